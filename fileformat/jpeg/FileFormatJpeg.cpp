@@ -48,7 +48,7 @@ CMM::cProfile::ptr_t jpegProfile(const JpegFileStruct& jpeg, const ContainerNode
     if (CMM::cProfile::ptr_t profile = ReadEmbeddedProfile(bytes, jpeg.ColorModel(), exifDamage))
         return profile;
     damage << exifDamage;
-    if (!jpeg.m_source || jpeg.m_source->m_iccChunks.empty())
+    if (!jpeg.m_source || (jpeg.m_source->m_iccChunks.empty() && jpeg.m_source->m_iccUnnumbered.empty()))
         return {};
     return ReadEmbeddedProfile(jpeg.IccProfileBytes(), jpeg.ColorModel(), damage);
 }
@@ -149,8 +149,14 @@ bool jpegReadMetadata(JpegFileStruct& jpeg, const ContainerNode::ptr& root)
         found = TagsFileStruct::ReadIptc(root, source->m_iptc) || found;
     if (!source->m_xmp.isEmpty()) {
         jpegSetValue(jpegChild(root, "XMP"), "XMLPacket", source->m_xmp);
+        if (!source->m_xmpExtended.isEmpty())
+            jpegSetValue(jpegChild(root, "XMP"), "ExtendedXMP", source->m_xmpExtended);
         found = true;
     }
+    if (!source->m_xmpExtensionDamage.isEmpty())
+        jpeg.NoteDamage(source->m_xmpExtensionDamage);
+    if (!source->m_resourceDamage.isEmpty())
+        jpeg.NoteDamage(source->m_resourceDamage);
     return found;
 }
 

@@ -14,7 +14,8 @@
 //
 // Metadata: comments go to "/TMP/TEXT", the Exif block through the tag
 // reader ("/TMP/IFD0", "/TMP/IFD1", "/EXIF", "GPS"), IPTC to "/IPTC", XMP to
-// "/XMP"; "/STD" gets size, resolution (a complete Exif triple with unit 2 or
+// "/XMP" ("XMLPacket", and "ExtendedXMP" for a whole extension the packet
+// names; one that is not whole is told as damage); "/STD" gets size, resolution (a complete Exif triple with unit 2 or
 // 3 and positive values wins over JFIF) and the non-empty maker, model,
 // author and copyright; "/TMP/FileHints" "FileFormat" "JPEG" and, from a
 // full load, "MissingProfile". LoadMetaInfo fails when the file has none of
@@ -26,10 +27,10 @@
 // metadata an Exif segment (the pixels' orientation, StoredOrientation: 1
 // for a JPEG's or TIFF's, turned upright when read; resolution, thumbnail;
 // with the Exif feature also software, dates, maker texts, "/EXIF" and
-// "GPS"), XMP and the IPTC resource, then the ICC profile. An Exif payload
-// above 65530 bytes or an XMP packet above 65503 bytes is left out; an IPTC
-// block that does not fit one segment fails the save with the library's
-// error. A picture with a side above MaxDimension is refused before
+// "GPS"), XMP (with the extended XMP a JPEG was read with) and the IPTC
+// resource, then the ICC profile. An Exif payload above 65530 bytes or an
+// XMP packet above 65503 bytes is left out; an IPTC resource that does not
+// fit one segment goes on in the next ones. A picture with a side above MaxDimension is refused before
 // anything is written, with the limit in words.
 
 #include "fileformat/core/FileFormatBase.h"

@@ -5,6 +5,7 @@
 #include "fileformat/jpeg/JpegFileStruct.h"
 #include "fileformat/core/StoredText.h"
 
+#include "app/CountWords.h"
 #include "app/PelorApplication.h"
 #include "cmm/planes/QImageConversion.h"
 #include "cmm/planes/Thumbnail.h"
@@ -18,6 +19,7 @@
 #include "fileformat/metadata/IptcRecordBlock.h"
 #include "fileformat/metadata/MetadataFields.h"
 #include "fileformat/metadata/TagsFileStruct.h"
+#include "fileformat/psd/PsdFileStruct.h"
 
 #include <QBuffer>
 
@@ -82,6 +84,7 @@ namespace Pelor::Document::FileFormat {
 namespace {
 
 constexpr char kXmpIdentifier[] = "http://ns.adobe.com/xap/1.0/"; // 28 characters
+constexpr char kXmpExtensionIdentifier[] = "http://ns.adobe.com/xmp/extension/"; // 34 characters and its zero
 constexpr int64_t kJpegMemoryCap = int64_t(1) << 30;
 
 uint16_t exifU16(const uint8_t* p, bool little)
@@ -119,8 +122,11 @@ void MyJpegSourceMgr::ReadIccMarker(const uint8_t* data, unsigned length)
     const unsigned count = data[13];
     if (m_iccChunks.empty() && count != 0)
         m_iccChunks.resize(count);
+    const QByteArray chunk(reinterpret_cast<const char*>(data + 14), int(length - 14));
     if (number >= 1 && number <= m_iccChunks.size())
-        m_iccChunks[number - 1].append(reinterpret_cast<const char*>(data + 14), int(length - 14));
+        m_iccChunks[number - 1].append(chunk);
+    else
+        m_iccUnnumbered.emplace_back(number, chunk);
 }
 
 void MyJpegSourceMgr::ReadApp1Marker(const uint8_t* data, unsigned length)
@@ -128,44 +134,157 @@ void MyJpegSourceMgr::ReadApp1Marker(const uint8_t* data, unsigned length)
     if (length + 2 <= 7)
         return;
     if (std::memcmp(data, "Exif", 4) == 0) {
-        m_exif = QByteArray(reinterpret_cast<const char*>(data + 6), int(length - 6));
+        // A block too large for one segment goes on in the next ones, which
+        // begin with no TIFF header of their own.
+        const QByteArray block(reinterpret_cast<const char*>(data + 6), int(length - 6));
+        const bool header = block.startsWith(QByteArray("MM\0*", 4)) || block.startsWith(QByteArray("II*\0", 4));
+        if (header || m_exif.isEmpty())
+            m_exif = block;
+        else
+            m_exif += block;
         return;
     }
     if (length + 2 >= 31 && std::memcmp(data, kXmpIdentifier, 28) == 0)
         m_xmp = QByteArray(reinterpret_cast<const char*>(data + 29), int(length - 29));
+    else if (length >= 75 && std::memcmp(data, kXmpExtensionIdentifier, 35) == 0)
+        ReadXmpExtension(data, length);
+}
+
+// An extended XMP chunk: the identifier, the GUID (32 hexadecimal digits),
+// the full size and this chunk's offset in it, and the chunk's bytes.
+void MyJpegSourceMgr::ReadXmpExtension(const uint8_t* data, unsigned length)
+{
+    XmpChunks& chunks = m_xmpChunks[QByteArray(reinterpret_cast<const char*>(data + 35), 32)];
+    chunks.sizes.push_back(exifU32(data + 67, false));
+    const QByteArray part(reinterpret_cast<const char*>(data + 75), int(length - 75));
+    const auto [at, added] = chunks.parts.emplace(exifU32(data + 71, false), part);
+    if (!added && at->second != part)
+        chunks.clash = true;
+}
+
+void MyJpegSourceMgr::JoinXmpExtension()
+{
+    m_xmpExtended.clear();
+    m_xmpExtensionDamage.clear();
+    const QByteArray guid = XmpExtensionGuid(m_xmp);
+    if (guid.isEmpty())
+        return;
+    const auto found = m_xmpChunks.find(guid);
+    if (found == m_xmpChunks.end()) {
+        m_xmpExtensionDamage = QStringLiteral("the file holds no extended XMP of the GUID %1 that its XMP packet "
+                                              "names")
+                                   .arg(QString::fromLatin1(guid));
+        return;
+    }
+    const XmpChunks& chunks = found->second;
+    const uint32_t size = chunks.sizes.front();
+    const bool sizesAgree =
+        std::all_of(chunks.sizes.begin(), chunks.sizes.end(), [&](uint32_t s) { return s == size; });
+    QByteArray joined;
+    bool whole = sizesAgree && !chunks.clash;
+    for (const auto& [offset, part] : chunks.parts) {
+        if (!whole || offset != uint32_t(joined.size()) || uint64_t(offset) + uint64_t(part.size()) > size) {
+            whole = false;
+            break;
+        }
+        joined += part;
+    }
+    if (!whole || uint32_t(joined.size()) != size) {
+        m_xmpExtensionDamage =
+            QStringLiteral("the extended XMP of the GUID %1 is not whole: its chunks %2 (it is not read)")
+                .arg(QString::fromLatin1(guid),
+                     !sizesAgree ? QStringLiteral("state different sizes")
+                     : chunks.clash ? QStringLiteral("of one offset differ")
+                                    : QStringLiteral("do not cover its %1 once").arg(countOf(size, "byte", "bytes")));
+        return;
+    }
+    if (MergedXmpPacket(m_xmp, joined).isEmpty()) {
+        m_xmpExtensionDamage =
+            QStringLiteral("the extended XMP of the GUID %1 does not read as XMP with the packet (it is not read)")
+                .arg(QString::fromLatin1(guid));
+        return;
+    }
+    m_xmpExtended = joined;
 }
 
 void MyJpegSourceMgr::ReadPhotoshopMarker(const uint8_t* data, unsigned length)
 {
-    if (length + 2 <= 26)
-        return;
     unsigned pos = 0;
     // The identifier: up to and including the first zero, 16 bytes at most.
     while (pos < 16 && pos < length && data[pos++] != 0) {
     }
-    if (std::memcmp(data, "Photoshop", 9) != 0)
+    if (length < 9 || std::memcmp(data, "Photoshop", 9) != 0)
         return;
-    auto left = [&] { return length - pos; };
-    if (left() < 6 || std::memcmp(data + pos, "8BIM", 4) != 0)
-        return;
-    pos += 4;
-    if (((data[pos] << 8) | data[pos + 1]) != 0x0404)
-        return;
-    pos += 2;
-    if (left() < 1)
-        return;
-    const unsigned nameBytes = unsigned(data[pos]) | 1u;
-    pos += 1;
-    if (left() < nameBytes + 4)
-        return;
-    pos += nameBytes;
-    const uint32_t size = exifU32(data + pos, false);
-    pos += 4;
-    if (size == 0)
-        return;
-    const uint64_t even = (uint64_t(size) + 1) & ~uint64_t(1);
-    const unsigned take = unsigned(std::min<uint64_t>(even, left()));
-    m_iptc = QByteArray(reinterpret_cast<const char*>(data + pos), int(take));
+    m_resources.append(reinterpret_cast<const char*>(data + pos), int(length - pos));
+    WalkResources(false);
+}
+
+void MyJpegSourceMgr::WalkResources(bool atEnd)
+{
+    const auto* data = reinterpret_cast<const uint8_t*>(m_resources.constData());
+    const uint64_t size = uint64_t(m_resources.size());
+    uint64_t at = 0;
+    if (m_padPending && size > 0) {
+        m_padPending = false;
+        if (data[0] == 0)
+            at = 1;
+    }
+    // A resource: signature, id, a Pascal name padded to an even length,
+    // the data size and the data padded to an even length.
+    while (size - at >= 12) {
+        const uint32_t signature = exifU32(data + at, false);
+        const uint16_t id = exifU16(data + at + 4, false);
+        const uint64_t nameBytes = unsigned(data[at + 6]) | 1u;
+        const uint64_t start = at + 7 + nameBytes + 4;
+        if (start > size)
+            break;
+        const uint32_t dataSize = exifU32(data + start - 4, false);
+        const uint64_t padded = (uint64_t(dataSize) + 1) & ~uint64_t(1);
+        const bool iptc = id == 0x0404 && dataSize != 0 && PsdFileStruct::IsResourceSignature(signature);
+        const uint64_t present = size - start;
+        if (present < dataSize) {
+            if (atEnd && iptc)
+                m_iptc = m_resources.mid(int(start));
+            if (atEnd)
+                m_resourceDamage =
+                    QStringLiteral("the image resources of the Photoshop segments end inside resource %1, which "
+                                   "claims %2 where %3 follow%4")
+                        .arg(id)
+                        .arg(countOf(dataSize, "byte", "bytes"), countText(int64_t(present)),
+                             iptc ? QStringLiteral(" (the IPTC block is read from them)") : QString());
+            break;
+        }
+        const uint64_t taken = std::min(padded, present);
+        if (iptc)
+            m_iptc = m_resources.mid(int(start), int(taken));
+        m_padPending = taken < padded;
+        at = start + taken;
+    }
+    // Less than a resource's header left at the end, other than the zero
+    // bytes of a segment's padding.
+    if (atEnd && at < size && m_resourceDamage.isEmpty() &&
+        std::any_of(data + at, data + size, [](uint8_t b) { return b != 0; }))
+        m_resourceDamage = QStringLiteral("the image resources of the Photoshop segments end inside a resource's "
+                                          "header (%1 left)")
+                               .arg(countOf(int64_t(size - at), "byte", "bytes"));
+    m_resources.remove(0, int(at));
+}
+
+void MyJpegSourceMgr::StartSegments()
+{
+    m_resources.clear();
+    m_padPending = false;
+    m_xmpChunks.clear();
+    m_resourceDamage.clear();
+}
+
+void MyJpegSourceMgr::FinishSegments()
+{
+    WalkResources(true);
+    JoinXmpExtension();
+    m_resources.clear();
+    m_padPending = false;
+    m_xmpChunks.clear();
 }
 
 // ---- sources ----
@@ -255,7 +374,11 @@ int JpegFileStruct::ReadHeader(bool withProfile, bool withMetadata)
     if (!m_decompress)
         throwFormatError("Read error!");
     int code = 0;
+    if (m_source)
+        m_source->StartSegments();
     Check(pelor_jpeg_read_header(m_decompress, withProfile ? 1 : 0, withMetadata ? 1 : 0, &code));
+    if (m_source)
+        m_source->FinishSegments();
     return code;
 }
 
@@ -407,9 +530,17 @@ void JpegFileStruct::ReadExifOrientation()
 QByteArray JpegFileStruct::IccProfileBytes() const
 {
     QByteArray joined;
-    if (m_source)
-        for (const QByteArray& chunk : m_source->m_iccChunks)
-            joined.append(chunk);
+    if (!m_source)
+        return joined;
+    for (const QByteArray& chunk : m_source->m_iccChunks)
+        joined.append(chunk);
+    if (!joined.isEmpty())
+        return joined;
+    std::vector<std::pair<unsigned, QByteArray>> unnumbered = m_source->m_iccUnnumbered;
+    std::stable_sort(unnumbered.begin(), unnumbered.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& chunk : unnumbered)
+        joined.append(chunk.second);
     return joined;
 }
 
@@ -552,10 +683,23 @@ void JpegFileStruct::WriteXmpMarker(const Pelor::SharedPtr<MetaData>& metadata)
 {
     if (!metadata)
         return;
-    const QByteArray packet = XmpPacketBytes(*metadata);
+    QByteArray extended;
+    QByteArray guid;
+    const QByteArray packet = XmpStandardPacketBytes(*metadata, &extended, &guid);
     if (packet.isEmpty() || packet.size() > 65503)
         return;
     WriteMarker(0xE1, QByteArray("http://ns.adobe.com/xap/1.0/\0", 29) + packet);
+    // The extension after it, in chunks that fill a segment: the header of
+    // 75 bytes, then up to 65458 bytes of it.
+    constexpr int kChunk = 65533 - 75;
+    for (int offset = 0; offset < extended.size(); offset += kChunk) {
+        QByteArray header(kXmpExtensionIdentifier, 35);
+        header += guid;
+        for (uint32_t v : {uint32_t(extended.size()), uint32_t(offset)})
+            for (int shift = 24; shift >= 0; shift -= 8)
+                header += char(v >> shift);
+        WriteMarker(0xE1, header + extended.mid(offset, kChunk));
+    }
 }
 
 void JpegFileStruct::WriteCommentMarkers(const Pelor::SharedPtr<MetaData>& metadata)
@@ -580,20 +724,22 @@ void JpegFileStruct::WritePhotoshopMarker(const Pelor::SharedPtr<MetaData>& meta
     const QByteArray iptc = MakeIptcBlock(metadata);
     if (iptc.isEmpty())
         return;
-    QByteArray payload("Photoshop 3.0\0", 14);
-    payload += "8BIM";
-    payload += QByteArray("\x04\x04\0\0", 4);
+    QByteArray resource("8BIM", 4);
+    resource += QByteArray("\x04\x04\0\0", 4);
     const uint32_t size = uint32_t(iptc.size());
-    payload += char(size >> 24);
-    payload += char(size >> 16);
-    payload += char(size >> 8);
-    payload += char(size);
-    payload += iptc;
+    resource += char(size >> 24);
+    resource += char(size >> 16);
+    resource += char(size >> 8);
+    resource += char(size);
+    resource += iptc;
     if (size % 2)
-        payload += '\0';
-    // The library refuses payloads above 65533 bytes with its own error,
-    // which leaves Save as a FileFormatError; nothing wraps the length.
-    WriteMarker(0xED, payload);
+        resource += '\0';
+    // A resource longer than one segment goes on in the next ones, each
+    // with the identifier in front, as readers join them.
+    const QByteArray identifier("Photoshop 3.0\0", 14);
+    constexpr int kLargest = 65533 - 14;
+    for (int at = 0; at < resource.size(); at += kLargest)
+        WriteMarker(0xED, identifier + resource.mid(at, kLargest));
 }
 
 void JpegFileStruct::WriteIccMarkers(const uint8_t* data, uint32_t size)

@@ -32,6 +32,8 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <map>
+#include <utility>
 #include <vector>
 
 class QIODevice;
@@ -44,7 +46,15 @@ namespace Pelor::Document::FileFormat {
 
 // The stream source of a reading structure, with the segments collected
 // while the header is read. Later Exif, XMP and IPTC segments replace
-// earlier ones; comments and ICC chunks accumulate.
+// earlier ones (an Exif segment without a TIFF header of its own continues
+// the block before it); comments and ICC chunks accumulate. The image resources of
+// the Photoshop segments are one sequence, continued from segment to
+// segment (a resource may be cut between two); every resource of it is
+// walked, whatever comes before, and the last IPTC-NAA resource (0x0404)
+// of a signature of the editor's family is the IPTC block. Extended XMP
+// segments are kept by their GUID; after the header, the chunks of the
+// GUID the XMP packet names become the extension when they cover its whole
+// stated size once (in any order) and it merges into the packet as XML.
 class MyJpegSourceMgr {
 public:
     virtual ~MyJpegSourceMgr() = default;
@@ -56,20 +66,57 @@ public:
 
     // One metadata segment (marker code and payload after the length).
     void ReadSegment(int marker, const uint8_t* data, unsigned length);
+    // Before a header read: the resource sequence starts again.
+    void StartSegments();
+    // After a header read: an IPTC resource cut short at the end of the
+    // sequence becomes the block of the bytes present.
+    void FinishSegments();
 
     PelorJpegSource m_library{};
     // Entry i holds the data of ICC chunk number i + 1.
     std::vector<QByteArray> m_iccChunks;
+    // The ICC chunks that numbering leaves out (numbered 0, of the count 0,
+    // or above the first chunk's count), with their numbers, in file order:
+    // the profile of a writer that counts from 0 or writes no count, where
+    // no chunk is numbered.
+    std::vector<std::pair<unsigned, QByteArray>> m_iccUnnumbered;
     // From the TIFF header on.
     QByteArray m_exif;
     QStringList m_comments;
     QByteArray m_iptc;
     QByteArray m_xmp;
+    // The extended XMP the packet names, whole; empty without one.
+    QByteArray m_xmpExtended;
+    // Why an extension the packet names is not kept; empty when it is.
+    QString m_xmpExtensionDamage;
+    // Where the image resources of the Photoshop segments end inside a
+    // resource; empty when they end with a whole one.
+    QString m_resourceDamage;
 
 private:
     void ReadIccMarker(const uint8_t* data, unsigned length);
     void ReadApp1Marker(const uint8_t* data, unsigned length);
     void ReadPhotoshopMarker(const uint8_t* data, unsigned length);
+    // Walks the whole resources of m_resources and drops them; with
+    // atEnd, an IPTC resource left incomplete is taken as it stands.
+    void WalkResources(bool atEnd);
+
+    void ReadXmpExtension(const uint8_t* data, unsigned length);
+    void JoinXmpExtension();
+
+    // The extended XMP chunks read, by GUID: the full size each states and
+    // the chunks by their offset.
+    struct XmpChunks {
+        std::vector<uint32_t> sizes;
+        std::map<uint32_t, QByteArray> parts;
+        bool clash = false; // two chunks of one offset differ
+    };
+    std::map<QByteArray, XmpChunks> m_xmpChunks;
+    // The resource bytes not yet walked, from a resource's header on.
+    QByteArray m_resources;
+    // The last resource walked had odd data whose pad byte was not there
+    // yet: a zero byte that continues the sequence is that pad.
+    bool m_padPending = false;
 };
 
 class FileJpegSourceMgr : public MyJpegSourceMgr {
@@ -136,7 +183,9 @@ public:
     // The Exif block's IFD0 "Orientation" (1 when absent or unreadable) into
     // m_orientation; the block is read bounded, any damage leaves 1.
     void ReadExifOrientation();
-    // Joins the ICC chunks in chunk order; empty when none was seen.
+    // Joins the ICC chunks in chunk order; where none is numbered, the
+    // chunks numbering leaves out, by their numbers; empty when none was
+    // seen.
     QByteArray IccProfileBytes() const;
     // Whether the stream ended early or held corrupt data, and the library's
     // first warning then.
@@ -171,9 +220,9 @@ public:
     // whole characters that fit.
     void WriteCommentMarkers(const Pelor::SharedPtr<MetaData>& metadata);
     // APP13 "Photoshop 3.0" with one 8BIM IPTC-NAA resource (id 0x0404) of
-    // the metadata's IPTC block; nothing for an empty block. A block that
-    // does not fit one segment fails with "Bad marker length" instead of
-    // being written with a wrapped length.
+    // the metadata's IPTC block; nothing for an empty block. A resource
+    // that does not fit one segment goes on in the next APP13 segments,
+    // each under the identifier again.
     void WritePhotoshopMarker(const Pelor::SharedPtr<MetaData>& metadata);
 
     // Base operations that go straight to the source, past the library's buffer.

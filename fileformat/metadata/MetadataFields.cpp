@@ -12,9 +12,13 @@
 #include "fileformat/metadata/TagDefinitions.h"
 #include "fileformat/metadata/TagsFileStruct.h"
 
+#include <QRegularExpression>
 #include <QVariantList>
+#include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <span>
 
 namespace Pelor::Document::FileFormat {
@@ -114,11 +118,12 @@ struct WriterFields {
     bool xmpLimitOnBytesOnly;
     bool comments;
     bool psdResources; // names the image resources of a PSD read that it leaves out
+    bool xmpExtension = false; // carries extended XMP beside a standard packet of at most xmpLargest
 };
 
 constexpr WriterFields kWriters[] = {
     {"jpg jpeg", "JPEG", true, Keeps::None, Keeps::ByTable, ExifTables::TagDirectory, Keeps::ByTable,
-     Keeps::ByTable, true, 65503, false, true, false},
+     Keeps::ByTable, true, 65503, false, true, false, true},
     {"tif tiff", "TIFF", true, Keeps::None, Keeps::ByTable, ExifTables::TagDirectory, Keeps::ByTable,
      Keeps::ByTable, true, -1, false, false, false},
     {"webp", "WebP", true, Keeps::None, Keeps::ByTable, ExifTables::ExifBlock, Keeps::None, Keeps::None, true, 65503,
@@ -384,7 +389,11 @@ void xmpLosses(Losses& l, const MetaData& metadata)
     if (!xmp || !xmp->HasValue("XMLPacket"))
         return;
     const QVariant packet = xmp->GetValue("XMLPacket");
-    const QByteArray bytes = XmpPacketBytes(metadata);
+    QByteArray extended;
+    QByteArray guid;
+    const QByteArray standard = XmpStandardPacketBytes(metadata, &extended, &guid);
+    const bool split = !extended.isEmpty() && l.writer && l.writer->xmpExtension;
+    const QByteArray bytes = split ? standard : XmpPacketBytes(metadata);
     if (bytes.isEmpty())
         return;
     if (!l.writer || !l.writer->xmp) {
@@ -578,14 +587,144 @@ bool HoldsTextFields(const MetaData& metadata)
     return !JpegComments(metadata).isEmpty();
 }
 
-QByteArray XmpPacketBytes(const MetaData& metadata)
+namespace {
+
+constexpr char kRdfNamespace[] = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
+
+// The "HasExtendedXMP" property of the note namespace, as an attribute of a
+// description or as an element of its own, whatever its prefix.
+const QRegularExpression& extensionProperty()
 {
+    static const QRegularExpression property(
+        QStringLiteral("\\s[A-Za-z_][\\w.-]*:HasExtendedXMP\\s*=\\s*(\"([^\"]*)\"|'([^']*)')|"
+                       "<([A-Za-z_][\\w.-]*):HasExtendedXMP\\s*>([^<]*)</\\4:HasExtendedXMP\\s*>"));
+    return property;
+}
+
+// Whether the text reads as XML to its end.
+bool wellFormedXml(const QString& text)
+{
+    QXmlStreamReader reader(text);
+    while (!reader.atEnd())
+        reader.readNext();
+    return !reader.hasError();
+}
+
+// The elements below the extension's "rdf:RDF", each with the namespace
+// declarations of the elements around it that it does not make itself.
+QString extensionDescriptions(const QString& text, bool* ok)
+{
+    QXmlStreamReader reader(text);
+    std::map<QString, QString> around; // prefix -> namespace, of the elements around
+    int depth = 0;
+    int rdfDepth = -1;
+    qint64 start = 0;
+    QString taken;
+    QXmlStreamNamespaceDeclarations own;
+    bool done = false;
+    while (!reader.atEnd() && !done) {
+        reader.readNext();
+        // The reader's offset stands after the token, or one character past
+        // it where it looked ahead: the tags are found from there.
+        const int after = int(reader.characterOffset());
+        if (reader.isStartElement()) {
+            ++depth;
+            if (rdfDepth < 0) {
+                for (const QXmlStreamNamespaceDeclaration& d : reader.namespaceDeclarations())
+                    around[d.prefix().toString()] = d.namespaceUri().toString();
+                if (reader.namespaceUri() == QLatin1String(kRdfNamespace) && reader.name() == QLatin1String("RDF"))
+                    rdfDepth = depth;
+            } else if (depth == rdfDepth + 1) {
+                start = text.lastIndexOf(QStringLiteral("<") + reader.qualifiedName().toString(), std::max(0, after - 3));
+                own = reader.namespaceDeclarations();
+            }
+        } else if (reader.isEndElement()) {
+            if (rdfDepth >= 0 && depth == rdfDepth + 1) {
+                const int end = int(text.lastIndexOf(QLatin1Char('>'), after - 1)) + 1;
+                QString element = start >= 0 && end > start ? text.mid(int(start), end - int(start)) : QString();
+                const int nameEnd = 1 + reader.qualifiedName().size();
+                QString declarations;
+                for (const auto& [prefix, uri] : around) {
+                    bool made = false;
+                    for (const QXmlStreamNamespaceDeclaration& d : own)
+                        made = made || d.prefix() == prefix;
+                    if (!made)
+                        declarations += (prefix.isEmpty() ? QStringLiteral(" xmlns=\"")
+                                                          : QStringLiteral(" xmlns:%1=\"").arg(prefix)) +
+                                        uri.toHtmlEscaped() + QLatin1Char('"');
+                }
+                if (!element.startsWith(QStringLiteral("<") + reader.qualifiedName().toString()))
+                    break;
+                element.insert(nameEnd, declarations);
+                taken += element;
+            }
+            done = depth == rdfDepth;
+            --depth;
+        }
+    }
+    *ok = done && !reader.hasError();
+    return taken;
+}
+
+} // namespace
+
+QByteArray XmpExtensionGuid(const QByteArray& packet)
+{
+    if (!packet.contains("HasExtendedXMP"))
+        return {};
+    const QRegularExpressionMatch match = extensionProperty().match(QString::fromUtf8(packet));
+    if (!match.hasMatch())
+        return {};
+    QString guid = match.captured(2) + match.captured(3) + match.captured(5);
+    guid = guid.trimmed();
+    static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]{32}$"));
+    return hex.match(guid).hasMatch() ? guid.toLatin1() : QByteArray();
+}
+
+QByteArray MergedXmpPacket(const QByteArray& standard, const QByteArray& extended)
+{
+    bool ok = false;
+    const QString descriptions = extensionDescriptions(QString::fromUtf8(extended), &ok);
+    if (!ok)
+        return {};
+    QString merged = QString::fromUtf8(standard);
+    merged.remove(extensionProperty());
+    static const QRegularExpression rdfEnd(QStringLiteral("</(?:[A-Za-z_][\\w.-]*:)?RDF\\s*>"));
+    int at = -1;
+    for (QRegularExpressionMatchIterator it = rdfEnd.globalMatch(merged); it.hasNext();)
+        at = it.next().capturedStart();
+    if (at < 0)
+        return {};
+    merged.insert(at, descriptions);
+    return wellFormedXml(merged) ? merged.toUtf8() : QByteArray();
+}
+
+QByteArray XmpStandardPacketBytes(const MetaData& metadata, QByteArray* extended, QByteArray* guid)
+{
+    extended->clear();
+    guid->clear();
     const MetaDataSection::ptr& xmp = metadata.GetSection("XMP");
     if (!xmp || !xmp->HasValue("XMLPacket"))
         return {};
     const QVariant packet = xmp->GetValue("XMLPacket");
-    return packet.userType() == QMetaType::QString ? Utf8Bytes(packet.toString())
-                                                   : WellFormedUtf8(packet.toByteArray());
+    const QByteArray standard = packet.userType() == QMetaType::QString ? Utf8Bytes(packet.toString())
+                                                                         : WellFormedUtf8(packet.toByteArray());
+    const QByteArray extension =
+        xmp->HasValue("ExtendedXMP") ? WellFormedUtf8(xmp->GetValue("ExtendedXMP").toByteArray()) : QByteArray();
+    const QByteArray named = XmpExtensionGuid(standard);
+    if (!extension.isEmpty() && !named.isEmpty() && !MergedXmpPacket(standard, extension).isEmpty()) {
+        *extended = extension;
+        *guid = named;
+    }
+    return standard;
+}
+
+QByteArray XmpPacketBytes(const MetaData& metadata)
+{
+    QByteArray extended;
+    QByteArray guid;
+    const QByteArray standard = XmpStandardPacketBytes(metadata, &extended, &guid);
+    return extended.isEmpty() ? standard : MergedXmpPacket(standard, extended);
 }
 
 QStringList JpegComments(const MetaData& metadata)

@@ -97,8 +97,23 @@ QString FieldsNotKeptLine(const char* kind, const QStringList& names, const QStr
 // a JPEG comment (the loss analysis counts them as EXIF and IPTC data).
 bool HoldsTextFields(const MetaData& metadata);
 
-// The XMP packet as well-formed UTF-8; empty without one.
+// The XMP packet as well-formed UTF-8; empty without one. A packet read
+// from a JPEG with extended XMP ("XMP" "ExtendedXMP", the extension's
+// serialisation) comes as one packet: the extension's descriptions merged
+// into it and its "xmpNote:HasExtendedXMP" dropped.
 QByteArray XmpPacketBytes(const MetaData& metadata);
+// The JPEG's two parts: the standard packet as read (or as XmpPacketBytes
+// without an extension) and the extension with the GUID the standard
+// packet names for it (both empty without an extension).
+QByteArray XmpStandardPacketBytes(const MetaData& metadata, QByteArray* extended, QByteArray* guid);
+// The GUID an XMP packet names in "xmpNote:HasExtendedXMP" (attribute or
+// element), 32 hexadecimal digits; empty for none.
+QByteArray XmpExtensionGuid(const QByteArray& packet);
+// The standard packet with the descriptions of the extension (a
+// serialisation without packet wrapper, as the JPEG carries it) merged
+// into its "rdf:RDF", each with the namespaces it was declared in, and
+// its "HasExtendedXMP" dropped; empty when either does not read as XML.
+QByteArray MergedXmpPacket(const QByteArray& standard, const QByteArray& extended);
 
 // The JPEG comments, in their order.
 QStringList JpegComments(const MetaData& metadata);

@@ -366,10 +366,9 @@ QByteArray webpXmpPacket(const MetaData& metadata)
     if (!xmp || !xmp->HasValue("XMLPacket"))
         return {};
     const QVariant packet = xmp->GetValue("XMLPacket");
-    if (packet.userType() == QMetaType::QString)
-        return Utf8Bytes(packet.toString());
-    QByteArray bytes = WellFormedUtf8(packet.toByteArray());
-    if (bytes.size() > 65503)
+    // A JPEG's extended XMP comes merged into its packet.
+    QByteArray bytes = XmpPacketBytes(metadata);
+    if (packet.userType() != QMetaType::QString && bytes.size() > 65503)
         bytes.clear();
     return bytes;
 }

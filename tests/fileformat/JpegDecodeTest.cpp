@@ -13,10 +13,13 @@
 #include "fileformat/core/FileFormatError.h"
 #include "tests/common/LogCapture.h"
 #include "tests/common/TestApplication.h"
+#include "tests/common/TestSupport.h"
 #include "tests/fileformat/JpegTestSupport.h"
 
 #include <QBuffer>
 #include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -337,6 +340,7 @@ struct Collected {
     std::vector<QByteArray> icc;
     QByteArray exif, iptc, xmp;
     QStringList comments;
+    QString resourceDamage;
 };
 
 Collected readSegments(const QByteArray& file)
@@ -346,8 +350,8 @@ Collected readSegments(const QByteArray& file)
     buffer.open(QIODevice::ReadOnly);
     JpegFileStruct jpeg(&buffer);
     EXPECT_EQ(jpeg.ReadHeader(true, true), 1);
-    return {jpeg.m_source->m_iccChunks, jpeg.m_source->m_exif, jpeg.m_source->m_iptc, jpeg.m_source->m_xmp,
-            jpeg.m_source->m_comments};
+    return {jpeg.m_source->m_iccChunks, jpeg.m_source->m_exif,     jpeg.m_source->m_iptc,
+            jpeg.m_source->m_xmp,       jpeg.m_source->m_comments, jpeg.m_source->m_resourceDamage};
 }
 
 TEST(JpegSegments, IccChunksAreReassembledInChunkOrder)
@@ -386,29 +390,94 @@ TEST(JpegSegments, IccChunksAreReassembledInChunkOrder)
     EXPECT_EQ(*desc, *original);
 }
 
+// The numberings an ICC profile's APP2 chunks come in: from 1 (the rule),
+// out of order, from 0 (a writer counting from 0), with a count of 0 (a
+// writer that writes none). exiftool's reading of
+// each source's profile description is the expected one, and the profile
+// loads without damage. Before, the chunks numbered 0 or of the count 0
+// were dropped without a word: the picture read as one without a profile.
+TEST(JpegSegments, IccChunksOfEveryNumberingLoadAsExiftoolReadsThem)
+{
+    Pelor::Test::coreApplication();
+    if (QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty())
+        GTEST_SKIP() << "exiftool is not installed";
+    QFile icc(QString::fromStdString(Pelor::Test::dataFile("colour/srgb_linear_v2.icc").string()));
+    ASSERT_TRUE(icc.open(QIODevice::ReadOnly));
+    const QByteArray bytes = icc.readAll();
+    const int half = bytes.size() / 2;
+    const QByteArray first = bytes.left(half), second = bytes.mid(half);
+    const std::vector<std::pair<const char*, QByteArray>> rows = {
+        {"one chunk, 1 of 1", iccChunk(1, 1, bytes)},
+        {"two chunks, 2 then 1 of 2", iccChunk(2, 2, second) + iccChunk(1, 2, first)},
+        {"one chunk, 0 of 1", iccChunk(0, 1, bytes)},
+        {"one chunk, 1 of 0", iccChunk(1, 0, bytes)},
+        {"one chunk, 0 of 0", iccChunk(0, 0, bytes)},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QStringList paths;
+    std::vector<QString> descriptions;
+    std::vector<QStringList> warnings;
+    for (const auto& [what, segments] : rows) {
+        QByteArray file = withSegments(segments);
+        QBuffer buffer(&file);
+        FileFormatJpeg format;
+        PixelPlane plane;
+        cProfile::ptr_t profile;
+        Pelor::Document::MetaData::ptr noMetadata;
+        EXPECT_TRUE(format.LoadPlane(&buffer, plane, profile, noMetadata, nullptr, nullptr)) << what;
+        const QString* desc = profile ? profile->Tag<QString>(0x64657363u) : nullptr;
+        descriptions.push_back(desc ? *desc : QString());
+        warnings.push_back(format.m_warnings);
+        paths << dir.filePath(QStringLiteral("%1.jpg").arg(paths.size()));
+        ASSERT_TRUE(J::writeFile(paths.back(), file)) << what;
+    }
+    const auto readings = J::exiftoolReadings({QStringLiteral("-ICC_Profile:ProfileDescription")}, paths);
+    ASSERT_EQ(readings.size(), rows.size());
+    for (const auto& [path, reading] : readings) {
+        const int k = paths.indexOf(path);
+        ASSERT_GE(k, 0);
+        const QString expected = reading.value(QStringLiteral("ProfileDescription")).toString();
+        EXPECT_FALSE(expected.isEmpty()) << rows[size_t(k)].first;
+        EXPECT_EQ(descriptions[size_t(k)], expected) << rows[size_t(k)].first;
+        EXPECT_TRUE(warnings[size_t(k)].isEmpty())
+            << rows[size_t(k)].first << ": " << warnings[size_t(k)].join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+// One image resource: signature, id, Pascal name padded to an even length,
+// size (the data's, or the one stated) and data (padded unless unpadded).
+QByteArray imageResource(const char* signature, uint16_t id, const QByteArray& name, const QByteArray& data,
+                         bool unpadded = false, int64_t stated = -1)
+{
+    QByteArray r(signature, 4);
+    r += char(id >> 8);
+    r += char(id & 0xFF);
+    r += char(name.size());
+    r += name;
+    if ((name.size() + 1) % 2)
+        r += '\0';
+    QByteArray size(4, '\0');
+    qToBigEndian(uint32_t(stated < 0 ? data.size() : stated), size.data());
+    r += size + data;
+    if (data.size() % 2 && !unpadded)
+        r += '\0';
+    return r;
+}
+
 TEST(JpegSegments, ExifXmpCommentsAndPhotoshopResources)
 {
     Pelor::Test::coreApplication();
     const QByteArray xmpId("http://ns.adobe.com/xap/1.0/\0", 29);
     auto photoshop = [](uint16_t id, const QByteArray& name, const QByteArray& data, uint32_t size) {
-        QByteArray p("Photoshop 3.0\0", 14);
-        p += "8BIM";
-        p += char(id >> 8);
-        p += char(id & 0xFF);
-        p += char(name.size());
-        p += name;
-        if ((name.size() + 1) % 2)
-            p += '\0';
-        QByteArray s(4, '\0');
-        qToBigEndian(size, s.data());
-        return p + s + data;
+        return QByteArray("Photoshop 3.0\0", 14) + imageResource("8BIM", id, name, data, true, size);
     };
     const Collected c = readSegments(withSegments(
-        segment(0xE1, QByteArray("Exif\0\0MM-first", 14)) + segment(0xE1, QByteArray("Exif\0\0MM-second", 15)) +
+        segment(0xE1, QByteArray("Exif\0\0MM\0*first", 15)) + segment(0xE1, QByteArray("Exif\0\0MM\0*second", 16)) +
         segment(0xE1, xmpId + "<x:xmpmeta/>") + segment(0xFE, QByteArray()) + segment(0xFE, "hello") +
         segment(0xED, photoshop(0x0404, "", "ABC\0", 3)) + segment(0xED, photoshop(0x0405, "n", "XYZW", 4)) +
         segment(0xED, photoshop(0x0404, "", "", 100))));
-    EXPECT_EQ(c.exif, "MM-second");
+    EXPECT_EQ(c.exif, QByteArray("MM\0*second", 10));
     EXPECT_EQ(c.xmp, "<x:xmpmeta/>");
     EXPECT_EQ(c.comments, (QStringList{QString(), QStringLiteral("hello")}));
     // The last segment states 100 bytes of data but holds none: the block
@@ -421,6 +490,98 @@ TEST(JpegSegments, ExifXmpCommentsAndPhotoshopResources)
 
     const Collected empty = readSegments(withSegments(segment(0xE1, QByteArray("Exif\0\0", 6))));
     EXPECT_TRUE(empty.exif.isEmpty());
+}
+
+// The Photoshop segments of a resource sequence cut at the given places.
+QByteArray photoshopSegments(const QByteArray& resources, const std::vector<int>& cuts)
+{
+    QByteArray segments;
+    int from = 0;
+    std::vector<int> ends = cuts;
+    ends.push_back(resources.size());
+    for (int end : ends) {
+        segments += segment(0xED, QByteArray("Photoshop 3.0\0", 14) + resources.mid(from, end - from));
+        from = end;
+    }
+    return segments;
+}
+
+// Every place an IPTC-NAA resource may stand among the image resources of
+// the Photoshop segments: first, after resources of 8BIM and of the other
+// signatures of the editor's family, named, odd-sized, continued over two
+// or three segments (cut in a header, in the data, before a pad byte). The
+// expected block is the IPTC bytes themselves; exiftool, which walks the
+// resources the same way, reads the caption of every row that has one.
+// Before, only the first resource of each segment was looked at: the IPTC
+// behind a resolution resource, or continued into a second segment, was
+// lost on the read and on every save.
+TEST(JpegSegments, IptcIsFoundAmongEveryResourceOfThePhotoshopSegments)
+{
+    Pelor::Test::coreApplication();
+    // Record 1's coded character set (UTF-8), record 2's version and
+    // caption: an odd 31 bytes.
+    const QByteArray iptc = QByteArray("\x1c\x01\x5a\x00\x03\x1b\x25\x47", 8) + QByteArray("\x1c\x02\x00\x00\x02\x00\x04", 7) +
+                            QByteArray("\x1c\x02\x78\x00\x0b", 5) + "Hello world";
+    const QByteArray evenIptc = iptc + QByteArray("\x1c\x02\x19\x00\x00", 5);
+    const QByteArray padded = iptc + '\0';
+    const QByteArray resolution("\x01\x2c\x00\x00\x00\x01\x00\x01\x01\x2c\x00\x00\x00\x01\x00\x01", 16);
+    const QByteArray ipc = imageResource("8BIM", 0x0404, "", iptc);
+    const QByteArray before = imageResource("8BIM", 0x03ED, "", resolution);
+    struct Row {
+        const char* what;
+        QByteArray segments;
+        QByteArray expected; // the IPTC block; empty for none
+        bool damaged = false; // told: the resources end inside one
+        bool exiftoolCaption = !expected.isEmpty();
+    };
+    const std::vector<Row> rows = {
+        {"first", photoshopSegments(ipc, {}), padded},
+        {"after a resolution resource", photoshopSegments(before + ipc, {}), padded},
+        {"after resources of MeSa, PHUT, AgHg and DCSR",
+         photoshopSegments(imageResource("MeSa", 0x03F3, "", QByteArray(8, 'm')) +
+                               imageResource("PHUT", 0x0BB7, "nm", "x") + imageResource("AgHg", 0x03E9, "", "ab") +
+                               imageResource("DCSR", 0x03F0, "d", "") + ipc,
+                           {}),
+         padded},
+        {"named, even", photoshopSegments(imageResource("8BIM", 0x0404, "IPTC", evenIptc), {}), evenIptc},
+        {"under a signature of no resource", photoshopSegments(imageResource("XXXX", 0x0404, "", iptc), {}), {}},
+        {"cut in its header", photoshopSegments(before + ipc, {28 + 5}), padded},
+        {"cut in its data, over three segments", photoshopSegments(before + ipc, {28 + 12 + 3, 28 + 12 + 20}),
+         padded},
+        {"its pad byte in the next segment", photoshopSegments(before + ipc + before, {28 + 12 + 31}), iptc},
+        {"without its pad byte, a resource in the next segment",
+         photoshopSegments(imageResource("8BIM", 0x0404, "", iptc, true) + before, {12 + 31}), iptc},
+        {"a later one replaces the first",
+         photoshopSegments(imageResource("8BIM", 0x0404, "", "old!") + before + ipc, {}), padded},
+        {"none", photoshopSegments(before, {}), {}},
+        {"a segment padded with a zero byte", photoshopSegments(ipc + QByteArray(1, '\0'), {}), padded},
+        // exiftool reads nothing of a resource past the end; the bytes
+        // present are read, and the damage told.
+        {"cut short at the end", photoshopSegments(before + ipc.left(12 + 20), {}), iptc.left(20), true, false},
+        {"its header cut short at the end", photoshopSegments(ipc + before.left(9), {}), padded, true, true},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QStringList files;
+    for (const Row& row : rows) {
+        const QByteArray file = withSegments(row.segments);
+        const Collected c = readSegments(file);
+        EXPECT_EQ(c.iptc, row.expected) << row.what;
+        EXPECT_EQ(c.resourceDamage.isEmpty(), !row.damaged) << row.what << ": " << c.resourceDamage.toStdString();
+        files << dir.filePath(QStringLiteral("%1.jpg").arg(files.size()));
+        ASSERT_TRUE(J::writeFile(files.back(), file));
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty())
+        GTEST_SKIP() << "exiftool is not installed: the rows were checked against their hand-built blocks only";
+    const auto readings = J::exiftoolReadings({QStringLiteral("-IPTC:Caption-Abstract")}, files);
+    ASSERT_EQ(readings.size(), rows.size());
+    for (const auto& [path, reading] : readings) {
+        const int at = files.indexOf(path);
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(reading.value(QStringLiteral("Caption-Abstract")).toString(),
+                  rows[size_t(at)].exiftoolCaption ? QStringLiteral("Hello world") : QString())
+            << rows[size_t(at)].what;
+    }
 }
 
 QByteArray exifBlock(bool little, uint16_t type, uint32_t count, uint32_t value, uint32_t ifdOffset = 8,

@@ -11,6 +11,7 @@
 
 #include "document/core/MetaData.h"
 #include "fileformat/core/FileSaveOptionsJpeg.h"
+#include "fileformat/metadata/MetadataFields.h"
 #include "fileformat/metadata/MetadataNodes.h"
 #include "cmm/profile/BuiltinProfiles.h"
 #include "cmm/profile/Profile.h"
@@ -20,9 +21,11 @@
 #include "tests/fileformat/JpegTestSupport.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QFile>
 #include <QImage>
+#include <QJsonObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -32,6 +35,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <vector>
 
 namespace {
@@ -276,6 +280,62 @@ TEST(JpegMetaData, DamagedExifKeepsTheLoadAndNullMetadataIsRefused)
 }
 
 
+// The forms of the Exif segment: the identifier's second zero byte or
+// another byte in its place, a block continued over two or three segments
+// (the later ones without a TIFF header of their own), and a second whole
+// block, which replaces the first. exiftool's reading of each source's
+// Make and Model is the expected value. Before, a continued block was
+// replaced by its last piece: the Exif data were lost.
+TEST(JpegMetaData, EveryFormOfTheExifSegmentIsRead)
+{
+    Pelor::Test::coreApplication();
+    if (QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty())
+        GTEST_SKIP() << "exiftool is not installed";
+    const QByteArray whole = exifPayload(kFullTags);
+    const QByteArray block = whole.mid(6);
+    const auto continued = [&](std::vector<int> cuts) {
+        QByteArray segments;
+        int from = 0;
+        cuts.push_back(block.size());
+        for (int cut : cuts) {
+            segments += segment(0xE1, QByteArray("Exif\0\0", 6) + block.mid(from, cut - from));
+            from = cut;
+        }
+        return segments;
+    };
+    const std::vector<Tag> otherTags = {{0x010F, 2, "Other"}, {0x0110, 2, "Y2"}};
+    const std::vector<std::pair<const char*, QByteArray>> rows = {
+        {"one segment", segment(0xE1, whole)},
+        {"another byte for the second zero", segment(0xE1, QByteArray("Exif\0\xFF", 6) + block)},
+        {"continued in a second segment", continued({40})},
+        {"continued over three segments", continued({20, 90})},
+        {"a second whole block", segment(0xE1, exifPayload(otherTags)) + segment(0xE1, whole)},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QStringList paths;
+    std::vector<MetaData::ptr> read;
+    for (const auto& [what, segments] : rows) {
+        const QByteArray bytes = jpegWith(segments);
+        read.push_back(loadPlaneMetadata(bytes));
+        paths << dir.filePath(QStringLiteral("%1.jpg").arg(paths.size()));
+        ASSERT_TRUE(J::writeFile(paths.back(), bytes)) << what;
+    }
+    const auto readings = J::exiftoolReadings({QStringLiteral("-IFD0:Make"), QStringLiteral("-IFD0:Model")}, paths);
+    ASSERT_EQ(readings.size(), rows.size());
+    for (const auto& [path, reading] : readings) {
+        const int k = paths.indexOf(path);
+        ASSERT_GE(k, 0);
+        // exiftool keeps the texts' spaces; the summary trims them.
+        EXPECT_EQ(value(read[size_t(k)], "/STD", "Make").toString(),
+                  reading.value(QStringLiteral("Make")).toString().trimmed())
+            << rows[size_t(k)].first;
+        EXPECT_EQ(value(read[size_t(k)], "/STD", "Model").toString(), reading.value(QStringLiteral("Model")).toString())
+            << rows[size_t(k)].first;
+        EXPECT_FALSE(reading.value(QStringLiteral("Make")).toString().isEmpty()) << rows[size_t(k)].first;
+    }
+}
+
 // ---- saving ----
 
 struct Segment {
@@ -477,14 +537,31 @@ TEST(JpegMetaDataSave, OversizedSegmentsAreNotWrittenWithAWrappedLength)
     md->GetSectionRW("/XMP")->SetValue("XMLPacket", QByteArray(65504, 'x'));
     for (const Segment& s : segmentsOf(saveJpeg(md, true)))
         EXPECT_FALSE(s.marker == 0xE1 && s.payload.startsWith("http://ns.adobe.com/xap/1.0/"));
-    // An IPTC block beyond one segment ends the save with an error.
+    // An IPTC resource beyond one segment goes on in the next ones, each a
+    // whole segment under the identifier; the reader joins them (exiftool's
+    // reading: IptcIsFoundAmongEveryResourceOfThePhotoshopSegments). It
+    // ended the save with an error, once a file of such segments read.
     MetaData::ptr big(new MetaData);
-    big->GetSectionRW("/IPTC")->SetValue("Caption", QString(70000, u'c'));
-    bool failed = false;
-    const QByteArray partial = saveJpeg(big, true, &failed);
-    EXPECT_TRUE(failed);
-    for (const Segment& s : segmentsOf(partial))
-        EXPECT_NE(s.marker, 0xED);
+    const QString caption = QString(QStringLiteral("caption ")).repeated(1000);
+    const QStringList keywords = [] {
+        QStringList k;
+        for (int i = 0; i < 4000; ++i)
+            k << QStringLiteral("keyword number %1").arg(i);
+        return k;
+    }();
+    big->GetSectionRW("/IPTC")->SetValue("Caption", caption);
+    big->GetSectionRW("/IPTC")->SetValue("Keywords", keywords.join(QLatin1Char(';')));
+    const QByteArray continued = saveJpeg(big, true);
+    int photoshop = 0;
+    for (const Segment& s : segmentsOf(continued))
+        if (s.marker == 0xED) {
+            ++photoshop;
+            EXPECT_TRUE(s.payload.startsWith(QByteArray("Photoshop 3.0\0", 14)));
+        }
+    EXPECT_GE(photoshop, 2);
+    const MetaData::ptr back = loadPlaneMetadata(continued);
+    EXPECT_EQ(value(back, "/IPTC", "Caption").toString(), caption);
+    EXPECT_EQ(value(back, "/IPTC", "Keywords").toString(), keywords.join(QLatin1Char(';')));
     // An /EXIF value too large for the Exif segment is left out of it; the
     // segment, within its size, keeps the other fields (it was dropped
     // whole, without a word: the converter's words are ConvertTest's).
@@ -549,3 +626,168 @@ TEST(JpegMetaDataSave, ExifThumbnailIsOfferedAndUsed)
 }
 
 } // namespace
+
+// Extended XMP: the standard packet names a GUID in xmpNote:HasExtendedXMP
+// and APP1 segments under the extension's identifier carry that GUID, the
+// full size, their offset and a piece of the extension's serialisation. A
+// whole extension (in any order, a piece repeated as it was, beside the
+// pieces of another GUID, the GUID as an attribute or an element) is kept:
+// merged into one packet for the writers of one packet, and written back as
+// standard packet and extension by the JPEG save. One that is not whole is
+// told as damage and the standard packet alone is kept. A row's source is
+// written by exiftool itself, which puts a long description in extended
+// XMP. exiftool is the oracle: it reads the description from each source,
+// from each merged packet (as an XMP file) and from each JPEG saved, and no
+// description from the damaged ones. Before, the extension was dropped by the read and
+// every save without a word, leaving HasExtendedXMP naming nothing.
+TEST(JpegMetaData, ExtendedXmpIsJoinedKeptAndWrittenBack)
+{
+    Pelor::Test::coreApplication();
+    if (QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty())
+        GTEST_SKIP() << "exiftool is not installed";
+    // Longer than a segment: exiftool writes it as extended XMP, the
+    // JPEG save in two pieces.
+    const QString description = QStringLiteral("caf\u00e9 ") + QString(QStringLiteral("words ")).repeated(12000) +
+                                QStringLiteral("end");
+    const QByteArray extension =
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+        "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:description><rdf:Alt>"
+        "<rdf:li xml:lang=\"x-default\">" +
+        description.toUtf8() + "</rdf:li></rdf:Alt></dc:description></rdf:Description></rdf:RDF></x:xmpmeta>";
+    const QByteArray guid = QCryptographicHash::hash(extension, QCryptographicHash::Md5).toHex().toUpper();
+    const auto standard = [&](bool asElement, const QByteArray& named) {
+        const QByteArray note = asElement ? "><xmpNote:HasExtendedXMP>" + named + "</xmpNote:HasExtendedXMP>"
+                                          : " xmpNote:HasExtendedXMP=\"" + named + "\">";
+        return QByteArray("http://ns.adobe.com/xap/1.0/\0", 29) +
+               "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+               "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
+               "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:xmpNote=\"http://ns.adobe.com/xmp/note/\"" +
+               note +
+               "<dc:creator><rdf:Seq><rdf:li>Ann</rdf:li></rdf:Seq></dc:creator></rdf:Description></rdf:RDF>"
+               "</x:xmpmeta><?xpacket end=\"w\"?>";
+    };
+    // The piece of the extension from offset of up to `length` bytes, of
+    // the GUID and stated full size given.
+    const auto piece = [&](int offset, int length, const QByteArray& ofGuid, uint32_t size,
+                           const QByteArray& of = QByteArray()) {
+        return segment(0xE1, QByteArray("http://ns.adobe.com/xmp/extension/\0", 35) + ofGuid + be32(size) +
+                                 be32(uint32_t(offset)) + (of.isEmpty() ? extension : of).mid(offset, length));
+    };
+    // The extension as exiftool serialises it: lines and indents between the
+    // elements, single quotes, and a description of attributes alone.
+    const QByteArray spaced =
+        "<x:xmpmeta xmlns:x='adobe:ns:meta/' x:xmptk='t'>\n<rdf:RDF "
+        "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>\n\n <rdf:Description rdf:about=''\n  "
+        "xmlns:dc='http://purl.org/dc/elements/1.1/'>\n  <dc:description>\n   <rdf:Alt>\n    <rdf:li "
+        "xml:lang='x-default'>" +
+        description.toUtf8() +
+        "</rdf:li>\n   </rdf:Alt>\n  </dc:description>\n </rdf:Description>\n <rdf:Description rdf:about='' "
+        "xmlns:xmp='http://ns.adobe.com/xap/1.0/' xmp:Rating='3'/>\n</rdf:RDF>\n</x:xmpmeta>\n";
+    const QByteArray spacedGuid = QCryptographicHash::hash(spaced, QCryptographicHash::Md5).toHex().toUpper();
+    const uint32_t spacedSize = uint32_t(spaced.size());
+    // The pieces from `from` on, each filling at most a segment.
+    const auto rest = [&](int from, const QByteArray& ofGuid, const QByteArray& of) {
+        QByteArray segments;
+        for (int at = from; at < of.size(); at += 65000)
+            segments += piece(at, 65000, ofGuid, uint32_t(of.size()), of);
+        return segments;
+    };
+    const uint32_t full = uint32_t(extension.size());
+    const QByteArray a = piece(0, 200, guid, full), b = piece(200, 200, guid, full), c = rest(400, guid, extension);
+    const QByteArray other = QByteArray(32, 'A');
+    struct Row {
+        const char* what;
+        QByteArray segments;
+        bool whole;
+        bool sourceRead = whole; // exiftool's reading of the source has the description
+        QByteArray spelled = {}; // the extension's text, when not `extension`
+        bool byExiftool = false; // the source is exiftool's, of the description
+    };
+    const std::vector<Row> rows = {
+        {"in order", segment(0xE1, standard(false, guid)) + a + b + c, true},
+        {"out of order, before the packet", c + a + segment(0xE1, standard(false, guid)) + b, true},
+        {"a piece repeated as it was", segment(0xE1, standard(false, guid)) + a + b + b + c, true},
+        {"beside the pieces of another GUID",
+         piece(0, 50, other, 99) + segment(0xE1, standard(false, guid)) + a + piece(50, 49, other, 99) + b + c, true},
+        {"the GUID named by an element", segment(0xE1, standard(true, guid)) + a + b + c, true},
+        {"spaced as exiftool writes it",
+         rest(300, spacedGuid, spaced) + segment(0xE1, standard(false, spacedGuid)) +
+             piece(0, 300, spacedGuid, spacedSize, spaced),
+         true, true, spaced},
+        {"written by exiftool", {}, true, true, {}, true},
+        {"a piece missing", segment(0xE1, standard(false, guid)) + a + c, false},
+        // exiftool warns of the sizes and reads it.
+        {"pieces stating different sizes", segment(0xE1, standard(false, guid)) + a + piece(200, 200, guid, full + 1) + c,
+         false, true},
+        {"no piece of the GUID named", segment(0xE1, standard(false, other)) + a + b + c, false},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto put = [&](const QString& name, const QByteArray& bytes) {
+        const QString path = dir.filePath(name);
+        EXPECT_TRUE(J::writeFile(path, bytes));
+        return path;
+    };
+    struct Files {
+        QString source, merged, saved;
+    };
+    std::vector<Files> files;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const Row& row = rows[k];
+        QByteArray bytes = jpegWith(row.segments);
+        if (row.byExiftool) {
+            const QString plain = put(QStringLiteral("plain.jpg"), bytes), made = dir.filePath(QStringLiteral("made.jpg"));
+            ASSERT_TRUE(Pelor::Test::runChild(QStringLiteral("exiftool"),
+                                              {QStringLiteral("-XMP-dc:Description=") + description,
+                                               QStringLiteral("-XMP-dc:Creator=Ann"), QStringLiteral("-o"), made, plain})
+                            .ok());
+            bytes = J::readFile(made);
+            ASSERT_TRUE(bytes.contains("http://ns.adobe.com/xmp/extension/")) << "exiftool wrote no extended XMP";
+        }
+        QBuffer buffer(&bytes);
+        FileFormatJpeg format;
+        PixelPlane plane;
+        cProfile::ptr_t profile;
+        MetaData::ptr md(new MetaData);
+        ASSERT_TRUE(format.LoadPlane(&buffer, plane, profile, md, nullptr, nullptr)) << row.what;
+        const QByteArray kept = !row.whole ? QByteArray() : row.spelled.isEmpty() ? extension : row.spelled;
+        if (!row.byExiftool) {
+            EXPECT_EQ(value(md, "/XMP", "ExtendedXMP").toByteArray(), kept) << row.what;
+        }
+        EXPECT_EQ(value(md, "/XMP", "ExtendedXMP").toByteArray().isEmpty(), !row.whole) << row.what;
+        EXPECT_EQ(format.m_warnings.join(QLatin1Char('\n')).contains(QLatin1String("extended XMP")), !row.whole)
+            << row.what << ": " << format.m_warnings.join(QLatin1Char('\n')).toStdString();
+        const QString n = QString::number(k);
+        files.push_back({put(n + QStringLiteral(".jpg"), bytes), put(n + QStringLiteral(".xmp"), XmpPacketBytes(*md)),
+                         put(n + QStringLiteral("-saved.jpg"), saveJpeg(md, true))});
+    }
+    QStringList paths;
+    for (const Files& f : files)
+        paths << f.source << f.merged << f.saved;
+    auto readings = J::exiftoolReadings({QStringLiteral("-XMP-dc:Description"), QStringLiteral("-XMP-dc:Creator"),
+                                         QStringLiteral("-XMP-xmpNote:HasExtendedXMP"), QStringLiteral("-XMP-xmp:Rating")},
+                                        paths);
+    ASSERT_EQ(readings.size(), size_t(paths.size()));
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const Row& row = rows[k];
+        for (const QString& path : {files[k].source, files[k].merged, files[k].saved}) {
+            const QJsonObject reading = readings[path];
+            const bool read = path == files[k].source ? row.sourceRead : row.whole;
+            EXPECT_EQ(reading.value(QStringLiteral("Description")).toString(), read ? description : QString())
+                << row.what << ": " << path.toStdString();
+            EXPECT_EQ(reading.value(QStringLiteral("Creator")).toString(), QStringLiteral("Ann"))
+                << row.what << ": " << path.toStdString();
+            // The description of attributes alone.
+            if (row.spelled == spaced) {
+                EXPECT_EQ(reading.value(QStringLiteral("Rating")).toInt(), 3) << row.what << ": " << path.toStdString();
+            }
+        }
+        // One packet names no extension; the JPEG saved names the one it holds.
+        EXPECT_FALSE(readings[files[k].merged].contains(QStringLiteral("HasExtendedXMP")) && row.whole) << row.what;
+        if (row.whole) {
+            EXPECT_EQ(readings[files[k].saved].value(QStringLiteral("HasExtendedXMP")).toString(),
+                      readings[files[k].source].value(QStringLiteral("HasExtendedXMP")).toString())
+                << row.what;
+        }
+    }
+}

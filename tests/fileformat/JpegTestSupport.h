@@ -2,18 +2,25 @@
 
 // Helpers of the JPEG, WebP and orientation tests: the fixture folder of
 // data/jpeg/make_jpeg_fixtures.py with its manifest, reading a plane back as
-// interleaved 8-bit samples, and planes of a known pattern.
+// interleaved 8-bit samples, planes of a known pattern, and files written
+// for exiftool with its readings of them.
 
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/planes/PlaneTransfer.h"
+#include "tests/common/ChildProcess.h"
 #include "tests/fileformat/FormatTestData.h"
 
 #include <QByteArray>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,6 +35,26 @@ inline QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Writes the bytes to the path; whether all were written.
+inline bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// exiftool's readings of the tags (its -json output) of the files, by
+// path; empty when exiftool did not run.
+inline std::map<QString, QJsonObject> exiftoolReadings(const QStringList& tags, const QStringList& paths)
+{
+    std::map<QString, QJsonObject> readings;
+    const ChildRun run = runChild(QStringLiteral("exiftool"), QStringList{QStringLiteral("-json")} + tags + paths);
+    if (!run.finished || !run.exited)
+        return readings;
+    for (const QJsonValue& v : QJsonDocument::fromJson(run.output).array())
+        readings[v.toObject().value(QStringLiteral("SourceFile")).toString()] = v.toObject();
+    return readings;
 }
 
 struct Fixture {
