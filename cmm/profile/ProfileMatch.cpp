@@ -243,17 +243,13 @@ bool SameProfile(const cProfile* a, const cProfile* b)
     if (a->colorSpace != b->colorSpace || a->pcs != b->pcs || a->deviceClass != b->deviceClass ||
         a->version != b->version)
         return false;
+    // By content, whatever the identifiers say: a program that changes a
+    // profile may leave the identifier of what it was in its header (Little
+    // CMS saves the one it read), and one that saves it again unchanged
+    // gives it another date, creator or maker, and a version 4 identifier of
+    // its own.
     const QByteArray x = a->Serialized(), y = b->Serialized();
-    if (sameIdentifiedBytes(x, y))
-        return true;
-    // The identifiers of two profiles as read (a profile changed since keeps
-    // the identifier of what it was). A program that changes a profile may
-    // leave the identifier of what it was in its header (Little CMS saves
-    // the one it read): the colours must be the identified ones too.
-    static constexpr uint8_t kNoIdentifier[16] = {};
-    return !a->ReadBytes().isEmpty() && !b->ReadBytes().isEmpty() &&
-           std::memcmp(a->profileID, kNoIdentifier, 16) != 0 && std::memcmp(a->profileID, b->profileID, 16) == 0 &&
-           sameColourContent(x, y);
+    return sameIdentifiedBytes(x, y) || sameColourContent(x, y);
 }
 
 bool SameProfile(const DataStorage::ColorProfileBase* a, const DataStorage::ColorProfileBase* b)

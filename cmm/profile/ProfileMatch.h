@@ -15,14 +15,15 @@ namespace Pelor::CMM {
 
 class cProfile;
 
-// Whether two profiles are one profile: the same object (or both none),
-// the same ICC bytes but for the header fields the version 4 profile
-// identifier leaves out (flags, rendering intent, the identifier itself),
-// or the same identifier as read where the colours are the identified ones
-// too (the same version, classes, spaces and illuminant, and the same bytes
-// in every tag but the texts that name the profile, its maker, its device
-// and its rights: a program that changes a profile may keep the identifier
-// of what it was). Colours do not change between them, so no conversion
+// Whether two profiles are one profile: the same object (or both none), or
+// the same colours by content: the same version, classes, spaces and
+// illuminant, and the same bytes in every tag but the texts that name the
+// profile, its maker, its device and its rights. The other header fields
+// (size, maker and creator, date, flags, rendering intent, attributes, the
+// identifier) change nothing in a conversion; the identifier is no proof
+// either way (a program that changes a profile may keep the identifier of
+// what it was, one that saves it unchanged gives it a date and an
+// identifier of its own). Colours do not change between them, so no conversion
 // from the one into the other is made: a table profile's way to the
 // connection space and back costs colour (1.6 to 5.1 CIEDE2000 for the
 // CMYK tables of Little CMS and Ghostscript). A profile read from a file

@@ -298,9 +298,10 @@ TEST(ProfileMatch, SameProfileTakesAnIdentifierOnlyWithTheColoursItIdentifies)
 
 // One profile is one whatever object holds it: the same bytes read twice, a
 // profile and its bytes read back, the same bytes but for the header fields
-// the profile identifier leaves out, two profiles of one identifier; never
-// two profiles whose tags or other header fields differ, nor a changed copy
-// that still holds the identifier of what it was.
+// the profile identifier leaves out, or for those that change no colour
+// (creator, date, maker, CMM type) or the texts that name it; never two
+// profiles whose colour tags or colour header fields differ, nor a changed
+// copy that still holds the identifier of what it was.
 TEST(ProfileMatch, SameProfileIsOneProfileByItsBytesOrIdentifier)
 {
     const QByteArray cmyk = fileBytes(Pelor::Test::dataFile("colour/cmyk_naive_lut16_v2.icc").string());
@@ -311,7 +312,7 @@ TEST(ProfileMatch, SameProfileIsOneProfileByItsBytesOrIdentifier)
     ASSERT_FALSE(v4.isEmpty());
     const cProfile::ptr_t srgb = CreateSRGBProfile();
     cProfile changed(*profileOfBytes(v4));
-    changed.SetText(Sig("desc"), QStringLiteral("another"));
+    changed.SetXYZ(Sig("rXYZ"), sCIEXYZ{0.70, 0.29, 0.01});
     struct Case {
         const char* what;
         cProfile::ptr_t a, b;
@@ -325,7 +326,16 @@ TEST(ProfileMatch, SameProfileIsOneProfileByItsBytesOrIdentifier)
         {"a CMYK table profile read twice", profileOfBytes(cmyk), profileOfBytes(cmyk), true},
         {"another flags word and intent", profileOfBytes(cmyk),
          profileOfBytes(withWord(withWord(cmyk, 44, "\0\0\0\1"), 64, "\0\0\0\1")), true},
-        {"another creator", profileOfBytes(cmyk), profileOfBytes(withWord(cmyk, 80, "else")), false},
+        {"another creator", profileOfBytes(cmyk), profileOfBytes(withWord(cmyk, 80, "else")), true},
+        {"another CMM type, date, platform, maker and model", profileOfBytes(cmyk),
+         profileOfBytes(withWord(withWord(withWord(withWord(withWord(cmyk, 4, "else"), 24, "\x07\xe6\0\x01"), 40,
+                                                            "SGI "),
+                                           48, "else"),
+                                  52, "else")),
+         true},
+        {"a CMYK table profile saved again by Little CMS", profileOfBytes(cmyk),
+         profileOfBytes(lcmsResaved(cmyk, [](cmsHPROFILE) {})), true},
+        {"another illuminant", profileOfBytes(cmyk), profileOfBytes(withWord(cmyk, 68, "\0\0\xf7\0")), false},
         {"two CMYK table profiles", profileOfBytes(cmyk), profileOfBytes(press), false},
         {"a version 4 profile and one of its identifier", profileOfBytes(v4),
          profileOfBytes(withWord(v4, 80, "else")), true},
@@ -343,16 +353,20 @@ TEST(ProfileMatch, SameProfileIsOneProfileByItsBytesOrIdentifier)
         }
     }
     // A profile built in memory is compared as it is now, a header field or
-    // a tag changed after an earlier comparison too.
+    // a tag changed after an earlier comparison too: a colour field makes it
+    // another profile, the model and the description do not.
     const cProfile::ptr_t built = CreateSRGBProfile();
     const cProfile::ptr_t bytes = profileOfBytes(built->Serialized());
     EXPECT_TRUE(SameProfile(built.get(), bytes.get()));
-    const uint32_t model = built->model;
-    built->model = Sig("else");
+    const uint32_t space = built->pcs;
+    built->pcs = Sig("Lab ");
     EXPECT_FALSE(SameProfile(built.get(), bytes.get()));
-    built->model = model;
+    built->pcs = space;
     EXPECT_TRUE(SameProfile(built.get(), bytes.get()));
+    built->model = Sig("else");
     built->SetText(Sig("desc"), QStringLiteral("another"));
+    EXPECT_TRUE(SameProfile(built.get(), bytes.get()));
+    built->SetXYZ(Sig("rXYZ"), sCIEXYZ{0.70, 0.29, 0.01});
     EXPECT_FALSE(SameProfile(built.get(), bytes.get()));
 }
 
