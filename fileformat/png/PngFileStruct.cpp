@@ -152,8 +152,11 @@ int64_t PngFileStruct::firstChunk(uint32_t type) const
 
 bool PngFileStruct::enterChunk(uint32_t type, uint32_t& length)
 {
-    const int64_t position = firstChunk(type);
-    if (position < 0 || m_badCrc.count(position))
+    int64_t position = -1;
+    for (auto range = m_chunks.equal_range(int32_t(type)); range.first != range.second && position < 0; ++range.first)
+        if (!m_passedOver.count(range.first->second))
+            position = range.first->second;
+    if (position < 0)
         return false;
     if (!Seek(position) || position + 12 > Size())
         throwFormatError("Seek error!",
@@ -309,8 +312,8 @@ void PngFileStruct::ReadStructure()
         throwFormatError("Missing 'IDAT' chunk!");
     if (!hasChunk(kIEND))
         throwFormatError("Missing 'IEND' chunk!");
-    noteChunkFaults();
     ReadHeader();
+    noteChunkFaults();
     ReadPalette();
     ReadResolution();
     m_cgbi = hasChunk(kCgBI);
@@ -394,7 +397,7 @@ void PngFileStruct::noteChunkFaults()
         const int64_t crcAt = Pos();
         const uint32_t stored = ReadU32();
         if (stored != crc) {
-            m_badCrc.insert(position);
+            m_passedOver.insert(position);
             if (toldAlone())
                 noteBadCrc(type, crcAt, stored, crc);
             continue;
@@ -414,6 +417,7 @@ void PngFileStruct::noteChunkFaults()
                             unknownCriticalPast ? QStringLiteral(", of critical chunks of no type PNG defines")
                                                 : QString(),
                             QLatin1String(faults - kToldOneByOne == 1 ? "is" : "are")));
+    noteChunkRules(chunks);
     if (!texts.isEmpty()) {
         const QString last = texts.takeLast();
         const QString listed = texts.isEmpty() ? last : texts.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
@@ -421,6 +425,116 @@ void PngFileStruct::noteChunkFaults()
                        .arg(QLatin1String(texts.isEmpty() ? "chunk" : "chunks"), listed)
                        .arg(QLatin1String(texts.isEmpty() ? "is" : "are"));
     }
+}
+
+void PngFileStruct::noteChunkRules(const std::vector<std::pair<int64_t, uint32_t>>& chunks)
+{
+    // The first image data and the first palette, for the rules of place.
+    const int64_t data = firstChunk(kIDAT);
+    const int64_t palette = firstChunk(kPLTE);
+    const bool indexed = m_colorType == 3;
+    constexpr int kToldOneByOne = 8;
+    int faults = 0;
+    const auto tell = [&](const QString& line) {
+        if (++faults <= kToldOneByOne)
+            NoteDamage(line);
+    };
+    // The first chunk of each type read, for the rule of number.
+    std::map<uint32_t, int64_t> first;
+    for (const auto& [position, type] : chunks) {
+        if (m_passedOver.count(position))
+            continue;
+        // The bytes a chunk has (-1: any), whether it stands before PLTE,
+        // after PLTE (in a palette picture) and before the image data.
+        int64_t has = -1;
+        bool beforePalette = false, afterPalette = false, beforeData = true;
+        switch (type) {
+        case kgAMA:
+            has = 4;
+            beforePalette = true;
+            break;
+        case kcHRM:
+            has = 32;
+            beforePalette = true;
+            break;
+        case ksRGB:
+            has = 1;
+            beforePalette = true;
+            break;
+        case kiCCP:
+            beforePalette = true;
+            break;
+        case kpHYs:
+            has = 9;
+            break;
+        case ktIME:
+            has = 7;
+            beforeData = false;
+            break;
+        case ktRNS:
+            has = m_colorType == 0 ? 2 : m_colorType == 2 ? 6 : -1;
+            afterPalette = indexed;
+            break;
+        case kbKGD:
+            has = indexed ? 1 : (m_colorType & 2) ? 6 : 2;
+            afterPalette = indexed;
+            break;
+        case kPLTE:
+            // Read where it stands; libpng refuses a palette picture whose
+            // palette comes after the image data, or a second palette.
+            beforeData = indexed;
+            break;
+        default:
+            continue;
+        }
+        const QString name = chunkName(type);
+        int64_t at = position;
+        const uint32_t length = ReadU32At(at);
+        if (type == ktRNS && (m_colorType & 4)) {
+            m_passedOver.insert(position);
+            tell(QStringLiteral("the tRNS chunk at byte %1 is passed over: the picture has an alpha channel (libpng: "
+                                "tRNS: invalid with alpha channel)")
+                     .arg(countText(position)));
+            continue;
+        }
+        if ((has >= 0 && int64_t(length) != has) || (type == ktRNS && indexed && length == 0)) {
+            m_passedOver.insert(position);
+            tell(QStringLiteral("the %1 chunk at byte %2 holds %3 where it has %4; it is passed over (libpng: %1: "
+                                "invalid)")
+                     .arg(name, countText(position), countOf(length, "byte", "bytes"),
+                          has >= 0 ? countText(has) : QStringLiteral("1 or more")));
+            continue;
+        }
+        if (const auto it = first.find(type); it != first.end()) {
+            if (type != kPLTE)
+                m_passedOver.insert(position);
+            tell(QStringLiteral("the %1 chunk at byte %2 is a second one: PNG has one; the first, at byte %3, is "
+                                "read (libpng: %1: %4)")
+                     .arg(name, countText(position), countText(it->second),
+                          type == ksRGB || type == kiCCP ? QStringLiteral("too many profiles")
+                                                         : QStringLiteral("duplicate")));
+            continue;
+        }
+        first.emplace(type, position);
+        // Out of place: told, and read as it stands.
+        const char* place = nullptr;
+        if (beforeData && data >= 0 && position > data)
+            place = "after the image data, where PNG has it before them";
+        else if (beforePalette && palette >= 0 && position > palette)
+            place = "after the PLTE chunk, where PNG has it before";
+        else if (afterPalette && (palette < 0 || position < palette))
+            place = "before the PLTE chunk, where PNG has it after";
+        if (place)
+            tell(QStringLiteral("the %1 chunk at byte %2 comes %3; it is read as it stands (libpng: %4)")
+                     .arg(name, countText(position), QLatin1String(place),
+                          type == kPLTE ? QStringLiteral("Missing PLTE before IDAT")
+                                        : name + QStringLiteral(": out of place")));
+    }
+    if (faults > kToldOneByOne)
+        NoteDamage(QStringLiteral("%1 of a length, a number or a place PNG does not give %2 passed over or read as "
+                                  "the lines above tell")
+                       .arg(countOf(faults - kToldOneByOne, "other chunk", "other chunks"),
+                            QLatin1String(faults - kToldOneByOne == 1 ? "is" : "are")));
 }
 
 void PngFileStruct::ReadHeader()
@@ -500,21 +614,33 @@ void PngFileStruct::ReadResolution()
 // The ICC profile of an iCCP chunk of `length` bytes, entered.
 void PngFileStruct::readIccProfile(uint32_t length, CMM::cProfile::ptr_t& profile)
 {
-    // The name: 1 to 79 bytes and its zero byte, inside the chunk.
+    // The name: 1 to 79 bytes and its zero byte, inside the chunk. A chunk
+    // whose name or method PNG does not give is passed over, the picture
+    // read without it, as libpng passes it over ("bad keyword", "bad
+    // compression method"); its CRC was checked with the others.
     int64_t nameLength = 0;
     for (;;) {
-        if (nameLength >= 80 || nameLength >= int64_t(length))
-            throwFormatError("Damaged file!", QStringLiteral("the iCCP chunk's profile name has no ending zero "
-                                                             "byte in the first %1 of its %2")
-                                                  .arg(std::min<int64_t>(80, length))
-                                                  .arg(countOf(length, "byte", "bytes")));
+        if (nameLength >= 80 || nameLength >= int64_t(length)) {
+            NoteDamage(QStringLiteral("the iCCP chunk's profile name has no ending zero byte in the first %1 of its "
+                                      "%2 (PNG has 1 to 79 bytes); the picture is read as one without a profile "
+                                      "(libpng: iCCP: bad keyword)")
+                           .arg(std::min<int64_t>(80, length))
+                           .arg(countOf(length, "byte", "bytes")));
+            return;
+        }
         if (crcU8() == 0)
             break;
         ++nameLength;
     }
-    if (const unsigned method = crcU8(); method != 0)
-        throwFormatError("Unknown profile compression method!",
-                         QStringLiteral("the iCCP chunk's method is %1; PNG has 0").arg(method));
+    const bool hasMethod = nameLength + 1 < int64_t(length);
+    const unsigned method = hasMethod ? crcU8() : 0;
+    if (!hasMethod || method != 0) {
+        NoteDamage(QStringLiteral("the iCCP chunk's compression method %1; PNG has 0; the picture is read as one "
+                                  "without a profile (libpng: iCCP: %2)")
+                       .arg(hasMethod ? QStringLiteral("is %1").arg(method) : QStringLiteral("is missing"),
+                            hasMethod ? QStringLiteral("bad compression method") : QStringLiteral("too short")));
+        return;
+    }
     const int64_t dataLength = int64_t(length) - nameLength - 2;
     if (dataLength < 0 || dataLength > Size() - Pos())
         throwFormatError("Damaged file!", QStringLiteral("the iCCP chunk's %1 of profile data at byte %2 "
