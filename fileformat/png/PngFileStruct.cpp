@@ -409,6 +409,18 @@ void PngFileStruct::noteChunkFaults()
             if (keyword != QLatin1String("Software"))
                 texts << QStringLiteral("%1 \"%2\"").arg(chunkName(type), visibleText(keyword));
         }
+        // Nor does any reader take the EXIF data or the animation's frames.
+        if (type == 0x65584966) // eXIf
+            m_notes << QStringLiteral("the eXIf chunk (EXIF data of %1) is not kept: the PNG reader takes no EXIF "
+                                      "data")
+                           .arg(countOf(length, "byte", "bytes"));
+        if (type == 0x6163544C && head.size() >= 4) { // acTL
+            const uint32_t frames = uint32_t(uint8_t(head[0])) << 24 | uint32_t(uint8_t(head[1])) << 16 |
+                                    uint32_t(uint8_t(head[2])) << 8 | uint32_t(uint8_t(head[3]));
+            m_notes << QStringLiteral("the animation of the acTL chunk (%1) is not kept: the picture of the image "
+                                      "data is read alone")
+                           .arg(countOf(frames, "frame", "frames"));
+        }
     }
     if (faults > kToldOneByOne)
         NoteDamage(QStringLiteral("%1 whose type is not four letters%2 or whose CRC does not match its data %3 "
