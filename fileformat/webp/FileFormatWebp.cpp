@@ -26,6 +26,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace Pelor::Document::FileFormat {
@@ -74,12 +75,30 @@ public:
         webpStep(m_progress);
         WebPData data{reinterpret_cast<const uint8_t*>(m_bytes.constData()), size_t(m_bytes.size())};
         m_mux = WebPMuxCreate(&data, 1);
+        // The mux refuses a file whose VP8X flags disagree with the ICCP,
+        // EXIF and XMP chunks it holds, which the decoder (dwebp), Pillow
+        // and exiftool read (webpinfo calls it an error): read it by the
+        // chunks present, as damage.
+        if (!m_mux && agreeFlags()) {
+            data = WebPData{reinterpret_cast<const uint8_t*>(m_bytes.constData()), size_t(m_bytes.size())};
+            m_mux = WebPMuxCreate(&data, 1);
+            if (!m_mux)
+                m_damage.clear();
+        }
         webpStep(m_progress);
         if (!m_mux)
             return fault(QStringLiteral("the RIFF container of %1 does not parse: a chunk's size or order is "
                                         "not WebP's")
                              .arg(countOf(m_bytes.size(), "byte", "bytes")));
         return true;
+    }
+    // What the read passed over or took as it stands, one line each.
+    const QStringList& Damage() const { return m_damage; }
+    // The number of frames of an animation (1 for a still picture).
+    int Frames() const
+    {
+        int frames = 0;
+        return m_mux && WebPMuxNumChunks(m_mux, WEBP_CHUNK_ANMF, &frames) == WEBP_MUX_OK && frames > 1 ? frames : 1;
     }
     // The first frame's bitstream; false without one.
     bool FetchFrame()
@@ -232,6 +251,48 @@ public:
     }
 
 private:
+    // Where the first chunk is VP8X and its ICC profile, EXIF and XMP flags
+    // are not those of the chunks that follow (walked by their sizes, each
+    // padded to an even length), sets them to those chunks in m_bytes and
+    // tells each flag; false when they agree or the file has no VP8X.
+    bool agreeFlags()
+    {
+        constexpr int kFlagsAt = 20;
+        const auto* bytes = reinterpret_cast<const uint8_t*>(m_bytes.constData());
+        const int64_t size = m_bytes.size();
+        if (size < 30 || m_bytes.mid(12, 4) != "VP8X")
+            return false;
+        const auto sizeAt = [bytes](int64_t at) {
+            return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+                   uint32_t(bytes[at + 3]) << 24;
+        };
+        uint8_t present = 0;
+        for (int64_t at = 12; at + 8 <= size;) {
+            const QByteArray fourcc = m_bytes.mid(int(at), 4);
+            present |= fourcc == "ICCP" ? 0x20 : fourcc == "EXIF" ? 0x08 : fourcc == "XMP " ? 0x04 : 0;
+            const int64_t length = sizeAt(at + 4);
+            at += 8 + length + (length & 1);
+        }
+        const uint8_t stored = bytes[kFlagsAt];
+        const uint8_t agreeing = uint8_t((stored & ~0x2C) | present);
+        if (agreeing == stored)
+            return false;
+        for (const auto& [flag, chunk, what, some] : {std::tuple{0x20, "ICCP", "ICC profile", "an ICC profile"},
+                                                      std::tuple{0x08, "EXIF", "EXIF data", "EXIF data"},
+                                                      std::tuple{0x04, "XMP ", "XMP packet", "an XMP packet"}}) {
+            if ((stored ^ agreeing) & flag)
+                m_damage << (present & flag
+                                 ? QStringLiteral("the VP8X chunk's flags say the file holds no %1, but an \"%2\" "
+                                                  "chunk is there; it is read as it stands (webpinfo: Errors "
+                                                  "detected)")
+                                       .arg(QLatin1String(what), QLatin1String(chunk))
+                                 : QStringLiteral("the VP8X chunk's flags say the file holds %1, but no \"%2\" "
+                                                  "chunk is there (webpinfo: Errors detected)")
+                                       .arg(QLatin1String(some), QLatin1String(chunk)));
+        }
+        m_bytes[kFlagsAt] = char(agreeing);
+        return true;
+    }
     bool fault(const QString& text)
     {
         m_fault = text;
@@ -252,6 +313,7 @@ private:
     DataStorage::ProgressData* m_progress;
     QString m_fault;
     QString m_refusal;
+    QStringList m_damage;
     QByteArray m_bytes;
     WebPMux* m_mux = nullptr;
     WebPMuxFrameInfo m_frame{};
@@ -621,6 +683,7 @@ bool FileFormatWebp::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane
                                MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress)
 {
     m_warnings.clear();
+    m_notes.clear();
     if (!device || !Probe(device))
         return false;
     return RunGuarded("FileFormatWebp", "LoadPlane", [&] {
@@ -632,6 +695,10 @@ bool FileFormatWebp::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane
             return false;
         }
         webpStep(progress);
+        m_warnings << frame.Damage();
+        if (frame.Frames() > 1)
+            m_notes << QStringLiteral("the animation's %1 are not kept: the first frame is read alone")
+                           .arg(countOf(frame.Frames(), "frame", "frames"));
         profile = ReadEmbeddedProfile(frame.Chunk("ICCP"), 2, m_warnings);
         const CMM::cProfile::ptr_t read = profile;
         const bool missing = ResolveVirtualProfile(profile, 2);

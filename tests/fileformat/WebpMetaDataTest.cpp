@@ -7,9 +7,14 @@
 #include "fileformat/webp/FileFormatWebp.h"
 
 #include "fileformat/core/FileSaveOptionsWebp.h"
+#include "tests/common/SourceTree.h"
 #include "tests/common/TestApplication.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -167,6 +172,114 @@ TEST(WebpMetaData, NoChunksWithoutTheFeatureOrMetadata)
     QBuffer buffer(&copy);
     FileFormatWebp format;
     EXPECT_FALSE(format.LoadMetaInfo(&buffer, MetaData::ptr()));
+}
+
+// A VP8X header whose ICC profile, EXIF and XMP flags disagree with the
+// chunks that follow: the mux refused the whole file ("Bad File Format ...
+// a chunk's size or order is not WebP's"), which the decoder reads (dwebp
+// decodes each row's file), as exiftool reads every chunk there whatever
+// the flags say and webpinfo calls the disagreement an error. Now the
+// picture and the chunks present are read, each disagreeing flag told as
+// damage.
+TEST(WebpMetaData, FlagsThatDisagreeWithTheChunksAreToldAndTheChunksRead)
+{
+    Pelor::Test::coreApplication();
+    const QByteArray image = riffChunks(save(MetaData::ptr(), false))["VP8L"];
+    ASSERT_FALSE(image.isEmpty());
+    QFile iccFile(QString::fromStdString(Pelor::Test::sourceFile("tests/data/colour/ProPhotoRGB.icc").string()));
+    ASSERT_TRUE(iccFile.open(QIODevice::ReadOnly));
+    const QByteArray icc = iccFile.readAll();
+    const QByteArray exif("MM\0*\0\0\0\x08\0\x01\x01\x0f\0\x02\0\0\0\x04" "Abc\0\0\0\0\0", 26);
+    const QByteArray xmp = kPacket.toUtf8();
+    const auto riffChunk = [](const char* fourcc, const QByteArray& data) {
+        QByteArray size(4, '\0');
+        qToLittleEndian<uint32_t>(uint32_t(data.size()), size.data());
+        return QByteArray(fourcc, 4) + size + data + QByteArray(data.size() & 1, '\0');
+    };
+    // VP8X with the flags and the 5 x 3 canvas, then the chunks (bits 0x20
+    // ICCP, 0x08 EXIF, 0x04 XMP).
+    const auto file = [&](uint8_t flags, uint8_t chunks) {
+        QByteArray vp8x(10, '\0');
+        vp8x[0] = char(flags);
+        vp8x[4] = char(4);
+        vp8x[7] = char(2);
+        QByteArray body = "WEBP" + riffChunk("VP8X", vp8x);
+        if (chunks & 0x20)
+            body += riffChunk("ICCP", icc);
+        body += riffChunk("VP8L", image);
+        if (chunks & 0x08)
+            body += riffChunk("EXIF", exif);
+        if (chunks & 0x04)
+            body += riffChunk("XMP ", xmp);
+        QByteArray size(4, '\0');
+        qToLittleEndian<uint32_t>(uint32_t(body.size()), size.data());
+        return "RIFF" + size + body;
+    };
+    const QString holdsNo = QStringLiteral("the VP8X chunk's flags say the file holds no %1, but an \"%2\" chunk is "
+                                           "there; it is read as it stands (webpinfo: Errors detected)");
+    const QString holds = QStringLiteral("the VP8X chunk's flags say the file holds %1, but no \"%2\" chunk is there "
+                                         "(webpinfo: Errors detected)");
+    struct Case {
+        const char* what;
+        uint8_t flags, chunks;
+        QStringList damage;
+    };
+    const Case cases[] = {
+        {"flags and chunks agree", 0x2C, 0x2C, {}},
+        {"no flags, no chunks", 0, 0, {}},
+        {"ICC flag clear", 0x0C, 0x2C, {holdsNo.arg("ICC profile", "ICCP")}},
+        {"EXIF flag clear", 0x24, 0x2C, {holdsNo.arg("EXIF data", "EXIF")}},
+        {"XMP flag clear", 0x28, 0x2C, {holdsNo.arg("XMP packet", "XMP ")}},
+        {"every flag, no chunk", 0x2C, 0,
+         {holds.arg("an ICC profile", "ICCP"), holds.arg("EXIF data", "EXIF"), holds.arg("an XMP packet", "XMP ")}},
+    };
+    const bool withTools = !QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty() &&
+                           !QStandardPaths::findExecutable(QStringLiteral("dwebp")).isEmpty() &&
+                           !QStandardPaths::findExecutable(QStringLiteral("webpinfo")).isEmpty();
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray bytes = file(c.flags, c.chunks);
+        QBuffer buffer(&bytes);
+        FileFormatWebp format;
+        MetaData::ptr md(new MetaData);
+        PixelPlane plane;
+        cProfile::ptr_t profile;
+        ASSERT_TRUE(format.LoadPlane(&buffer, plane, profile, md, nullptr, nullptr)) << format.m_error.toStdString();
+        EXPECT_EQ(plane.size(), ISize(5, 3));
+        EXPECT_EQ(format.m_warnings.join(QLatin1Char('\n')).toStdString(), c.damage.join(QLatin1Char('\n')).toStdString());
+        const bool make = value(md, "/STD", "Make").toString() == QLatin1String("Abc");
+        const bool packet = value(md, "/XMP", "XMLPacket").toString().contains(QLatin1String("TiffMaker"));
+        const bool missing = value(md, "/TMP/FileHints", "MissingProfile").toBool();
+        EXPECT_EQ(make, bool(c.chunks & 0x08));
+        EXPECT_EQ(packet, bool(c.chunks & 0x04));
+        EXPECT_EQ(missing, !(c.chunks & 0x20));
+        if (!withTools)
+            continue;
+        const QString path = dir.filePath(QStringLiteral("flags.webp"));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        out.close();
+        QProcess exiftool;
+        exiftool.start(QStringLiteral("exiftool"), {QStringLiteral("-s"), QStringLiteral("-s"), path});
+        ASSERT_TRUE(exiftool.waitForFinished(30000));
+        const QByteArray fields = exiftool.readAllStandardOutput();
+        EXPECT_EQ(fields.contains("Make: Abc"), make) << fields.toStdString();
+        EXPECT_EQ(fields.contains("Creator: Ann"), packet) << fields.toStdString();
+        EXPECT_EQ(fields.contains("ProfileDescription:"), !missing) << fields.toStdString();
+        QProcess dwebp;
+        dwebp.start(QStringLiteral("dwebp"), {QStringLiteral("-quiet"), path, QStringLiteral("-o"),
+                                              dir.filePath(QStringLiteral("d.png"))});
+        ASSERT_TRUE(dwebp.waitForFinished(30000));
+        EXPECT_EQ(dwebp.exitCode(), 0);
+        QProcess webpinfo;
+        webpinfo.start(QStringLiteral("webpinfo"), {path});
+        ASSERT_TRUE(webpinfo.waitForFinished(30000));
+        EXPECT_EQ(webpinfo.readAllStandardOutput().contains("Errors detected"), !c.damage.isEmpty());
+    }
+    if (!withTools)
+        GTEST_SKIP() << "exiftool, dwebp and webpinfo are needed to compare with them";
 }
 
 } // namespace

@@ -164,6 +164,10 @@ TEST(WebpRead, AnimationsLoadTheirFirstFrameAndBadProfilesAreDropped)
     ASSERT_TRUE(format.LoadPlane(&animated, plane, profile, noMetadata, nullptr, nullptr));
     EXPECT_EQ(plane.size(), ISize(21, 13));
     EXPECT_EQ(J::planeBytes(plane, 0x201C), J::readFile(J::fixturePath("lossless-alpha-21x13.rgba")));
+    // The frames lost are told, as the PNG reader tells an acTL animation
+    // (webpinfo lists 2 ANMF chunks).
+    EXPECT_EQ(format.m_notes, QStringList{QStringLiteral("the animation's 2 frames are not kept: the first frame is "
+                                                         "read alone")});
     ImageInfo info;
     ASSERT_TRUE(format.GetImageInfo(&animated, info));
     EXPECT_EQ(ISize(info.width, info.height), ISize(21, 13));
