@@ -91,6 +91,29 @@ bool nearValue(double value, double reference)
     return scaled >= -2.0 && scaled <= 2.0;
 }
 
+// A PNG keyword made of a text as libpng's writer makes one: Latin-1
+// (other characters as '?'), each byte PNG does not allow in a keyword (it
+// has 32 to 126 and 161 to 255) as a space, no leading, trailing or
+// consecutive spaces, at most 79 bytes; empty when nothing is left.
+QByteArray pngKeyword(const QString& text)
+{
+    QByteArray keyword;
+    for (const char c : text.toLatin1()) {
+        const auto byte = uint8_t(c);
+        const bool allowed = (byte > 32 && byte < 127) || byte > 160;
+        if (allowed)
+            keyword.append(c);
+        else if (!keyword.isEmpty() && !keyword.endsWith(' '))
+            keyword.append(' ');
+        if (keyword.size() > 79)
+            break;
+    }
+    keyword.truncate(79);
+    while (keyword.endsWith(' '))
+        keyword.chop(1);
+    return keyword;
+}
+
 void appendBigEndian32(QByteArray& data, uint32_t v)
 {
     data.append(char(v >> 24)).append(char(v >> 16)).append(char(v >> 8)).append(char(v));
@@ -869,10 +892,11 @@ void PngFileStruct::WriteProfile(const CMM::cProfile::ptr_t& profile, const Meta
     if (!profile)
         return;
     const QString* description = profile->Tag<QString>(kDescTag);
-    QByteArray name = description ? description->toLatin1() : QByteArray();
-    name = name.left(79);
-    // A zero byte inside the description would end the name early.
-    name = name.left(name.indexOf('\0') < 0 ? name.size() : name.indexOf('\0'));
+    // A zero byte inside the description ends the name; the rest follows
+    // PNG's keyword rules, which pngcheck checks.
+    QString text = description ? *description : QString();
+    text.truncate(text.indexOf(QChar(0)) < 0 ? text.size() : text.indexOf(QChar(0)));
+    QByteArray name = pngKeyword(text);
     if (name.isEmpty())
         name = "P";
     const QByteArray serialised = ProfileBytesForSave(profile, metadata);
