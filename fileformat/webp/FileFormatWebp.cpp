@@ -75,15 +75,15 @@ public:
         webpStep(m_progress);
         WebPData data{reinterpret_cast<const uint8_t*>(m_bytes.constData()), size_t(m_bytes.size())};
         m_mux = WebPMuxCreate(&data, 1);
-        // The mux refuses a file whose VP8X flags disagree with the ICCP,
-        // EXIF and XMP chunks it holds, which the decoder (dwebp), Pillow
-        // and exiftool read (webpinfo calls it an error): read it by the
-        // chunks present, as damage.
-        if (!m_mux && agreeFlags()) {
+        // What the mux refuses in a file other readers read: set right and
+        // told as damage.
+        if (!m_mux && repairForMux()) {
             data = WebPData{reinterpret_cast<const uint8_t*>(m_bytes.constData()), size_t(m_bytes.size())};
             m_mux = WebPMuxCreate(&data, 1);
-            if (!m_mux)
+            if (!m_mux) {
                 m_damage.clear();
+                m_passedOver.clear();
+            }
         }
         webpStep(m_progress);
         if (!m_mux)
@@ -92,8 +92,10 @@ public:
                              .arg(countOf(m_bytes.size(), "byte", "bytes")));
         return true;
     }
-    // What the read passed over or took as it stands, one line each.
+    // What the read took as it stands, one line each (damage), and what it
+    // did not keep of a sound file (notes).
     const QStringList& Damage() const { return m_damage; }
+    const QStringList& PassedOver() const { return m_passedOver; }
     // The number of frames of an animation (1 for a still picture).
     int Frames() const
     {
@@ -251,33 +253,54 @@ public:
     }
 
 private:
-    // Where the first chunk is VP8X and its ICC profile, EXIF and XMP flags
-    // are not those of the chunks that follow (walked by their sizes, each
-    // padded to an even length), sets them to those chunks in m_bytes and
-    // tells each flag; false when they agree or the file has no VP8X.
-    bool agreeFlags()
+    // What the mux refuses in a file that the decoder (dwebp), Pillow and
+    // exiftool read, set right in m_bytes, each told: VP8X flags of an ICC
+    // profile, EXIF data or an XMP packet that disagree with the chunks
+    // that follow, an alpha flag clear over an ALPH chunk (webpinfo calls
+    // both an error), and a second ICCP, EXIF or XMP chunk, which is passed
+    // over as Pillow passes it over (webpinfo lets it be). Chunks are walked
+    // by their sizes, each padded to an even length. False when there is
+    // nothing of the kind.
+    bool repairForMux()
     {
         constexpr int kFlagsAt = 20;
-        const auto* bytes = reinterpret_cast<const uint8_t*>(m_bytes.constData());
         const int64_t size = m_bytes.size();
         if (size < 30 || m_bytes.mid(12, 4) != "VP8X")
             return false;
-        const auto sizeAt = [bytes](int64_t at) {
-            return uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
-                   uint32_t(bytes[at + 3]) << 24;
+        const auto sizeAt = [this](int64_t at) {
+            const auto* b = reinterpret_cast<const uint8_t*>(m_bytes.constData()) + at;
+            return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
         };
+        const auto flagOf = [](const QByteArray& fourcc) {
+            return fourcc == "ICCP" ? 0x20 : fourcc == "ALPH" ? 0x10 : fourcc == "EXIF" ? 0x08
+                                                                     : fourcc == "XMP " ? 0x04
+                                                                                        : 0;
+        };
+        QByteArray kept = m_bytes.left(12);
         uint8_t present = 0;
-        for (int64_t at = 12; at + 8 <= size;) {
+        int64_t at = 12;
+        while (at + 8 <= size) {
             const QByteArray fourcc = m_bytes.mid(int(at), 4);
-            present |= fourcc == "ICCP" ? 0x20 : fourcc == "EXIF" ? 0x08 : fourcc == "XMP " ? 0x04 : 0;
             const int64_t length = sizeAt(at + 4);
-            at += 8 + length + (length & 1);
+            const int64_t next = at + 8 + length + (length & 1);
+            if (next > size)
+                break;
+            const int flag = flagOf(fourcc);
+            if (flag != 0 && flag != 0x10 && (present & flag)) {
+                m_passedOver << QStringLiteral("a second \"%1\" chunk at byte %2 is not kept; the first is read, "
+                                               "as Pillow reads it")
+                                .arg(QString::fromLatin1(fourcc), countText(at));
+            } else {
+                present = uint8_t(present | flag);
+                kept += m_bytes.mid(int(at), int(next - at));
+            }
+            at = next;
         }
-        const uint8_t stored = bytes[kFlagsAt];
-        const uint8_t agreeing = uint8_t((stored & ~0x2C) | present);
-        if (agreeing == stored)
-            return false;
+        kept += m_bytes.mid(int(at));
+        const uint8_t stored = uint8_t(m_bytes[kFlagsAt]);
+        const uint8_t agreeing = uint8_t((stored & ~0x2C) | (present & 0x3C));
         for (const auto& [flag, chunk, what, some] : {std::tuple{0x20, "ICCP", "ICC profile", "an ICC profile"},
+                                                      std::tuple{0x10, "ALPH", "alpha channel", "an alpha channel"},
                                                       std::tuple{0x08, "EXIF", "EXIF data", "EXIF data"},
                                                       std::tuple{0x04, "XMP ", "XMP packet", "an XMP packet"}}) {
             if ((stored ^ agreeing) & flag)
@@ -290,7 +313,14 @@ private:
                                                   "chunk is there (webpinfo: Errors detected)")
                                        .arg(QLatin1String(some), QLatin1String(chunk)));
         }
-        m_bytes[kFlagsAt] = char(agreeing);
+        if (m_damage.isEmpty() && m_passedOver.isEmpty())
+            return false;
+        kept[kFlagsAt] = char(agreeing);
+        // The RIFF size less the chunks passed over.
+        const uint32_t riff = sizeAt(4) - uint32_t(size - kept.size());
+        for (int b = 0; b < 4; ++b)
+            kept[4 + b] = char(riff >> (8 * b));
+        m_bytes = kept;
         return true;
     }
     bool fault(const QString& text)
@@ -314,6 +344,7 @@ private:
     QString m_fault;
     QString m_refusal;
     QStringList m_damage;
+    QStringList m_passedOver;
     QByteArray m_bytes;
     WebPMux* m_mux = nullptr;
     WebPMuxFrameInfo m_frame{};
@@ -696,6 +727,7 @@ bool FileFormatWebp::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane
         }
         webpStep(progress);
         m_warnings << frame.Damage();
+        m_notes << frame.PassedOver();
         if (frame.Frames() > 1)
             m_notes << QStringLiteral("the animation's %1 are not kept: the first frame is read alone")
                            .arg(countOf(frame.Frames(), "frame", "frames"));
