@@ -287,9 +287,10 @@ private:
                 break;
             const int flag = flagOf(fourcc);
             if (flag != 0 && flag != 0x10 && (present & flag)) {
-                m_passedOver << QStringLiteral("a second \"%1\" chunk at byte %2 is not kept; the first is read, "
-                                               "as Pillow reads it")
-                                .arg(QString::fromLatin1(fourcc), countText(at));
+                m_passedOver << QStringLiteral("a second %1 chunk at byte %2 is not kept; the first is read, as "
+                                               "Pillow reads it")
+                                    .arg(QLatin1String(flag == 0x20 ? "ICCP" : flag == 0x08 ? "EXIF" : "XMP"),
+                                         countText(at));
             } else {
                 present = uint8_t(present | flag);
                 kept += m_bytes.mid(int(at), int(next - at));
@@ -302,15 +303,14 @@ private:
         for (const auto& [flag, chunk, what, some] : {std::tuple{0x20, "ICCP", "ICC profile", "an ICC profile"},
                                                       std::tuple{0x10, "ALPH", "alpha channel", "an alpha channel"},
                                                       std::tuple{0x08, "EXIF", "EXIF data", "EXIF data"},
-                                                      std::tuple{0x04, "XMP ", "XMP packet", "an XMP packet"}}) {
+                                                      std::tuple{0x04, "XMP", "XMP packet", "an XMP packet"}}) {
             if ((stored ^ agreeing) & flag)
                 m_damage << (present & flag
-                                 ? QStringLiteral("the VP8X chunk's flags say the file holds no %1, but an \"%2\" "
-                                                  "chunk is there; it is read as it stands (webpinfo: Errors "
-                                                  "detected)")
+                                 ? QStringLiteral("the VP8X chunk's flags say the file holds no %1, but an %2 chunk "
+                                                  "is there; it is read as it stands (webpinfo: Errors detected)")
                                        .arg(QLatin1String(what), QLatin1String(chunk))
-                                 : QStringLiteral("the VP8X chunk's flags say the file holds %1, but no \"%2\" "
-                                                  "chunk is there (webpinfo: Errors detected)")
+                                 : QStringLiteral("the VP8X chunk's flags say the file holds %1, but no %2 chunk is "
+                                                  "there (webpinfo: Errors detected)")
                                        .arg(QLatin1String(some), QLatin1String(chunk)));
         }
         if (m_damage.isEmpty() && m_passedOver.isEmpty())

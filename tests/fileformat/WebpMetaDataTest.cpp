@@ -232,11 +232,11 @@ TEST(WebpMetaData, WhatTheMuxRefusesAndOtherReadersReadIsReadAndTold)
         qToLittleEndian<uint32_t>(uint32_t(body.size()), size.data());
         return "RIFF" + size + body;
     };
-    const QString holdsNo = QStringLiteral("the VP8X chunk's flags say the file holds no %1, but an \"%2\" chunk is "
+    const QString holdsNo = QStringLiteral("the VP8X chunk's flags say the file holds no %1, but an %2 chunk is "
                                            "there; it is read as it stands (webpinfo: Errors detected)");
-    const QString holds = QStringLiteral("the VP8X chunk's flags say the file holds %1, but no \"%2\" chunk is there "
+    const QString holds = QStringLiteral("the VP8X chunk's flags say the file holds %1, but no %2 chunk is there "
                                          "(webpinfo: Errors detected)");
-    const QString second = QStringLiteral("a second \"%1\" chunk at byte %2 is not kept; the first is read, as Pillow "
+    const QString second = QStringLiteral("a second %1 chunk at byte %2 is not kept; the first is read, as Pillow "
                                           "reads it");
     const int end = file(0x2C, 0x2C, false, false).size();
     struct Case {
@@ -251,14 +251,14 @@ TEST(WebpMetaData, WhatTheMuxRefusesAndOtherReadersReadIsReadAndTold)
         {"alpha flag and ALPH", 0x10, 0, true, false, {}, {}},
         {"ICC flag clear", 0x0C, 0x2C, false, false, {holdsNo.arg("ICC profile", "ICCP")}, {}},
         {"EXIF flag clear", 0x24, 0x2C, false, false, {holdsNo.arg("EXIF data", "EXIF")}, {}},
-        {"XMP flag clear", 0x28, 0x2C, false, false, {holdsNo.arg("XMP packet", "XMP ")}, {}},
+        {"XMP flag clear", 0x28, 0x2C, false, false, {holdsNo.arg("XMP packet", "XMP")}, {}},
         {"alpha flag clear over ALPH", 0, 0, true, false, {holdsNo.arg("alpha channel", "ALPH")}, {}},
         {"every flag, no chunk", 0x2C, 0, false, false,
-         {holds.arg("an ICC profile", "ICCP"), holds.arg("EXIF data", "EXIF"), holds.arg("an XMP packet", "XMP ")},
+         {holds.arg("an ICC profile", "ICCP"), holds.arg("EXIF data", "EXIF"), holds.arg("an XMP packet", "XMP")},
          {}},
         {"a second EXIF and XMP chunk", 0x2C, 0x2C, false, true, {},
          {second.arg("EXIF", QLocale(QLocale::English).toString(end)),
-          second.arg("XMP ", QLocale(QLocale::English).toString(end + 8 + exif.size()))}},
+          second.arg("XMP", QLocale(QLocale::English).toString(end + 8 + exif.size()))}},
     };
     const bool withTools = !QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty() &&
                            !QStandardPaths::findExecutable(QStringLiteral("dwebp")).isEmpty() &&
