@@ -779,25 +779,14 @@ TEST(PngSave, EmbeddedProfileRoundTrips)
     ASSERT_TRUE(desc && original);
     EXPECT_EQ(*desc, *original);
     EXPECT_EQ(bytes.mid(at + 4, original->size()), original->toLatin1().left(79));
-}
 
-// The iCCP profile name made of the profile's description by PNG's keyword
-// rules (Latin-1 bytes 32 to 126 and 161 to 255, no leading, trailing or
-// consecutive spaces, 1 to 79 bytes), as libpng's writer makes it: before,
-// the description's bytes went out as they were, and pngcheck called the
-// saved file's name an error (leading, trailing spaces, control
-// characters). Each expected name is derived by hand from those rules;
-// pngcheck passes every saved file.
-TEST(PngSave, ProfileNamesFollowTheKeywordRules)
-{
-    Pelor::Test::coreApplication();
-    QFile source(Png::dataDir() + "/iccp-t2-d8.png");
-    FileFormatPNG format;
-    PixelPlane plane;
-    cProfile::ptr_t read;
-    Pelor::Document::MetaData::ptr noMetadata;
-    ASSERT_TRUE(format.LoadPlane(&source, plane, read, noMetadata, nullptr, nullptr));
-    ASSERT_TRUE(read);
+    // The iCCP profile name made of the profile's description by PNG's
+    // keyword rules (Latin-1 bytes 32 to 126 and 161 to 255, no leading,
+    // trailing or consecutive spaces, 1 to 79 bytes), as libpng's writer
+    // makes it: before, the description's bytes went out as they were, and
+    // pngcheck called the saved file's name an error (leading, trailing
+    // spaces, control characters). Each expected name is derived by hand
+    // from those rules; pngcheck passes every saved file.
     const struct {
         QString description;
         QByteArray name;
@@ -818,21 +807,21 @@ TEST(PngSave, ProfileNamesFollowTheKeywordRules)
     QTemporaryDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.description.toStdString());
-        cProfile::ptr_t profile(new cProfile(*read));
-        profile->SetText(0x64657363u, c.description);
-        plane.setProfile(profile);
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        ASSERT_TRUE(format.Save(job(format, plane, -1, true, false, false, &buffer), nullptr));
-        const int at = bytes.indexOf("iCCP");
-        ASSERT_GT(at, 0);
-        EXPECT_EQ(bytes.mid(at + 4, bytes.indexOf('\0', at + 4) - at - 4), c.name);
+        cProfile::ptr_t named(new cProfile(*profile));
+        named->SetText(0x64657363u, c.description);
+        plane.setProfile(named);
+        QByteArray saved;
+        QBuffer out(&saved);
+        out.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(format.Save(job(format, plane, -1, true, false, false, &out), nullptr));
+        const int nameAt = saved.indexOf("iCCP") + 4;
+        ASSERT_GT(nameAt, 4);
+        EXPECT_EQ(saved.mid(nameAt, saved.indexOf('\0', nameAt) - nameAt), c.name);
         if (withPngcheck) {
             const QString path = dir.filePath(QStringLiteral("named.png"));
             QFile file(path);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(bytes);
+            file.write(saved);
             file.close();
             QProcess check;
             check.start(QStringLiteral("pngcheck"), {QStringLiteral("-v"), path});
