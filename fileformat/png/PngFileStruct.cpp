@@ -540,6 +540,24 @@ void PngFileStruct::noteChunkRules(const std::vector<std::pair<int64_t, uint32_t
                           has >= 0 ? countText(has) : QStringLiteral("1 or more")));
             continue;
         }
+        // Values libpng passes over: a gamma out of the range it takes (16
+        // to 625,000,000, 0.00016 to 6,250 times 100,000), a rendering
+        // intent past the four ICC has.
+        int64_t valueAt = position + 8;
+        if (type == kgAMA || type == ksRGB) {
+            const uint32_t value = type == kgAMA ? ReadU32At(valueAt) : ReadU8At(valueAt);
+            if (type == kgAMA ? (value < 16 || value > 625000000) : value > 3) {
+                m_passedOver.insert(position);
+                tell(QStringLiteral("the %1 chunk at byte %2 holds the %3 %4, %5; it is passed over (libpng: %1: %6)")
+                         .arg(name, countText(position),
+                              QLatin1String(type == kgAMA ? "gamma" : "rendering intent"))
+                         .arg(value)
+                         .arg(QLatin1String(type == kgAMA ? "outside 16 to 625,000,000" : "past the intents 0 to 3"),
+                              QLatin1String(type == kgAMA ? "gamma value out of range"
+                                                          : "invalid sRGB rendering intent")));
+                continue;
+            }
+        }
         if (const auto it = first.find(type); it != first.end()) {
             if (type != kPLTE)
                 m_passedOver.insert(position);

@@ -829,7 +829,9 @@ TEST(PngRead, ChunksLibpngJudgesAreToldAndThePictureKept)
 // (the CRC looked for in the wrong place), such an iCCP refused it, and
 // every other row read without a word. The resolution read is ImageMagick's
 // (libpng's) where the rows differ: the first pHYs of two, the one after a
-// pHYs of 8 bytes.
+// pHYs of 8 bytes. A gamma or a rendering intent libpng does not take is
+// passed over too (a gamma of 0 under cHRM dropped the chromaticities'
+// profile without a word, an intent of 9 was set on the profile).
 TEST(PngRead, ChunkRulesOfLengthNumberAndPlaceAreJudgedAsLibpngJudgesThem)
 {
     Pelor::Test::coreApplication();
@@ -893,6 +895,14 @@ TEST(PngRead, ChunkRulesOfLengthNumberAndPlaceAreJudgedAsLibpngJudgesThem)
         // The chromaticities are read with the sRGB curve, as without gAMA.
         {"gAMA of 3 bytes after cHRM", 2, chrm + Png::chunk("gAMA", QByteArray("\0\0\xb1", 3)), {},
          invalid("gAMA", 3, "4", 33 + 44), "invalid gAMA length", 72.0, true},
+        {"gAMA of gamma 0 after cHRM", 2, chrm + Png::chunk("gAMA", Png::u32(0)), {},
+         QStringLiteral("the gAMA chunk at byte 77 holds the gamma 0, outside 16 to 625,000,000; it is passed over "
+                        "(libpng: gAMA: gamma value out of range)"),
+         "invalid gAMA value", 72.0, true},
+        {"sRGB of intent 9", 2, Png::chunk("sRGB", QByteArray(1, '\x09')), {},
+         QStringLiteral("the sRGB chunk at byte 33 holds the rendering intent 9, past the intents 0 to 3; it is passed "
+                        "over (libpng: sRGB: invalid sRGB rendering intent)"),
+         "sRGB invalid rendering intent"},
         {"gAMA of 5 bytes", 2, Png::chunk("gAMA", QByteArray(5, '\1')), {}, invalid("gAMA", 5, "4"),
          "invalid gAMA length"},
         {"pHYs of 8 bytes before a whole one", 2, Png::chunk("pHYs", phys(2835).mid(8, 8)) + phys(5906), {},
@@ -1223,9 +1233,11 @@ TEST(PngRead, ProbeAndProfiles)
                  {chrm({31271, 32902, 64000, 33000, 30000, 60000, 15000, 6000}), false},
                  {chrm({31271, 32902, 64400, 33000, 30000, 60000, 15000, 6000}) + gama, true},
                  {chrm({34567, 35850, 73470, 26530, 15950, 84500, 3660, 100}), true},
-                 // A zero gamma names no curve: no profile instead of x^(1/0).
+                 // A zero gamma names no curve: passed over as damage, as
+                 // libpng passes it over ("gamma value out of range"), the
+                 // chromaticities read as without gAMA (never x^(1/0)).
                  {chrm({34567, 35850, 73470, 26530, 15950, 84500, 3660, 100}) + Png::chunk("gAMA", Png::u32(0)),
-                  false}};
+                  true}};
     for (const Case& c : cases) {
         QBuffer device;
         device.setData(Png::file(2, 2, 8, 2, rows, c.extra));
