@@ -771,6 +771,11 @@ void PngFileStruct::readChromaticities(CMM::cProfile::ptr_t& profile)
     CMM::cProfile::ptr_t built = CMM::CreateVirtualRGBProfile(&white, primaries, curves);
     if (built)
         profile = built;
+    else
+        NoteDamage(QStringLiteral("the cHRM chunk's white point %1, %2 and primaries make no RGB profile; it is "
+                                  "passed over (libpng: cHRM: invalid chromaticities)")
+                       .arg(values[0])
+                       .arg(values[1]));
 }
 
 void PngFileStruct::ReadProfile(CMM::cProfile::ptr_t& profile)

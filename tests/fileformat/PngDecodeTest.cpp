@@ -831,7 +831,8 @@ TEST(PngRead, ChunksLibpngJudgesAreToldAndThePictureKept)
 // (libpng's) where the rows differ: the first pHYs of two, the one after a
 // pHYs of 8 bytes. A gamma or a rendering intent libpng does not take is
 // passed over too (a gamma of 0 under cHRM dropped the chromaticities'
-// profile without a word, an intent of 9 was set on the profile).
+// profile without a word, an intent of 9 was set on the profile), and so
+// are chromaticities that make no profile (before, without a word).
 TEST(PngRead, ChunkRulesOfLengthNumberAndPlaceAreJudgedAsLibpngJudgesThem)
 {
     Pelor::Test::coreApplication();
@@ -899,6 +900,11 @@ TEST(PngRead, ChunkRulesOfLengthNumberAndPlaceAreJudgedAsLibpngJudgesThem)
          QStringLiteral("the gAMA chunk at byte 77 holds the gamma 0, outside 16 to 625,000,000; it is passed over "
                         "(libpng: gAMA: gamma value out of range)"),
          "invalid gAMA value", 72.0, true},
+        // (0x01010101 / 100,000: 168.43.)
+        {"cHRM of a white point past 1", 2, Png::chunk("cHRM", QByteArray(32, '\1')), {},
+         QStringLiteral("the cHRM chunk's white point 168.43, 168.43 and primaries make no RGB profile; it is passed "
+                        "over (libpng: cHRM: invalid chromaticities)"),
+         "invalid cHRM white point"},
         {"sRGB of intent 9", 2, Png::chunk("sRGB", QByteArray(1, '\x09')), {},
          QStringLiteral("the sRGB chunk at byte 33 holds the rendering intent 9, past the intents 0 to 3; it is passed "
                         "over (libpng: sRGB: invalid sRGB rendering intent)"),
