@@ -256,7 +256,15 @@ void PngFileStruct::scanToHeader()
         const uint32_t type = ReadU32();
         if (type == kCgBI)
             m_chunks.emplace(int32_t(type), position);
+        else if (type != kIHDR && ++m_beforeHeader == 1)
+            NoteDamage(QStringLiteral("the %1 chunk at byte %2 comes before IHDR, which PNG has first; it is passed "
+                                      "over (libpng: missing IHDR)")
+                           .arg(chunkName(type), countText(position)));
         if (type == kIHDR) {
+            if (m_beforeHeader > 1)
+                NoteDamage(QStringLiteral("%1 more before IHDR %2 passed over")
+                               .arg(countOf(m_beforeHeader - 1, "chunk", "chunks"))
+                               .arg(QLatin1String(m_beforeHeader == 2 ? "is" : "are")));
             m_chunks.emplace(int32_t(type), position);
             if (!Seek(position + 12 + int64_t(length)))
                 throwFormatError("Read error!", QStringLiteral("the IHDR chunk at byte %1 cannot be passed")
@@ -319,6 +327,7 @@ void PngFileStruct::ReadStructure()
 {
     m_chunks.clear();
     m_idat.clear();
+    m_beforeHeader = 0;
     if (!Seek(8))
         throwFormatError(
             "Read error!",
@@ -519,6 +528,13 @@ void PngFileStruct::noteChunkRules(const std::vector<std::pair<int64_t, uint32_t
             // palette comes after the image data, or a second palette.
             beforeData = indexed;
             break;
+        case kIHDR: // the first is read; libpng refuses a second
+            beforeData = false;
+            break;
+        case kIEND: // nothing to read but its end
+            has = 0;
+            beforeData = false;
+            break;
         default:
             continue;
         }
@@ -530,6 +546,13 @@ void PngFileStruct::noteChunkRules(const std::vector<std::pair<int64_t, uint32_t
             tell(QStringLiteral("the tRNS chunk at byte %1 is passed over: the picture has an alpha channel (libpng: "
                                 "tRNS: invalid with alpha channel)")
                      .arg(countText(position)));
+            continue;
+        }
+        if (type == kIEND) {
+            if (length != 0)
+                tell(QStringLiteral("the IEND chunk at byte %1 holds %2 where it has none; the file's end is read as "
+                                    "it is (libpng: IEND: invalid)")
+                         .arg(countText(position), countOf(length, "byte", "bytes")));
             continue;
         }
         if ((has >= 0 && int64_t(length) != has) || (type == ktRNS && indexed && length == 0)) {
@@ -565,7 +588,8 @@ void PngFileStruct::noteChunkRules(const std::vector<std::pair<int64_t, uint32_t
                                 "read (libpng: %1: %4)")
                      .arg(name, countText(position), countText(it->second),
                           type == ksRGB || type == kiCCP ? QStringLiteral("too many profiles")
-                                                         : QStringLiteral("duplicate")));
+                          : type == kIHDR               ? QStringLiteral("out of place")
+                                                        : QStringLiteral("duplicate")));
             continue;
         }
         first.emplace(type, position);

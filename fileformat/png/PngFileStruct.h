@@ -232,6 +232,8 @@ private:
     std::vector<uint8_t> m_rawRow;
     std::vector<uint8_t> m_priorRow;
     std::vector<uint8_t> m_row16Bytes;
+    // The chunks before IHDR (but CgBI), passed over as damage.
+    int64_t m_beforeHeader = 0;
     // The scanlines of the image data read so far (all passes), to name the
     // one a refusal is about.
     int64_t m_scanlines = 0;

@@ -832,7 +832,9 @@ TEST(PngRead, ChunksLibpngJudgesAreToldAndThePictureKept)
 // pHYs of 8 bytes. A gamma or a rendering intent libpng does not take is
 // passed over too (a gamma of 0 under cHRM dropped the chromaticities'
 // profile without a word, an intent of 9 was set on the profile), and so
-// are chromaticities that make no profile (before, without a word).
+// are chromaticities that make no profile, a chunk before IHDR and a second
+// IHDR (libpng refuses both files) and data in IEND (each read without a
+// word before).
 TEST(PngRead, ChunkRulesOfLengthNumberAndPlaceAreJudgedAsLibpngJudgesThem)
 {
     Pelor::Test::coreApplication();
@@ -864,6 +866,7 @@ TEST(PngRead, ChunkRulesOfLengthNumberAndPlaceAreJudgedAsLibpngJudgesThem)
         const char* pngcheck;     // its words (empty: it passes the file)
         double dpi = 72.0;
         bool profile = false;
+        QByteArray ahead = {}, end = {}; // chunks before IHDR; the data of IEND
     };
     const int idat8x4 = 12 + Png::deflated(rgbRows(8, 4)).size();
     const int idatIndexes = 12 + Png::deflated(indexRows).size();
@@ -956,6 +959,20 @@ TEST(PngRead, ChunkRulesOfLengthNumberAndPlaceAreJudgedAsLibpngJudgesThem)
                         "read as it stands (libpng: Missing PLTE before IDAT)")
              .arg(33 + idatIndexes),
          "IDAT must follow PLTE in palette image"},
+        // (libpng refuses the next two files; Pillow reads them.)
+        {"a gAMA chunk before IHDR", 2, {}, {},
+         QStringLiteral("the gAMA chunk at byte 8 comes before IHDR, which PNG has first; it is passed over (libpng: "
+                        "missing IHDR)"),
+         "first chunk must be IHDR", 72.0, false, Png::chunk("gAMA", Png::u32(45455))},
+        {"two IHDR", 2, Png::ihdr(8, 4, 8, 2), {},
+         QStringLiteral("the IHDR chunk at byte 33 is a second one: PNG has one; the first, at byte 8, is read "
+                        "(libpng: IHDR: out of place)"),
+         "multiple IHDR not allowed"},
+        {"IEND of 2 bytes", 2, {}, {},
+         QStringLiteral("the IEND chunk at byte %1 holds 2 bytes where it has none; the file's end is read as it is "
+                        "(libpng: IEND: invalid)")
+             .arg(33 + idat8x4),
+         "invalid IEND length", 72.0, false, {}, "ab"},
         {"an iCCP name of 100 bytes without its zero", 2, Png::chunk("iCCP", QByteArray(100, 'a')), {},
          QStringLiteral("the iCCP chunk's profile name has no ending zero byte in the first 80 of its 100 bytes (PNG "
                         "has 1 to 79 bytes); the picture is read as one without a profile (libpng: iCCP: bad "
@@ -971,8 +988,8 @@ TEST(PngRead, ChunkRulesOfLengthNumberAndPlaceAreJudgedAsLibpngJudgesThem)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const QByteArray rows = c.colorType == 3 ? indexRows : c.colorType == 6 ? rgbaRows : rgbRows(8, 4);
-        QByteArray bytes = Png::signature() + Png::ihdr(8, 4, 8, c.colorType) + c.before +
-                           Png::chunk("IDAT", Png::deflated(rows)) + c.after + Png::chunk("IEND", {});
+        QByteArray bytes = Png::signature() + c.ahead + Png::ihdr(8, 4, 8, c.colorType) + c.before +
+                           Png::chunk("IDAT", Png::deflated(rows)) + c.after + Png::chunk("IEND", c.end);
         QBuffer buffer(&bytes);
         FileFormatPNG format;
         PixelPlane plane;
