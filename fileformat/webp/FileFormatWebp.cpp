@@ -86,10 +86,19 @@ public:
             }
         }
         webpStep(m_progress);
-        if (!m_mux)
+        if (!m_mux) {
+            // A RIFF size other than the file's is the likelier cause.
+            const auto* b = reinterpret_cast<const uint8_t*>(m_bytes.constData());
+            const int64_t riff = m_bytes.size() >= 8 ? int64_t(uint32_t(b[4]) | uint32_t(b[5]) << 8 |
+                                                                uint32_t(b[6]) << 16 | uint32_t(b[7]) << 24) + 8
+                                                     : -1;
+            if (riff >= 0 && riff != m_bytes.size())
+                return fault(QStringLiteral("the RIFF container's header gives %1 where the file holds %2")
+                                 .arg(countOf(riff, "byte", "bytes"), countOf(m_bytes.size(), "byte", "bytes")));
             return fault(QStringLiteral("the RIFF container of %1 does not parse: a chunk's size or order is "
                                         "not WebP's")
                              .arg(countOf(m_bytes.size(), "byte", "bytes")));
+        }
         return true;
     }
     // What the read took as it stands, one line each (damage), and what it

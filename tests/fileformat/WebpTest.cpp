@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -149,6 +150,21 @@ TEST(WebpRead, ForeignAndDamagedFiles)
         EXPECT_TRUE(format.m_error.startsWith(QLatin1String("Bad File Format ("))) << format.m_error.toStdString();
         const QList<ISize> sizes = format.GetThumbnailSizes(&buffer);
         ASSERT_EQ(sizes.size(), 1) << length;
+    }
+    // A RIFF size other than the file's, named as the cause (Pillow refuses
+    // both files): the file cut by 40 bytes, and its RIFF size made 100
+    // bytes smaller than the file's.
+    QByteArray smaller = whole;
+    qToLittleEndian<uint32_t>(uint32_t(whole.size() - 8 - 100), smaller.data() + 4);
+    for (const auto& [bytes, riff] : {std::pair{whole.left(whole.size() - 40), whole.size()},
+                                      std::pair{smaller, whole.size() - 100}}) {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        EXPECT_FALSE(format.LoadPlane(&buffer, plane, profile, noMetadata, nullptr, nullptr));
+        EXPECT_EQ(format.m_error, QStringLiteral("Bad File Format (the RIFF container's header gives %1 bytes where "
+                                                 "the file holds %2 bytes)")
+                                      .arg(riff)
+                                      .arg(bytes.size()));
     }
 }
 
