@@ -709,6 +709,11 @@ void PngFileStruct::readIccProfile(uint32_t length, CMM::cProfile::ptr_t& profil
             break;
         ++nameLength;
     }
+    // An empty name: told, the profile read, as Pillow reads it (libpng
+    // passes it over).
+    if (nameLength == 0)
+        NoteDamage(QStringLiteral("the iCCP chunk's profile name is empty (PNG has 1 to 79 bytes); the profile is "
+                                  "read (libpng: iCCP: bad keyword)"));
     const bool hasMethod = nameLength + 1 < int64_t(length);
     const unsigned method = hasMethod ? crcU8() : 0;
     if (!hasMethod || method != 0) {

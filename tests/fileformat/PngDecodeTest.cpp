@@ -978,6 +978,10 @@ TEST(PngRead, ChunkRulesOfLengthNumberAndPlaceAreJudgedAsLibpngJudgesThem)
                         "has 1 to 79 bytes); the picture is read as one without a profile (libpng: iCCP: bad "
                         "keyword)"),
          "iCCP profile name is longer than 79 characters"},
+        {"an iCCP of an empty name", 2, Png::chunk("iCCP", QByteArray("\0\0", 2) + Png::deflated(icc)), {},
+         QStringLiteral("the iCCP chunk's profile name is empty (PNG has 1 to 79 bytes); the profile is read (libpng: "
+                        "iCCP: bad keyword)"),
+         "zero length iCCP profile name", 72.0, true},
         {"an iCCP of method 1", 2, Png::chunk("iCCP", QByteArray("A\0\1", 3) + Png::deflated(icc)), {},
          QStringLiteral("the iCCP chunk's compression method is 1; PNG has 0; the picture is read as one without a "
                         "profile (libpng: iCCP: bad compression method)"),
