@@ -380,6 +380,7 @@ void PngFileStruct::noteChunkFaults()
     // Whether the next fault is one of those told by itself.
     const auto toldAlone = [&] { return ++faults <= kToldOneByOne; };
     QStringList texts;
+    bool exifNoted = false, animationNoted = false;
     std::vector<uint8_t> buffer;
     for (const auto& [position, type] : chunks) {
         const uint8_t bytes[4] = {uint8_t(type >> 24), uint8_t(type >> 16), uint8_t(type >> 8), uint8_t(type)};
@@ -442,11 +443,14 @@ void PngFileStruct::noteChunkFaults()
                 texts << QStringLiteral("%1 \"%2\"").arg(chunkName(type), visibleText(keyword));
         }
         // Nor does any reader take the EXIF data or the animation's frames.
-        if (type == 0x65584966) // eXIf
+        if (type == 0x65584966 && !exifNoted) { // eXIf
+            exifNoted = true;
             m_notes << QStringLiteral("the eXIf chunk (EXIF data of %1) is not kept: the PNG reader takes no EXIF "
                                       "data")
                            .arg(countOf(length, "byte", "bytes"));
-        if (type == 0x6163544C && head.size() >= 4) { // acTL
+        }
+        if (type == 0x6163544C && head.size() >= 4 && !animationNoted) { // acTL
+            animationNoted = true;
             const uint32_t frames = uint32_t(uint8_t(head[0])) << 24 | uint32_t(uint8_t(head[1])) << 16 |
                                     uint32_t(uint8_t(head[2])) << 8 | uint32_t(uint8_t(head[3]));
             m_notes << QStringLiteral("the animation of the acTL chunk (%1) is not kept: the picture of the image "
@@ -463,6 +467,13 @@ void PngFileStruct::noteChunkFaults()
                             QLatin1String(faults - kToldOneByOne == 1 ? "is" : "are")));
     noteChunkRules(chunks);
     if (!texts.isEmpty()) {
+        // The first few by name, the rest counted.
+        constexpr int kNamed = 8;
+        if (texts.size() > kNamed + 1) {
+            const int more = int(texts.size()) - kNamed;
+            texts = texts.mid(0, kNamed);
+            texts << countOf(more, "other", "others");
+        }
         const QString last = texts.takeLast();
         const QString listed = texts.isEmpty() ? last : texts.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
         m_notes << QStringLiteral("the text %1 %2 %3 not kept: the PNG reader takes no text chunks")

@@ -278,7 +278,8 @@ TEST(PngMetaData, ImageMagickReadsTheSavedResolution)
 // text chunks (tEXt, zTXt, iTXt, among them the zTXt "Raw profile type exif"
 // in which ImageMagick writes EXIF data and the iTXt of an XMP packet), the
 // eXIf chunk and an animation's acTL chunk. Before, the eXIf data and the
-// frames were lost without a word where the text chunks were told. exiftool
+// frames were lost without a word where the text chunks were told, and the
+// text chunks were all named in one line, however many. exiftool
 // is the oracle that each field stands in the file read and in none of our
 // save.
 TEST(PngMetaData, WhatNoReaderTakesIsNoted)
@@ -297,7 +298,21 @@ TEST(PngMetaData, WhatNoReaderTakesIsNoted)
         QString note;
         const char* exiftool; // the field exiftool reads in the file
     };
+    // Ten text chunks and two eXIf: the first eight texts by name, the rest
+    // counted; the EXIF data told once.
+    QByteArray tenTexts = Png::chunk("tEXt", QByteArray("Author\0Jo", 9));
+    QStringList named = {QStringLiteral("tEXt \"Author\"")};
+    for (int k = 1; k < 10; ++k) {
+        tenTexts += Png::chunk("tEXt", "K" + QByteArray::number(k) + QByteArray("\0v", 2));
+        if (k < 8)
+            named << QStringLiteral("tEXt \"K%1\"").arg(k);
+    }
     const Case cases[] = {
+        {"ten tEXt and two eXIf", tenTexts + Png::chunk("eXIf", exif) + Png::chunk("eXIf", exif),
+         QStringLiteral("the eXIf chunk (EXIF data of 26 bytes) is not kept: the PNG reader takes no EXIF data\n"
+                        "the text chunks %1 and 2 others are not kept: the PNG reader takes no text chunks")
+             .arg(named.join(QStringLiteral(", "))),
+         "Author: Jo"},
         {"tEXt", Png::chunk("tEXt", QByteArray("Author\0Jo", 9)),
          QStringLiteral("the text chunk tEXt \"Author\" is not kept: the PNG reader takes no text chunks"),
          "Author: Jo"},
