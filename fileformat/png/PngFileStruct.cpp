@@ -91,6 +91,29 @@ bool nearValue(double value, double reference)
     return scaled >= -2.0 && scaled <= 2.0;
 }
 
+// A PNG keyword made of a text as libpng's writer makes one: Latin-1
+// (other characters as '?'), each byte PNG does not allow in a keyword (it
+// has 32 to 126 and 161 to 255) as a space, no leading, trailing or
+// consecutive spaces, at most 79 bytes; empty when nothing is left.
+QByteArray pngKeyword(const QString& text)
+{
+    QByteArray keyword;
+    for (const char c : text.toLatin1()) {
+        const auto byte = uint8_t(c);
+        const bool allowed = (byte > 32 && byte < 127) || byte > 160;
+        if (allowed)
+            keyword.append(c);
+        else if (!keyword.isEmpty() && !keyword.endsWith(' '))
+            keyword.append(' ');
+        if (keyword.size() > 79)
+            break;
+    }
+    keyword.truncate(79);
+    while (keyword.endsWith(' '))
+        keyword.chop(1);
+    return keyword;
+}
+
 void appendBigEndian32(QByteArray& data, uint32_t v)
 {
     data.append(char(v >> 24)).append(char(v >> 16)).append(char(v >> 8)).append(char(v));
@@ -152,8 +175,11 @@ int64_t PngFileStruct::firstChunk(uint32_t type) const
 
 bool PngFileStruct::enterChunk(uint32_t type, uint32_t& length)
 {
-    const int64_t position = firstChunk(type);
-    if (position < 0 || m_badCrc.count(position))
+    int64_t position = -1;
+    for (auto range = m_chunks.equal_range(int32_t(type)); range.first != range.second && position < 0; ++range.first)
+        if (!m_passedOver.count(range.first->second))
+            position = range.first->second;
+    if (position < 0)
         return false;
     if (!Seek(position) || position + 12 > Size())
         throwFormatError("Seek error!",
@@ -230,7 +256,15 @@ void PngFileStruct::scanToHeader()
         const uint32_t type = ReadU32();
         if (type == kCgBI)
             m_chunks.emplace(int32_t(type), position);
+        else if (type != kIHDR && ++m_beforeHeader == 1)
+            NoteDamage(QStringLiteral("the %1 chunk at byte %2 comes before IHDR, which PNG has first; it is passed "
+                                      "over (libpng: missing IHDR)")
+                           .arg(chunkName(type), countText(position)));
         if (type == kIHDR) {
+            if (m_beforeHeader > 1)
+                NoteDamage(QStringLiteral("%1 more before IHDR %2 passed over")
+                               .arg(countOf(m_beforeHeader - 1, "chunk", "chunks"))
+                               .arg(QLatin1String(m_beforeHeader == 2 ? "is" : "are")));
             m_chunks.emplace(int32_t(type), position);
             if (!Seek(position + 12 + int64_t(length)))
                 throwFormatError("Read error!", QStringLiteral("the IHDR chunk at byte %1 cannot be passed")
@@ -293,6 +327,7 @@ void PngFileStruct::ReadStructure()
 {
     m_chunks.clear();
     m_idat.clear();
+    m_beforeHeader = 0;
     if (!Seek(8))
         throwFormatError(
             "Read error!",
@@ -309,8 +344,8 @@ void PngFileStruct::ReadStructure()
         throwFormatError("Missing 'IDAT' chunk!");
     if (!hasChunk(kIEND))
         throwFormatError("Missing 'IEND' chunk!");
-    noteChunkFaults();
     ReadHeader();
+    noteChunkFaults();
     ReadPalette();
     ReadResolution();
     m_cgbi = hasChunk(kCgBI);
@@ -345,6 +380,7 @@ void PngFileStruct::noteChunkFaults()
     // Whether the next fault is one of those told by itself.
     const auto toldAlone = [&] { return ++faults <= kToldOneByOne; };
     QStringList texts;
+    bool exifNoted = false, animationNoted = false;
     std::vector<uint8_t> buffer;
     for (const auto& [position, type] : chunks) {
         const uint8_t bytes[4] = {uint8_t(type >> 24), uint8_t(type >> 16), uint8_t(type >> 8), uint8_t(type)};
@@ -394,7 +430,7 @@ void PngFileStruct::noteChunkFaults()
         const int64_t crcAt = Pos();
         const uint32_t stored = ReadU32();
         if (stored != crc) {
-            m_badCrc.insert(position);
+            m_passedOver.insert(position);
             if (toldAlone())
                 noteBadCrc(type, crcAt, stored, crc);
             continue;
@@ -406,6 +442,21 @@ void PngFileStruct::noteChunkFaults()
             if (keyword != QLatin1String("Software"))
                 texts << QStringLiteral("%1 \"%2\"").arg(chunkName(type), visibleText(keyword));
         }
+        // Nor does any reader take the EXIF data or the animation's frames.
+        if (type == 0x65584966 && !exifNoted) { // eXIf
+            exifNoted = true;
+            m_notes << QStringLiteral("the eXIf chunk (EXIF data of %1) is not kept: the PNG reader takes no EXIF "
+                                      "data")
+                           .arg(countOf(length, "byte", "bytes"));
+        }
+        if (type == 0x6163544C && head.size() >= 4 && !animationNoted) { // acTL
+            animationNoted = true;
+            const uint32_t frames = uint32_t(uint8_t(head[0])) << 24 | uint32_t(uint8_t(head[1])) << 16 |
+                                    uint32_t(uint8_t(head[2])) << 8 | uint32_t(uint8_t(head[3]));
+            m_notes << QStringLiteral("the animation of the acTL chunk (%1) is not kept: the picture of the image "
+                                      "data is read alone")
+                           .arg(countOf(frames, "frame", "frames"));
+        }
     }
     if (faults > kToldOneByOne)
         NoteDamage(QStringLiteral("%1 whose type is not four letters%2 or whose CRC does not match its data %3 "
@@ -414,13 +465,164 @@ void PngFileStruct::noteChunkFaults()
                             unknownCriticalPast ? QStringLiteral(", of critical chunks of no type PNG defines")
                                                 : QString(),
                             QLatin1String(faults - kToldOneByOne == 1 ? "is" : "are")));
+    noteChunkRules(chunks);
     if (!texts.isEmpty()) {
+        // The first few by name, the rest counted.
+        constexpr int kNamed = 8;
+        if (texts.size() > kNamed + 1) {
+            const int more = int(texts.size()) - kNamed;
+            texts = texts.mid(0, kNamed);
+            texts << countOf(more, "other", "others");
+        }
         const QString last = texts.takeLast();
         const QString listed = texts.isEmpty() ? last : texts.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
         m_notes << QStringLiteral("the text %1 %2 %3 not kept: the PNG reader takes no text chunks")
                        .arg(QLatin1String(texts.isEmpty() ? "chunk" : "chunks"), listed)
                        .arg(QLatin1String(texts.isEmpty() ? "is" : "are"));
     }
+}
+
+void PngFileStruct::noteChunkRules(const std::vector<std::pair<int64_t, uint32_t>>& chunks)
+{
+    // The first image data and the first palette, for the rules of place.
+    const int64_t data = firstChunk(kIDAT);
+    const int64_t palette = firstChunk(kPLTE);
+    const bool indexed = m_colorType == 3;
+    constexpr int kToldOneByOne = 8;
+    int faults = 0;
+    const auto tell = [&](const QString& line) {
+        if (++faults <= kToldOneByOne)
+            NoteDamage(line);
+    };
+    // The first chunk of each type read, for the rule of number.
+    std::map<uint32_t, int64_t> first;
+    for (const auto& [position, type] : chunks) {
+        if (m_passedOver.count(position))
+            continue;
+        // The bytes a chunk has (-1: any), whether it stands before PLTE,
+        // after PLTE (in a palette picture) and before the image data.
+        int64_t has = -1;
+        bool beforePalette = false, afterPalette = false, beforeData = true;
+        switch (type) {
+        case kgAMA:
+            has = 4;
+            beforePalette = true;
+            break;
+        case kcHRM:
+            has = 32;
+            beforePalette = true;
+            break;
+        case ksRGB:
+            has = 1;
+            beforePalette = true;
+            break;
+        case kiCCP:
+            beforePalette = true;
+            break;
+        case kpHYs:
+            has = 9;
+            break;
+        case ktIME:
+            has = 7;
+            beforeData = false;
+            break;
+        case ktRNS:
+            has = m_colorType == 0 ? 2 : m_colorType == 2 ? 6 : -1;
+            afterPalette = indexed;
+            break;
+        case kbKGD:
+            has = indexed ? 1 : (m_colorType & 2) ? 6 : 2;
+            afterPalette = indexed;
+            break;
+        case kPLTE:
+            // Read where it stands; libpng refuses a palette picture whose
+            // palette comes after the image data, or a second palette.
+            beforeData = indexed;
+            break;
+        case kIHDR: // the first is read; libpng refuses a second
+            beforeData = false;
+            break;
+        case kIEND: // nothing to read but its end
+            has = 0;
+            beforeData = false;
+            break;
+        default:
+            continue;
+        }
+        const QString name = chunkName(type);
+        int64_t at = position;
+        const uint32_t length = ReadU32At(at);
+        if (type == ktRNS && (m_colorType & 4)) {
+            m_passedOver.insert(position);
+            tell(QStringLiteral("the tRNS chunk at byte %1 is passed over: the picture has an alpha channel (libpng: "
+                                "tRNS: invalid with alpha channel)")
+                     .arg(countText(position)));
+            continue;
+        }
+        if (type == kIEND) {
+            if (length != 0)
+                tell(QStringLiteral("the IEND chunk at byte %1 holds %2 where it has none; the file's end is read as "
+                                    "it is (libpng: IEND: invalid)")
+                         .arg(countText(position), countOf(length, "byte", "bytes")));
+            continue;
+        }
+        if ((has >= 0 && int64_t(length) != has) || (type == ktRNS && indexed && length == 0)) {
+            m_passedOver.insert(position);
+            tell(QStringLiteral("the %1 chunk at byte %2 holds %3 where it has %4; it is passed over (libpng: %1: "
+                                "invalid)")
+                     .arg(name, countText(position), countOf(length, "byte", "bytes"),
+                          has >= 0 ? countText(has) : QStringLiteral("1 or more")));
+            continue;
+        }
+        // Values libpng passes over: a gamma out of the range it takes (16
+        // to 625,000,000, 0.00016 to 6,250 times 100,000), a rendering
+        // intent past the four ICC has.
+        int64_t valueAt = position + 8;
+        if (type == kgAMA || type == ksRGB) {
+            const uint32_t value = type == kgAMA ? ReadU32At(valueAt) : ReadU8At(valueAt);
+            if (type == kgAMA ? (value < 16 || value > 625000000) : value > 3) {
+                m_passedOver.insert(position);
+                tell(QStringLiteral("the %1 chunk at byte %2 holds the %3 %4, %5; it is passed over (libpng: %1: %6)")
+                         .arg(name, countText(position),
+                              QLatin1String(type == kgAMA ? "gamma" : "rendering intent"))
+                         .arg(value)
+                         .arg(QLatin1String(type == kgAMA ? "outside 16 to 625,000,000" : "past the intents 0 to 3"),
+                              QLatin1String(type == kgAMA ? "gamma value out of range"
+                                                          : "invalid sRGB rendering intent")));
+                continue;
+            }
+        }
+        if (const auto it = first.find(type); it != first.end()) {
+            if (type != kPLTE)
+                m_passedOver.insert(position);
+            tell(QStringLiteral("the %1 chunk at byte %2 is a second one: PNG has one; the first, at byte %3, is "
+                                "read (libpng: %1: %4)")
+                     .arg(name, countText(position), countText(it->second),
+                          type == ksRGB || type == kiCCP ? QStringLiteral("too many profiles")
+                          : type == kIHDR               ? QStringLiteral("out of place")
+                                                        : QStringLiteral("duplicate")));
+            continue;
+        }
+        first.emplace(type, position);
+        // Out of place: told, and read as it stands.
+        const char* place = nullptr;
+        if (beforeData && data >= 0 && position > data)
+            place = "after the image data, where PNG has it before them";
+        else if (beforePalette && palette >= 0 && position > palette)
+            place = "after the PLTE chunk, where PNG has it before";
+        else if (afterPalette && (palette < 0 || position < palette))
+            place = "before the PLTE chunk, where PNG has it after";
+        if (place)
+            tell(QStringLiteral("the %1 chunk at byte %2 comes %3; it is read as it stands (libpng: %4)")
+                     .arg(name, countText(position), QLatin1String(place),
+                          type == kPLTE ? QStringLiteral("Missing PLTE before IDAT")
+                                        : name + QStringLiteral(": out of place")));
+    }
+    if (faults > kToldOneByOne)
+        NoteDamage(QStringLiteral("%1 of a length, a number or a place PNG does not give %2 passed over or read as "
+                                  "the lines above tell")
+                       .arg(countOf(faults - kToldOneByOne, "other chunk", "other chunks"),
+                            QLatin1String(faults - kToldOneByOne == 1 ? "is" : "are")));
 }
 
 void PngFileStruct::ReadHeader()
@@ -500,21 +702,38 @@ void PngFileStruct::ReadResolution()
 // The ICC profile of an iCCP chunk of `length` bytes, entered.
 void PngFileStruct::readIccProfile(uint32_t length, CMM::cProfile::ptr_t& profile)
 {
-    // The name: 1 to 79 bytes and its zero byte, inside the chunk.
+    // The name: 1 to 79 bytes and its zero byte, inside the chunk. A chunk
+    // whose name or method PNG does not give is passed over, the picture
+    // read without it, as libpng passes it over ("bad keyword", "bad
+    // compression method"); its CRC was checked with the others.
     int64_t nameLength = 0;
     for (;;) {
-        if (nameLength >= 80 || nameLength >= int64_t(length))
-            throwFormatError("Damaged file!", QStringLiteral("the iCCP chunk's profile name has no ending zero "
-                                                             "byte in the first %1 of its %2")
-                                                  .arg(std::min<int64_t>(80, length))
-                                                  .arg(countOf(length, "byte", "bytes")));
+        if (nameLength >= 80 || nameLength >= int64_t(length)) {
+            NoteDamage(QStringLiteral("the iCCP chunk's profile name has no ending zero byte in the first %1 of its "
+                                      "%2 (PNG has 1 to 79 bytes); the picture is read as one without a profile "
+                                      "(libpng: iCCP: bad keyword)")
+                           .arg(std::min<int64_t>(80, length))
+                           .arg(countOf(length, "byte", "bytes")));
+            return;
+        }
         if (crcU8() == 0)
             break;
         ++nameLength;
     }
-    if (const unsigned method = crcU8(); method != 0)
-        throwFormatError("Unknown profile compression method!",
-                         QStringLiteral("the iCCP chunk's method is %1; PNG has 0").arg(method));
+    // An empty name: told, the profile read, as Pillow reads it (libpng
+    // passes it over).
+    if (nameLength == 0)
+        NoteDamage(QStringLiteral("the iCCP chunk's profile name is empty (PNG has 1 to 79 bytes); the profile is "
+                                  "read (libpng: iCCP: bad keyword)"));
+    const bool hasMethod = nameLength + 1 < int64_t(length);
+    const unsigned method = hasMethod ? crcU8() : 0;
+    if (!hasMethod || method != 0) {
+        NoteDamage(QStringLiteral("the iCCP chunk's compression method %1; PNG has 0; the picture is read as one "
+                                  "without a profile (libpng: iCCP: %2)")
+                       .arg(hasMethod ? QStringLiteral("is %1").arg(method) : QStringLiteral("is missing"),
+                            hasMethod ? QStringLiteral("bad compression method") : QStringLiteral("too short")));
+        return;
+    }
     const int64_t dataLength = int64_t(length) - nameLength - 2;
     if (dataLength < 0 || dataLength > Size() - Pos())
         throwFormatError("Damaged file!", QStringLiteral("the iCCP chunk's %1 of profile data at byte %2 "
@@ -592,6 +811,11 @@ void PngFileStruct::readChromaticities(CMM::cProfile::ptr_t& profile)
     CMM::cProfile::ptr_t built = CMM::CreateVirtualRGBProfile(&white, primaries, curves);
     if (built)
         profile = built;
+    else
+        NoteDamage(QStringLiteral("the cHRM chunk's white point %1, %2 and primaries make no RGB profile; it is "
+                                  "passed over (libpng: cHRM: invalid chromaticities)")
+                       .arg(values[0])
+                       .arg(values[1]));
 }
 
 void PngFileStruct::ReadProfile(CMM::cProfile::ptr_t& profile)
@@ -731,10 +955,11 @@ void PngFileStruct::WriteProfile(const CMM::cProfile::ptr_t& profile, const Meta
     if (!profile)
         return;
     const QString* description = profile->Tag<QString>(kDescTag);
-    QByteArray name = description ? description->toLatin1() : QByteArray();
-    name = name.left(79);
-    // A zero byte inside the description would end the name early.
-    name = name.left(name.indexOf('\0') < 0 ? name.size() : name.indexOf('\0'));
+    // A zero byte inside the description ends the name; the rest follows
+    // PNG's keyword rules, which pngcheck checks.
+    QString text = description ? *description : QString();
+    text.truncate(text.indexOf(QChar(0)) < 0 ? text.size() : text.indexOf(QChar(0)));
+    QByteArray name = pngKeyword(text);
     if (name.isEmpty())
         name = "P";
     const QByteArray serialised = ProfileBytesForSave(profile, metadata);

@@ -21,14 +21,18 @@
 //    kMaxImageSide a side or kMaxImagePixels pixels is "Damaged file!".
 //  - The pixel loaders refuse image data too small to hold the pixels
 //    (more than deflate's 1032:1) with "Damaged file!" before any plane.
-//  - Palette indexes without a PLTE entry load as opaque black; palette
-//    images at 16 bits are refused ("Invalid bit depth!").
+//  - Palette indexes without a PLTE entry are refused; a bit depth PNG does
+//    not give the colour type (a palette at 16 bits, colour or alpha below
+//    8) is refused ("Invalid bit depth!").
 //  - A colour-keyed pixel (tRNS) stays transparent also when bKGD exists.
 //  - Image data that ends before the last row that is read fails the load
 //    with "Read error!" instead of repeating rows.
-//  - The iCCP name is at most 79 bytes inside its chunk; the inflated
-//    profile is capped at kMaxProfileBytes; a failed inflate keeps the
-//    caller's profile.
+//  - The iCCP name is at most 79 bytes inside its chunk and the method 0,
+//    else the chunk is passed over as damage; the inflated profile is capped
+//    at kMaxProfileBytes; a failed inflate keeps the caller's profile.
+//  - The chunks read are judged as libpng judges them (noteChunkRules): a
+//    wrong length or a second chunk of its type is passed over, one out of
+//    its place told and read.
 //  - A CgBI file's blue and red are exchanged after unfiltering, in the
 //    converted samples: the rows the filters predict from stay as stored.
 
@@ -158,9 +162,11 @@ private:
     uint16_t crcU16();
     uint32_t crcU32();
     void crcBytes(void* buffer, int64_t count);
-    // Starts a chunk: seeks to the first chunk of the type, reads its length
-    // and type (into the CRC); false when the file has none, or when that
-    // chunk's CRC does not match its data (passed over as damage).
+    // Starts a chunk: seeks to the first chunk of the type that is not passed
+    // over, reads its length and type (into the CRC); false when the file has
+    // none (a chunk whose CRC does not match its data, of a length its type
+    // does not have or a second of a type PNG allows once is passed over as
+    // damage).
     bool enterChunk(uint32_t type, uint32_t& length);
     bool storedCrcMatches();
     void writeChunk(uint32_t type, const QByteArray& data);
@@ -180,6 +186,12 @@ private:
     // CRC of every ancillary chunk and of IEND (a chunk whose CRC does not
     // match is passed over by its reader); and the text chunks, noted.
     void noteChunkFaults();
+    // The rules of length, number and place of the chunks the reader reads,
+    // over the chunks in file order (position, type), as libpng judges them:
+    // a chunk of a length its type (and the colour type) does not have, and
+    // a second of a type PNG allows once, is passed over as damage; one out
+    // of its place (after PLTE or the image data) is told and read.
+    void noteChunkRules(const std::vector<std::pair<int64_t, uint32_t>>& chunks);
     // Bad CRC: one line of damage, the chunk passed over.
     void noteBadCrc(uint32_t type, int64_t crcAt, uint32_t stored, uint32_t computed);
     void readIccProfile(uint32_t length, CMM::cProfile::ptr_t& profile);
@@ -208,8 +220,9 @@ private:
     friend struct RowDecoder;
 
     uint32_t m_crc = 0;
-    // The positions of the chunks whose CRC does not match their data.
-    std::set<int64_t> m_badCrc;
+    // The positions of the chunks passed over as damage (their CRC, length or
+    // number).
+    std::set<int64_t> m_passedOver;
     // IDAT stream state.
     uint32_t m_count = 0;
     uint32_t m_nextChunk = 0;
@@ -219,6 +232,8 @@ private:
     std::vector<uint8_t> m_rawRow;
     std::vector<uint8_t> m_priorRow;
     std::vector<uint8_t> m_row16Bytes;
+    // The chunks before IHDR (but CgBI), passed over as damage.
+    int64_t m_beforeHeader = 0;
     // The scanlines of the image data read so far (all passes), to name the
     // one a refusal is about.
     int64_t m_scanlines = 0;

@@ -291,8 +291,19 @@ void PngFileStruct::ReadRow16(uint16_t* row, int64_t count)
 
 void PngFileStruct::installReadCodec()
 {
-    if (m_colorType == 3 && m_bitDepth == 16)
-        throwFormatError("Invalid bit depth!", QStringLiteral("16 bits with colour type 3 (a palette)"));
+    // The bit depths PNG gives each colour type; libpng refuses the others
+    // ("Invalid color type/bit depth combination"), whose rows would be
+    // read as other samples.
+    if ((m_colorType == 3 && m_bitDepth == 16) || (m_colorType != 0 && m_colorType != 3 && m_bitDepth < 8)) {
+        const char* kind = m_colorType == 2   ? "RGB"
+                           : m_colorType == 3 ? "a palette"
+                           : m_colorType == 4 ? "gray and alpha"
+                                              : "RGB and alpha";
+        throwFormatError("Invalid bit depth!", QStringLiteral("%1 bits with colour type %2 (%3)")
+                                                   .arg(m_bitDepth)
+                                                   .arg(m_colorType)
+                                                   .arg(QLatin1String(kind)));
+    }
     if (m_colorType == 3 && m_palette.empty()) {
         if (hasChunk(kPLTE))
             throwFormatError("Invalid palette size!", QStringLiteral("the PLTE chunk holds no whole entry"));

@@ -26,6 +26,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace Pelor::Document::FileFormat {
@@ -74,12 +75,41 @@ public:
         webpStep(m_progress);
         WebPData data{reinterpret_cast<const uint8_t*>(m_bytes.constData()), size_t(m_bytes.size())};
         m_mux = WebPMuxCreate(&data, 1);
+        // What the mux refuses in a file other readers read: set right and
+        // told as damage.
+        if (!m_mux && repairForMux()) {
+            data = WebPData{reinterpret_cast<const uint8_t*>(m_bytes.constData()), size_t(m_bytes.size())};
+            m_mux = WebPMuxCreate(&data, 1);
+            if (!m_mux) {
+                m_damage.clear();
+                m_passedOver.clear();
+            }
+        }
         webpStep(m_progress);
-        if (!m_mux)
+        if (!m_mux) {
+            // A RIFF size other than the file's is the likelier cause.
+            const auto* b = reinterpret_cast<const uint8_t*>(m_bytes.constData());
+            const int64_t riff = m_bytes.size() >= 8 ? int64_t(uint32_t(b[4]) | uint32_t(b[5]) << 8 |
+                                                                uint32_t(b[6]) << 16 | uint32_t(b[7]) << 24) + 8
+                                                     : -1;
+            if (riff >= 0 && riff != m_bytes.size())
+                return fault(QStringLiteral("the RIFF container's header gives %1 where the file holds %2")
+                                 .arg(countOf(riff, "byte", "bytes"), countOf(m_bytes.size(), "byte", "bytes")));
             return fault(QStringLiteral("the RIFF container of %1 does not parse: a chunk's size or order is "
                                         "not WebP's")
                              .arg(countOf(m_bytes.size(), "byte", "bytes")));
+        }
         return true;
+    }
+    // What the read took as it stands, one line each (damage), and what it
+    // did not keep of a sound file (notes).
+    const QStringList& Damage() const { return m_damage; }
+    const QStringList& PassedOver() const { return m_passedOver; }
+    // The number of frames of an animation (1 for a still picture).
+    int Frames() const
+    {
+        int frames = 0;
+        return m_mux && WebPMuxNumChunks(m_mux, WEBP_CHUNK_ANMF, &frames) == WEBP_MUX_OK && frames > 1 ? frames : 1;
     }
     // The first frame's bitstream; false without one.
     bool FetchFrame()
@@ -232,6 +262,76 @@ public:
     }
 
 private:
+    // What the mux refuses in a file that the decoder (dwebp), Pillow and
+    // exiftool read, set right in m_bytes, each told: VP8X flags of an ICC
+    // profile, EXIF data or an XMP packet that disagree with the chunks
+    // that follow, an alpha flag clear over an ALPH chunk (webpinfo calls
+    // both an error), and a second ICCP, EXIF or XMP chunk, which is passed
+    // over as Pillow passes it over (webpinfo lets it be). Chunks are walked
+    // by their sizes, each padded to an even length. False when there is
+    // nothing of the kind.
+    bool repairForMux()
+    {
+        constexpr int kFlagsAt = 20;
+        const int64_t size = m_bytes.size();
+        if (size < 30 || m_bytes.mid(12, 4) != "VP8X")
+            return false;
+        const auto sizeAt = [this](int64_t at) {
+            const auto* b = reinterpret_cast<const uint8_t*>(m_bytes.constData()) + at;
+            return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+        };
+        const auto flagOf = [](const QByteArray& fourcc) {
+            return fourcc == "ICCP" ? 0x20 : fourcc == "ALPH" ? 0x10 : fourcc == "EXIF" ? 0x08
+                                                                     : fourcc == "XMP " ? 0x04
+                                                                                        : 0;
+        };
+        QByteArray kept = m_bytes.left(12);
+        uint8_t present = 0;
+        int64_t at = 12;
+        while (at + 8 <= size) {
+            const QByteArray fourcc = m_bytes.mid(int(at), 4);
+            const int64_t length = sizeAt(at + 4);
+            const int64_t next = at + 8 + length + (length & 1);
+            if (next > size)
+                break;
+            const int flag = flagOf(fourcc);
+            if (flag != 0 && flag != 0x10 && (present & flag)) {
+                m_passedOver << QStringLiteral("a second %1 chunk at byte %2 is not kept; the first is read, as "
+                                               "Pillow reads it")
+                                    .arg(QLatin1String(flag == 0x20 ? "ICCP" : flag == 0x08 ? "EXIF" : "XMP"),
+                                         countText(at));
+            } else {
+                present = uint8_t(present | flag);
+                kept += m_bytes.mid(int(at), int(next - at));
+            }
+            at = next;
+        }
+        kept += m_bytes.mid(int(at));
+        const uint8_t stored = uint8_t(m_bytes[kFlagsAt]);
+        const uint8_t agreeing = uint8_t((stored & ~0x2C) | (present & 0x3C));
+        for (const auto& [flag, chunk, what, some] : {std::tuple{0x20, "ICCP", "ICC profile", "an ICC profile"},
+                                                      std::tuple{0x10, "ALPH", "alpha channel", "an alpha channel"},
+                                                      std::tuple{0x08, "EXIF", "EXIF data", "EXIF data"},
+                                                      std::tuple{0x04, "XMP", "XMP packet", "an XMP packet"}}) {
+            if ((stored ^ agreeing) & flag)
+                m_damage << (present & flag
+                                 ? QStringLiteral("the VP8X chunk's flags say the file holds no %1, but an %2 chunk "
+                                                  "is there; it is read as it stands (webpinfo: Errors detected)")
+                                       .arg(QLatin1String(what), QLatin1String(chunk))
+                                 : QStringLiteral("the VP8X chunk's flags say the file holds %1, but no %2 chunk is "
+                                                  "there (webpinfo: Errors detected)")
+                                       .arg(QLatin1String(some), QLatin1String(chunk)));
+        }
+        if (m_damage.isEmpty() && m_passedOver.isEmpty())
+            return false;
+        kept[kFlagsAt] = char(agreeing);
+        // The RIFF size less the chunks passed over.
+        const uint32_t riff = sizeAt(4) - uint32_t(size - kept.size());
+        for (int b = 0; b < 4; ++b)
+            kept[4 + b] = char(riff >> (8 * b));
+        m_bytes = kept;
+        return true;
+    }
     bool fault(const QString& text)
     {
         m_fault = text;
@@ -252,6 +352,8 @@ private:
     DataStorage::ProgressData* m_progress;
     QString m_fault;
     QString m_refusal;
+    QStringList m_damage;
+    QStringList m_passedOver;
     QByteArray m_bytes;
     WebPMux* m_mux = nullptr;
     WebPMuxFrameInfo m_frame{};
@@ -620,6 +722,7 @@ bool FileFormatWebp::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane
                                MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress)
 {
     m_warnings.clear();
+    m_notes.clear();
     if (!device || !Probe(device))
         return false;
     return RunGuarded("FileFormatWebp", "LoadPlane", [&] {
@@ -631,6 +734,11 @@ bool FileFormatWebp::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane
             return false;
         }
         webpStep(progress);
+        m_warnings << frame.Damage();
+        m_notes << frame.PassedOver();
+        if (frame.Frames() > 1)
+            m_notes << QStringLiteral("the animation's %1 are not kept: the first frame is read alone")
+                           .arg(countOf(frame.Frames(), "frame", "frames"));
         profile = ReadEmbeddedProfile(frame.Chunk("ICCP"), 2, m_warnings);
         const CMM::cProfile::ptr_t read = profile;
         const bool missing = ResolveVirtualProfile(profile, 2);

@@ -816,6 +816,215 @@ TEST(PngRead, ChunksLibpngJudgesAreToldAndThePictureKept)
         GTEST_SKIP() << "pngcheck and python3 with PIL are needed to compare with them";
 }
 
+// The rules of length, number and place of the chunks the reader reads, as
+// libpng judges them (each row's words in its damage line) and pngcheck
+// names them (its words, the oracle of each row; pngcheck passes a palette
+// tRNS of no bytes, which libpng calls invalid): a chunk of a length its
+// type does not have, or a second one of a type PNG allows once, is passed
+// over and told; one out of its place is told and read as it stands (libpng
+// passes it over; Pillow reads it); an iCCP chunk whose profile name or
+// method PNG does not give is passed over, the picture read without a
+// profile (libpng and Pillow read the picture). Before, a wrong length of
+// sRGB, cHRM or of gAMA under cHRM refused the whole file with "CRC error!"
+// (the CRC looked for in the wrong place), such an iCCP refused it, and
+// every other row read without a word. The resolution read is ImageMagick's
+// (libpng's) where the rows differ: the first pHYs of two, the one after a
+// pHYs of 8 bytes. A gamma or a rendering intent libpng does not take is
+// passed over too (a gamma of 0 under cHRM dropped the chromaticities'
+// profile without a word, an intent of 9 was set on the profile), and so
+// are chromaticities that make no profile, a chunk before IHDR and a second
+// IHDR (libpng refuses both files) and data in IEND (each read without a
+// word before).
+TEST(PngRead, ChunkRulesOfLengthNumberAndPlaceAreJudgedAsLibpngJudgesThem)
+{
+    Pelor::Test::coreApplication();
+    QByteArray icc;
+    {
+        QFile file(QString::fromStdString(Pelor::Test::dataFile("colour/compatibleWithAdobeRGB1998.icc").string()));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        icc = file.readAll();
+    }
+    const QByteArray iccp = Png::chunk("iCCP", QByteArray("A\0\0", 3) + Png::deflated(icc));
+    const auto phys = [](uint32_t perMetre) {
+        return Png::chunk("pHYs", Png::u32(perMetre) + Png::u32(perMetre) + QByteArray(1, '\1'));
+    };
+    // (A white point and primaries other than sRGB's, times 100,000.)
+    const QByteArray chrm = Png::chunk("cHRM", Png::u32(31270) + Png::u32(32900) + Png::u32(70000) + Png::u32(30000) +
+                                                   Png::u32(20000) + Png::u32(70000) + Png::u32(15000) +
+                                                   Png::u32(6000));
+    const QByteArray palette = Png::chunk("PLTE", QByteArray("\0\0\0\x40\x40\x40\x80\x80\x80\xff\xff\xff", 12));
+    QByteArray indexRows, rgbaRows;
+    for (int y = 0; y < 4; ++y) {
+        indexRows += QByteArray(1, '\0') + QByteArray("\0\1\2\3\3\2\1\0", 8);
+        rgbaRows += QByteArray(1, '\0') + QByteArray(32, char(0x40 + y));
+    }
+    struct Case {
+        const char* what;
+        int colorType;
+        QByteArray before, after; // the chunks before and after the IDAT chunk
+        QString damage;           // its lines, joined; byte 33 is right after IHDR
+        const char* pngcheck;     // its words (empty: it passes the file)
+        double dpi = 72.0;
+        bool profile = false;
+        QByteArray ahead = {}, end = {}; // chunks before IHDR; the data of IEND
+    };
+    const int idat8x4 = 12 + Png::deflated(rgbRows(8, 4)).size();
+    const int idatIndexes = 12 + Png::deflated(indexRows).size();
+    QByteArray tenPhys;
+    QStringList tenDamage;
+    for (int k = 0; k < 10; ++k) {
+        if (k > 0 && k < 9)
+            tenDamage << QStringLiteral("the pHYs chunk at byte %1 is a second one: PNG has one; the first, at byte "
+                                        "33, is read (libpng: pHYs: duplicate)")
+                             .arg(33 + 21 * k);
+        tenPhys += phys(2835);
+    }
+    tenDamage << QStringLiteral("1 other chunk of a length, a number or a place PNG does not give is passed over or "
+                                "read as the lines above tell");
+    const auto invalid = [](const char* type, int holds, const char* has, int at = 33) {
+        return QStringLiteral("the %1 chunk at byte %2 holds %3 where it has %4; it is passed over (libpng: %1: "
+                              "invalid)")
+            .arg(QLatin1String(type))
+            .arg(at)
+            .arg(QStringLiteral("%1 byte%2").arg(holds).arg(QLatin1String(holds == 1 ? "" : "s")), QLatin1String(has));
+    };
+    const std::vector<Case> cases = {
+        {"every chunk in its place", 2, Png::chunk("sRGB", QByteArray(1, '\0')) + phys(5906),
+         Png::chunk("tIME", QByteArray("\x07\xe8\x01\x02\x03\x04\x05", 7)), {}, "", 150.0124, true},
+        {"sRGB of no bytes", 2, Png::chunk("sRGB", {}), {}, invalid("sRGB", 0, "1"), "invalid sRGB length"},
+        {"sRGB of 2 bytes", 2, Png::chunk("sRGB", QByteArray(2, '\0')), {}, invalid("sRGB", 2, "1"),
+         "invalid sRGB length"},
+        {"cHRM of 31 bytes", 2, Png::chunk("cHRM", QByteArray(31, '\1')), {}, invalid("cHRM", 31, "32"),
+         "invalid cHRM length"},
+        // The chromaticities are read with the sRGB curve, as without gAMA.
+        {"gAMA of 3 bytes after cHRM", 2, chrm + Png::chunk("gAMA", QByteArray("\0\0\xb1", 3)), {},
+         invalid("gAMA", 3, "4", 33 + 44), "invalid gAMA length", 72.0, true},
+        {"gAMA of gamma 0 after cHRM", 2, chrm + Png::chunk("gAMA", Png::u32(0)), {},
+         QStringLiteral("the gAMA chunk at byte 77 holds the gamma 0, outside 16 to 625,000,000; it is passed over "
+                        "(libpng: gAMA: gamma value out of range)"),
+         "invalid gAMA value", 72.0, true},
+        // (0x01010101 / 100,000: 168.43.)
+        {"cHRM of a white point past 1", 2, Png::chunk("cHRM", QByteArray(32, '\1')), {},
+         QStringLiteral("the cHRM chunk's white point 168.43, 168.43 and primaries make no RGB profile; it is passed "
+                        "over (libpng: cHRM: invalid chromaticities)"),
+         "invalid cHRM white point"},
+        {"sRGB of intent 9", 2, Png::chunk("sRGB", QByteArray(1, '\x09')), {},
+         QStringLiteral("the sRGB chunk at byte 33 holds the rendering intent 9, past the intents 0 to 3; it is passed "
+                        "over (libpng: sRGB: invalid sRGB rendering intent)"),
+         "sRGB invalid rendering intent"},
+        {"gAMA of 5 bytes", 2, Png::chunk("gAMA", QByteArray(5, '\1')), {}, invalid("gAMA", 5, "4"),
+         "invalid gAMA length"},
+        {"pHYs of 8 bytes before a whole one", 2, Png::chunk("pHYs", phys(2835).mid(8, 8)) + phys(5906), {},
+         invalid("pHYs", 8, "9"), "invalid pHYs length", 150.0124},
+        {"tIME of 6 bytes", 2, Png::chunk("tIME", QByteArray(6, '\1')), {}, invalid("tIME", 6, "7"),
+         "invalid tIME length"},
+        {"tRNS of 5 bytes in RGB", 2, Png::chunk("tRNS", QByteArray(5, '\0')), {}, invalid("tRNS", 5, "6"),
+         "invalid tRNS length"},
+        {"bKGD of 2 bytes in RGB", 2, Png::chunk("bKGD", QByteArray(2, '\0')), {}, invalid("bKGD", 2, "6"),
+         "invalid bKGD length"},
+        {"tRNS of no bytes in a palette picture", 3, palette + Png::chunk("tRNS", {}), {},
+         invalid("tRNS", 0, "1 or more", 33 + 24), ""},
+        {"tRNS in RGB and alpha", 6, Png::chunk("tRNS", QByteArray(6, '\0')), {},
+         QStringLiteral("the tRNS chunk at byte 33 is passed over: the picture has an alpha channel (libpng: tRNS: "
+                        "invalid with alpha channel)"),
+         "tRNS not allowed in RGB+alpha image"},
+        {"two pHYs", 2, phys(2835) + phys(5906), {},
+         QStringLiteral("the pHYs chunk at byte 54 is a second one: PNG has one; the first, at byte 33, is read "
+                        "(libpng: pHYs: duplicate)"),
+         "multiple pHYs not allowed", 72.009},
+        {"ten pHYs", 2, tenPhys, {}, tenDamage.join(QLatin1Char('\n')), "multiple pHYs not allowed", 72.009},
+        {"two sRGB", 2, Png::chunk("sRGB", QByteArray(1, '\0')) + Png::chunk("sRGB", QByteArray(1, '\1')), {},
+         QStringLiteral("the sRGB chunk at byte 46 is a second one: PNG has one; the first, at byte 33, is read "
+                        "(libpng: sRGB: too many profiles)"),
+         "multiple sRGB not allowed", 72.0, true},
+        {"two palettes", 3, palette + palette, {},
+         QStringLiteral("the PLTE chunk at byte 57 is a second one: PNG has one; the first, at byte 33, is read "
+                        "(libpng: PLTE: duplicate)"),
+         "multiple PLTE not allowed"},
+        {"pHYs after the image data", 2, {}, phys(5906),
+         QStringLiteral("the pHYs chunk at byte %1 comes after the image data, where PNG has it before them; it is "
+                        "read as it stands (libpng: pHYs: out of place)")
+             .arg(33 + idat8x4),
+         "pHYs must precede IDAT", 150.0124},
+        {"iCCP after the palette", 3, palette + iccp, {},
+         QStringLiteral("the iCCP chunk at byte 57 comes after the PLTE chunk, where PNG has it before; it is read as "
+                        "it stands (libpng: iCCP: out of place)"),
+         "iCCP must precede PLTE", 72.0, true},
+        {"tRNS before the palette", 3, Png::chunk("tRNS", QByteArray("\0\x80", 2)) + palette, {},
+         QStringLiteral("the tRNS chunk at byte 33 comes before the PLTE chunk, where PNG has it after; it is read as "
+                        "it stands (libpng: tRNS: out of place)"),
+         "tRNS must follow PLTE"},
+        {"the palette after the image data", 3, {}, palette,
+         QStringLiteral("the PLTE chunk at byte %1 comes after the image data, where PNG has it before them; it is "
+                        "read as it stands (libpng: Missing PLTE before IDAT)")
+             .arg(33 + idatIndexes),
+         "IDAT must follow PLTE in palette image"},
+        // (libpng refuses the next two files; Pillow reads them.)
+        {"a gAMA chunk before IHDR", 2, {}, {},
+         QStringLiteral("the gAMA chunk at byte 8 comes before IHDR, which PNG has first; it is passed over (libpng: "
+                        "missing IHDR)"),
+         "first chunk must be IHDR", 72.0, false, Png::chunk("gAMA", Png::u32(45455))},
+        {"two IHDR", 2, Png::ihdr(8, 4, 8, 2), {},
+         QStringLiteral("the IHDR chunk at byte 33 is a second one: PNG has one; the first, at byte 8, is read "
+                        "(libpng: IHDR: out of place)"),
+         "multiple IHDR not allowed"},
+        {"IEND of 2 bytes", 2, {}, {},
+         QStringLiteral("the IEND chunk at byte %1 holds 2 bytes where it has none; the file's end is read as it is "
+                        "(libpng: IEND: invalid)")
+             .arg(33 + idat8x4),
+         "invalid IEND length", 72.0, false, {}, "ab"},
+        {"an iCCP name of 100 bytes without its zero", 2, Png::chunk("iCCP", QByteArray(100, 'a')), {},
+         QStringLiteral("the iCCP chunk's profile name has no ending zero byte in the first 80 of its 100 bytes (PNG "
+                        "has 1 to 79 bytes); the picture is read as one without a profile (libpng: iCCP: bad "
+                        "keyword)"),
+         "iCCP profile name is longer than 79 characters"},
+        {"an iCCP of an empty name", 2, Png::chunk("iCCP", QByteArray("\0\0", 2) + Png::deflated(icc)), {},
+         QStringLiteral("the iCCP chunk's profile name is empty (PNG has 1 to 79 bytes); the profile is read (libpng: "
+                        "iCCP: bad keyword)"),
+         "zero length iCCP profile name", 72.0, true},
+        {"an iCCP of method 1", 2, Png::chunk("iCCP", QByteArray("A\0\1", 3) + Png::deflated(icc)), {},
+         QStringLiteral("the iCCP chunk's compression method is 1; PNG has 0; the picture is read as one without a "
+                        "profile (libpng: iCCP: bad compression method)"),
+         "invalid iCCP compression method (1)"},
+    };
+    const bool withPngcheck = !QStandardPaths::findExecutable(QStringLiteral("pngcheck")).isEmpty();
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray rows = c.colorType == 3 ? indexRows : c.colorType == 6 ? rgbaRows : rgbRows(8, 4);
+        QByteArray bytes = Png::signature() + c.ahead + Png::ihdr(8, 4, 8, c.colorType) + c.before +
+                           Png::chunk("IDAT", Png::deflated(rows)) + c.after + Png::chunk("IEND", c.end);
+        QBuffer buffer(&bytes);
+        FileFormatPNG format;
+        PixelPlane plane;
+        cProfile::ptr_t profile;
+        Pelor::Document::MetaData::ptr metadata(new Pelor::Document::MetaData);
+        ASSERT_TRUE(format.LoadPlane(&buffer, plane, profile, metadata, nullptr, nullptr))
+            << format.m_error.toStdString();
+        EXPECT_EQ(format.m_warnings.join(QLatin1Char('\n')).toStdString(), c.damage.toStdString());
+        EXPECT_NEAR(metadata->GetSection("/STD")->GetValue("XResolution").toDouble(), c.dpi, 1e-9);
+        // (A picture read without one gets the working profile, noted missing.)
+        const auto hints = metadata->GetSection("/TMP/FileHints");
+        EXPECT_EQ(hints && hints->GetValue("MissingProfile").toBool(), !c.profile);
+        EXPECT_EQ(plane.width(), 8);
+        if (withPngcheck) {
+            const QString path = dir.filePath(QStringLiteral("rules.png"));
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(bytes);
+            file.close();
+            QProcess check;
+            check.start(QStringLiteral("pngcheck"), {path});
+            ASSERT_TRUE(check.waitForFinished(30000));
+            const QByteArray words = check.readAllStandardOutput() + check.readAllStandardError();
+            EXPECT_EQ(check.exitCode() == 0, !*c.pngcheck) << words.toStdString();
+            EXPECT_TRUE(words.contains(c.pngcheck)) << words.toStdString();
+        }
+    }
+    if (!withPngcheck)
+        GTEST_SKIP() << "pngcheck is needed to compare with it";
+}
+
 struct HeaderCase {
     uint32_t width, height;
     int depth, colorType, compression, filter, interlace;
@@ -877,7 +1086,19 @@ INSTANTIATE_TEST_SUITE_P(
                                "a pixel, 1,600,000,000 bytes: deflate shrinks data at most 1,032 times)"},
                     // Passes the header, refused by the pixel reader: a
                     // 16-bit palette index has no palette entry to name.
-                    HeaderCase{2, 2, 16, 3, 0, 0, 0, "Invalid bit depth! (16 bits with colour type 3 (a palette))"}));
+                    HeaderCase{2, 2, 16, 3, 0, 0, 0, "Invalid bit depth! (16 bits with colour type 3 (a palette))"},
+                    // The other bit depths PNG does not give a colour type
+                    // (8 and 16 for RGB, gray and alpha, RGB and alpha):
+                    // libpng refuses them ("Invalid color type/bit depth
+                    // combination"), pngcheck ("invalid IHDR sample depth")
+                    // and Pillow too; before, their rows were read as other
+                    // samples with no word.
+                    HeaderCase{2, 2, 1, 2, 0, 0, 0, "Invalid bit depth! (1 bits with colour type 2 (RGB))"},
+                    HeaderCase{2, 2, 4, 2, 0, 0, 0, "Invalid bit depth! (4 bits with colour type 2 (RGB))"},
+                    HeaderCase{2, 2, 2, 4, 0, 0, 0, "Invalid bit depth! (2 bits with colour type 4 (gray and alpha))"},
+                    HeaderCase{2, 2, 4, 6, 0, 0, 0,
+                               "Invalid bit depth! (4 bits with colour type 6 (RGB and alpha))"},
+                    HeaderCase{2, 2, 1, 0, 0, 0, 0, ""}));
 
 TEST(PngRead, ChunkLayerFaults)
 {
@@ -896,12 +1117,11 @@ TEST(PngRead, ChunkLayerFaults)
     // 8 + 25 + 8 + 6.
     EXPECT_TRUE(loadError(head + Png::chunk("PLTE", QByteArray(7, '\0')) + idat + Png::chunk("IEND", {}))
                     .startsWith("CRC error! (the PLTE chunk's CRC at byte 47 is "));
-    // An iCCP name that never ends, and one whose chunk is shorter than it.
-    EXPECT_EQ(loadError(head + Png::chunk("iCCP", QByteArray(100, 'a')) + idat + Png::chunk("IEND", {})),
-              "Damaged file! (the iCCP chunk's profile name has no ending zero byte in the first 80 of its 100 "
-              "bytes)");
-    EXPECT_EQ(loadError(head + Png::chunk("iCCP", QByteArray("ab")) + idat + Png::chunk("IEND", {})),
-              "Damaged file! (the iCCP chunk's profile name has no ending zero byte in the first 2 of its 2 bytes)");
+    // An iCCP name that never ends, and one whose chunk is shorter than it:
+    // the picture read without a profile (the table of chunk rules has the
+    // words).
+    EXPECT_EQ(loadError(head + Png::chunk("iCCP", QByteArray(100, 'a')) + idat + Png::chunk("IEND", {})), "");
+    EXPECT_EQ(loadError(head + Png::chunk("iCCP", QByteArray("ab")) + idat + Png::chunk("IEND", {})), "");
     // Unknown chunks before IHDR are skipped; a second IHDR is not used.
     EXPECT_EQ(loadError(Png::signature() + Png::chunk("zzZz", "junk") + Png::ihdr(2, 2, 8, 2) +
                         Png::ihdr(0, 0, 3, 9) + idat + Png::chunk("IEND", {})),
@@ -1040,9 +1260,11 @@ TEST(PngRead, ProbeAndProfiles)
                  {chrm({31271, 32902, 64000, 33000, 30000, 60000, 15000, 6000}), false},
                  {chrm({31271, 32902, 64400, 33000, 30000, 60000, 15000, 6000}) + gama, true},
                  {chrm({34567, 35850, 73470, 26530, 15950, 84500, 3660, 100}), true},
-                 // A zero gamma names no curve: no profile instead of x^(1/0).
+                 // A zero gamma names no curve: passed over as damage, as
+                 // libpng passes it over ("gamma value out of range"), the
+                 // chromaticities read as without gAMA (never x^(1/0)).
                  {chrm({34567, 35850, 73470, 26530, 15950, 84500, 3660, 100}) + Png::chunk("gAMA", Png::u32(0)),
-                  false}};
+                  true}};
     for (const Case& c : cases) {
         QBuffer device;
         device.setData(Png::file(2, 2, 8, 2, rows, c.extra));

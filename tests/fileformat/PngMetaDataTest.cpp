@@ -274,4 +274,103 @@ TEST(PngMetaData, ImageMagickReadsTheSavedResolution)
     EXPECT_NEAR(values[1].toDouble(), 50.0, 1e-6);
 }
 
+// What the reader passes over that no damage is, noted one line each: the
+// text chunks (tEXt, zTXt, iTXt, among them the zTXt "Raw profile type exif"
+// in which ImageMagick writes EXIF data and the iTXt of an XMP packet), the
+// eXIf chunk and an animation's acTL chunk. Before, the eXIf data and the
+// frames were lost without a word where the text chunks were told, and the
+// text chunks were all named in one line, however many. exiftool
+// is the oracle that each field stands in the file read and in none of our
+// save.
+TEST(PngMetaData, WhatNoReaderTakesIsNoted)
+{
+    Pelor::Test::coreApplication();
+    const QByteArray exif("MM\0*\0\0\0\x08\0\x01\x01\x0f\0\x02\0\0\0\x04" "Abc\0\0\0\0\0", 26);
+    const QByteArray rawProfile = "\nexif\n" + QByteArray::number(exif.size()).rightJustified(8, ' ') + "\n" +
+                                  exif.toHex() + "\n";
+    const QByteArray xmp("<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF "
+                         "xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description "
+                         "xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:creator><rdf:Seq><rdf:li>Ann</rdf:li>"
+                         "</rdf:Seq></dc:creator></rdf:Description></rdf:RDF></x:xmpmeta>");
+    struct Case {
+        const char* what;
+        QByteArray chunk;
+        QString note;
+        const char* exiftool; // the field exiftool reads in the file
+    };
+    // Ten text chunks and two eXIf: the first eight texts by name, the rest
+    // counted; the EXIF data told once.
+    QByteArray tenTexts = Png::chunk("tEXt", QByteArray("Author\0Jo", 9));
+    QStringList named = {QStringLiteral("tEXt \"Author\"")};
+    for (int k = 1; k < 10; ++k) {
+        tenTexts += Png::chunk("tEXt", "K" + QByteArray::number(k) + QByteArray("\0v", 2));
+        if (k < 8)
+            named << QStringLiteral("tEXt \"K%1\"").arg(k);
+    }
+    const Case cases[] = {
+        {"ten tEXt and two eXIf", tenTexts + Png::chunk("eXIf", exif) + Png::chunk("eXIf", exif),
+         QStringLiteral("the eXIf chunk (EXIF data of 26 bytes) is not kept: the PNG reader takes no EXIF data\n"
+                        "the text chunks %1 and 2 others are not kept: the PNG reader takes no text chunks")
+             .arg(named.join(QStringLiteral(", "))),
+         "Author: Jo"},
+        {"tEXt", Png::chunk("tEXt", QByteArray("Author\0Jo", 9)),
+         QStringLiteral("the text chunk tEXt \"Author\" is not kept: the PNG reader takes no text chunks"),
+         "Author: Jo"},
+        {"zTXt of EXIF as ImageMagick writes it",
+         Png::chunk("zTXt", QByteArray("Raw profile type exif\0\0", 23) + Png::deflated(rawProfile)),
+         QStringLiteral("the text chunk zTXt \"Raw profile type exif\" is not kept: the PNG reader takes no text "
+                        "chunks"),
+         "Make: Abc"},
+        {"iTXt of XMP", Png::chunk("iTXt", QByteArray("XML:com.adobe.xmp\0\0\0\0\0", 22) + xmp),
+         QStringLiteral("the text chunk iTXt \"XML:com.adobe.xmp\" is not kept: the PNG reader takes no text chunks"),
+         "Creator: Ann"},
+        {"eXIf", Png::chunk("eXIf", exif),
+         QStringLiteral("the eXIf chunk (EXIF data of 26 bytes) is not kept: the PNG reader takes no EXIF data"),
+         "Make: Abc"},
+        {"acTL", Png::chunk("acTL", Png::u32(2) + Png::u32(0)),
+         QStringLiteral("the animation of the acTL chunk (2 frames) is not kept: the picture of the image data is "
+                        "read alone"),
+         "AnimationFrames: 2"},
+    };
+    const bool withExiftool = !QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty();
+    const auto exiftool = [](const QString& path) {
+        QProcess run;
+        run.start(QStringLiteral("exiftool"), {QStringLiteral("-s"), QStringLiteral("-s"), path});
+        run.waitForFinished(30000);
+        return run.readAllStandardOutput();
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray bytes = rgbFile(c.chunk);
+        QBuffer buffer(&bytes);
+        FileFormatPNG format;
+        PixelPlane plane;
+        Pelor::CMM::cProfile::ptr_t profile;
+        MetaData::ptr md(new MetaData);
+        ASSERT_TRUE(format.LoadPlane(&buffer, plane, profile, md, nullptr, nullptr));
+        EXPECT_EQ(format.m_notes.join(QLatin1Char('\n')).toStdString(), c.note.toStdString());
+        EXPECT_TRUE(format.m_warnings.isEmpty()) << format.m_warnings.join(QLatin1Char('\n')).toStdString();
+        if (!withExiftool)
+            continue;
+        const QString read = dir.filePath(QStringLiteral("read.png"));
+        QFile in(read);
+        ASSERT_TRUE(in.open(QIODevice::WriteOnly));
+        in.write(bytes);
+        in.close();
+        EXPECT_TRUE(exiftool(read).contains(c.exiftool)) << exiftool(read).toStdString();
+        FileSaveOptionsPtr options =
+            format.CreateSaveOptions(2, -1, plane.size(), unsigned(format.Capabilities()), 0, QString());
+        format.SetPlaneForSave(options, plane, {}, md);
+        QFile out(dir.filePath(QStringLiteral("saved.png")));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        dynamic_cast<FileSaveOptionsPNG*>(options.get())->m_device = &out;
+        ASSERT_TRUE(format.Save(options, nullptr));
+        out.close();
+        EXPECT_FALSE(exiftool(out.fileName()).contains(c.exiftool)) << "the note says it is not kept";
+    }
+    if (!withExiftool)
+        GTEST_SKIP() << "exiftool is needed to read the fields";
+}
+
 } // namespace

@@ -779,6 +779,58 @@ TEST(PngSave, EmbeddedProfileRoundTrips)
     ASSERT_TRUE(desc && original);
     EXPECT_EQ(*desc, *original);
     EXPECT_EQ(bytes.mid(at + 4, original->size()), original->toLatin1().left(79));
+
+    // The iCCP profile name made of the profile's description by PNG's
+    // keyword rules (Latin-1 bytes 32 to 126 and 161 to 255, no leading,
+    // trailing or consecutive spaces, 1 to 79 bytes), as libpng's writer
+    // makes it: before, the description's bytes went out as they were, and
+    // pngcheck called the saved file's name an error (leading, trailing
+    // spaces, control characters). Each expected name is derived by hand
+    // from those rules; pngcheck passes every saved file.
+    const struct {
+        QString description;
+        QByteArray name;
+    } cases[] = {
+        {QStringLiteral("ProPhoto RGB"), "ProPhoto RGB"},
+        {QStringLiteral(" ProPhoto  RGB "), "ProPhoto RGB"},
+        {QStringLiteral("ProPhoto\x01RGB\n"), "ProPhoto RGB"},
+        {QStringLiteral("ProPhoto\tRGB\u00a0v2"), "ProPhoto RGB v2"},
+        {QStringLiteral("caf\u00e9 \u00ff"), "caf\xe9 \xff"},
+        {QStringLiteral("\u0421\u0443\u043c\u0456\u0441\u043d\u0438\u0439 \u0437 Adobe RGB"), "???????? ? Adobe RGB"},
+        {QString::fromLatin1("Gray\0tail", 9), "Gray"},
+        {QString(100, QLatin1Char('a')), QByteArray(79, 'a')},
+        {QString(78, QLatin1Char('x')) + QStringLiteral("  y"), QByteArray(78, 'x')},
+        {QStringLiteral("  \n "), "P"},
+        {QString(), "P"},
+    };
+    const bool withPngcheck = !QStandardPaths::findExecutable(QStringLiteral("pngcheck")).isEmpty();
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description.toStdString());
+        cProfile::ptr_t named(new cProfile(*profile));
+        named->SetText(0x64657363u, c.description);
+        plane.setProfile(named);
+        QByteArray saved;
+        QBuffer out(&saved);
+        out.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(format.Save(job(format, plane, -1, true, false, false, &out), nullptr));
+        const int nameAt = saved.indexOf("iCCP") + 4;
+        ASSERT_GT(nameAt, 4);
+        EXPECT_EQ(saved.mid(nameAt, saved.indexOf('\0', nameAt) - nameAt), c.name);
+        if (withPngcheck) {
+            const QString path = dir.filePath(QStringLiteral("named.png"));
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(saved);
+            file.close();
+            QProcess check;
+            check.start(QStringLiteral("pngcheck"), {QStringLiteral("-v"), path});
+            ASSERT_TRUE(check.waitForFinished(30000));
+            EXPECT_EQ(check.exitCode(), 0) << check.readAllStandardOutput().toStdString();
+        }
+    }
+    if (!withPngcheck)
+        GTEST_SKIP() << "pngcheck is needed to check the saved names";
 }
 
 TEST(PngChunkStream, WritesAndReadsIdatFraming)

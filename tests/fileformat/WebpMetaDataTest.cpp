@@ -6,13 +6,22 @@
 
 #include "fileformat/webp/FileFormatWebp.h"
 
+#include "datastorage/planes/PlaneTransfer.h"
 #include "fileformat/core/FileSaveOptionsWebp.h"
+#include "tests/common/SourceTree.h"
 #include "tests/common/TestApplication.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QLocale>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
+
+#include <webp/encode.h>
 
 #include <map>
 
@@ -167,6 +176,143 @@ TEST(WebpMetaData, NoChunksWithoutTheFeatureOrMetadata)
     QBuffer buffer(&copy);
     FileFormatWebp format;
     EXPECT_FALSE(format.LoadMetaInfo(&buffer, MetaData::ptr()));
+}
+
+// What the mux refuses in a file that the decoder reads (dwebp decodes each
+// row's file) and exiftool reads every chunk of: VP8X flags of an ICC
+// profile, EXIF data or an XMP packet that disagree with the chunks that
+// follow, an alpha flag clear over an ALPH chunk (webpinfo calls both an
+// error), a second EXIF and XMP chunk (webpinfo lets it be; Pillow reads
+// the first). Before, each refused the whole file ("Bad File Format ... a
+// chunk's size or order is not WebP's"); now the picture and the chunks are
+// read, each disagreeing flag told as damage and each second chunk noted.
+TEST(WebpMetaData, WhatTheMuxRefusesAndOtherReadersReadIsReadAndTold)
+{
+    Pelor::Test::coreApplication();
+    const QByteArray opaque = riffChunks(save(MetaData::ptr(), false))["VP8L"];
+    ASSERT_FALSE(opaque.isEmpty());
+    // A lossy 5 x 3 frame with alpha: its ALPH and VP8 chunks.
+    std::vector<uint8_t> rgba(5 * 3 * 4, 0x80);
+    uint8_t* encoded = nullptr;
+    const size_t encodedSize = WebPEncodeRGBA(rgba.data(), 5, 3, 20, 90, &encoded);
+    ASSERT_GT(encodedSize, 0u);
+    auto lossy = riffChunks(QByteArray(reinterpret_cast<const char*>(encoded), int(encodedSize)));
+    WebPFree(encoded);
+    ASSERT_FALSE(lossy["ALPH"].isEmpty());
+    QFile iccFile(QString::fromStdString(Pelor::Test::sourceFile("tests/data/colour/ProPhotoRGB.icc").string()));
+    ASSERT_TRUE(iccFile.open(QIODevice::ReadOnly));
+    const QByteArray icc = iccFile.readAll();
+    const QByteArray exif("MM\0*\0\0\0\x08\0\x01\x01\x0f\0\x02\0\0\0\x04" "Abc\0\0\0\0\0", 26);
+    const QByteArray xmp = kPacket.toUtf8();
+    const auto riffChunk = [](const char* fourcc, const QByteArray& data) {
+        QByteArray size(4, '\0');
+        qToLittleEndian<uint32_t>(uint32_t(data.size()), size.data());
+        return QByteArray(fourcc, 4) + size + data + QByteArray(data.size() & 1, '\0');
+    };
+    // VP8X with the flags and the 5 x 3 canvas, then the chunks (bits 0x20
+    // ICCP, 0x08 EXIF, 0x04 XMP), the frame with alpha where asked, and a
+    // second EXIF and XMP chunk where asked.
+    const auto file = [&](uint8_t flags, uint8_t chunks, bool alpha, bool twice) {
+        QByteArray vp8x(10, '\0');
+        vp8x[0] = char(flags);
+        vp8x[4] = char(4);
+        vp8x[7] = char(2);
+        QByteArray body = "WEBP" + riffChunk("VP8X", vp8x);
+        if (chunks & 0x20)
+            body += riffChunk("ICCP", icc);
+        body += alpha ? riffChunk("ALPH", lossy["ALPH"]) + riffChunk("VP8 ", lossy["VP8 "]) : riffChunk("VP8L", opaque);
+        if (chunks & 0x08)
+            body += riffChunk("EXIF", exif);
+        if (chunks & 0x04)
+            body += riffChunk("XMP ", xmp);
+        if (twice)
+            body += riffChunk("EXIF", QByteArray(exif).replace("Abc", "Xyz")) +
+                    riffChunk("XMP ", QByteArray(xmp).replace("TiffMaker", "Another"));
+        QByteArray size(4, '\0');
+        qToLittleEndian<uint32_t>(uint32_t(body.size()), size.data());
+        return "RIFF" + size + body;
+    };
+    const QString holdsNo = QStringLiteral("the VP8X chunk's flags say the file holds no %1, but an %2 chunk is "
+                                           "there; it is read as it stands (webpinfo: Errors detected)");
+    const QString holds = QStringLiteral("the VP8X chunk's flags say the file holds %1, but no %2 chunk is there "
+                                         "(webpinfo: Errors detected)");
+    const QString second = QStringLiteral("a second %1 chunk at byte %2 is not kept; the first is read, as Pillow "
+                                          "reads it");
+    const int end = file(0x2C, 0x2C, false, false).size();
+    struct Case {
+        const char* what;
+        uint8_t flags, chunks;
+        bool alpha, twice;
+        QStringList damage, notes;
+    };
+    const Case cases[] = {
+        {"flags and chunks agree", 0x2C, 0x2C, false, false, {}, {}},
+        {"no flags, no chunks", 0, 0, false, false, {}, {}},
+        {"alpha flag and ALPH", 0x10, 0, true, false, {}, {}},
+        {"ICC flag clear", 0x0C, 0x2C, false, false, {holdsNo.arg("ICC profile", "ICCP")}, {}},
+        {"EXIF flag clear", 0x24, 0x2C, false, false, {holdsNo.arg("EXIF data", "EXIF")}, {}},
+        {"XMP flag clear", 0x28, 0x2C, false, false, {holdsNo.arg("XMP packet", "XMP")}, {}},
+        {"alpha flag clear over ALPH", 0, 0, true, false, {holdsNo.arg("alpha channel", "ALPH")}, {}},
+        {"every flag, no chunk", 0x2C, 0, false, false,
+         {holds.arg("an ICC profile", "ICCP"), holds.arg("EXIF data", "EXIF"), holds.arg("an XMP packet", "XMP")},
+         {}},
+        {"a second EXIF and XMP chunk", 0x2C, 0x2C, false, true, {},
+         {second.arg("EXIF", QLocale(QLocale::English).toString(end)),
+          second.arg("XMP", QLocale(QLocale::English).toString(end + 8 + exif.size()))}},
+    };
+    const bool withTools = !QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty() &&
+                           !QStandardPaths::findExecutable(QStringLiteral("dwebp")).isEmpty() &&
+                           !QStandardPaths::findExecutable(QStringLiteral("webpinfo")).isEmpty();
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray bytes = file(c.flags, c.chunks, c.alpha, c.twice);
+        QBuffer buffer(&bytes);
+        FileFormatWebp format;
+        MetaData::ptr md(new MetaData);
+        PixelPlane plane;
+        cProfile::ptr_t profile;
+        ASSERT_TRUE(format.LoadPlane(&buffer, plane, profile, md, nullptr, nullptr)) << format.m_error.toStdString();
+        EXPECT_EQ(plane.size(), ISize(5, 3));
+        EXPECT_EQ(format.m_warnings.join(QLatin1Char('\n')).toStdString(), c.damage.join(QLatin1Char('\n')).toStdString());
+        EXPECT_EQ(format.m_notes.join(QLatin1Char('\n')).toStdString(), c.notes.join(QLatin1Char('\n')).toStdString());
+        // The frame's alpha, 0x80 where it has one.
+        QByteArray alpha(5 * 3, '\0');
+        Pelor::DataStorage::getData(plane, plane.rect(), alpha.data(), 0,
+                                    Pelor::DataStorage::PixelFormat(Pelor::DataStorage::ChannelSet(0x2000), -1));
+        EXPECT_EQ(uint8_t(alpha[0]), c.alpha ? 0x80 : 0xFF);
+        const bool make = value(md, "/STD", "Make").toString() == QLatin1String("Abc");
+        const bool packet = value(md, "/XMP", "XMLPacket").toString().contains(QLatin1String("TiffMaker"));
+        const bool missing = value(md, "/TMP/FileHints", "MissingProfile").toBool();
+        EXPECT_EQ(make, bool(c.chunks & 0x08));
+        EXPECT_EQ(packet, bool(c.chunks & 0x04));
+        EXPECT_EQ(missing, !(c.chunks & 0x20));
+        if (!withTools)
+            continue;
+        const QString path = dir.filePath(QStringLiteral("flags.webp"));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        out.close();
+        QProcess exiftool;
+        exiftool.start(QStringLiteral("exiftool"), {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-s"), path});
+        ASSERT_TRUE(exiftool.waitForFinished(30000));
+        const QByteArray fields = exiftool.readAllStandardOutput();
+        EXPECT_EQ(fields.contains("Make: Abc"), make) << fields.toStdString();
+        EXPECT_EQ(fields.contains("Creator: Ann"), packet) << fields.toStdString();
+        EXPECT_EQ(fields.contains("ProfileDescription:"), !missing) << fields.toStdString();
+        QProcess dwebp;
+        dwebp.start(QStringLiteral("dwebp"), {QStringLiteral("-quiet"), path, QStringLiteral("-o"),
+                                              dir.filePath(QStringLiteral("d.png"))});
+        ASSERT_TRUE(dwebp.waitForFinished(30000));
+        EXPECT_EQ(dwebp.exitCode(), 0);
+        QProcess webpinfo;
+        webpinfo.start(QStringLiteral("webpinfo"), {path});
+        ASSERT_TRUE(webpinfo.waitForFinished(30000));
+        EXPECT_EQ(webpinfo.readAllStandardOutput().contains("Errors detected"), !c.damage.isEmpty());
+    }
+    if (!withTools)
+        GTEST_SKIP() << "exiftool, dwebp and webpinfo are needed to compare with them";
 }
 
 } // namespace

@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,21 @@ TEST(WebpRead, ForeignAndDamagedFiles)
         const QList<ISize> sizes = format.GetThumbnailSizes(&buffer);
         ASSERT_EQ(sizes.size(), 1) << length;
     }
+    // A RIFF size other than the file's, named as the cause (Pillow refuses
+    // both files): the file cut by 40 bytes, and its RIFF size made 100
+    // bytes smaller than the file's.
+    QByteArray smaller = whole;
+    qToLittleEndian<uint32_t>(uint32_t(whole.size() - 8 - 100), smaller.data() + 4);
+    for (const auto& [bytes, riff] : {std::pair{whole.left(whole.size() - 40), whole.size()},
+                                      std::pair{smaller, whole.size() - 100}}) {
+        QBuffer buffer;
+        buffer.setData(bytes);
+        EXPECT_FALSE(format.LoadPlane(&buffer, plane, profile, noMetadata, nullptr, nullptr));
+        EXPECT_EQ(format.m_error, QStringLiteral("Bad File Format (the RIFF container's header gives %1 bytes where "
+                                                 "the file holds %2 bytes)")
+                                      .arg(riff)
+                                      .arg(bytes.size()));
+    }
 }
 
 TEST(WebpRead, AnimationsLoadTheirFirstFrameAndBadProfilesAreDropped)
@@ -164,6 +180,10 @@ TEST(WebpRead, AnimationsLoadTheirFirstFrameAndBadProfilesAreDropped)
     ASSERT_TRUE(format.LoadPlane(&animated, plane, profile, noMetadata, nullptr, nullptr));
     EXPECT_EQ(plane.size(), ISize(21, 13));
     EXPECT_EQ(J::planeBytes(plane, 0x201C), J::readFile(J::fixturePath("lossless-alpha-21x13.rgba")));
+    // The frames lost are told, as the PNG reader tells an acTL animation
+    // (webpinfo lists 2 ANMF chunks).
+    EXPECT_EQ(format.m_notes, QStringList{QStringLiteral("the animation's 2 frames are not kept: the first frame is "
+                                                         "read alone")});
     ImageInfo info;
     ASSERT_TRUE(format.GetImageInfo(&animated, info));
     EXPECT_EQ(ISize(info.width, info.height), ISize(21, 13));
