@@ -11,7 +11,7 @@ namespace Pelor::Document::FileFormat::Codecs {
 
 class TiffPackBitsCodec : public TiffCodec {
 public:
-    using TiffCodec::TiffCodec;
+    explicit TiffPackBitsCodec(TiffFileStruct* file) : TiffCodec(file) { ReverseInputByFillOrder(); }
 
     void Reset() override;
     int64_t DecodeBytes(void* buffer, int32_t count) override;
