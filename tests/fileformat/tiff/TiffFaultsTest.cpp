@@ -564,6 +564,93 @@ TEST(TiffStrips, AShortLastStripIsHeldToTheRulesOfAFullOneUnderEveryCompression)
             }
 }
 
+// PackBits runs may cross rows inside a strip or tile (libtiff decodes it
+// as one buffer), but a run that goes on past the unit's last row is
+// damage: libtiff drops its bytes with a warning ("PackBitsDecode:
+// Discarding N bytes to avoid buffer overrun"), and the page is read with
+// damage naming the unit and those bytes, the rows read as decoded.
+// Before, such a strip (where a flipped bit leaves every later header out
+// of step) read without a word.
+TEST(TiffStrips, APackBitsRunPastItsUnitsLastRowIsReadWithDamage)
+{
+    Pelor::Test::coreApplication();
+    QTemporaryDir dir;
+    const auto bytes = [](std::initializer_list<int> values) {
+        QByteArray out;
+        for (int v : values)
+            out.append(char(v));
+        return out;
+    };
+    QByteArray literal10 = bytes({9});
+    for (int i = 0; i < 10; ++i)
+        literal10.append(char(0x30 + i));
+    // 16 x 16 tiles: 128 + 127 repetitions, and 2 more of a third run.
+    const QByteArray tile = bytes({-127, 0x41, -126, 0x42, -1, 0x43});
+    const struct Case {
+        const char* what;
+        uint32_t width, height, rowsPerStrip;
+        std::vector<QByteArray> strips; // PackBits data, one strip each (or one tile)
+        bool tiled;
+        QByteArray rows;   // the samples read
+        const char* damage; // "" for none
+        int discarded;      // the bytes libtiff says it discards (0: none)
+    } cases[] = {
+        {"a run that ends with the last row", 4, 2, 2, {bytes({-7, 0x55})}, false, QByteArray(8, 0x55), "", 0},
+        {"a run that crosses rows", 4, 2, 2, {bytes({-5, 0x11, 1, 0x22, 0x33})}, false,
+         bytes({0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x22, 0x33}), "", 0},
+        {"a repeat run past the last row", 4, 2, 2, {bytes({-9, 0x55})}, false, QByteArray(8, 0x55),
+         "strip 1: a PackBits run goes on 2 bytes past its last row; they are dropped", 2},
+        {"a literal run past the last row", 4, 2, 2, {literal10}, false, literal10.mid(1, 8),
+         "strip 1: a PackBits run goes on 2 bytes past its last row; they are dropped", 2},
+        {"a run past a short last strip's row", 4, 3, 2, {bytes({-7, 0x11}), bytes({-7, 0x22})}, false,
+         QByteArray(8, 0x11) + QByteArray(4, 0x22),
+         "strip 2: a PackBits run goes on 4 bytes past its last row; they are dropped", 4},
+        {"a run past a tile's last row", 16, 16, 16, {tile}, true,
+         QByteArray(128, 0x41) + QByteArray(127, 0x42) + QByteArray(1, 0x43),
+         "tile 1: a PackBits run goes on 1 byte past its last row; they are dropped", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // TinyTiff puts the samples of a lone directory at byte 8.
+        QByteArray data;
+        std::vector<uint32_t> offsets, counts;
+        for (const QByteArray& strip : c.strips) {
+            offsets.push_back(uint32_t(8 + data.size()));
+            counts.push_back(uint32_t(strip.size()));
+            data.append(strip);
+        }
+        std::vector<TinyTag> tags{{259, 3, {32773}}};
+        if (c.tiled)
+            tags.insert(tags.end(), {{273, 4, {}}, {279, 4, {}}, {322, 3, {16}}, {323, 3, {16}}, {324, 4, offsets},
+                                     {325, 4, counts}});
+        else
+            tags.insert(tags.end(), {{273, 4, offsets}, {278, 3, {c.rowsPerStrip}}, {279, 4, counts}});
+        const QByteArray file = TinyTiff().build({TinyIfd{c.width, c.height, data, tags, {}}});
+        const Loaded loaded = loadWithWarnings(file);
+        ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+        EXPECT_EQ(loaded.warnings.toStdString(), std::string(c.damage));
+        // The grey samples (the plane's first channel of each pixel).
+        const std::vector<uint8_t> samples = planeSamples(loaded.plane);
+        const size_t pixels = size_t(c.width) * c.height, channels = samples.size() / pixels;
+        ASSERT_EQ(samples.size(), pixels * channels);
+        QByteArray grey;
+        for (size_t i = 0; i < pixels; ++i)
+            grey.append(char(samples[i * channels]));
+        EXPECT_EQ(grey, c.rows);
+        if (haveTool("tiffcp")) {
+            QByteArray errors;
+            runTool(QStringLiteral("tiffcp"),
+                    {writeFile(dir, QStringLiteral("in.tif"), file), dir.filePath(QStringLiteral("out.tif"))}, nullptr,
+                    &errors);
+            if (c.discarded)
+                EXPECT_TRUE(errors.contains(QStringLiteral("Discarding %1 bytes").arg(c.discarded).toUtf8()))
+                    << errors.toStdString();
+            else
+                EXPECT_FALSE(errors.contains("Discarding")) << errors.toStdString();
+        }
+    }
+}
+
 // RATIONAL values of the numbers, to six places.
 std::vector<uint32_t> rationals(std::initializer_list<double> values)
 {
