@@ -408,6 +408,53 @@ TEST(TiffEntries, CountsLibtiffRefusesAreRefusedNamingTheEntry)
     }
 }
 
+// A tag a directory gives twice is taken from its first entry, as libtiff
+// takes it (it marks the later duplicates ignored), and the later entry is
+// told as ignored. Before, the last entry replaced the first: a second
+// PhotometricInterpretation drew another picture with exit 0, a second
+// ImageWidth refused the page. Each file is a 4 x 2 grey page whose last
+// entry repeats a field with another value.
+TEST(TiffEntries, ATagGivenTwiceIsTakenFromItsFirstEntryAsLibtiffTakesIt)
+{
+    Pelor::Test::coreApplication();
+    QTemporaryDir dir;
+    const QByteArray samples = QByteArray::fromHex("00406080a0c0e0ff");
+    const struct {
+        const char* field;
+        uint16_t tag;
+        uint32_t second; // the value of the repeated entry (a SHORT)
+    } cases[] = {
+        {"ImageWidth", 256, 8},   {"ImageLength", 257, 1},  {"BitsPerSample", 258, 16},
+        {"Compression", 259, 32773}, {"PhotometricInterpretation", 262, 0}, {"Orientation", 274, 3},
+        {nullptr, 65000, 7}, // no field given twice: the last entry is a private tag of its own
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field ? c.field : "no repeated field");
+        // The last entry, written as the private tag 65000, renumbered.
+        QByteArray file =
+            TinyTiff().build({TinyIfd{4, 2, samples, {{259, 3, {1}}, {274, 3, {1}}, {278, 3, {2}}, {65000, 3, {c.second}}}, {}}});
+        const int entry = entryAt(file, 65000);
+        ASSERT_GE(entry, 0);
+        file[entry] = char(c.tag & 0xFF);
+        file[entry + 1] = char(c.tag >> 8);
+        const Loaded loaded = loadWithWarnings(file);
+        ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+        EXPECT_EQ(loaded.warnings.toStdString(),
+                  c.field ? QStringLiteral("IFD0 holds a second entry of %1 (tag %2): it is ignored")
+                                .arg(QLatin1String(c.field))
+                                .arg(c.tag)
+                                .toStdString()
+                          : std::string());
+        EXPECT_EQ(loaded.plane.width(), 4);
+        EXPECT_EQ(loaded.plane.height(), 2);
+        if (python().isEmpty() || !haveTool("tiff2rgba"))
+            continue;
+        const QImage reference = libtiffDecode(writeFile(dir, QStringLiteral("twice.tif"), file), dir);
+        ASSERT_FALSE(reference.isNull());
+        EXPECT_EQ(rgbaOf(loaded.plane), reference);
+    }
+}
+
 // An entry of a field type TIFF does not have (a TileDepth of type 99 before
 // a ProPhoto profile): how far its values reach cannot be known, but the
 // entry is 12 bytes, so it alone is lost and told and the entries after it
