@@ -431,14 +431,17 @@ TEST(TiffEntries, ATagGivenTwiceIsTakenFromItsFirstEntryAsLibtiffTakesIt)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.field ? c.field : "no repeated field");
         // The last entry, written as the private tag 65000, renumbered.
-        QByteArray file =
-            TinyTiff().build({TinyIfd{4, 2, samples, {{259, 3, {1}}, {274, 3, {1}}, {278, 3, {2}}, {65000, 3, {c.second}}}, {}}});
+        const std::vector<TinyTag> tags{{259, 3, {1}}, {274, 3, {1}}, {278, 3, {2}}, {65000, 3, {c.second}}};
+        QByteArray file = TinyTiff().build({TinyIfd{4, 2, samples, tags, {}}});
         const int entry = entryAt(file, 65000);
         ASSERT_GE(entry, 0);
         file[entry] = char(c.tag & 0xFF);
         file[entry + 1] = char(c.tag >> 8);
         const Loaded loaded = loadWithWarnings(file);
-        ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+        if (!loaded.ok) {
+            ADD_FAILURE() << loaded.error.toStdString();
+            continue;
+        }
         EXPECT_EQ(loaded.warnings.toStdString(),
                   c.field ? QStringLiteral("IFD0 holds a second entry of %1 (tag %2): it is ignored")
                                 .arg(QLatin1String(c.field))
