@@ -151,9 +151,11 @@ TEST(TiffOutsideFiles, CheckitTiffMinimalFiles)
 
 // FillOrder 2 under every compression, as libtiff writes it (`tiffcp -f
 // lsb2msb`) and reads it: the stored bytes of uncompressed, LZW, deflate
-// (8 and 32946) and PackBits data reversed whole before decoding, the fax
-// codings reading their bits from the least significant first, JPEG data
-// never reversed. Each page loads as libtiff's tiff2rgba decodes it.
+// (8 and 32946), PackBits and SGILog data reversed whole before decoding,
+// the fax codings reading their bits from the least significant first,
+// JPEG data never reversed. Each page loads as libtiff's tiff2rgba decodes
+// it (before, LZW, deflate and JPEG pages were refused and PackBits ones
+// read as garbage with no word).
 TEST(TiffOutsideFiles, FillOrderTwoUnderEveryCompressionReadsAsLibtiff)
 {
     Pelor::Test::coreApplication();
@@ -225,6 +227,28 @@ TEST(TiffOutsideFiles, FillOrderTwoUnderEveryCompressionReadsAsLibtiff)
         }
         EXPECT_LE(largestDifference(rgbaOf(plane), references[i]), 1);
     }
+    // SGILog (LogL of 32-bit floating-point grey), whose tone libtiff's
+    // RGBA decode maps otherwise: the FillOrder 2 page (its stream stored
+    // bit-reversed) reads as its FillOrder 1 twin.
+    QByteArray floats;
+    for (uint32_t i = 0; i < w * h; ++i) {
+        const float v = float(uint8_t(grey[int(i)])) / 255.0f;
+        floats.append(reinterpret_cast<const char*>(&v), 4);
+    }
+    const QString floatPath = writeFile(dir, QStringLiteral("float.tif"),
+                                        TinyTiff().build({{w, h, floats, {{258, 3, {32}}, {339, 3, {3}}}, {}}}));
+    std::vector<std::vector<uint8_t>> twins;
+    for (const char* fill : {"msb2lsb", "lsb2msb"}) {
+        const QString path = dir.filePath(QStringLiteral("sgilog_%1.tif").arg(QLatin1String(fill)));
+        ASSERT_TRUE(runTool(QStringLiteral("tiffcp"), {QStringLiteral("-c"), QStringLiteral("sgilog"),
+                                                       QStringLiteral("-f"), QLatin1String(fill), floatPath, path}));
+        PixelPlane plane;
+        QString error;
+        ASSERT_TRUE(loadFile(path, plane, &error)) << fill << ": " << error.toStdString();
+        twins.push_back(planeSamples(plane));
+    }
+    EXPECT_FALSE(twins[0].empty());
+    EXPECT_EQ(twins[0], twins[1]);
 }
 
 } // namespace
