@@ -32,6 +32,7 @@ constexpr int kInteropIfd = 40965;
 constexpr int kDngPrivate = 50740;
 constexpr int kPrivateIfd = 51071;
 constexpr int kKodakKdc = 65024;
+constexpr int kAsciiType = 2;
 constexpr int kIfdType = 13;
 
 // The stream position saved on entry and restored on every way out.
@@ -204,12 +205,16 @@ void TagsFileStruct::readEntry(const ContainerNode::ptr& root, const ContainerNo
         listUnreadEntry(*directory, *node);
         return;
     }
-    // A tag the directory gave before: its first entry holds, as libtiff
-    // takes it (it ignores the later ones).
+    // A tag the directory gave before: its first entry holds, as libtiff,
+    // exiftool and tifffile take it (they pass over the later ones). A later
+    // entry of other values is told, but not a text: writers add a second
+    // ImageDescription of their own (tifffile writes its shape first).
     if (!tagsSeen.insert(id).second) {
-        NoteDamage(formatText("%1 holds a second entry of %2 (tag %3): it is ignored")
-                       .arg(QString::fromLatin1(directory->m_name), QString::fromLatin1(node->m_name))
-                       .arg(id));
+        const DataNode::ptr earlier = directory->Data(node->m_name);
+        if (node->Attribute("Type").toInt() != kAsciiType && earlier->m_values != node->m_values)
+            NoteDamage(formatText("%1 holds a second entry of %2 (tag %3) of other values: it is ignored")
+                           .arg(QString::fromLatin1(directory->m_name), QString::fromLatin1(node->m_name))
+                           .arg(id));
         return;
     }
     const uint32_t first = firstUInt(*node);

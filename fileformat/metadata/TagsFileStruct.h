@@ -38,8 +38,9 @@
 //    read for the values that lie in the file is kept with them and, where
 //    the file's end cut them, "Cut": the refusal its whole count met.
 //  - A tag a directory gives twice is taken from its first entry read, as
-//    libtiff takes it; the later entries are ignored and noted as damage
-//    ("IFD0 holds a second entry of ImageWidth (tag 256): it is ignored").
+//    libtiff, exiftool and tifffile take it; the later entries are ignored,
+//    those of other values that are no text noted as damage ("IFD0 holds a
+//    second entry of ImageWidth (tag 256) of other values: it is ignored").
 //  - IPTC blocks are read big-endian; an extended dataset length (top bit of
 //    the length word) gives the size of the length field that follows.
 
@@ -175,7 +176,7 @@ private:
     void noteBrokenEntry(ContainerNode& directory, const DataNode::ptr& entry, const QString& error);
 
     // `tagsSeen`: the tags of the directory's entries read before it; an
-    // entry of one of them is ignored with damage.
+    // entry of one of them is ignored.
     void readEntry(const ContainerNode::ptr& root, const ContainerNode::ptr& directory, VisitedOffsets& visited,
                    int depth, int& subCounter, uint32_t& thumbOffset, uint32_t& thumbLength,
                    std::set<int>& tagsSeen);

@@ -409,11 +409,13 @@ TEST(TiffEntries, CountsLibtiffRefusesAreRefusedNamingTheEntry)
 }
 
 // A tag a directory gives twice is taken from its first entry, as libtiff
-// takes it (it marks the later duplicates ignored), and the later entry is
-// told as ignored. Before, the last entry replaced the first: a second
-// PhotometricInterpretation drew another picture with exit 0, a second
-// ImageWidth refused the page. Each file is a 4 x 2 grey page whose last
-// entry repeats a field with another value.
+// (it marks the later duplicates ignored), exiftool and tifffile take it;
+// a later entry of other values is told as ignored, but not a text, which
+// writers repeat with their own (tifffile writes its shape as the first
+// ImageDescription, a caller's text as the second). Before, the last entry
+// replaced the first: a second PhotometricInterpretation drew another
+// picture with exit 0, a second ImageWidth refused the page. Each file is a
+// 4 x 2 grey page whose last entry repeats a field.
 TEST(TiffEntries, ATagGivenTwiceIsTakenFromItsFirstEntryAsLibtiffTakesIt)
 {
     Pelor::Test::coreApplication();
@@ -422,34 +424,44 @@ TEST(TiffEntries, ATagGivenTwiceIsTakenFromItsFirstEntryAsLibtiffTakesIt)
     const struct {
         const char* field;
         uint16_t tag;
-        uint32_t second; // the value of the repeated entry (a SHORT)
+        TinyTag second; // the repeated entry, written as the private tag 65000
+        bool told;
     } cases[] = {
-        {"ImageWidth", 256, 8},   {"ImageLength", 257, 1},  {"BitsPerSample", 258, 16},
-        {"Compression", 259, 32773}, {"PhotometricInterpretation", 262, 0}, {"Orientation", 274, 3},
-        {nullptr, 65000, 7}, // no field given twice: the last entry is a private tag of its own
+        {"ImageWidth", 256, {65000, 3, {8}}, true},
+        {"ImageLength", 257, {65000, 3, {1}}, true},
+        {"BitsPerSample", 258, {65000, 3, {16}}, true},
+        {"Compression", 259, {65000, 3, {32773}}, true},
+        {"PhotometricInterpretation", 262, {65000, 3, {0}}, true},
+        {"Orientation", 274, {65000, 3, {3}}, true},
+        {"Orientation of the same value", 274, {65000, 3, {1}}, false},
+        {"ImageDescription", 270, {65000, 2, {}, QByteArray("second", 7)}, false},
+        {"no field given twice (a private tag of its own)", 65000, {65000, 3, {7}}, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.field ? c.field : "no repeated field");
-        // The last entry, written as the private tag 65000, renumbered.
-        const std::vector<TinyTag> tags{{259, 3, {1}}, {274, 3, {1}}, {278, 3, {2}}, {65000, 3, {c.second}}};
+        SCOPED_TRACE(c.field);
+        const std::vector<TinyTag> tags{{259, 3, {1}}, {270, 2, {}, QByteArray("first", 6)}, {274, 3, {1}},
+                                        {278, 3, {2}}, c.second};
         QByteArray file = TinyTiff().build({TinyIfd{4, 2, samples, tags, {}}});
         const int entry = entryAt(file, 65000);
         ASSERT_GE(entry, 0);
         file[entry] = char(c.tag & 0xFF);
         file[entry + 1] = char(c.tag >> 8);
-        const Loaded loaded = loadWithWarnings(file);
+        const Pelor::Document::MetaData::ptr metadata(new Pelor::Document::MetaData());
+        const Loaded loaded = loadWithWarnings(file, metadata);
         if (!loaded.ok) {
             ADD_FAILURE() << loaded.error.toStdString();
             continue;
         }
+        const QString name = QString::fromLatin1(c.field).section(QLatin1Char(' '), 0, 0);
         EXPECT_EQ(loaded.warnings.toStdString(),
-                  c.field ? QStringLiteral("IFD0 holds a second entry of %1 (tag %2): it is ignored")
-                                .arg(QLatin1String(c.field))
-                                .arg(c.tag)
-                                .toStdString()
-                          : std::string());
+                  c.told ? QStringLiteral("IFD0 holds a second entry of %1 (tag %2) of other values: it is ignored")
+                               .arg(name)
+                               .arg(c.tag)
+                               .toStdString()
+                         : std::string());
         EXPECT_EQ(loaded.plane.width(), 4);
         EXPECT_EQ(loaded.plane.height(), 2);
+        EXPECT_EQ(metadata->GetSection("/TMP/IFD0")->GetValue("ImageDescription").toString().toStdString(), "first");
         if (python().isEmpty() || !haveTool("tiff2rgba"))
             continue;
         const QImage reference = libtiffDecode(writeFile(dir, QStringLiteral("twice.tif"), file), dir);
