@@ -23,6 +23,9 @@ bool CodecInput::More()
         m_next = m_end = nullptr;
         return false;
     }
+    if (m_map)
+        for (int64_t i = 0; i < got; ++i)
+            m_buffer[size_t(i)] = m_map[m_buffer[size_t(i)]];
     m_next = m_buffer.data();
     m_end = m_next + got;
     return true;

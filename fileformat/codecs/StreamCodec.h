@@ -8,7 +8,7 @@
 //    a Drop, growing to 64 KiB while a stream goes on); GiveBack moves the
 //    device back over what was read ahead and not used, so the position is
 //    exact where a stream ends. NextByte throws "Read error!" when the file
-//    ends.
+//    ends. A byte map (MapBytes) turns each byte as it is read.
 //  - Typed elements: DecodeU16 ... DecodeDouble decode count x size bytes
 //    through the codec's own DecodeBytes and swap every whole element of a
 //    big-endian structure (24-bit elements: first and third byte),
@@ -50,6 +50,9 @@ public:
     void Prime(const uint8_t* bytes, size_t count);
     // Moves the device back over the unused input, then drops it.
     void GiveBack();
+    // Maps every byte read from the device from now on through the table of
+    // 256 entries (null: bytes as stored); primed bytes are not mapped.
+    void MapBytes(const uint8_t* table) { m_map = table; }
 
     [[noreturn]] static void ThrowReadError();
 
@@ -58,6 +61,7 @@ private:
     std::vector<uint8_t> m_buffer;
     const uint8_t* m_next = nullptr;
     const uint8_t* m_end = nullptr;
+    const uint8_t* m_map = nullptr;
     size_t m_block = 4096;
 };
 

@@ -46,6 +46,12 @@ TiffCodec::TiffCodec(TiffFileStruct* file)
 {
 }
 
+void TiffCodec::ReverseInputByFillOrder()
+{
+    reverseInput = reverseBits;
+    m_input.MapBytes(reverseInput ? bitOrderTable : nullptr);
+}
+
 int64_t TiffCodec::DecodeBytes(void* buffer, int32_t count)
 {
     const int64_t got = file->ReadBytes(buffer, count);

@@ -5,9 +5,13 @@
 // It takes the geometry of one strip or tile from the structure when it is
 // built (segment width: TileWidth of a tiled page, else ImageWidth; segment
 // rows: TileLength or RowsPerStrip; the bytes of one decoded row, computed
-// in 64 bits) and reverses the bit order of every delivered byte when
-// FillOrder is 2. Typed elements and the read-ahead input of the
-// compressing decoders are the stream codecs' (StreamCodec.h).
+// in 64 bits) and FillOrder 2, as libtiff takes it: the bit order of every
+// stored byte is reversed before it is decoded (uncompressed data as they
+// are delivered, the compressed stream of LZW, deflate, PackBits,
+// ThunderScan and SGILog as it is read), except that the fax codings map
+// their bytes themselves and JPEG data are never reversed. Typed elements
+// and the read-ahead input of the compressing decoders are the stream
+// codecs' (StreamCodec.h).
 
 #include "fileformat/codecs/StreamCodec.h"
 #include "fileformat/core/FileFormatError.h"
@@ -47,8 +51,16 @@ public:
     uint32_t blockWidth;
     uint64_t rowBytes;
     bool reverseBits;
+    // Whether the compressed stream is read bit-reversed (FillOrder 2 in a
+    // codec that asked for it).
+    bool reverseInput = false;
 
 protected:
+    // For the decoders of a compressed stream that libtiff bit-reverses
+    // whole before decoding (LZW, deflate, PackBits, ThunderScan, SGILog):
+    // under FillOrder 2 every byte of the stream is reversed as it is read.
+    void ReverseInputByFillOrder();
+
     // The rows of the unit opened last (a strip's last may hold fewer).
     uint32_t rowsOfUnit() const;
 

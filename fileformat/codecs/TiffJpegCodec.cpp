@@ -652,12 +652,12 @@ uint32_t TiffJpegCodec::readEntropyByte()
             m_padBits += 8;
             return 0;
         }
-        const uint32_t b = bitOrderTable[NextByte()];
+        const uint32_t b = NextByte();
         if (b != 0xFF)
             return b;
         if (!more())
             return 0xFF;
-        const uint32_t next = bitOrderTable[NextByte()];
+        const uint32_t next = NextByte();
         if (next == 0x00)
             return 0xFF;
         if (next >= 0xD0 && next <= 0xD7)

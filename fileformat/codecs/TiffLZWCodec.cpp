@@ -28,6 +28,7 @@ uint32_t bitLength(uint32_t n) { return uint32_t(std::bit_width(n)); }
 
 TiffLZWCodec::TiffLZWCodec(TiffFileStruct* file) : TiffCodec(file)
 {
+    ReverseInputByFillOrder();
     for (uint32_t i = 0; i < kFirstFree; ++i)
         m_table[i] = Entry{i, -1, 1, uint8_t(i), uint8_t(i)};
 }

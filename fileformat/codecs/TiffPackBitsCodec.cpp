@@ -2,7 +2,12 @@
 
 #include "fileformat/codecs/TiffPackBitsCodec.h"
 
+#include "app/CountWords.h"
 #include "fileformat/codecs/PackBits.h"
+#include "fileformat/core/FileFormatError.h"
+#include "fileformat/tiff/TiffFileStruct.h"
+
+#include <algorithm>
 
 namespace Pelor::Document::FileFormat::Codecs {
 
@@ -10,11 +15,23 @@ void TiffPackBitsCodec::Reset()
 {
     DropInput();
     m_pending = PendingRun();
+    m_unitAt = 0;
 }
 
 int64_t TiffPackBitsCodec::DecodeBytes(void* buffer, int32_t count)
 {
-    return unpackBits(m_input, static_cast<uint8_t*>(buffer), count, nullptr, &m_pending);
+    const int64_t got = unpackBits(m_input, static_cast<uint8_t*>(buffer), count, nullptr, &m_pending);
+    const uint64_t unitBytes = uint64_t(rowsOfUnit()) * rowBytes;
+    const uint64_t before = m_unitAt;
+    m_unitAt += uint64_t(std::max<int64_t>(got, 0));
+    // Every row of the unit out: no run may go on past them.
+    const uint64_t left = uint64_t(m_pending.repeat) + uint64_t(m_pending.literal);
+    if (before < unitBytes && m_unitAt >= unitBytes && left > 0)
+        file->NoteDamage(formatText("%1 %2: a PackBits run goes on %3 past its last row; they are dropped")
+                             .arg(formatText(tiff->isTiled ? "tile" : "strip"))
+                             .arg(std::max<uint32_t>(tiff->chunkIndex, 1))
+                             .arg(countOf(int64_t(left), "byte", "bytes")));
+    return got;
 }
 
 int64_t TiffPackBitsCodec::EncodeBytes(const void* buffer, int32_t count)

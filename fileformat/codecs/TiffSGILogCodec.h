@@ -22,7 +22,7 @@ namespace Pelor::Document::FileFormat::Codecs {
 
 class TiffSGILogBase : public TiffCodec {
 public:
-    using TiffCodec::TiffCodec;
+    explicit TiffSGILogBase(TiffFileStruct* file) : TiffCodec(file) { ReverseInputByFillOrder(); }
 
     void Reset() override;
     int64_t DecodeU16(uint16_t* buffer, int32_t count) override;

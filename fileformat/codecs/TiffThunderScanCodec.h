@@ -15,7 +15,7 @@ namespace Pelor::Document::FileFormat::Codecs {
 
 class TiffThunderScanCodec : public TiffCodec {
 public:
-    using TiffCodec::TiffCodec;
+    explicit TiffThunderScanCodec(TiffFileStruct* file) : TiffCodec(file) { ReverseInputByFillOrder(); }
 
     void Reset() override;
     int64_t DecodeBytes(void* buffer, int32_t count) override;

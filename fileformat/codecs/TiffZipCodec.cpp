@@ -17,7 +17,10 @@ namespace {
 constexpr uint64_t kLargestWholeUnit = 16u << 20;
 }
 
-TiffZipCodec::TiffZipCodec(TiffFileStruct* file, int level) : TiffCodec(file), m_zlib(level) {}
+TiffZipCodec::TiffZipCodec(TiffFileStruct* file, int level) : TiffCodec(file), m_zlib(level)
+{
+    ReverseInputByFillOrder();
+}
 
 void TiffZipCodec::Reset()
 {
@@ -42,7 +45,11 @@ bool TiffZipCodec::inflateWhole()
         return false;
     m_packed.resize(size_t(packed));
     m_unit.resize(size_t(decoded));
-    if (file->ReadBytes(m_packed.data(), int64_t(packed)) == int64_t(packed) && inflateUnit()) {
+    const bool read = file->ReadBytes(m_packed.data(), int64_t(packed)) == int64_t(packed);
+    if (read && reverseInput)
+        for (uint8_t& b : m_packed)
+            b = bitOrderTable[b];
+    if (read && inflateUnit()) {
         m_unitAt = 0;
         return true;
     }

@@ -74,6 +74,7 @@ struct Entry {
     QByteArray value;     // encoded elements; stored apart when above 4 bytes
     QByteArray thumbnail; // the JPEG bytes an entry 513 points at
     int child = -1;       // the sub-directory a pointer entry points at
+    int children = 1;     // with child: how many, in order from it (SubIFDs: all of them)
 };
 
 std::span<const TagDefinition> tableFor(const QByteArray& name)
@@ -204,7 +205,9 @@ const QByteArray& storedBytes(const Entry& e)
 
 bool storedApart(const Entry& e)
 {
-    return e.child < 0 && (storedBytes(e).size() > 4 || !e.thumbnail.isNull());
+    if (e.child >= 0)
+        return e.children > 1;
+    return storedBytes(e).size() > 4 || !e.thumbnail.isNull();
 }
 
 // The entries of a container's data nodes: those its table defines, the
@@ -250,12 +253,15 @@ std::vector<Entry> dataEntries(const ContainerNode& container, std::span<const T
 Block buildBlock(const ContainerNode& container, bool le, int depth);
 
 // A pointer entry for each sub-directory of a known kind that holds
-// entries, its block added to children; none past the depth limit.
+// entries, its block added to children; none past the depth limit. The
+// SubIFDs are one entry of an offset each (a tag stands once in a
+// directory), their blocks in their order.
 void addSubDirectories(const ContainerNode& container, bool le, int depth, std::vector<Entry>& entries,
                        std::vector<Block>& children)
 {
     if (depth >= TagsFileStruct::kMaxDepth)
         return;
+    std::vector<Block> subIfds;
     for (const ContainerNode::ptr& child : container.m_containers) {
         if (!child)
             continue;
@@ -265,9 +271,19 @@ void addSubDirectories(const ContainerNode& container, bool le, int depth, std::
         Block sub = buildBlock(*child, le, depth + 1);
         if (sub.count == 0)
             continue;
+        if (tag == 330) {
+            subIfds.push_back(std::move(sub));
+            continue;
+        }
         entries.push_back(Entry{tag, 4, 1, QByteArray(4, '\0'), {}, int(children.size())});
         children.push_back(std::move(sub));
     }
+    if (subIfds.empty())
+        return;
+    const uint32_t n = uint32_t(subIfds.size());
+    entries.push_back(Entry{330, 4, n, QByteArray(int(4 * n), '\0'), {}, int(children.size()), int(n)});
+    for (Block& sub : subIfds)
+        children.push_back(std::move(sub));
 }
 
 // Where the values stored apart and the sub-directories start, relative to
@@ -310,8 +326,11 @@ void writeEntry(Bytes& out, const std::vector<Entry>& entries, size_t i, const B
     out.u16(e.tag);
     out.u16(e.type);
     out.u32(e.count);
-    if (e.child >= 0) {
+    if (e.child >= 0 && e.children == 1) {
         out.u32(uint32_t(layout.childAt[size_t(e.child)]));
+        block.fields.push_back(field);
+    } else if (e.child >= 0) {
+        out.u32(uint32_t(layout.dataAt[i]));
         block.fields.push_back(field);
     } else if (!e.thumbnail.isNull()) {
         out.u32(uint32_t(layout.dataAt[i]));
@@ -371,7 +390,13 @@ Block buildBlock(const ContainerNode& container, bool le, int depth)
     block.nextField = uint32_t(out.data.size());
     out.u32(0);
     for (const Entry& e : entries) {
-        if (storedApart(e)) {
+        if (storedApart(e) && e.child >= 0) {
+            // The sub-directories' offsets, each moved with the block.
+            for (int k = 0; k < e.children; ++k) {
+                block.fields.push_back(uint32_t(out.data.size()));
+                out.u32(uint32_t(layout.childAt[size_t(e.child + k)]));
+            }
+        } else if (storedApart(e)) {
             out.data.append(storedBytes(e));
             if (storedBytes(e).size() & 1)
                 out.u8(0);

@@ -32,6 +32,7 @@ constexpr int kInteropIfd = 40965;
 constexpr int kDngPrivate = 50740;
 constexpr int kPrivateIfd = 51071;
 constexpr int kKodakKdc = 65024;
+constexpr int kAsciiType = 2;
 constexpr int kIfdType = 13;
 
 // The stream position saved on entry and restored on every way out.
@@ -189,7 +190,7 @@ ContainerNode::ptr directoryNode(const ContainerNode::ptr& parent, const QByteAr
 // length are noted.
 void TagsFileStruct::readEntry(const ContainerNode::ptr& root, const ContainerNode::ptr& directory,
                                VisitedOffsets& visited, int depth, int& subCounter, uint32_t& thumbOffset,
-                               uint32_t& thumbLength)
+                               uint32_t& thumbLength, std::set<int>& tagsSeen)
 {
     auto node = std::make_shared<DataNode>();
     try {
@@ -199,11 +200,23 @@ void TagsFileStruct::readEntry(const ContainerNode::ptr& root, const ContainerNo
         throw;
     }
     NameTags(node);
+    const int id = node->Attribute("Id").toInt();
     if (node->Attribute("Unread").isValid()) {
         listUnreadEntry(*directory, *node);
         return;
     }
-    const int id = node->Attribute("Id").toInt();
+    // A tag the directory gave before: its first entry holds, as libtiff,
+    // exiftool and tifffile take it (they pass over the later ones). A later
+    // entry of other values is told, but not a text: writers add a second
+    // ImageDescription of their own (tifffile writes its shape first).
+    if (!tagsSeen.insert(id).second) {
+        const DataNode::ptr earlier = directory->Data(node->m_name);
+        if (node->Attribute("Type").toInt() != kAsciiType && earlier->m_values != node->m_values)
+            NoteDamage(formatText("%1 holds a second entry of %2 (tag %3) of other values: it is ignored")
+                           .arg(QString::fromLatin1(directory->m_name), QString::fromLatin1(node->m_name))
+                           .arg(id));
+        return;
+    }
     const uint32_t first = firstUInt(*node);
     switch (id) {
     case kSubIFDs: {
@@ -299,8 +312,9 @@ bool TagsFileStruct::ReadDirectory(const ContainerNode::ptr& root, const Contain
                 const ContainerNode::ptr directory = directoryNode(parent, name, offset, directoryCounter);
                 uint32_t thumbOffset = 0;
                 uint32_t thumbLength = 0;
+                std::set<int> tagsSeen;
                 for (uint32_t i = 0; i < count; ++i)
-                    readEntry(root, directory, visited, depth, subCounter, thumbOffset, thumbLength);
+                    readEntry(root, directory, visited, depth, subCounter, thumbOffset, thumbLength, tagsSeen);
                 readThumbnail(*directory, thumbOffset, thumbLength);
             }
             offset = ReadU32();

@@ -37,6 +37,10 @@
 //    were not asked for); it is no data node of any directory. An entry
 //    read for the values that lie in the file is kept with them and, where
 //    the file's end cut them, "Cut": the refusal its whole count met.
+//  - A tag a directory gives twice is taken from its first entry read, as
+//    libtiff, exiftool and tifffile take it; the later entries are ignored,
+//    those of other values that are no text noted as damage ("IFD0 holds a
+//    second entry of ImageWidth (tag 256) of other values: it is ignored").
 //  - IPTC blocks are read big-endian; an extended dataset length (top bit of
 //    the length word) gives the size of the length field that follows.
 
@@ -171,8 +175,11 @@ private:
     // Notes on the directory the entry it ends at and why.
     void noteBrokenEntry(ContainerNode& directory, const DataNode::ptr& entry, const QString& error);
 
+    // `tagsSeen`: the tags of the directory's entries read before it; an
+    // entry of one of them is ignored.
     void readEntry(const ContainerNode::ptr& root, const ContainerNode::ptr& directory, VisitedOffsets& visited,
-                   int depth, int& subCounter, uint32_t& thumbOffset, uint32_t& thumbLength);
+                   int depth, int& subCounter, uint32_t& thumbOffset, uint32_t& thumbLength,
+                   std::set<int>& tagsSeen);
     void readThumbnail(ContainerNode& directory, uint32_t offset, uint32_t length);
     // What an entry claims: its stored count and field type.
     struct EntryClaim {

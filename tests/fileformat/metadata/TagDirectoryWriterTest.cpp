@@ -185,7 +185,9 @@ TEST(TagDirectoryWriter, ThumbnailSubIfdsAndImageArrayPositions)
     uint32_t next = 0;
     uint32_t offsets = 0;
     uint32_t counts = 0;
-    ASSERT_EQ(TagsFileStruct::WriteImageTags(dir, t.io, positions, next, offsets, counts), 6);
+    // Five entries: the strips' two, the thumbnail's two and one SubIFDs
+    // entry of both sub-directories' offsets (a tag stands once).
+    ASSERT_EQ(TagsFileStruct::WriteImageTags(dir, t.io, positions, next, offsets, counts), 5);
     // Write recognisable arrays over the placeholders, then read back.
     for (uint32_t i = 0; i < 3; ++i) {
         t.io.Seek(offsets + 4 * i);
@@ -206,6 +208,7 @@ TEST(TagDirectoryWriter, ThumbnailSubIfdsAndImageArrayPositions)
     EXPECT_EQ(ifd0->Data("JPEGInterchangeFormatArray")->Value(0).toByteArray(), QByteArray(5001, 'j'));
     EXPECT_EQ(ifd0->ContainerByPath("SubIFD0")->Data("ImageWidth")->Value(0), QVariant(1u));
     EXPECT_EQ(ifd0->ContainerByPath("SubIFD1")->Data("ImageWidth")->Value(0), QVariant(2u));
+    EXPECT_TRUE(reader.m_damage.isEmpty()) << reader.m_damage.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST(TagDirectoryWriter, NestingIsBoundedAt64Levels)

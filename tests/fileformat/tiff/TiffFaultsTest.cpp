@@ -408,6 +408,68 @@ TEST(TiffEntries, CountsLibtiffRefusesAreRefusedNamingTheEntry)
     }
 }
 
+// A tag a directory gives twice is taken from its first entry, as libtiff
+// (it marks the later duplicates ignored), exiftool and tifffile take it;
+// a later entry of other values is told as ignored, but not a text, which
+// writers repeat with their own (tifffile writes its shape as the first
+// ImageDescription, a caller's text as the second). Before, the last entry
+// replaced the first: a second PhotometricInterpretation drew another
+// picture with exit 0, a second ImageWidth refused the page. Each file is a
+// 4 x 2 grey page whose last entry repeats a field.
+TEST(TiffEntries, ATagGivenTwiceIsTakenFromItsFirstEntryAsLibtiffTakesIt)
+{
+    Pelor::Test::coreApplication();
+    QTemporaryDir dir;
+    const QByteArray samples = QByteArray::fromHex("00406080a0c0e0ff");
+    const struct {
+        const char* field;
+        uint16_t tag;
+        TinyTag second; // the repeated entry, written as the private tag 65000
+        bool told;
+    } cases[] = {
+        {"ImageWidth", 256, {65000, 3, {8}}, true},
+        {"ImageLength", 257, {65000, 3, {1}}, true},
+        {"BitsPerSample", 258, {65000, 3, {16}}, true},
+        {"Compression", 259, {65000, 3, {32773}}, true},
+        {"PhotometricInterpretation", 262, {65000, 3, {0}}, true},
+        {"Orientation", 274, {65000, 3, {3}}, true},
+        {"Orientation of the same value", 274, {65000, 3, {1}}, false},
+        {"ImageDescription", 270, {65000, 2, {}, QByteArray("second", 7)}, false},
+        {"no field given twice (a private tag of its own)", 65000, {65000, 3, {7}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        const std::vector<TinyTag> tags{{259, 3, {1}}, {270, 2, {}, QByteArray("first", 6)}, {274, 3, {1}},
+                                        {278, 3, {2}}, c.second};
+        QByteArray file = TinyTiff().build({TinyIfd{4, 2, samples, tags, {}}});
+        const int entry = entryAt(file, 65000);
+        ASSERT_GE(entry, 0);
+        file[entry] = char(c.tag & 0xFF);
+        file[entry + 1] = char(c.tag >> 8);
+        const Pelor::Document::MetaData::ptr metadata(new Pelor::Document::MetaData());
+        const Loaded loaded = loadWithWarnings(file, metadata);
+        if (!loaded.ok) {
+            ADD_FAILURE() << loaded.error.toStdString();
+            continue;
+        }
+        const QString name = QString::fromLatin1(c.field).section(QLatin1Char(' '), 0, 0);
+        EXPECT_EQ(loaded.warnings.toStdString(),
+                  c.told ? QStringLiteral("IFD0 holds a second entry of %1 (tag %2) of other values: it is ignored")
+                               .arg(name)
+                               .arg(c.tag)
+                               .toStdString()
+                         : std::string());
+        EXPECT_EQ(loaded.plane.width(), 4);
+        EXPECT_EQ(loaded.plane.height(), 2);
+        EXPECT_EQ(metadata->GetSection("/TMP/IFD0")->GetValue("ImageDescription").toString().toStdString(), "first");
+        if (python().isEmpty() || !haveTool("tiff2rgba"))
+            continue;
+        const QImage reference = libtiffDecode(writeFile(dir, QStringLiteral("twice.tif"), file), dir);
+        ASSERT_FALSE(reference.isNull());
+        EXPECT_EQ(rgbaOf(loaded.plane), reference);
+    }
+}
+
 // An entry of a field type TIFF does not have (a TileDepth of type 99 before
 // a ProPhoto profile): how far its values reach cannot be known, but the
 // entry is 12 bytes, so it alone is lost and told and the entries after it
@@ -562,6 +624,93 @@ TEST(TiffStrips, AShortLastStripIsHeldToTheRulesOfAFullOneUnderEveryCompression)
                     EXPECT_EQ(rgbaOf(intact.plane), reference);
                 }
             }
+}
+
+// PackBits runs may cross rows inside a strip or tile (libtiff decodes it
+// as one buffer), but a run that goes on past the unit's last row is
+// damage: libtiff drops its bytes with a warning ("PackBitsDecode:
+// Discarding N bytes to avoid buffer overrun"), and the page is read with
+// damage naming the unit and those bytes, the rows read as decoded.
+// Before, such a strip (where a flipped bit leaves every later header out
+// of step) read without a word.
+TEST(TiffStrips, APackBitsRunPastItsUnitsLastRowIsReadWithDamage)
+{
+    Pelor::Test::coreApplication();
+    QTemporaryDir dir;
+    const auto bytes = [](std::initializer_list<int> values) {
+        QByteArray out;
+        for (int v : values)
+            out.append(char(v));
+        return out;
+    };
+    QByteArray literal10 = bytes({9});
+    for (int i = 0; i < 10; ++i)
+        literal10.append(char(0x30 + i));
+    // 16 x 16 tiles: 128 + 127 repetitions, and 2 more of a third run.
+    const QByteArray tile = bytes({-127, 0x41, -126, 0x42, -1, 0x43});
+    const struct Case {
+        const char* what;
+        uint32_t width, height, rowsPerStrip;
+        std::vector<QByteArray> strips; // PackBits data, one strip each (or one tile)
+        bool tiled;
+        QByteArray rows;   // the samples read
+        const char* damage; // "" for none
+        int discarded;      // the bytes libtiff says it discards (0: none)
+    } cases[] = {
+        {"a run that ends with the last row", 4, 2, 2, {bytes({-7, 0x55})}, false, QByteArray(8, 0x55), "", 0},
+        {"a run that crosses rows", 4, 2, 2, {bytes({-5, 0x11, 1, 0x22, 0x33})}, false,
+         bytes({0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x22, 0x33}), "", 0},
+        {"a repeat run past the last row", 4, 2, 2, {bytes({-9, 0x55})}, false, QByteArray(8, 0x55),
+         "strip 1: a PackBits run goes on 2 bytes past its last row; they are dropped", 2},
+        {"a literal run past the last row", 4, 2, 2, {literal10}, false, literal10.mid(1, 8),
+         "strip 1: a PackBits run goes on 2 bytes past its last row; they are dropped", 2},
+        {"a run past a short last strip's row", 4, 3, 2, {bytes({-7, 0x11}), bytes({-7, 0x22})}, false,
+         QByteArray(8, 0x11) + QByteArray(4, 0x22),
+         "strip 2: a PackBits run goes on 4 bytes past its last row; they are dropped", 4},
+        {"a run past a tile's last row", 16, 16, 16, {tile}, true,
+         QByteArray(128, 0x41) + QByteArray(127, 0x42) + QByteArray(1, 0x43),
+         "tile 1: a PackBits run goes on 1 byte past its last row; they are dropped", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // TinyTiff puts the samples of a lone directory at byte 8.
+        QByteArray data;
+        std::vector<uint32_t> offsets, counts;
+        for (const QByteArray& strip : c.strips) {
+            offsets.push_back(uint32_t(8 + data.size()));
+            counts.push_back(uint32_t(strip.size()));
+            data.append(strip);
+        }
+        std::vector<TinyTag> tags{{259, 3, {32773}}};
+        if (c.tiled)
+            tags.insert(tags.end(), {{273, 4, {}}, {279, 4, {}}, {322, 3, {16}}, {323, 3, {16}}, {324, 4, offsets},
+                                     {325, 4, counts}});
+        else
+            tags.insert(tags.end(), {{273, 4, offsets}, {278, 3, {c.rowsPerStrip}}, {279, 4, counts}});
+        const QByteArray file = TinyTiff().build({TinyIfd{c.width, c.height, data, tags, {}}});
+        const Loaded loaded = loadWithWarnings(file);
+        ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+        EXPECT_EQ(loaded.warnings.toStdString(), std::string(c.damage));
+        // The grey samples (the plane's first channel of each pixel).
+        const std::vector<uint8_t> samples = planeSamples(loaded.plane);
+        const size_t pixels = size_t(c.width) * c.height, channels = samples.size() / pixels;
+        ASSERT_EQ(samples.size(), pixels * channels);
+        QByteArray grey;
+        for (size_t i = 0; i < pixels; ++i)
+            grey.append(char(samples[i * channels]));
+        EXPECT_EQ(grey, c.rows);
+        if (haveTool("tiffcp")) {
+            QByteArray errors;
+            runTool(QStringLiteral("tiffcp"),
+                    {writeFile(dir, QStringLiteral("in.tif"), file), dir.filePath(QStringLiteral("out.tif"))}, nullptr,
+                    &errors);
+            if (c.discarded)
+                EXPECT_TRUE(errors.contains(QStringLiteral("Discarding %1 bytes").arg(c.discarded).toUtf8()))
+                    << errors.toStdString();
+            else
+                EXPECT_FALSE(errors.contains("Discarding")) << errors.toStdString();
+        }
+    }
 }
 
 // RATIONAL values of the numbers, to six places.
