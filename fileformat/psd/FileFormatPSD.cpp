@@ -300,8 +300,8 @@ ContainerNode::ptr exifTree(const PsdFileStruct& file, const MetaData& metadata,
     addData(exif, "Orientation", StoredOrientation(metadata));
     addData(exif, "Software", pngSoftwareText());
     addData(exif, "DateTime", QDateTime::currentDateTime());
-    addData(exif, "XResolution", file.resolutionX);
-    addData(exif, "YResolution", file.resolutionY);
+    addData(exif, "XResolution", file.InResolutionUnit(file.resolutionX));
+    addData(exif, "YResolution", file.InResolutionUnit(file.resolutionY));
     addData(exif, "ResolutionUnit", unsigned(file.resolutionUnit));
     ContainerNode::ptr exifIfd = ExifDirectoryNode(metadata);
     addData(exifIfd, "ExifVersion", QByteArray("0230"));

@@ -353,10 +353,15 @@ public:
     uint32_t width = 0;
     uint16_t bitsPerSample = 0;
     uint16_t colorMode = 0;
-    // Resources.
+    // Resources. The resolution in pixels per inch, as the resolution
+    // resource holds it whatever unit it names; that unit (2 per inch, 3
+    // per centimetre, as "/STD" names them) is the one the editor shows it
+    // in, and the one "/STD" gives it in.
     double resolutionX = 72.0;
     double resolutionY = 72.0;
     int resolutionUnit = 2;
+    // A resolution in pixels per inch in resolutionUnit.
+    double InResolutionUnit(double perInch) const { return resolutionUnit == 3 ? perInch / 2.54 : perInch; }
     int64_t imageResourcesOffset = 0;
     int64_t layerMaskOffset = 0;
     int64_t imageDataOffset = 0;

@@ -263,13 +263,13 @@ void PsdFileStruct::ReadImageResources(int64_t position, const ContainerNode::pt
                 return;
             switch (id) {
             case kResolution: {
+                // Both values are pixels per inch; the unit fields only say
+                // how the editor shows them (the horizontal one is kept as
+                // the unit, as ImageMagick and GIMP read the resource).
                 resolutionX = int32_t(ReadU32()) / 65536.0;
                 resolutionUnit = ReadU16() == 1 ? 2 : 3;
                 ReadU16();
                 resolutionY = int32_t(ReadU32()) / 65536.0;
-                const int verticalUnit = ReadU16() == 1 ? 2 : 3;
-                if (verticalUnit != resolutionUnit)
-                    resolutionY = verticalUnit == 2 ? resolutionY / 2.54 : resolutionY * 2.54;
                 break;
             }
             case kTargetLayer:
@@ -432,11 +432,14 @@ void PsdFileStruct::TakeSaveResolution(const MetaData::ptr& metadata)
     const double y = std->GetValue("YResolution").toDouble();
     const unsigned unit = std->GetValue("ResolutionUnit").toUInt();
     constexpr double kStep = 1.0 / 65536.0;
-    if (x >= kStep / 2 && y >= kStep / 2 && std::isfinite(x) && std::isfinite(y) && (unit == 2 || unit == 3)) {
-        // As the resource holds them (to its step), which the Exif block
-        // gives too: a read of the file takes the one value from both.
-        resolutionX = std::round(std::min(x, 32767.0) / kStep) * kStep;
-        resolutionY = std::round(std::min(y, 32767.0) / kStep) * kStep;
+    const double perInch = unit == 3 ? 2.54 : 1.0;
+    if (x * perInch >= kStep / 2 && y * perInch >= kStep / 2 && std::isfinite(x) && std::isfinite(y) &&
+        (unit == 2 || unit == 3)) {
+        // As the resource holds them (pixels per inch, to its step), which
+        // the Exif block gives too in the unit: a read of the file takes the
+        // one value from both.
+        resolutionX = std::round(std::min(x * perInch, 32767.0) / kStep) * kStep;
+        resolutionY = std::round(std::min(y * perInch, 32767.0) / kStep) * kStep;
         resolutionUnit = int(unit);
     }
 }
@@ -444,8 +447,8 @@ void PsdFileStruct::TakeSaveResolution(const MetaData::ptr& metadata)
 void PsdFileStruct::AddStdMetadata(const ContainerNode::ptr& root)
 {
     const ContainerNode::ptr std = TagsFileStruct::childContainer(root, "STD");
-    setData(std, "XResolution", resolutionX);
-    setData(std, "YResolution", resolutionY);
+    setData(std, "XResolution", InResolutionUnit(resolutionX));
+    setData(std, "YResolution", InResolutionUnit(resolutionY));
     setData(std, "ResolutionUnit", unsigned(resolutionUnit));
     setData(std, "Width", unsigned(width));
     setData(std, "Height", unsigned(height));

@@ -25,6 +25,7 @@
 #include "fileformat/psd/PsdKeys.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -773,6 +774,99 @@ TEST(PsdResources, ASaveNamesEveryResourceItLeavesOutAndNoOther)
     const QStringList native = rows.front().native;
     EXPECT_EQ(native.filter(QStringLiteral("the native (.pelor) writer writes no such resource")).size(), 1)
         << native.join(QLatin1Char('\n')).toStdString();
+}
+
+// The resolution resource (1005) holds pixels per inch whatever unit it
+// names; the unit is the one the editor shows them in. The editor's files
+// of 300 and 72 per inch shown in centimetres read as ImageMagick reads
+// them (118.11 and 28.35 per centimetre), and every save holds its
+// resolution in pixels per inch, as the format's layout and ImageMagick
+// read it, with the unit kept. Before, the resource's value was taken in
+// its unit: those files read as 300 and 72 per centimetre, and a document
+// of 300 per inch shown in centimetres went out as 118 per inch.
+TEST(PsdResources, TheResolutionResourceHoldsPixelsPerInchInEveryUnit)
+{
+    const auto resource = [](const QByteArray& file) {
+        const ResourceSection s = splitResources(file);
+        const int index = resourceIndex(s, 1005);
+        return index < 0 ? QByteArray() : s.blocks[size_t(index)].data;
+    };
+    const auto fixed = [](const QByteArray& data, int at) { return int32_t(u32At(data, at)) / 65536.0; };
+    const auto unitField = [](const QByteArray& data, int at) { return uint8_t(data[at]) << 8 | uint8_t(data[at + 1]); };
+    const auto stdValue = [](const DocumentData& document, const char* key) {
+        const MetaDataSection::ptr& std = document.GetMetaData()->GetSection("/STD");
+        return std ? std->GetValue(key) : QVariant();
+    };
+    struct Read {
+        const char* file;
+        double perInch;
+    } const reads[] = {{"psd-peers/agpsd_guides_src.psd.gz", 300.0}, {"psd-peers/empty-group.psd.gz", 72.0}};
+    DocumentData::ptr_t document;
+    for (const Read& r : reads) {
+        SCOPED_TRACE(r.file);
+        const QByteArray file = testDataBytes(r.file);
+        const QByteArray data = resource(file);
+        ASSERT_EQ(data.size(), 16);
+        ASSERT_EQ(unitField(data, 4), 2) << "shown in centimetres";
+        ASSERT_NEAR(fixed(data, 0), r.perInch, 1e-4);
+        LoadedDocument loaded = loadDocument(file, false);
+        ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+        EXPECT_EQ(stdValue(*loaded.document, "ResolutionUnit").toUInt(), 3u);
+        EXPECT_NEAR(stdValue(*loaded.document, "XResolution").toDouble(), r.perInch / 2.54, 1e-4);
+        EXPECT_NEAR(stdValue(*loaded.document, "YResolution").toDouble(), r.perInch / 2.54, 1e-4);
+        document = loaded.document;
+    }
+    // Saves of the last document at each resolution and unit of "/STD".
+    struct Save {
+        double value;
+        unsigned unit;
+        double perInch;
+        int unitField;
+    } const saves[] = {
+        {300.0, 2, 300.0, 1}, {300.0 / 2.54, 3, 300.0, 2}, {47.5, 3, 120.65, 2}, {72.0, 2, 72.0, 1}, {1.0, 3, 2.54, 2},
+    };
+    NamedDocumentList list = Pelor::Test::Psd::documentList(document);
+    const PixelPlane composite = CompositeDocuments(list);
+    QTemporaryDir dir;
+    QStringList paths;
+    for (size_t k = 0; k < std::size(saves); ++k) {
+        const Save& s = saves[k];
+        SCOPED_TRACE(std::to_string(s.value) + (s.unit == 3 ? " per centimetre" : " per inch"));
+        MetaDataSection::ptr std = document->GetMetaData()->GetSection("/STD");
+        ASSERT_TRUE(std);
+        std->SetValue("XResolution", s.value);
+        std->SetValue("YResolution", s.value);
+        std->SetValue("ResolutionUnit", s.unit);
+        const QByteArray saved = saveAsConverter(document, composite, 1);
+        const QByteArray data = resource(saved);
+        ASSERT_EQ(data.size(), 16);
+        EXPECT_NEAR(fixed(data, 0), s.perInch, 1e-4);
+        EXPECT_NEAR(fixed(data, 8), s.perInch, 1e-4);
+        EXPECT_EQ(unitField(data, 4), s.unitField);
+        EXPECT_EQ(unitField(data, 12), s.unitField);
+        LoadedDocument back = loadDocument(saved, false);
+        ASSERT_TRUE(back.ok) << back.error.toStdString();
+        EXPECT_EQ(stdValue(*back.document, "ResolutionUnit").toUInt(), s.unit);
+        EXPECT_NEAR(stdValue(*back.document, "XResolution").toDouble(), s.value, 1e-4);
+        paths << writeTemp(dir, ("saved" + std::to_string(k) + ".psd").c_str(), saved);
+    }
+    // ImageMagick reads each save's resolution (of its merged image) in its
+    // unit, per inch or per centimetre.
+    QStringList merged;
+    for (const QString& path : paths)
+        merged << path + QStringLiteral("[0]");
+    QProcess identify;
+    identify.start(QStringLiteral("identify"), QStringList{QStringLiteral("-format"), QStringLiteral("%x %U\n")} + merged);
+    if (!identify.waitForFinished(60000) || identify.exitCode() != 0)
+        GTEST_SKIP() << "ImageMagick's identify is needed to read the saves";
+    const QList<QByteArray> lines = identify.readAllStandardOutput().trimmed().split('\n');
+    ASSERT_EQ(size_t(lines.size()), std::size(saves));
+    for (size_t k = 0; k < std::size(saves); ++k) {
+        const QList<QByteArray> fields = lines[int(k)].split(' ');
+        ASSERT_EQ(fields.size(), 2) << lines[int(k)].toStdString();
+        EXPECT_NEAR(fields[0].toDouble(), saves[k].value, 0.01) << lines[int(k)].toStdString();
+        EXPECT_EQ(fields[1].toStdString(), saves[k].unit == 3 ? "PixelsPerCentimeter" : "PixelsPerInch");
+    }
 }
 
 } // namespace PsdResourcesTestFile
