@@ -144,10 +144,14 @@ struct ReliefLightingContext {
     float depth = 0;
 };
 
-// A texture coordinate: nearest(position / scale) taken modulo the size.
+// A texture coordinate: nearest(position / scale) taken modulo the size. A
+// scale so small that the quotient passes the float range (a file's value)
+// gives no coordinate: the texture's first.
 int textureIndex(int position, float scale, int size)
 {
     double m = std::fmod(double(nearest(float(position) / scale)), double(size));
+    if (!std::isfinite(m))
+        return 0;
     if (m < 0)
         m += size;
     const int index = int(m);

@@ -285,9 +285,13 @@ TEST(NativeCacheRebuild, TexturesAndTheirChecks)
     const PixelPlane plain = rebuild(tintParams(0x1, 0, 1, opaque), size);
     EXPECT_NE(pixel(out, 5, 20), pixel(plain, 5, 20)) << "the texture lights the source";
 
-    // A scale that is not a positive number, a texture of another element
-    // type and relief heights of another size or type leave the relief off.
-    for (float scale : {0.0f, -2.0f, std::numeric_limits<float>::quiet_NaN()}) {
+    // A scale that is not a positive number, or one so small that a pixel's
+    // texture coordinate passes the float range (every pixel but the first
+    // column's then reads the texture's first byte: no slope), a texture of
+    // another element type and relief heights of another size or type leave
+    // the relief off.
+    for (float scale : {0.0f, -2.0f, std::numeric_limits<float>::quiet_NaN(), 1e-38f,
+                        std::numeric_limits<float>::denorm_min()}) {
         PostProcessingCacheParams bad = textured;
         bad.textureScale = scale;
         const PixelPlane result = rebuild(bad, size);
