@@ -2,8 +2,8 @@
 
 // The PDF entry of the format library: saves the flattened image of a
 // document as a one-page PDF 1.7 file whose page holds that image, deflated,
-// at one user unit per pixel (UserUnit = 72 / resolution, so the page
-// measures the pixels divided by the resolution in inches), with the
+// the page measuring the pixels divided by the resolution in inches (its
+// MediaBox in points, as every viewer reads it), with the
 // document's title, author, creator, keywords and creation date as the
 // document information. Loading is refused. Not registered with the
 // product's format manager.

@@ -10,6 +10,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -30,6 +31,8 @@ constexpr uint32_t kCmykSet = 0x01E0;
 // Ten levels of three blanks.
 constexpr char kIndent[] = "                              ";
 constexpr int kMaxIndentLevel = 10;
+// The longest page side, in user units, that viewers take.
+constexpr double kMaxPageUnits = 14400;
 // A strip of rows read from the plane at a time stays below this size.
 constexpr int64_t kStripBytes = int64_t(4) << 20;
 
@@ -315,6 +318,7 @@ void DocumentWriter::BeginPage(int width, int height)
     m_lastObjectNumber += 2;
     m_pageWidth = width;
     m_pageHeight = height;
+    m_pageScale = 1;
     m_pending[m_contentsNumber] = MakeStream({{"Length", Object::Integer(0)}}, QByteArray());
     m_pending[m_pageNumber] = Object::Dictionary({
         {"Type", Object::Name("Page")},
@@ -335,7 +339,16 @@ void DocumentWriter::SetUserUnit(double resolution)
 {
     if (!m_pageOpen || !std::isfinite(resolution) || !(resolution > 0.01))
         return;
-    (*m_pending[m_pageNumber].entries())["UserUnit"] = Object::Real(72.0 / resolution);
+    // Viewers size a page by its MediaBox in points and take at most 14,400
+    // units a side; a larger page counts in user units of more than one point.
+    const double pointsPerPixel = 72.0 / resolution;
+    const double longerSide = std::max(m_pageWidth, m_pageHeight) * pointsPerPixel;
+    const double userUnit = longerSide > kMaxPageUnits ? longerSide / kMaxPageUnits : 1.0;
+    m_pageScale = pointsPerPixel / userUnit;
+    Entries& page = *m_pending[m_pageNumber].entries();
+    page["MediaBox"] = MakeArray({Object::Integer(0), Object::Integer(0), Object::Real(m_pageWidth * m_pageScale),
+                                  Object::Real(m_pageHeight * m_pageScale)});
+    page["UserUnit"] = Object::Real(userUnit);
 }
 
 void DocumentWriter::DrawImage(const PixelPlane& plane, int x, int y)
@@ -351,9 +364,9 @@ void DocumentWriter::DrawImage(const PixelPlane& plane, int x, int y)
     QByteArray& ops = std::get<QByteArray>(contents->payload);
     if (!ops.isEmpty())
         ops += '\n';
-    ops += "q\n   " + QByteArray::number(plane.width()) + " 0 0 " + QByteArray::number(plane.height()) + " " +
-           QByteArray::number(x) + " " + QByteArray::number(qint64(m_pageHeight) - plane.height() - y) +
-           " cm\n   /" + name + " Do\nQ";
+    const auto onPage = [this](double pixels) { return realText(pixels * m_pageScale); };
+    ops += "q\n   " + onPage(plane.width()) + " 0 0 " + onPage(plane.height()) + " " + onPage(x) + " " +
+           onPage(double(m_pageHeight) - plane.height() - y) + " cm\n   /" + name + " Do\nQ";
     contents->entries["Length"] = Object::Integer(ops.size());
 
     const int32_t imageNumber = AddImageObject(plane, colorSpace, bits);
