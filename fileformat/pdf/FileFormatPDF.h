@@ -8,9 +8,10 @@
 // document information. Loading is refused. Not registered with the
 // product's format manager.
 //
-// The resolution is the metadata's "/STD" "XResolution" (pixels per
-// centimetre when "ResolutionUnit" is 3) when both are there, else the
-// "Units/ScreenResolution" setting. The saved plane is grey, RGB or CMYK at
+// The resolution is the metadata's "/STD" "XResolution" and "YResolution"
+// (the horizontal one where that is missing) when "ResolutionUnit" is 2
+// (pixels per inch) or 3 (per centimetre), else the
+// "Units/ScreenResolution" setting (a resolution of no unit gives no size). The saved plane is grey, RGB or CMYK at
 // 8 or 16 bits, its alpha the image's soft mask; anything else is refused
 // with the writer's error text. The format keeps alpha (Capabilities), so a
 // save that drops it composites the picture over white first.

@@ -318,7 +318,7 @@ void DocumentWriter::BeginPage(int width, int height)
     m_lastObjectNumber += 2;
     m_pageWidth = width;
     m_pageHeight = height;
-    m_pageScale = 1;
+    m_pageScaleX = m_pageScaleY = 1;
     m_pending[m_contentsNumber] = MakeStream({{"Length", Object::Integer(0)}}, QByteArray());
     m_pending[m_pageNumber] = Object::Dictionary({
         {"Type", Object::Name("Page")},
@@ -335,19 +335,24 @@ void DocumentWriter::BeginPage(int width, int height)
     m_pageOpen = true;
 }
 
-void DocumentWriter::SetUserUnit(double resolution)
+void DocumentWriter::SetUserUnit(double xResolution, double yResolution)
 {
-    if (!m_pageOpen || !std::isfinite(resolution) || !(resolution > 0.01))
+    const auto usable = [](double r) { return std::isfinite(r) && r > 0.01; };
+    if (!m_pageOpen || !usable(xResolution))
         return;
+    if (!usable(yResolution))
+        yResolution = xResolution;
     // Viewers size a page by its MediaBox in points and take at most 14,400
     // units a side; a larger page counts in user units of more than one point.
-    const double pointsPerPixel = 72.0 / resolution;
-    const double longerSide = std::max(m_pageWidth, m_pageHeight) * pointsPerPixel;
+    const double width = m_pageWidth * 72.0 / xResolution;
+    const double height = m_pageHeight * 72.0 / yResolution;
+    const double longerSide = std::max(width, height);
     const double userUnit = longerSide > kMaxPageUnits ? longerSide / kMaxPageUnits : 1.0;
-    m_pageScale = pointsPerPixel / userUnit;
+    m_pageScaleX = 72.0 / xResolution / userUnit;
+    m_pageScaleY = 72.0 / yResolution / userUnit;
     Entries& page = *m_pending[m_pageNumber].entries();
-    page["MediaBox"] = MakeArray({Object::Integer(0), Object::Integer(0), Object::Real(m_pageWidth * m_pageScale),
-                                  Object::Real(m_pageHeight * m_pageScale)});
+    page["MediaBox"] = MakeArray({Object::Integer(0), Object::Integer(0), Object::Real(m_pageWidth * m_pageScaleX),
+                                  Object::Real(m_pageHeight * m_pageScaleY)});
     page["UserUnit"] = Object::Real(userUnit);
 }
 
@@ -364,9 +369,10 @@ void DocumentWriter::DrawImage(const PixelPlane& plane, int x, int y)
     QByteArray& ops = std::get<QByteArray>(contents->payload);
     if (!ops.isEmpty())
         ops += '\n';
-    const auto onPage = [this](double pixels) { return realText(pixels * m_pageScale); };
-    ops += "q\n   " + onPage(plane.width()) + " 0 0 " + onPage(plane.height()) + " " + onPage(x) + " " +
-           onPage(double(m_pageHeight) - plane.height() - y) + " cm\n   /" + name + " Do\nQ";
+    const auto across = [this](double pixels) { return realText(pixels * m_pageScaleX); };
+    const auto down = [this](double pixels) { return realText(pixels * m_pageScaleY); };
+    ops += "q\n   " + across(plane.width()) + " 0 0 " + down(plane.height()) + " " + across(x) + " " +
+           down(double(m_pageHeight) - plane.height() - y) + " cm\n   /" + name + " Do\nQ";
     contents->entries["Length"] = Object::Integer(ops.size());
 
     const int32_t imageNumber = AddImageObject(plane, colorSpace, bits);

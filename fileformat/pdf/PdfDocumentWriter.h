@@ -64,14 +64,15 @@ public:
     // "CreationDate" ("D:yyyyMMddHHmmss") of the "/STD" section.
     void SetInfo(const MetaData::ptr& metadata);
     void BeginPage(int width, int height);
-    // The open page's size from its pixels at this resolution (pixels per
-    // inch, finite and above 0.01; else nothing): MediaBox in points, 72 per
+    // The open page's size from its pixels at these resolutions (pixels per
+    // inch across and down, finite and above 0.01; else nothing; a vertical
+    // one that is not takes the horizontal one): MediaBox in points, 72 per
     // inch, the unit every viewer reads (poppler, pdfium and others ignore
     // UserUnit, and Acrobat takes none below 1), with UserUnit 1; a page
     // whose longer side would pass the 14,400 units viewers take gets the
     // UserUnit (above 1) that brings it to 14,400. Called before the page's
     // images are drawn.
-    void SetUserUnit(double resolution);
+    void SetUserUnit(double xResolution, double yResolution);
     // An image XObject at (x, y) pixels from the page's top-left corner, one
     // pixel per sample at the page's resolution.
     void DrawImage(const DataStorage::PixelPlane& plane, int x, int y);
@@ -115,8 +116,9 @@ private:
     bool m_pageOpen = false;
     int m_pageWidth = 0;
     int m_pageHeight = 0;
-    // Page units per pixel (SetUserUnit).
-    double m_pageScale = 1;
+    // Page units per pixel across and down (SetUserUnit).
+    double m_pageScaleX = 1;
+    double m_pageScaleY = 1;
     int32_t m_pageNumber = 0;
     int32_t m_contentsNumber = 0;
 };

@@ -414,34 +414,44 @@ TEST(PdfFile, ThePageMeasuresThePixelsAtTheResolution)
         const char* mediaBox; // the page's points (user units), as written
         const char* userUnit; // null: no entry
         const char* pageSize; // pdfinfo's "Page size", in points
-        int ppi;              // pdfimages' x-ppi and y-ppi
+        int xPpi, yPpi;       // pdfimages' pixels per inch
     };
     const double nan = std::nan("");
     const Case cases[] = {
-        {"no metadata: 72", {}, 600, 450, "600 450", "1", "600 x 450", 72},
+        {"no metadata: 72", {}, 600, 450, "600 450", "1", "600 x 450", 72, 72},
         {"300 per inch", metadataWith({{"XResolution", 300.0}, {"ResolutionUnit", 2u}}), 600, 450, "144 108", "1",
-         "144 x 108", 300},
+         "144 x 108", 300, 300},
         {"118.11 per centimetre", metadataWith({{"XResolution", 118.11}, {"ResolutionUnit", 3u}}), 600, 450,
-         "144 108", "1", "144 x 108", 300},
+         "144 108", "1", "144 x 108", 300, 300},
         {"96 per inch", metadataWith({{"XResolution", 96}, {"ResolutionUnit", 2u}}), 600, 450, "450 337.5", "1",
-         "450 x 337.5", 96},
+         "450 x 337.5", 96, 96},
         {"300 per inch, odd sizes", metadataWith({{"XResolution", 300.0}, {"ResolutionUnit", 2u}}), 601, 7,
-         "144.24 1.68", "1", "144.24 x 1.68", 300},
+         "144.24 1.68", "1", "144.24 x 1.68", 300, 300},
+        // Pixels twice as tall as wide keep their shape.
+        {"200 across, 100 down", metadataWith({{"XResolution", 200.0}, {"YResolution", 100.0}, {"ResolutionUnit", 2u}}),
+         600, 450, "216 324", "1", "216 x 324", 200, 100},
+        {"40 across, 20 down per centimetre",
+         metadataWith({{"XResolution", 40.0}, {"YResolution", 20.0}, {"ResolutionUnit", 3u}}), 600, 450,
+         "425.197 637.795", "1", "425.197 x 637.795", 102, 51},
+        // No unit: an aspect ratio without size (every TIFF tifffile writes
+        // holds 1 x 1 of no unit, which made pages of an inch per pixel).
+        {"no unit", metadataWith({{"XResolution", 1.0}, {"YResolution", 1.0}, {"ResolutionUnit", 1u}}), 600, 450,
+         "600 450", "1", "600 x 450", 72, 72},
         {"resolution without its unit", metadataWith({{"XResolution", 300.0}}), 600, 450, "600 450", "1",
-         "600 x 450", 72},
+         "600 x 450", 72, 72},
         {"0.01 and below", metadataWith({{"XResolution", 0.01}, {"ResolutionUnit", 2u}}), 600, 450, "600 450",
-         nullptr, "600 x 450", 72},
+         nullptr, "600 x 450", 72, 72},
         {"negative", metadataWith({{"XResolution", -300.0}, {"ResolutionUnit", 2u}}), 600, 450, "600 450", nullptr,
-         "600 x 450", 72},
+         "600 x 450", 72, 72},
         {"not a number", metadataWith({{"XResolution", nan}, {"ResolutionUnit", 2u}}), 600, 450, "600 450",
-         nullptr, "600 x 450", 72},
+         nullptr, "600 x 450", 72, 72},
         {"infinite", metadataWith({{"XResolution", 1.0 / 0.0}, {"ResolutionUnit", 2u}}), 600, 450, "600 450",
-         nullptr, "600 x 450", 72},
+         nullptr, "600 x 450", 72, 72},
         {"tiny pixels", metadataWith({{"XResolution", 1e9}, {"ResolutionUnit", 2u}}), 600, 450,
-         "0.0000432 0.0000324", "1", nullptr, 0},
+         "0.0000432 0.0000324", "1", nullptr, 0, 0},
         // 21,600 x 14,400 points: in units of 1.5 points.
         {"one per inch", metadataWith({{"XResolution", 1.0}, {"ResolutionUnit", 2u}}), 300, 200, "14400 9600",
-         "1.5", nullptr, 0},
+         "1.5", nullptr, 0, 0},
     };
     const bool tools = !QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty() &&
                        !QStandardPaths::findExecutable(QStringLiteral("pdfimages")).isEmpty();
@@ -468,8 +478,8 @@ TEST(PdfFile, ThePageMeasuresThePixelsAtTheResolution)
         const QStringList fields = QString::fromLatin1(images.out.split('\n').value(2))
                                        .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
         ASSERT_GE(fields.size(), 14) << images.out.toStdString();
-        EXPECT_EQ(fields[12], QString::number(c.ppi)) << images.out.toStdString();
-        EXPECT_EQ(fields[13], QString::number(c.ppi)) << images.out.toStdString();
+        EXPECT_EQ(fields[12], QString::number(c.xPpi)) << images.out.toStdString();
+        EXPECT_EQ(fields[13], QString::number(c.yPpi)) << images.out.toStdString();
     }
 }
 
