@@ -9,6 +9,7 @@
 #include "fileformat/pdf/FlateEncode.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -55,6 +56,26 @@ QByteArray realText(double v)
             text.chop(1);
     }
     return text;
+}
+
+// A date as PDF writes it, "D:" and as much of yyyyMMddHHmmss as the value
+// holds: a date and time, or an XMP date given to the year, month, day or
+// minute only ("2024", "2024-05"); empty for a value that holds no date
+// ("D:" alone is none).
+QByteArray pdfDate(const QVariant& value)
+{
+    if (value.userType() == QMetaType::QString) {
+        static const QRegularExpression partial(
+            QStringLiteral("^\\s*(\\d{4})(?:-(\\d{2})(?:-(\\d{2})(?:T(\\d{2}):(\\d{2}))?)?)?\\s*$"));
+        if (const QRegularExpressionMatch m = partial.match(value.toString()); m.hasMatch()) {
+            QByteArray date = "D:";
+            for (int i = 1; i <= 5 && m.capturedStart(i) >= 0; ++i)
+                date += m.captured(i).toLatin1();
+            return date;
+        }
+    }
+    const QDateTime date = value.toDateTime();
+    return date.isValid() ? "D:" + date.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() : QByteArray();
 }
 
 } // namespace
@@ -303,10 +324,9 @@ void DocumentWriter::SetInfo(const MetaData::ptr& metadata)
     for (const char* key : {"Title", "Author", "Creator", "Keywords"})
         if (std->HasValue(key))
             info[key] = Object::TextString(std->GetValue(key).toString());
-    if (std->HasValue("CreationDate")) {
-        const QDateTime date = std->GetValue("CreationDate").toDateTime();
-        info["CreationDate"] = Object::String("D:" + date.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1());
-    }
+    if (std->HasValue("CreationDate"))
+        if (const QByteArray date = pdfDate(std->GetValue("CreationDate")); !date.isEmpty())
+            info["CreationDate"] = Object::String(date);
 }
 
 void DocumentWriter::BeginPage(int width, int height)
