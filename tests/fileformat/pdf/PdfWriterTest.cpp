@@ -7,6 +7,7 @@
 // resolution, refused planes, full devices and offsets beyond 4 GiB.
 
 #include "fileformat/pdf/FileFormatPDF.h"
+#include "fileformat/metadata/MetadataFields.h"
 #include "fileformat/pdf/PdfDocumentWriter.h"
 
 #include "tests/common/TestSupport.h"
@@ -396,6 +397,89 @@ TEST(PdfFile, DocumentInformationFromTheMetadata)
     EXPECT_EQ(field("Creator"), QStringLiteral("Canvora"));
     EXPECT_EQ(field("Keywords"), QStringLiteral("oil, canvas"));
     EXPECT_EQ(field("CreationDate"), QStringLiteral("Tue Jan  2 03:04:05 2024 UTC"));
+}
+
+// The creation date as far as the value holds it, in PDF's date form that
+// pdfinfo reads: a date and time, or an XMP date of the year, month, day or
+// minute alone; a value that holds no date writes none (it wrote "D:" alone,
+// which pdfinfo shows as the bare text).
+TEST(PdfFile, TheCreationDateAsFarAsTheValueHoldsIt)
+{
+    struct Case {
+        const char* what;
+        QVariant value;
+        const char* written;  // null: no entry
+        const char* pdfinfo;  // its CreationDate line, UTC
+    };
+    const Case cases[] = {
+        {"date and time", QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC), "D:20240102030405",
+         "Tue Jan  2 03:04:05 2024 UTC"},
+        {"XMP date and time", QStringLiteral("2024-05-06T07:08:09"), "D:20240506070809",
+         "Mon May  6 07:08:09 2024 UTC"},
+        {"XMP to the minute", QStringLiteral("2024-05-06T07:08"), "D:202405060708", "Mon May  6 07:08:00 2024 UTC"},
+        {"XMP day", QStringLiteral("2024-05-06"), "D:20240506", "Mon May  6 00:00:00 2024 UTC"},
+        {"XMP month", QStringLiteral("2024-05"), "D:202405", "Wed May  1 00:00:00 2024 UTC"},
+        {"XMP year", QStringLiteral("2024"), "D:2024", "Mon Jan  1 00:00:00 2024 UTC"},
+        {"no date", QStringLiteral("last spring"), nullptr, nullptr},
+        {"seconds", QVariant(qint64(1700000000)), nullptr, nullptr},
+    };
+    const bool tool = !QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray data = pdfBytes(patternPlane(0x1C, -1, 4, 4), metadataWith({{"CreationDate", c.value}}));
+        if (!c.written) {
+            EXPECT_FALSE(data.contains("/CreationDate"));
+            EXPECT_FALSE(data.contains("/Info"));
+            continue;
+        }
+        EXPECT_TRUE(data.contains(QByteArray("/CreationDate (") + c.written + ")"));
+        if (!tool)
+            continue;
+        const ToolResult info = runTool(QStringLiteral("pdfinfo"), {writeFile(data, "date.pdf")});
+        ASSERT_TRUE(info.ran && info.exitCode == 0) << info.err.toStdString();
+        EXPECT_TRUE(QString::fromLatin1(info.out).contains(
+            QRegularExpression(QStringLiteral("CreationDate: +%1\n").arg(QLatin1String(c.pdfinfo)))))
+            << info.out.toStdString();
+    }
+}
+
+// The summary texts of a picture's metadata: the author is the PDF's
+// Author, which pdfinfo reads back, and is not told as left out; the others
+// are told (the save said the author was not kept while it wrote it).
+TEST(PdfFile, TheAuthorIsKeptAndTheOtherSummaryTextsAreTold)
+{
+    struct Case {
+        const char* key;  // in "/STD"
+        const char* told; // the field the note names; null: kept
+        const char* pdfinfo;
+    };
+    const Case cases[] = {
+        {"Author", nullptr, "Author"},
+        {"ImageDescription", "ImageDescription", nullptr},
+        {"Make", "Make", nullptr},
+        {"Model", "Model", nullptr},
+        {"Copyright", "Copyright", nullptr},
+    };
+    const bool tool = !QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        const MetaData::ptr metadata = metadataWith({{c.key, QStringLiteral("Zo\u00eb A.")}});
+        const QStringList notes = MetadataLeftOut("pdf", metadata, true);
+        if (c.told)
+            EXPECT_EQ(notes, QStringList(QStringLiteral("the EXIF field %1 is not kept (the PDF writer writes no EXIF)")
+                                             .arg(QLatin1String(c.told))));
+        else
+            EXPECT_TRUE(notes.isEmpty()) << notes.join(QLatin1Char('\n')).toStdString();
+        if (!c.pdfinfo || !tool)
+            continue;
+        const ToolResult info = runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"),
+                                                                   writeFile(pdfBytes(patternPlane(0x1C, -1, 4, 4), metadata),
+                                                                             "author.pdf")});
+        ASSERT_TRUE(info.ran && info.exitCode == 0) << info.err.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(info.out).contains(
+            QRegularExpression(QStringLiteral("%1: +Zo\u00eb A\\.\n").arg(QLatin1String(c.pdfinfo)))))
+            << info.out.toStdString();
+    }
 }
 
 // The page measures the pixels divided by the resolution in inches, in
