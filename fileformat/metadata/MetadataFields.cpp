@@ -248,6 +248,9 @@ struct Losses {
     const WriterFields* writer;
     QString writerName;
     QStringList lines;
+    // The "/STD" summary texts a writer of no metadata keeps in a field of
+    // its own (the PDF's document information: its Author).
+    std::span<const char* const> ownSummary;
 
     QString noneWhy(const char* what) const
     {
@@ -264,7 +267,9 @@ QStringList summaryLosses(const Losses& l, const MetaData& metadata)
     if (!std || (l.writer && l.writer->summary))
         return names;
     for (const SummaryText& t : kSummaryTexts)
-        if (nonEmpty(std->GetValue(t.key)))
+        if (nonEmpty(std->GetValue(t.key)) &&
+            std::none_of(l.ownSummary.begin(), l.ownSummary.end(),
+                         [&](const char* key) { return std::strcmp(key, t.key) == 0; }))
             names << QString::fromLatin1(t.tag);
     return names;
 }
@@ -744,7 +749,10 @@ QStringList MetadataLeftOut(const char* extension, const MetaData::ptr& metadata
     const WriterFields* writer = writerOf(extension);
     if (!metadata)
         return {};
-    Losses l{writer, writer ? QString::fromLatin1(writer->name) : plainWriterName(extension), {}};
+    static constexpr const char* kPdfInformation[] = {"Author"};
+    Losses l{writer, writer ? QString::fromLatin1(writer->name) : plainWriterName(extension), {}, {}};
+    if (QByteArray(extension).toLower() == "pdf")
+        l.ownSummary = kPdfInformation;
     resourceLosses(l, *metadata);
     if (writer && !chosen)
         return l.lines;

@@ -66,19 +66,27 @@ bool FileFormatPDF::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
         int bits = 0;
         PDF::ImageFormatOf(plane, colorSpace, bits);
 
-        double resolution = screenResolutionSetting();
+        // Pixels per inch across and down. A resolution of no unit (1 in
+        // the unit field: an aspect ratio, no size) gives the page no size:
+        // the setting holds.
+        double xResolution = screenResolutionSetting();
+        double yResolution = xResolution;
         if (options->m_metadata)
             if (const MetaDataSection::ptr& std = options->m_metadata->GetSection("/STD");
                 std && std->HasValue("XResolution") && std->HasValue("ResolutionUnit")) {
-                resolution = std->GetValue("XResolution").toDouble();
-                if (std->GetValue("ResolutionUnit").toUInt() == 3)
-                    resolution *= 2.54;
+                const unsigned unit = std->GetValue("ResolutionUnit").toUInt();
+                const double perInch = unit == 3 ? 2.54 : 1.0;
+                if (unit == 2 || unit == 3) {
+                    xResolution = std->GetValue("XResolution").toDouble() * perInch;
+                    yResolution = std->HasValue("YResolution") ? std->GetValue("YResolution").toDouble() * perInch
+                                                               : xResolution;
+                }
             }
 
         PDF::DocumentWriter writer(options->m_device);
         writer.SetInfo(options->m_metadata);
         writer.BeginPage(plane.width(), plane.height());
-        writer.SetUserUnit(resolution);
+        writer.SetUserUnit(xResolution, yResolution);
         writer.DrawImage(plane, 0, 0);
         writer.EndPage();
         writer.Finish();

@@ -2,15 +2,16 @@
 
 // The PDF entry of the format library: saves the flattened image of a
 // document as a one-page PDF 1.7 file whose page holds that image, deflated,
-// at one user unit per pixel (UserUnit = 72 / resolution, so the page
-// measures the pixels divided by the resolution in inches), with the
+// the page measuring the pixels divided by the resolution in inches (its
+// MediaBox in points, as every viewer reads it), with the
 // document's title, author, creator, keywords and creation date as the
 // document information. Loading is refused. Not registered with the
 // product's format manager.
 //
-// The resolution is the metadata's "/STD" "XResolution" (pixels per
-// centimetre when "ResolutionUnit" is 3) when both are there, else the
-// "Units/ScreenResolution" setting. The saved plane is grey, RGB or CMYK at
+// The resolution is the metadata's "/STD" "XResolution" and "YResolution"
+// (the horizontal one where that is missing) when "ResolutionUnit" is 2
+// (pixels per inch) or 3 (per centimetre), else the
+// "Units/ScreenResolution" setting (a resolution of no unit gives no size). The saved plane is grey, RGB or CMYK at
 // 8 or 16 bits, its alpha the image's soft mask; anything else is refused
 // with the writer's error text. The format keeps alpha (Capabilities), so a
 // save that drops it composites the picture over white first.

@@ -9,7 +9,9 @@
 #include "fileformat/pdf/FlateEncode.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -30,6 +32,8 @@ constexpr uint32_t kCmykSet = 0x01E0;
 // Ten levels of three blanks.
 constexpr char kIndent[] = "                              ";
 constexpr int kMaxIndentLevel = 10;
+// The longest page side, in user units, that viewers take.
+constexpr double kMaxPageUnits = 14400;
 // A strip of rows read from the plane at a time stays below this size.
 constexpr int64_t kStripBytes = int64_t(4) << 20;
 
@@ -52,6 +56,26 @@ QByteArray realText(double v)
             text.chop(1);
     }
     return text;
+}
+
+// A date as PDF writes it, "D:" and as much of yyyyMMddHHmmss as the value
+// holds: a date and time, or an XMP date given to the year, month, day or
+// minute only ("2024", "2024-05"); empty for a value that holds no date
+// ("D:" alone is none).
+QByteArray pdfDate(const QVariant& value)
+{
+    if (value.userType() == QMetaType::QString) {
+        static const QRegularExpression partial(
+            QStringLiteral("^\\s*(\\d{4})(?:-(\\d{2})(?:-(\\d{2})(?:T(\\d{2}):(\\d{2}))?)?)?\\s*$"));
+        if (const QRegularExpressionMatch m = partial.match(value.toString()); m.hasMatch()) {
+            QByteArray date = "D:";
+            for (int i = 1; i <= 5 && m.capturedStart(i) >= 0; ++i)
+                date += m.captured(i).toLatin1();
+            return date;
+        }
+    }
+    const QDateTime date = value.toDateTime();
+    return date.isValid() ? "D:" + date.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() : QByteArray();
 }
 
 } // namespace
@@ -300,10 +324,9 @@ void DocumentWriter::SetInfo(const MetaData::ptr& metadata)
     for (const char* key : {"Title", "Author", "Creator", "Keywords"})
         if (std->HasValue(key))
             info[key] = Object::TextString(std->GetValue(key).toString());
-    if (std->HasValue("CreationDate")) {
-        const QDateTime date = std->GetValue("CreationDate").toDateTime();
-        info["CreationDate"] = Object::String("D:" + date.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1());
-    }
+    if (std->HasValue("CreationDate"))
+        if (const QByteArray date = pdfDate(std->GetValue("CreationDate")); !date.isEmpty())
+            info["CreationDate"] = Object::String(date);
 }
 
 void DocumentWriter::BeginPage(int width, int height)
@@ -315,6 +338,7 @@ void DocumentWriter::BeginPage(int width, int height)
     m_lastObjectNumber += 2;
     m_pageWidth = width;
     m_pageHeight = height;
+    m_pageScaleX = m_pageScaleY = 1;
     m_pending[m_contentsNumber] = MakeStream({{"Length", Object::Integer(0)}}, QByteArray());
     m_pending[m_pageNumber] = Object::Dictionary({
         {"Type", Object::Name("Page")},
@@ -331,11 +355,25 @@ void DocumentWriter::BeginPage(int width, int height)
     m_pageOpen = true;
 }
 
-void DocumentWriter::SetUserUnit(double resolution)
+void DocumentWriter::SetUserUnit(double xResolution, double yResolution)
 {
-    if (!m_pageOpen || !std::isfinite(resolution) || !(resolution > 0.01))
+    const auto usable = [](double r) { return std::isfinite(r) && r > 0.01; };
+    if (!m_pageOpen || !usable(xResolution))
         return;
-    (*m_pending[m_pageNumber].entries())["UserUnit"] = Object::Real(72.0 / resolution);
+    if (!usable(yResolution))
+        yResolution = xResolution;
+    // Viewers size a page by its MediaBox in points and take at most 14,400
+    // units a side; a larger page counts in user units of more than one point.
+    const double width = m_pageWidth * 72.0 / xResolution;
+    const double height = m_pageHeight * 72.0 / yResolution;
+    const double longerSide = std::max(width, height);
+    const double userUnit = longerSide > kMaxPageUnits ? longerSide / kMaxPageUnits : 1.0;
+    m_pageScaleX = 72.0 / xResolution / userUnit;
+    m_pageScaleY = 72.0 / yResolution / userUnit;
+    Entries& page = *m_pending[m_pageNumber].entries();
+    page["MediaBox"] = MakeArray({Object::Integer(0), Object::Integer(0), Object::Real(m_pageWidth * m_pageScaleX),
+                                  Object::Real(m_pageHeight * m_pageScaleY)});
+    page["UserUnit"] = Object::Real(userUnit);
 }
 
 void DocumentWriter::DrawImage(const PixelPlane& plane, int x, int y)
@@ -351,9 +389,10 @@ void DocumentWriter::DrawImage(const PixelPlane& plane, int x, int y)
     QByteArray& ops = std::get<QByteArray>(contents->payload);
     if (!ops.isEmpty())
         ops += '\n';
-    ops += "q\n   " + QByteArray::number(plane.width()) + " 0 0 " + QByteArray::number(plane.height()) + " " +
-           QByteArray::number(x) + " " + QByteArray::number(qint64(m_pageHeight) - plane.height() - y) +
-           " cm\n   /" + name + " Do\nQ";
+    const auto across = [this](double pixels) { return realText(pixels * m_pageScaleX); };
+    const auto down = [this](double pixels) { return realText(pixels * m_pageScaleY); };
+    ops += "q\n   " + across(plane.width()) + " 0 0 " + down(plane.height()) + " " + across(x) + " " +
+           down(double(m_pageHeight) - plane.height() - y) + " cm\n   /" + name + " Do\nQ";
     contents->entries["Length"] = Object::Integer(ops.size());
 
     const int32_t imageNumber = AddImageObject(plane, colorSpace, bits);

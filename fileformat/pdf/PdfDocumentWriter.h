@@ -64,10 +64,17 @@ public:
     // "CreationDate" ("D:yyyyMMddHHmmss") of the "/STD" section.
     void SetInfo(const MetaData::ptr& metadata);
     void BeginPage(int width, int height);
-    // UserUnit = 72 / resolution on the open page, for a finite resolution
-    // above 0.01 pixels per inch.
-    void SetUserUnit(double resolution);
-    // An image XObject at (x, y) pixels from the page's top-left corner.
+    // The open page's size from its pixels at these resolutions (pixels per
+    // inch across and down, finite and above 0.01; else nothing; a vertical
+    // one that is not takes the horizontal one): MediaBox in points, 72 per
+    // inch, the unit every viewer reads (poppler, pdfium and others ignore
+    // UserUnit, and Acrobat takes none below 1), with UserUnit 1; a page
+    // whose longer side would pass the 14,400 units viewers take gets the
+    // UserUnit (above 1) that brings it to 14,400. Called before the page's
+    // images are drawn.
+    void SetUserUnit(double xResolution, double yResolution);
+    // An image XObject at (x, y) pixels from the page's top-left corner, one
+    // pixel per sample at the page's resolution.
     void DrawImage(const DataStorage::PixelPlane& plane, int x, int y);
     void EndPage();
     // Ends an open page, writes the information dictionary, the page tree,
@@ -109,6 +116,9 @@ private:
     bool m_pageOpen = false;
     int m_pageWidth = 0;
     int m_pageHeight = 0;
+    // Page units per pixel across and down (SetUserUnit).
+    double m_pageScaleX = 1;
+    double m_pageScaleY = 1;
     int32_t m_pageNumber = 0;
     int32_t m_contentsNumber = 0;
 };

@@ -7,6 +7,7 @@
 // resolution, refused planes, full devices and offsets beyond 4 GiB.
 
 #include "fileformat/pdf/FileFormatPDF.h"
+#include "fileformat/metadata/MetadataFields.h"
 #include "fileformat/pdf/PdfDocumentWriter.h"
 
 #include "tests/common/TestSupport.h"
@@ -18,6 +19,7 @@
 #include <QFile>
 #include <QImage>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 
@@ -187,8 +189,7 @@ TEST(PdfFile, QpdfAndPopplerReadThePageAndImage)
                                                       << check.err.toStdString();
         const ToolResult info = runTool(QStringLiteral("pdfinfo"), {path});
         ASSERT_TRUE(info.ran && info.exitCode == 0) << info.err.toStdString();
-        // Poppler gives the media box in user units, ignoring UserUnit: one
-        // unit per pixel.
+        // At the default 72 pixels per inch a point per pixel.
         const QString text = QString::fromLatin1(info.out);
         EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Pages: +1\n")))) << text.toStdString();
         EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("PDF version: +1.7\n")))) << text.toStdString();
@@ -224,11 +225,14 @@ TEST(PdfFile, QpdfAndPopplerReadThePageAndImage)
     }
 }
 
-// pdftocairo's render of the page at 72 dpi, grey or RGB; a null image
-// when it fails.
-QImage cairoRender(const QString& path, bool gray)
+// pdftocairo's render of the page at the resolution, grey or RGB, cut to
+// the picture's pixels (the page's side in pixels is rounded up); a null
+// image when it fails.
+QImage cairoRender(const QString& path, bool gray, QSize pixels, double resolution = 72)
 {
-    QStringList args{QStringLiteral("-png"), QStringLiteral("-singlefile"), QStringLiteral("-r"), QStringLiteral("72")};
+    QStringList args{QStringLiteral("-png"), QStringLiteral("-singlefile"), QStringLiteral("-r"),
+                     QString::number(resolution), QStringLiteral("-W"), QString::number(pixels.width()),
+                     QStringLiteral("-H"), QString::number(pixels.height())};
     if (gray)
         args << QStringLiteral("-gray");
     args << path << path;
@@ -240,10 +244,9 @@ QImage cairoRender(const QString& path, bool gray)
 TEST(PdfFile, PopplerRendersGreyAndRgbPixelExactAtOnePixelPerSample)
 {
     // pdftocairo draws an image placed on whole pixels sample for sample
-    // (pdftoppm's Splash renderer filters it even at 1:1). Poppler ignores
-    // UserUnit, so 72 dots per inch is one pixel per sample at every
-    // resolution; qpdf reads the UserUnit back. An opaque alpha channel
-    // writes no soft mask and leaves the samples as they are.
+    // (pdftoppm's Splash renderer filters it even at 1:1): rendered at the
+    // picture's resolution, the page is one pixel per sample. An opaque
+    // alpha channel writes no soft mask and leaves the samples as they are.
     PELOR_REQUIRE_TOOL("pdftocairo", "poppler-utils");
     PELOR_REQUIRE_TOOL("qpdf", "qpdf");
     struct Case {
@@ -251,8 +254,8 @@ TEST(PdfFile, PopplerRendersGreyAndRgbPixelExactAtOnePixelPerSample)
         double resolution; // 0: no metadata, the default 72
         const char* userUnit;
     };
-    for (const Case& c : {Case{0x201C, 0, "1"}, Case{0x2002, 0, "1"}, Case{0x1C, 300, "0.24"},
-                          Case{0x2, 150, "0.48"}}) {
+    for (const Case& c : {Case{0x201C, 0, "1"}, Case{0x2002, 0, "1"}, Case{0x1C, 300, "1"},
+                          Case{0x2, 150, "1"}}) {
         const bool gray = (c.channels & 0x1C) == 0;
         PixelPlane plane = patternPlane(c.channels, -1, 67, 45, c.channels + uint32_t(c.resolution));
         if (c.channels & 0x2000)
@@ -263,7 +266,7 @@ TEST(PdfFile, PopplerRendersGreyAndRgbPixelExactAtOnePixelPerSample)
         const ToolResult page = runTool(QStringLiteral("qpdf"), {QStringLiteral("--show-object=3"), path});
         ASSERT_TRUE(page.ran && page.exitCode == 0) << page.err.toStdString();
         EXPECT_TRUE(page.out.contains(QByteArray("/UserUnit ") + c.userUnit + " >>")) << page.out.toStdString();
-        const QImage image = cairoRender(path, gray);
+        const QImage image = cairoRender(path, gray, QSize(67, 45), c.resolution > 0 ? c.resolution : 72);
         ASSERT_EQ(image.size(), QSize(67, 45));
         const std::vector<uint8_t> expected = planeBytes(plane, gray ? 0x2 : 0x1C, -1);
         const int rowBytes = 67 * (gray ? 1 : 3);
@@ -339,7 +342,7 @@ TEST(PdfFile, PopplerCompositesThePictureOnTheWhitePage)
         const QString path = writeFile(pdfBytes(plane), "transparent.pdf");
         const ToolResult check = runTool(QStringLiteral("qpdf"), {QStringLiteral("--check"), path});
         EXPECT_TRUE(check.ran && check.exitCode == 0) << check.out.toStdString() << check.err.toStdString();
-        const QImage image = cairoRender(path, gray);
+        const QImage image = cairoRender(path, gray, QSize(40, 30));
         ASSERT_EQ(image.size(), QSize(40, 30));
         const int n = gray ? 1 : 3;
         const std::vector<uint8_t> colour = planeBytes(plane, gray ? 0x2 : 0x1C, -1);
@@ -396,32 +399,171 @@ TEST(PdfFile, DocumentInformationFromTheMetadata)
     EXPECT_EQ(field("CreationDate"), QStringLiteral("Tue Jan  2 03:04:05 2024 UTC"));
 }
 
-TEST(PdfFile, PageResolutionBecomesTheUserUnit)
+// The creation date as far as the value holds it, in PDF's date form that
+// pdfinfo reads: a date and time, or an XMP date of the year, month, day or
+// minute alone; a value that holds no date writes none (it wrote "D:" alone,
+// which pdfinfo shows as the bare text).
+TEST(PdfFile, TheCreationDateAsFarAsTheValueHoldsIt)
+{
+    struct Case {
+        const char* what;
+        QVariant value;
+        const char* written;  // null: no entry
+        const char* pdfinfo;  // its CreationDate line, UTC
+    };
+    const Case cases[] = {
+        {"date and time", QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5), Qt::UTC), "D:20240102030405",
+         "Tue Jan  2 03:04:05 2024 UTC"},
+        {"XMP date and time", QStringLiteral("2024-05-06T07:08:09"), "D:20240506070809",
+         "Mon May  6 07:08:09 2024 UTC"},
+        {"XMP to the minute", QStringLiteral("2024-05-06T07:08"), "D:202405060708", "Mon May  6 07:08:00 2024 UTC"},
+        {"XMP day", QStringLiteral("2024-05-06"), "D:20240506", "Mon May  6 00:00:00 2024 UTC"},
+        {"XMP month", QStringLiteral("2024-05"), "D:202405", "Wed May  1 00:00:00 2024 UTC"},
+        {"XMP year", QStringLiteral("2024"), "D:2024", "Mon Jan  1 00:00:00 2024 UTC"},
+        {"no date", QStringLiteral("last spring"), nullptr, nullptr},
+        {"seconds", QVariant(qint64(1700000000)), nullptr, nullptr},
+    };
+    const bool tool = !QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray data = pdfBytes(patternPlane(0x1C, -1, 4, 4), metadataWith({{"CreationDate", c.value}}));
+        if (!c.written) {
+            EXPECT_FALSE(data.contains("/CreationDate"));
+            EXPECT_FALSE(data.contains("/Info"));
+            continue;
+        }
+        EXPECT_TRUE(data.contains(QByteArray("/CreationDate (") + c.written + ")"));
+        if (!tool)
+            continue;
+        const ToolResult info = runTool(QStringLiteral("pdfinfo"), {writeFile(data, "date.pdf")});
+        ASSERT_TRUE(info.ran && info.exitCode == 0) << info.err.toStdString();
+        EXPECT_TRUE(QString::fromLatin1(info.out).contains(
+            QRegularExpression(QStringLiteral("CreationDate: +%1\n").arg(QLatin1String(c.pdfinfo)))))
+            << info.out.toStdString();
+    }
+}
+
+// The summary texts of a picture's metadata: the author is the PDF's
+// Author, which pdfinfo reads back, and is not told as left out; the others
+// are told (the save said the author was not kept while it wrote it).
+TEST(PdfFile, TheAuthorIsKeptAndTheOtherSummaryTextsAreTold)
+{
+    struct Case {
+        const char* key;  // in "/STD"
+        const char* told; // the field the note names; null: kept
+        const char* pdfinfo;
+    };
+    const Case cases[] = {
+        {"Author", nullptr, "Author"},
+        {"ImageDescription", "ImageDescription", nullptr},
+        {"Make", "Make", nullptr},
+        {"Model", "Model", nullptr},
+        {"Copyright", "Copyright", nullptr},
+    };
+    const bool tool = !QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        const MetaData::ptr metadata = metadataWith({{c.key, QStringLiteral("Zo\u00eb A.")}});
+        const QStringList notes = MetadataLeftOut("pdf", metadata, true);
+        if (c.told)
+            EXPECT_EQ(notes, QStringList(QStringLiteral("the EXIF field %1 is not kept (the PDF writer writes no EXIF)")
+                                             .arg(QLatin1String(c.told))));
+        else
+            EXPECT_TRUE(notes.isEmpty()) << notes.join(QLatin1Char('\n')).toStdString();
+        if (!c.pdfinfo || !tool)
+            continue;
+        const ToolResult info = runTool(QStringLiteral("pdfinfo"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"),
+                                                                   writeFile(pdfBytes(patternPlane(0x1C, -1, 4, 4), metadata),
+                                                                             "author.pdf")});
+        ASSERT_TRUE(info.ran && info.exitCode == 0) << info.err.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(info.out).contains(
+            QRegularExpression(QStringLiteral("%1: +Zo\u00eb A\\.\n").arg(QLatin1String(c.pdfinfo)))))
+            << info.out.toStdString();
+    }
+}
+
+// The page measures the pixels divided by the resolution in inches, in
+// the MediaBox's points that every viewer reads (poppler, pdfium and others
+// ignore UserUnit, and Acrobat takes none below 1; a UserUnit of 72 /
+// resolution made a picture of 300 pixels per inch a page four times too
+// large): pdfinfo's page size and pdfimages' pixels per inch are the
+// resolution's. A page past 14,400 points a side, the most viewers take,
+// counts in the user unit that brings it to 14,400.
+TEST(PdfFile, ThePageMeasuresThePixelsAtTheResolution)
 {
     struct Case {
         const char* what;
         MetaData::ptr metadata;
+        int width, height;
+        const char* mediaBox; // the page's points (user units), as written
         const char* userUnit; // null: no entry
+        const char* pageSize; // pdfinfo's "Page size", in points
+        int xPpi, yPpi;       // pdfimages' pixels per inch
     };
     const double nan = std::nan("");
     const Case cases[] = {
-        {"no metadata: 72", {}, "1"},
-        {"300 per inch", metadataWith({{"XResolution", 300.0}, {"ResolutionUnit", 2u}}), "0.24"},
-        {"118.11 per centimetre", metadataWith({{"XResolution", 118.11}, {"ResolutionUnit", 3u}}), "0.24"},
-        {"96 per inch", metadataWith({{"XResolution", 96}, {"ResolutionUnit", 2u}}), "0.75"},
-        {"resolution without its unit", metadataWith({{"XResolution", 300.0}}), "1"},
-        {"0.01 and below", metadataWith({{"XResolution", 0.01}, {"ResolutionUnit", 2u}}), nullptr},
-        {"negative", metadataWith({{"XResolution", -300.0}, {"ResolutionUnit", 2u}}), nullptr},
-        {"not a number", metadataWith({{"XResolution", nan}, {"ResolutionUnit", 2u}}), nullptr},
-        {"infinite", metadataWith({{"XResolution", 1.0 / 0.0}, {"ResolutionUnit", 2u}}), nullptr},
-        {"tiny unit", metadataWith({{"XResolution", 1e9}, {"ResolutionUnit", 2u}}), "0.000000072"},
+        {"no metadata: 72", {}, 600, 450, "600 450", "1", "600 x 450", 72, 72},
+        {"300 per inch", metadataWith({{"XResolution", 300.0}, {"ResolutionUnit", 2u}}), 600, 450, "144 108", "1",
+         "144 x 108", 300, 300},
+        {"118.11 per centimetre", metadataWith({{"XResolution", 118.11}, {"ResolutionUnit", 3u}}), 600, 450,
+         "144 108", "1", "144 x 108", 300, 300},
+        {"96 per inch", metadataWith({{"XResolution", 96}, {"ResolutionUnit", 2u}}), 600, 450, "450 337.5", "1",
+         "450 x 337.5", 96, 96},
+        {"300 per inch, odd sizes", metadataWith({{"XResolution", 300.0}, {"ResolutionUnit", 2u}}), 601, 7,
+         "144.24 1.68", "1", "144.24 x 1.68", 300, 300},
+        // Pixels twice as tall as wide keep their shape.
+        {"200 across, 100 down", metadataWith({{"XResolution", 200.0}, {"YResolution", 100.0}, {"ResolutionUnit", 2u}}),
+         600, 450, "216 324", "1", "216 x 324", 200, 100},
+        {"40 across, 20 down per centimetre",
+         metadataWith({{"XResolution", 40.0}, {"YResolution", 20.0}, {"ResolutionUnit", 3u}}), 600, 450,
+         "425.197 637.795", "1", "425.197 x 637.795", 102, 51},
+        // No unit: an aspect ratio without size (every TIFF tifffile writes
+        // holds 1 x 1 of no unit, which made pages of an inch per pixel).
+        {"no unit", metadataWith({{"XResolution", 1.0}, {"YResolution", 1.0}, {"ResolutionUnit", 1u}}), 600, 450,
+         "600 450", "1", "600 x 450", 72, 72},
+        {"resolution without its unit", metadataWith({{"XResolution", 300.0}}), 600, 450, "600 450", "1",
+         "600 x 450", 72, 72},
+        {"0.01 and below", metadataWith({{"XResolution", 0.01}, {"ResolutionUnit", 2u}}), 600, 450, "600 450",
+         nullptr, "600 x 450", 72, 72},
+        {"negative", metadataWith({{"XResolution", -300.0}, {"ResolutionUnit", 2u}}), 600, 450, "600 450", nullptr,
+         "600 x 450", 72, 72},
+        {"not a number", metadataWith({{"XResolution", nan}, {"ResolutionUnit", 2u}}), 600, 450, "600 450",
+         nullptr, "600 x 450", 72, 72},
+        {"infinite", metadataWith({{"XResolution", 1.0 / 0.0}, {"ResolutionUnit", 2u}}), 600, 450, "600 450",
+         nullptr, "600 x 450", 72, 72},
+        {"tiny pixels", metadataWith({{"XResolution", 1e9}, {"ResolutionUnit", 2u}}), 600, 450,
+         "0.0000432 0.0000324", "1", nullptr, 0, 0},
+        // 21,600 x 14,400 points: in units of 1.5 points.
+        {"one per inch", metadataWith({{"XResolution", 1.0}, {"ResolutionUnit", 2u}}), 300, 200, "14400 9600",
+         "1.5", nullptr, 0, 0},
     };
+    const bool tools = !QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty() &&
+                       !QStandardPaths::findExecutable(QStringLiteral("pdfimages")).isEmpty();
     for (const Case& c : cases) {
-        const QByteArray data = pdfBytes(patternPlane(0x1C, -1, 4, 4), c.metadata);
+        SCOPED_TRACE(c.what);
+        const QByteArray data = pdfBytes(patternPlane(0x1C, -1, c.width, c.height), c.metadata);
+        const QByteArray box(c.mediaBox);
+        EXPECT_TRUE(data.contains("/MediaBox [ 0 0 " + box + " ]")) << data.left(400).toStdString();
+        EXPECT_TRUE(data.contains("q\n   " + box.split(' ')[0] + " 0 0 " + box.split(' ')[1] + " 0 0 cm\n"));
         if (c.userUnit)
-            EXPECT_TRUE(data.contains(QByteArray("/Type /Page\n   /UserUnit ") + c.userUnit + "\n>>")) << c.what;
+            EXPECT_TRUE(data.contains(QByteArray("/Type /Page\n   /UserUnit ") + c.userUnit + "\n>>"));
         else
-            EXPECT_FALSE(data.contains("/UserUnit")) << c.what;
+            EXPECT_FALSE(data.contains("/UserUnit"));
+        if (!tools || !c.pageSize)
+            continue;
+        const QString path = writeFile(data, "page.pdf");
+        const ToolResult info = runTool(QStringLiteral("pdfinfo"), {path});
+        ASSERT_TRUE(info.ran && info.exitCode == 0) << info.err.toStdString();
+        EXPECT_TRUE(QString::fromLatin1(info.out)
+                        .contains(QRegularExpression(QStringLiteral("Page size: +%1 pts").arg(QLatin1String(c.pageSize)))))
+            << info.out.toStdString();
+        const ToolResult images = runTool(QStringLiteral("pdfimages"), {QStringLiteral("-list"), path});
+        ASSERT_TRUE(images.ran && images.exitCode == 0) << images.err.toStdString();
+        const QStringList fields = QString::fromLatin1(images.out.split('\n').value(2))
+                                       .split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        ASSERT_GE(fields.size(), 14) << images.out.toStdString();
+        EXPECT_EQ(fields[12], QString::number(c.xPpi)) << images.out.toStdString();
+        EXPECT_EQ(fields[13], QString::number(c.yPpi)) << images.out.toStdString();
     }
 }
 
