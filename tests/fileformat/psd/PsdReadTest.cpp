@@ -515,6 +515,10 @@ TEST(PsdRead, ExtraChannelsPastTheTransparencyAreToldByNameAndKind)
          "2 extra channels of the file are not kept (an unnamed alpha channel, an unnamed spot channel)"},
         {"grey: the older display information alone", 1, 1, 1, 8, resource(1007, displayInfo({2}, false)), {},
          "1 extra channel of the file is not kept (an unnamed spot channel)"},
+        {"RGB: twelve alpha channels, the first eight by name", 3, 3, 12, 8, {}, {},
+         "12 extra channels of the file are not kept (an unnamed alpha channel, an unnamed alpha channel, an unnamed "
+         "alpha channel, an unnamed alpha channel, an unnamed alpha channel, an unnamed alpha channel, an unnamed "
+         "alpha channel, an unnamed alpha channel, 4 others)"},
         {"RGB: the transparency alone", 3, 3, 1, 8,
          resource(1053, u32Bytes(0)) + resource(1045, unicodeNames({"Transparency"})), {"Transparency"}, ""},
         {"RGB: the colours alone", 3, 3, 0, 8, {}, {}, ""},
