@@ -481,6 +481,7 @@ bool FileFormatPSD::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane,
                               MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress)
 {
     m_warnings.clear();
+    m_notes.clear();
     if (!Probe(device))
         return false;
     return RunGuarded("FileFormatPSD", "LoadPlane", [&] {
@@ -513,6 +514,8 @@ bool FileFormatPSD::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane,
             }
             CompactPlane(plane);
             m_warnings = file.m_damage;
+            if (const QString note = file.ExtraChannelsNotRead(); !note.isEmpty())
+                m_notes << note;
             return true;
         });
     });
@@ -521,6 +524,7 @@ bool FileFormatPSD::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane,
 bool FileFormatPSD::LoadData(QIODevice* device, NamedDocumentList& documents, DataStorage::ProgressData* progress)
 {
     m_warnings.clear();
+    m_notes.clear();
     if (!Probe(device))
         return false;
     return RunGuarded("FileFormatPSD", "LoadData", [&] {
@@ -600,6 +604,8 @@ bool FileFormatPSD::LoadData(QIODevice* device, NamedDocumentList& documents, Da
             document->SetActiveLayers(active);
             documents.documents.push_back(NamedDocument{document, QString()});
             m_warnings = file.m_damage;
+            if (const QString note = file.ExtraChannelsNotRead(); !note.isEmpty())
+                m_notes << note;
             return true;
         });
     });

@@ -7,6 +7,7 @@
 
 #include "fileformat/psd/PsdFileStruct.h"
 
+#include "app/VisibleText.h"
 #include "datastorage/core/ProgressData.h"
 #include "fileformat/codecs/PsdCodecs.h"
 #include "fileformat/core/FileFormatBase.h"
@@ -195,6 +196,48 @@ bool PsdFileStruct::MergedAlphaRule() const
 {
     return transparencyIndex >= 0 || (!alphaIdentifiers.empty() && *alphaIdentifiers.begin() == 0) ||
            negativeLayerCount;
+}
+
+int64_t PsdFileStruct::MergedChannelsRead() const
+{
+    const bool indexed = colorMode == 2;
+    const int colours = indexed ? 1 : colourCount(colorModel);
+    return std::min<int64_t>(channelCount,
+                             colours + (!indexed && MergedAlphaRule() && channelCount > colours ? 1 : 0));
+}
+
+QString PsdFileStruct::ExtraChannelsNotRead() const
+{
+    const int colours = colorMode == 2 ? 1 : colourCount(colorModel);
+    const int64_t first = MergedChannelsRead();
+    if (first >= channelCount)
+        return QString();
+    // The names and kinds count the extra channels from the first after
+    // the colours, the transparency too; a Unicode name holds over the
+    // Pascal one of the same channel, which cannot spell every name.
+    QStringList channels;
+    for (int64_t c = first; c < channelCount; ++c) {
+        const qsizetype k = qsizetype(c - colours);
+        QString name = k < extraChannelUnicodeNames.size() ? extraChannelUnicodeNames[k] : QString();
+        if (name.isEmpty() && k < extraChannelNames.size())
+            name = extraChannelNames[k];
+        const bool spot = size_t(k) < extraChannelKinds.size() && extraChannelKinds[size_t(k)] == 2;
+        const QString kind = spot ? QStringLiteral("spot channel") : QStringLiteral("alpha channel");
+        channels << (name.isEmpty() ? QStringLiteral("an unnamed %1").arg(kind)
+                                    : QStringLiteral("the %1 \"%2\"").arg(kind, visibleText(name)));
+    }
+    // The first few by name, the rest counted.
+    constexpr int kNamed = 8;
+    if (channels.size() > kNamed + 1) {
+        const int more = int(channels.size()) - kNamed;
+        channels = channels.mid(0, kNamed);
+        channels << countOf(more, "other", "others");
+    }
+    const int64_t count = channelCount - first;
+    return QStringLiteral("%1 of the file %2 not kept (%3): the PSD reader reads the picture's colours and "
+                          "transparency alone")
+        .arg(countOf(count, "extra channel", "extra channels"), QLatin1String(count == 1 ? "is" : "are"),
+             channels.join(QStringLiteral(", ")));
 }
 
 int PsdFileStruct::PreviewStep(int64_t w, int64_t h, int maxSide)
@@ -399,10 +442,7 @@ void PsdFileStruct::readMergedImage(PixelPlane& plane, PixelPlane* preview, int 
     // alpha when the file has one. Raw rows and the packed rows the count
     // table lists must all be in the file before the plane is made: a header
     // may ask for a canvas of gigapixels over a few bytes.
-    const bool indexed = colorMode == 2;
-    const int colours = indexed ? 1 : colourCount(colorModel);
-    const int64_t channelsRead =
-        std::min<int64_t>(channelCount, colours + (!indexed && MergedAlphaRule() && channelCount > colours ? 1 : 0));
+    const int64_t channelsRead = MergedChannelsRead();
     if (code == 0) {
         const int64_t samples = bitsPerSample == 1 ? (int64_t(width) + 7) / 8 : int64_t(width);
         const int64_t rowBytes = samples * std::max<int64_t>(bitsPerSample / 8, 1);

@@ -154,6 +154,14 @@ public:
     // Whether the merged image's alpha follows its colour channels: a
     // transparency index, alpha identifier 0 or a negative layer count.
     bool MergedAlphaRule() const;
+    // The merged image's channels the readers take: the colour channels
+    // (the index of an indexed picture) and the alpha the rule gives, at
+    // most the header's count.
+    int64_t MergedChannelsRead() const;
+    // What a load tells of the file's extra channels it does not read (its
+    // alpha and spot channels past the transparency), by name and kind;
+    // empty when it reads every channel.
+    QString ExtraChannelsNotRead() const;
     // The preview step of a reduced read for a larger side of maxSide.
     static int PreviewStep(int64_t width, int64_t height, int maxSide);
 
@@ -376,6 +384,13 @@ public:
     float globalAngle = 30.0f;
     float globalAltitude = 0.0f;
     std::set<uint32_t> alphaIdentifiers;
+    // The names and kinds of the extra channels (those after the colour
+    // channels, in their order, the transparency's first where it has one)
+    // as the alpha channel names (Pascal and Unicode) and display
+    // information resources give them: they name what a load leaves out.
+    QStringList extraChannelNames;
+    QStringList extraChannelUnicodeNames;
+    std::vector<uint8_t> extraChannelKinds;
     // The target layer's record, counted from the bottom record (the layer
     // state resource), and whether the file gave one or the save writes
     // one: a file without it targets no layer.

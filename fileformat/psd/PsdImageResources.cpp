@@ -34,6 +34,10 @@ namespace Pelor::Document::FileFormat {
 namespace {
 
 constexpr uint16_t kResolution = 1005;
+constexpr uint16_t kAlphaNames = 1006;
+constexpr uint16_t kOldDisplayInfo = 1007;
+constexpr uint16_t kUnicodeAlphaNames = 1045;
+constexpr uint16_t kDisplayInfo = 1077;
 constexpr uint16_t kTargetLayer = 1024;
 constexpr uint16_t kWorkPath = 1025;
 constexpr uint16_t kLayerGroups = 1026;
@@ -81,6 +85,59 @@ int32_t fixedResolution(double value)
     if (scaled >= 2147483647.0)
         return std::numeric_limits<int32_t>::max();
     return int32_t(std::lround(scaled));
+}
+
+// The names of the alpha channel names resource: Pascal strings one after
+// the other (MacRoman), to the block's end.
+QStringList pascalNames(const QByteArray& bytes)
+{
+    QStringList names;
+    for (int at = 0; at < bytes.size();) {
+        const int n = uint8_t(bytes[at]);
+        names << MacRomanText(bytes.mid(at + 1, n));
+        at += 1 + n;
+    }
+    return names;
+}
+
+// The names of the Unicode alpha channel names resource: strings of a
+// 32-bit count of UTF-16 units, each name to its first zero unit (the
+// editor ends every name with one).
+QStringList unicodeNames(const QByteArray& bytes)
+{
+    QStringList names;
+    const auto unitAt = [&bytes](int at) { return uint16_t(uint8_t(bytes[at]) << 8 | uint8_t(bytes[at + 1])); };
+    for (int at = 0; bytes.size() - at >= 4;) {
+        const uint32_t count = uint32_t(unitAt(at)) << 16 | unitAt(at + 2);
+        at += 4;
+        const int units = int(std::min<uint64_t>(count, uint64_t(bytes.size() - at) / 2));
+        QString name;
+        for (int k = 0; k < units; ++k) {
+            const uint16_t unit = unitAt(at + 2 * k);
+            if (unit == 0)
+                break;
+            name.append(QChar(unit));
+        }
+        names << name;
+        if (uint64_t(count) * 2 > uint64_t(bytes.size() - at))
+            break;
+        at += int(count) * 2;
+    }
+    return names;
+}
+
+// The kind byte of every channel of a display information resource: the
+// newer one (1077) holds a 32-bit version and 13 bytes a channel, the older
+// one (1007) 14 bytes a channel; each entry is a colour space, four colour
+// values, an opacity and the kind (0 and 1 alpha, 2 spot).
+std::vector<uint8_t> displayKinds(const QByteArray& bytes, bool newer)
+{
+    std::vector<uint8_t> kinds;
+    const int first = newer ? 4 : 0;
+    const int entry = newer ? 13 : 14;
+    for (int at = first; at + 13 <= bytes.size(); at += entry)
+        kinds.push_back(uint8_t(bytes[at + 12]));
+    return kinds;
 }
 
 } // namespace
@@ -209,6 +266,8 @@ void PsdFileStruct::ReadImageResources(int64_t position, const ContainerNode::pt
     // The blocks of the fixed resources met so far, by id: one met again is
     // damage (the last one is read, as other readers read it).
     std::map<uint16_t, int64_t> fixedAt;
+    // The newer display information holds where both are given.
+    bool newerDisplayInfo = false;
     resourcesLeftOut.clear();
     const auto leftOut = [this](uint16_t id) {
         if (std::find(resourcesLeftOut.begin(), resourcesLeftOut.end(), id) == resourcesLeftOut.end())
@@ -305,6 +364,16 @@ void PsdFileStruct::ReadImageResources(int64_t position, const ContainerNode::pt
             case kAlphaIdentifiers:
                 for (uint64_t i = 0; i < (uint64_t(size) + 1) / 4; ++i)
                     alphaIdentifiers.insert(ReadU32());
+                break;
+            case kAlphaNames: extraChannelNames = pascalNames(Read(size)); break;
+            case kUnicodeAlphaNames: extraChannelUnicodeNames = unicodeNames(Read(size)); break;
+            case kDisplayInfo:
+                extraChannelKinds = displayKinds(Read(size), true);
+                newerDisplayInfo = true;
+                break;
+            case kOldDisplayInfo:
+                if (!newerDisplayInfo)
+                    extraChannelKinds = displayKinds(Read(size), false);
                 break;
             case kExif1:
             case kExif3: {

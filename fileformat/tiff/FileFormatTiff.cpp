@@ -89,6 +89,7 @@ bool FileFormatTiff::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane
                                MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress)
 {
     m_warnings.clear();
+    m_notes.clear();
     if (!Probe(device))
         return false;
     return RunGuarded("FileFormatTiff", "LoadPlane", [&] {
@@ -96,6 +97,8 @@ bool FileFormatTiff::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane
         ContainerNode::ptr root = ContainerNode::Create();
         if (!tiff.ReadTags(root))
             throwFormatError("Damaged file!");
+        if (const QString note = tiff.SamplesNotRead(); !note.isEmpty())
+            m_notes << note;
         const int model = tiffColorModel(tiff.photometric, tiff.compression, tiff.samplesPerPixel);
         tiff.ReadColorProfile(root, model, profile);
         const CMM::cProfile::ptr_t read = profile;

@@ -1049,18 +1049,39 @@ void TiffFileStruct::checkLayout() const
     checkUnits();
 }
 
-void TiffFileStruct::checkSamplesOfModel() const
+uint32_t TiffFileStruct::samplesRead() const
 {
-    // The samples the readers take from every pixel.
     const int model = tiffColorModel(photometric, compression, samplesPerPixel);
     if (model == 0)
-        return;
+        return 0;
     static constexpr uint32_t kModelChannels[] = {0, 1, 3, 4, 3};
     uint32_t needed = photometric == 3 ? 1 : kModelChannels[model];
     if (photometric == 6 || photometric == 32845)
         needed = 3;
     if (!extraSamples.empty())
         ++needed;
+    return needed;
+}
+
+QString TiffFileStruct::SamplesNotRead() const
+{
+    const uint32_t read = samplesRead();
+    if (read == 0 || samplesPerPixel <= read)
+        return QString();
+    const uint32_t left = samplesPerPixel - read;
+    return formatText("%1 of each pixel's %2 %3 not kept: the TIFF reader reads its colour samples%4 alone")
+        .arg(countOf(left, "sample", "samples"))
+        .arg(samplesPerPixel)
+        .arg(QLatin1String(left == 1 ? "is" : "are"))
+        .arg(extraSamples.empty() ? QString() : formatText(" and its first extra sample, as alpha,"));
+}
+
+void TiffFileStruct::checkSamplesOfModel() const
+{
+    // The samples the readers take from every pixel.
+    const uint32_t needed = samplesRead();
+    if (needed == 0)
+        return;
     if (samplesPerPixel < needed)
         damaged(formatText("SamplesPerPixel %1 where PhotometricInterpretation %2%3%4 needs %5")
                     .arg(samplesPerPixel)

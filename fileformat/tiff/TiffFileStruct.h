@@ -119,6 +119,10 @@ public:
     // Describes one directory (see the header comment for the refusals,
     // thrown as FileFormatError); false for an empty directory.
     bool ParseImageIFD(const ContainerNode::ptr& directory, uint16_t defaultOrientation);
+    // What a load tells of the samples of each pixel of the described page
+    // that the readers leave out (those past the colour samples and the
+    // first extra sample, its alpha); empty when they read every sample.
+    QString SamplesNotRead() const;
     // Installs the codec of the page's compression.
     void CreateCodec();
 
@@ -258,6 +262,10 @@ private:
     // file gives.
     void checkLayout() const;
     void checkSamplesOfModel() const;
+    // The samples of each pixel the readers take: the colour model's (one
+    // index of a palette), and one more with extra samples; 0 for a page
+    // of no model.
+    uint32_t samplesRead() const;
     void checkCodingOfSamples() const;
     void checkUnits() const;
 };

@@ -434,6 +434,158 @@ TEST(PsdRead, CancellingStopsTheMergedImageAndTruncatedDataIsAReadError)
                              "of the file's 60,033)"));
 }
 
+// The names of the alpha channel names resources: Pascal strings one after
+// the other (1006), or 32-bit counts of UTF-16 units ending in a zero unit
+// (1045); display information (1077: a version, then 13 bytes a channel,
+// the last the kind, 2 spot; 1007: 14 bytes a channel, the kind before a
+// pad byte).
+QByteArray pascalNames(const std::vector<QString>& names)
+{
+    QByteArray out;
+    for (const QString& name : names)
+        out += char(name.toLatin1().size()) + name.toLatin1();
+    return out;
+}
+
+QByteArray unicodeNames(const std::vector<QString>& names)
+{
+    Bytes b;
+    for (const QString& name : names) {
+        b.u32(uint32_t(name.size() + 1));
+        for (const QChar c : name)
+            b.u16(c.unicode());
+        b.u16(0);
+    }
+    return b.data;
+}
+
+QByteArray displayInfo(const std::vector<int>& kinds, bool newer)
+{
+    Bytes b;
+    if (newer)
+        b.u32(1);
+    for (const int kind : kinds) {
+        b.u16(0).u16(0xFFFF).u16(0).u16(0).u16(0).u16(100).u8(uint32_t(kind));
+        if (!newer)
+            b.u8(0);
+    }
+    return b.data;
+}
+
+// A load leaves the merged image's extra channels past its transparency
+// out (the document holds the colours and one alpha): it says so, naming
+// each by its Unicode name where the file gives one (else its Pascal name)
+// and its kind by the display information (the newer resource over the
+// older), in the plane and the document load alike; a file of no such
+// channel tells nothing. psd-tools reads the same channel count and names
+// from each file.
+TEST(PsdRead, ExtraChannelsPastTheTransparencyAreToldByNameAndKind)
+{
+    Pelor::Test::coreApplication();
+    const QByteArray transparencyAnd18 = resource(1053, u32Bytes(0) + u32Bytes(18));
+    const struct Case {
+        const char* name;
+        uint16_t mode, colours, extra, depth;
+        QByteArray resources;
+        // psd-tools' names of the extra channels (Unicode over Pascal).
+        std::vector<QString> names;
+        QString told;
+    } cases[] = {
+        {"RGB: transparency and an alpha channel", 3, 3, 2, 8,
+         transparencyAnd18 + resource(1006, pascalNames({"Transparency", "Alpha 1"})) +
+             resource(1045, unicodeNames({"Transparency", "Alpha 1"})),
+         {"Transparency", "Alpha 1"},
+         "1 extra channel of the file is not kept (the alpha channel \"Alpha 1\")"},
+        {"RGB 16-bit: an alpha channel, no transparency", 3, 3, 1, 16,
+         resource(1053, u32Bytes(18)) + resource(1006, pascalNames({"Alpha 1"})), {"Alpha 1"},
+         "1 extra channel of the file is not kept (the alpha channel \"Alpha 1\")"},
+        {"CMYK: three spot channels", 4, 4, 3, 8,
+         resource(1006, pascalNames({"blue", "pink", "yellow"})) + resource(1077, displayInfo({2, 2, 2}, true)),
+         {"blue", "pink", "yellow"},
+         "3 extra channels of the file are not kept (the spot channel \"blue\", the spot channel \"pink\", the spot "
+         "channel \"yellow\")"},
+        {"grey: the Unicode names hold over the Pascal ones, which name the rest", 1, 1, 3, 8,
+         resource(1006, pascalNames({"old", "Alpha 2", "Alpha 3"})) +
+             resource(1045, unicodeNames({QStringLiteral("Z\u00fcge"), QString()})),
+         {QStringLiteral("Z\u00fcge"), "Alpha 2", "Alpha 3"},
+         QStringLiteral("3 extra channels of the file are not kept (the alpha channel \"Z\u00fcge\", the alpha "
+                        "channel \"Alpha 2\", the alpha channel \"Alpha 3\")")},
+        {"Lab 32-bit: the older display information, the newer one over it", 9, 3, 2, 32,
+         resource(1007, displayInfo({2, 2}, false)) + resource(1077, displayInfo({0, 2}, true)), {},
+         "2 extra channels of the file are not kept (an unnamed alpha channel, an unnamed spot channel)"},
+        {"grey: the older display information alone", 1, 1, 1, 8, resource(1007, displayInfo({2}, false)), {},
+         "1 extra channel of the file is not kept (an unnamed spot channel)"},
+        {"RGB: twelve alpha channels, the first eight by name", 3, 3, 12, 8, {}, {},
+         "12 extra channels of the file are not kept (an unnamed alpha channel, an unnamed alpha channel, an unnamed "
+         "alpha channel, an unnamed alpha channel, an unnamed alpha channel, an unnamed alpha channel, an unnamed "
+         "alpha channel, an unnamed alpha channel, 4 others)"},
+        {"RGB: the transparency alone", 3, 3, 1, 8,
+         resource(1053, u32Bytes(0)) + resource(1045, unicodeNames({"Transparency"})), {"Transparency"}, ""},
+        {"RGB: the colours alone", 3, 3, 0, 8, {}, {}, ""},
+    };
+    QTemporaryDir dir;
+    QStringList paths;
+    std::vector<QByteArray> files;
+    for (const Case& c : cases) {
+        const int channels = c.colours + c.extra;
+        const QByteArray samples(2 * 3 * channels * (c.depth / 8), '\0');
+        files.push_back(flatFile(uint16_t(channels), 2, 3, c.depth, c.mode, samples, {}, c.resources).data);
+        paths << writeTemp(dir, QStringLiteral("extra%1.psd").arg(paths.size()).toLatin1().constData(),
+                           files.back());
+    }
+    QByteArray outside;
+    if (havePsdTools())
+        ASSERT_TRUE(runPsdPython(
+            QStringLiteral("import warnings, logging\n"
+                           "warnings.filterwarnings('ignore'); logging.disable(logging.CRITICAL)\n"
+                           "from psd_tools import PSDImage\n"
+                           "for path in sys.argv[1:]:\n"
+                           "    p = PSDImage.open(path)\n"
+                           "    r = p.image_resources\n"
+                           "    pascal = r.get_data(1006) if 1006 in r else []\n"
+                           "    uni = [n.rstrip('\\x00') for n in r.get_data(1045)] if 1045 in r else []\n"
+                           "    names = [(uni[k] if k < len(uni) and uni[k] else pascal[k] if k < len(pascal) else '')"
+                           " for k in range(max(len(pascal), len(uni)))]\n"
+                           "    print(p.channels, '|'.join(names))\n"),
+            paths, &outside));
+    const QList<QByteArray> lines = outside.split('\n');
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        if (havePsdTools()) {
+            ASSERT_LT(int(i), lines.size());
+            QStringList names;
+            for (const QString& name : c.names)
+                names << name;
+            EXPECT_EQ(QString::fromUtf8(lines[int(i)]).trimmed().toStdString(),
+                      QStringLiteral("%1 %2")
+                          .arg(c.colours + c.extra)
+                          .arg(names.join(QLatin1Char('|')))
+                          .trimmed()
+                          .toStdString());
+        }
+        const QString expected =
+            QString(c.told).isEmpty()
+                ? QString()
+                : QString(c.told) + QStringLiteral(": the PSD reader reads the picture's colours and transparency alone");
+        QByteArray bytes = files[i];
+        QBuffer buffer(&bytes);
+        FileFormatPSD format;
+        PixelPlane plane;
+        Pelor::CMM::cProfile::ptr_t profile;
+        MetaData::ptr metadata(new MetaData());
+        ASSERT_TRUE(format.LoadPlane(&buffer, plane, profile, metadata, nullptr, nullptr)) << format.m_error.toStdString();
+        EXPECT_EQ(format.m_notes.join(QLatin1Char('\n')).toStdString(), expected.toStdString());
+        EXPECT_EQ(format.m_warnings.join(QLatin1Char('\n')).toStdString(), "");
+        Pelor::Document::NamedDocumentList documents;
+        buffer.seek(0);
+        ASSERT_TRUE(format.LoadData(&buffer, documents, nullptr)) << format.m_error.toStdString();
+        EXPECT_EQ(format.m_notes.join(QLatin1Char('\n')).toStdString(), expected.toStdString());
+    }
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to read the files as another reader does";
+}
+
 } // namespace
 
 } // namespace PsdReadTestFile

@@ -590,6 +590,111 @@ TEST(TiffExtraSamples, AnUndeclaredFourthSampleOfRgbIsAssociatedAlpha)
     }
 }
 
+// The readers take a pixel's colour samples and its first extra sample
+// (as alpha): a load of a page of more samples says how many of each
+// pixel it leaves out, for chunky and planar pages, named extra samples of
+// any kind, and grey, RGB, CMYK and palette pages alike; a page of no such
+// sample tells nothing. tifffile reads each file's SamplesPerPixel and
+// ExtraSamples as built.
+TEST(TiffExtraSamples, SamplesPastTheFirstExtraOneAreToldAsNotKept)
+{
+    Pelor::Test::coreApplication();
+    const struct {
+        const char* what;
+        uint16_t photometric;
+        std::vector<uint32_t> extra; // ExtraSamples (none: no tag)
+        uint32_t colours;            // colour samples of the page
+        bool planar;
+        uint32_t left; // samples of each pixel not read
+    } cases[] = {
+        {"RGB, two unassociated alphas", 2, {2, 2}, 3, false, 1},
+        {"RGB planes, alpha then unspecified", 2, {2, 0}, 3, true, 1},
+        {"RGB, unspecified then alpha", 2, {0, 2}, 3, false, 1},
+        {"RGB, associated alpha and two more", 2, {1, 0, 2}, 3, false, 2},
+        {"grey, alpha and unspecified", 1, {2, 0}, 1, false, 1},
+        {"CMYK, alpha and unspecified", 5, {2, 0}, 4, false, 1},
+        {"palette, alpha and unspecified", 3, {2, 0}, 1, false, 1},
+        {"RGB, one alpha", 2, {2}, 3, false, 0},
+        {"RGB planes, one alpha", 2, {1}, 3, true, 0},
+        {"grey, no extra sample", 1, {}, 1, false, 0},
+    };
+    QTemporaryDir dir;
+    QStringList paths;
+    std::vector<QByteArray> files;
+    for (const auto& c : cases) {
+        const uint32_t samples = c.colours + uint32_t(c.extra.size());
+        std::vector<TinyTag> tags{{262, 3, {c.photometric}}, {277, 3, {samples}},
+                                  {258, 3, std::vector<uint32_t>(samples, 8)}};
+        if (!c.extra.empty())
+            tags.push_back({338, 3, c.extra});
+        if (c.photometric == 3) {
+            std::vector<uint32_t> map(3 * 256);
+            for (uint32_t k = 0; k < map.size(); ++k)
+                map[k] = (k % 256) * 257;
+            tags.push_back({320, 3, map});
+        }
+        QByteArray pixels;
+        for (uint32_t k = 0; k < 4 * samples; ++k)
+            pixels.append(char(k * 37));
+        if (c.planar) {
+            std::vector<uint32_t> offsets, counts;
+            tags.push_back({284, 3, {2}});
+            tags.push_back({278, 4, {1}});
+            // Each plane's strip of four bytes after the directory's data,
+            // which the builder places at byte 8.
+            for (uint32_t k = 0; k < samples; ++k) {
+                offsets.push_back(8 + 4 * k);
+                counts.push_back(4);
+            }
+            tags.push_back({273, 4, offsets});
+            tags.push_back({279, 4, counts});
+        }
+        files.push_back(TinyTiff().build({TinyIfd{4, 1, pixels, tags, {}}}));
+        paths << writeFile(dir, QStringLiteral("extra%1.tif").arg(paths.size()), files.back());
+    }
+    QByteArray outside;
+    const bool withTifffile =
+        !python().isEmpty() &&
+        runPython(QStringLiteral("import sys, tifffile\n"
+                                 "for path in sys.argv[1:]:\n"
+                                 "    p = tifffile.TiffFile(path).pages[0]\n"
+                                 "    print(p.samplesperpixel, ','.join(str(int(v)) for v in p.extrasamples))\n"),
+                  paths, &outside);
+    const QList<QByteArray> lines = outside.split('\n');
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const uint32_t samples = c.colours + uint32_t(c.extra.size());
+        if (withTifffile) {
+            QStringList extra;
+            for (const uint32_t v : c.extra)
+                extra << QString::number(v);
+            ASSERT_LT(int(i), lines.size());
+            EXPECT_EQ(lines[int(i)].trimmed().toStdString(),
+                      QStringLiteral("%1 %2").arg(samples).arg(extra.join(QLatin1Char(','))).trimmed().toStdString());
+        }
+        QByteArray bytes = files[i];
+        QBuffer buffer(&bytes);
+        Pelor::Document::FileFormat::FileFormatTiff format;
+        PixelPlane plane;
+        Pelor::CMM::cProfile::ptr_t profile;
+        Pelor::Document::MetaData::ptr metadata;
+        ASSERT_TRUE(format.LoadPlane(&buffer, plane, profile, metadata, nullptr, nullptr)) << format.m_error.toStdString();
+        EXPECT_EQ(format.m_warnings.join(QLatin1Char('\n')).toStdString(), "");
+        const std::string expected =
+            c.left == 0 ? std::string()
+                        : QStringLiteral("%1 of each pixel's %2 %3 not kept: the TIFF reader reads its colour samples "
+                                         "and its first extra sample, as alpha, alone")
+                              .arg(c.left == 1 ? QStringLiteral("1 sample") : QStringLiteral("%1 samples").arg(c.left))
+                              .arg(samples)
+                              .arg(QLatin1String(c.left == 1 ? "is" : "are"))
+                              .toStdString();
+        EXPECT_EQ(format.m_notes.join(QLatin1Char('\n')).toStdString(), expected);
+    }
+    if (!withTifffile)
+        GTEST_SKIP() << "python3 with tifffile is needed to read the files as another reader does";
+}
+
 TEST(TiffLoad, ProfileMetadataAndThumbnail)
 {
     Pelor::Test::coreApplication();
