@@ -279,6 +279,58 @@ TEST(ProfileIO, Version4IdentifierEqualsLittleCMSOnItsOwnBytes)
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(ours->profileID), 16), bytes.mid(84, 16));
 }
 
+// A profile read goes out as its bytes, but for a version 4 identifier that
+// is not their digest (a program changed the profile and left the old one
+// in, as Little CMS does): that one goes out as the writer makes it, the MD5
+// of the profile with flags, intent and identifier zeroed. A zero identifier
+// (none computed) and the right one stay; in version 2, where the field is
+// reserved, whatever it holds stays. Every other byte stays as read.
+TEST(ProfileIO, AnIdentifierThatIsNotTheDigestOfTheBytesGoesOutAsTheWriterMakesOne)
+{
+    const auto digest = [](QByteArray bytes) {
+        std::fill(bytes.begin() + 44, bytes.begin() + 48, '\0');
+        std::fill(bytes.begin() + 64, bytes.begin() + 68, '\0');
+        std::fill(bytes.begin() + 84, bytes.begin() + 100, '\0');
+        return QCryptographicHash::hash(bytes, QCryptographicHash::Md5);
+    };
+    const QByteArray none(16, '\0'), stale(16, '\x11'), other = digest(CreateSRGBProfile()->Serialized());
+    for (const uint32_t version : {0x02100000u, 0x04300000u}) {
+        IccBuilder b;
+        b.version = version;
+        b.flags = 1;
+        b.renderingIntent = 1;
+        b.add("wtpt", Bytes().tag("XYZ ").s15(0.9642).s15(1.0).s15(0.8249));
+        b.add("kTRC", Bytes().tag("curv").u32(1).u16(0x01CD));
+        b.colorSpace = sig("GRAY");
+        const QByteArray plain = b.build();
+        const QByteArray right = digest(plain);
+        const bool v4 = version >= 0x04000000;
+        const struct {
+            const char* name;
+            QByteArray stored, written;
+        } rows[] = {
+            {"none", none, none},
+            {"the digest", right, right},
+            {"a stale one", stale, v4 ? right : stale},
+            {"another profile's", other, v4 ? right : other},
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (v4 ? ", version 4" : ", version 2"));
+            const QByteArray read = plain.left(84) + row.stored + plain.mid(100);
+            const cProfile::ptr_t p = load(read);
+            ASSERT_TRUE(p);
+            const QByteArray written = save(*p);
+            ASSERT_EQ(written.size(), read.size());
+            EXPECT_EQ(written.mid(84, 16).toHex(), row.written.toHex());
+            EXPECT_EQ(written.left(84) + written.mid(100), read.left(84) + read.mid(100));
+            EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(p->profileID), 16).toHex(), row.written.toHex());
+            cProfile copy(*p);
+            copy.SetIntent(3);
+            EXPECT_EQ(save(copy).mid(84, 16).toHex(), row.written.toHex()) << "the intent is no part of it";
+        }
+    }
+}
+
 TEST(ProfileIO, Version2KeepsAZeroIdentifier)
 {
     cProfile::ptr_t p = CreateSRGBProfile();
