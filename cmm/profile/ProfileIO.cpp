@@ -214,10 +214,15 @@ qint64 tagDataBytes(const QIODevice& device, qint64 base)
     return available;
 }
 
+// The count is an unsigned number of the format, read as a signed one.
 bool refuseTagCount(ProfileLoad& load, qint32 count)
 {
+    if (load.stream.status() != QDataStream::Ok)
+        return load.refuse(QStringLiteral("it ends inside its tag directory"));
+    if (count == 0)
+        return load.refuse(QStringLiteral("its tag directory lists no tags"));
     return load.refuse(QStringLiteral("its tag count of %1 does not fit its %2")
-                           .arg(count)
+                           .arg(quint32(count))
                            .arg(countOf(std::min<qint64>(load.size, load.available), "byte", "bytes")));
 }
 

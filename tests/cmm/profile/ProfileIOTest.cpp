@@ -613,6 +613,44 @@ TEST(ProfileIO, AFailedLoadAndAnUnusableProfileTellWhatIsWrong)
               "it has no table from its colours to the connection space (A2B0)");
 }
 
+// The tag count is an unsigned number: a directory that lists none, one
+// whose count runs past the bytes, and data that end inside the directory
+// are refused in words that say so (Little CMS builds no conversion through
+// any of them).
+TEST(ProfileIO, ATagDirectoryThatDoesNotFitIsRefusedInWords)
+{
+    IccBuilder b;
+    b.colorSpace = sig("GRAY");
+    b.add("wtpt", Bytes().tag("XYZ ").s15(0.9642).s15(1.0).s15(0.8249)).add("kTRC", Bytes().tag("curv").u32(0));
+    const QByteArray bytes = b.build();
+    ASSERT_EQ(bytes.size(), 188);
+    const auto counted = [&](uint32_t count) {
+        QByteArray c = bytes;
+        qToBigEndian<quint32>(count, c.data() + 128);
+        return c;
+    };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* words;
+    } rows[] = {
+        {"no tags", counted(0), "its tag directory lists no tags"},
+        {"six tags", counted(6), "its tag count of 6 does not fit its 188 bytes"},
+        {"a count past 2^31", counted(0x80000001u), "its tag count of 2147483649 does not fit its 188 bytes"},
+        {"the data ending at the count", bytes.left(130), "it ends inside its tag directory"},
+    };
+    LcmsProfile srgb(cmsCreate_sRGBProfile());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        cProfile p;
+        EXPECT_FALSE(p.LoadFromMemory(row.bytes.constData(), row.bytes.size()));
+        EXPECT_EQ(p.LoadProblem().toStdString(), row.words);
+        LcmsProfile lcms = lcmsOpen(row.bytes);
+        EXPECT_FALSE(lcms && LcmsTransform(cmsCreateTransform(lcms.get(), TYPE_GRAY_8, srgb.get(), TYPE_RGB_8,
+                                                              INTENT_PERCEPTUAL, 0)));
+    }
+}
+
 // A tag listed twice in the directory breaks the format's rules: Little CMS
 // refuses such a profile ("Duplicate tag found"), and so does the reader,
 // naming the tag and the two entries (it kept the last entry and wrote the
