@@ -535,6 +535,17 @@ bool cProfile::LoadFromStream(QDataStream& stream, const QString& sourceName)
     // every reader of a file it goes into can use it.
     if (std::none_of(leftOut.begin(), leftOut.end(), [](const LeftOutTag& tag) { return tag.pastEnd; }))
         keepReadBytes(stream, base, header.size, load.available);
+    // The header's rendering intent is one of the format's four, 0 to 3 (its
+    // first 16 bits zero). Another value names none: no conversion takes
+    // it, and libpng refuses a profile whose value passes 16 bits, so that
+    // every PNG saved with it would lose its profile there. It is taken, and
+    // written, as perceptual, the field's zero, and told.
+    if (header.intent > 3) {
+        loadDamage << QStringLiteral("its header gives the rendering intent %1, none of the format's four (0 to 3); "
+                                     "it is taken as perceptual")
+                          .arg(header.intent);
+        SetIntent(0);
+    }
     return true;
 }
 
