@@ -535,6 +535,13 @@ bool cProfile::LoadFromStream(QDataStream& stream, const QString& sourceName)
     // every reader of a file it goes into can use it.
     if (std::none_of(leftOut.begin(), leftOut.end(), [](const LeftOutTag& tag) { return tag.pastEnd; }))
         keepReadBytes(stream, base, header.size, load.available);
+    // So is one whose header counts more bytes than there are (readers that
+    // check the size against the bytes, libpng among them, refuse it).
+    if (qint64(header.size) > load.available)
+        loadDamage << QStringLiteral("its header gives a size of %1, more than the %2 there are; it is written anew "
+                                     "from its tags")
+                          .arg(countOf(header.size, "byte", "bytes"))
+                          .arg(load.available);
     // The header's rendering intent is one of the format's four, 0 to 3 (its
     // first 16 bits zero). Another value names none: no conversion takes
     // it, and libpng refuses a profile whose value passes 16 bits, so that

@@ -651,6 +651,53 @@ TEST(ProfileIO, ATagDirectoryThatDoesNotFitIsRefusedInWords)
     }
 }
 
+// The header's size against the bytes there are: a profile followed by
+// padding goes out as the size counts it; one whose header counts more
+// bytes than there are (libpng refuses such bytes whole; Little CMS reads
+// what there is) is told and written anew from its tags, its size field
+// the bytes written.
+TEST(ProfileIO, AHeaderSizeOtherThanTheBytesPresentGoesOutAsTheBytesCounted)
+{
+    IccBuilder b;
+    b.colorSpace = sig("GRAY");
+    b.add("wtpt", Bytes().tag("XYZ ").s15(0.9642).s15(1.0).s15(0.8249)).add("kTRC", Bytes().tag("curv").u32(1).u16(0x01CD));
+    const QByteArray exact = b.build();
+    ASSERT_EQ(exact.size(), 192);
+    const auto sized = [&](uint32_t size, int padding) {
+        QByteArray c = exact + QByteArray(padding, '\0');
+        qToBigEndian<quint32>(size, c.data());
+        return c;
+    };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* damage; // null: none
+        bool asRead;
+    } rows[] = {
+        {"the size of the bytes", exact, nullptr, true},
+        {"64 bytes of padding after it", sized(192, 64), nullptr, true},
+        {"a size 64 bytes past them", sized(256, 0), "its header gives a size of 256 bytes, more than the 192 there "
+                                                     "are; it is written anew from its tags", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const cProfile::ptr_t p = load(row.bytes);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->LoadDamage(), row.damage ? QStringList{QString::fromUtf8(row.damage)} : QStringList());
+        const QByteArray written = save(*p);
+        EXPECT_EQ(be32(written, 0), uint32_t(written.size()));
+        if (row.asRead) {
+            EXPECT_EQ(written, exact);
+        }
+        LcmsProfile lcms = lcmsOpen(written);
+        ASSERT_TRUE(lcms);
+        auto* curve = static_cast<cmsToneCurve*>(cmsReadTag(lcms.get(), cmsSigGrayTRCTag));
+        ASSERT_TRUE(curve);
+        EXPECT_NEAR(cmsEstimateGamma(curve, 0.01), 1.8, 0.01);
+        EXPECT_TRUE(cmsReadTag(lcms.get(), cmsSigMediaWhitePointTag));
+    }
+}
+
 // A tag listed twice in the directory breaks the format's rules: Little CMS
 // refuses such a profile ("Duplicate tag found"), and so does the reader,
 // naming the tag and the two entries (it kept the last entry and wrote the
