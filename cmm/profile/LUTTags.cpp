@@ -661,6 +661,30 @@ bool writeLutAtoBOrBtoA(sTagIO& io, const cLUT& lut, bool aToB)
     return device->seek(end) && s.status() == QDataStream::Ok;
 }
 
+// Whether a table of the type may stand under the tag's signature. The
+// device-to-connection tables take lut8, lut16 and lutAtoB, the tables
+// towards the device (and the gamut table) lut8, lut16 and lutBtoA; each
+// one's stages are in its own order, so that a lutBtoA under 'A2B0' is no
+// table of that direction (Little CMS reads none there). The preview tables
+// go from the connection space to itself and take either.
+bool tableTypeFits(uint32_t signature, uint32_t type)
+{
+    if (type == Sig("mft1") || type == Sig("mft2"))
+        return true;
+    if (type != Sig("mAB ") && type != Sig("mBA "))
+        return false;
+    switch (signature) {
+    case Sig("A2B0"):
+    case Sig("A2B1"):
+    case Sig("A2B2"): return type == Sig("mAB ");
+    case Sig("B2A0"):
+    case Sig("B2A1"):
+    case Sig("B2A2"):
+    case Sig("gamt"): return type == Sig("mBA ");
+    default: return true;
+    }
+}
+
 } // namespace
 
 std::unique_ptr<cTagRecord> ReadLUTTag(sTagIO& io)
@@ -669,14 +693,17 @@ std::unique_ptr<cTagRecord> ReadLUTTag(sTagIO& io)
     uint32_t type;
     if (!ReadTypeBase(io, type))
         return nullptr;
+    if (!tableTypeFits(io.signature, type)) {
+        FailBadType(io, type);
+        return nullptr;
+    }
     lut.tagType = type;
     bool ok;
     switch (type) {
     case Sig("mft1"): ok = readLut8(io, lut); break;
     case Sig("mft2"): ok = readLut16(io, lut); break;
     case Sig("mAB "): ok = readLutAtoBOrBtoA(io, lut, true); break;
-    case Sig("mBA "): ok = readLutAtoBOrBtoA(io, lut, false); break;
-    default: FailRead(io, "Bad tag signature %x found", type); return nullptr;
+    default: ok = readLutAtoBOrBtoA(io, lut, false); break;
     }
     if (!ok)
         return nullptr;

@@ -214,10 +214,15 @@ qint64 tagDataBytes(const QIODevice& device, qint64 base)
     return available;
 }
 
+// The count is an unsigned number of the format, read as a signed one.
 bool refuseTagCount(ProfileLoad& load, qint32 count)
 {
+    if (load.stream.status() != QDataStream::Ok)
+        return load.refuse(QStringLiteral("it ends inside its tag directory"));
+    if (count == 0)
+        return load.refuse(QStringLiteral("its tag directory lists no tags"));
     return load.refuse(QStringLiteral("its tag count of %1 does not fit its %2")
-                           .arg(count)
+                           .arg(quint32(count))
                            .arg(countOf(std::min<qint64>(load.size, load.available), "byte", "bytes")));
 }
 
@@ -438,36 +443,24 @@ bool writeTags(QDataStream& stream, const cProfile& profile)
     return stream.status() == QDataStream::Ok;
 }
 
-// The version 4 identifier: MD5 of the whole profile of total bytes with
-// flags, rendering intent and the identifier itself zeroed, kept in id and
-// written into the header.
-bool writeProfileID(QDataStream& stream, qint64 total, uint8_t (&id)[16])
+// The identifier of a profile's bytes: the MD5 digest of the whole profile
+// with its flags, rendering intent and identifier zeroed.
+void profileDigest(const char* data, qint64 size, uint8_t (&id)[16])
 {
-    QIODevice* device = stream.device();
-    if (!device->seek(0))
-        return false;
+    char header[100];
+    std::memcpy(header, data, sizeof header);
+    std::memset(header + 44, 0, 4);
+    std::memset(header + 64, 0, 4);
+    std::memset(header + 84, 0, 16);
     sMD5Context md5;
     md5.Init();
-    char chunk[1024];
-    qint64 done = 0;
-    while (done < total) {
-        const int want = int(std::min<qint64>(sizeof chunk, total - done));
-        const int got = int(device->read(chunk, want));
-        if (got != want)
-            return false;
-        if (done == 0) {
-            std::memset(chunk + 44, 0, 4);
-            std::memset(chunk + 64, 0, 4);
-            std::memset(chunk + 84, 0, 16);
-        }
-        md5.Update(chunk, uint32_t(got));
-        done += got;
+    md5.Update(header, sizeof header);
+    for (qint64 done = sizeof header; done < size;) {
+        const qint64 part = std::min<qint64>(size - done, qint64(1) << 30);
+        md5.Update(data + done, uint32_t(part));
+        done += part;
     }
     md5.Final(id);
-    if (!device->seek(84))
-        return false;
-    stream.writeRawData(reinterpret_cast<const char*>(id), 16);
-    return true;
 }
 
 } // namespace
@@ -542,6 +535,24 @@ bool cProfile::LoadFromStream(QDataStream& stream, const QString& sourceName)
     // every reader of a file it goes into can use it.
     if (std::none_of(leftOut.begin(), leftOut.end(), [](const LeftOutTag& tag) { return tag.pastEnd; }))
         keepReadBytes(stream, base, header.size, load.available);
+    // So is one whose header counts more bytes than there are (readers that
+    // check the size against the bytes, libpng among them, refuse it).
+    if (qint64(header.size) > load.available)
+        loadDamage << QStringLiteral("its header gives a size of %1, more than the %2 there are; it is written anew "
+                                     "from its tags")
+                          .arg(countOf(header.size, "byte", "bytes"))
+                          .arg(load.available);
+    // The header's rendering intent is one of the format's four, 0 to 3 (its
+    // first 16 bits zero). Another value names none: no conversion takes
+    // it, and libpng refuses a profile whose value passes 16 bits, so that
+    // every PNG saved with it would lose its profile there. It is taken, and
+    // written, as perceptual, the field's zero, and told.
+    if (header.intent > 3) {
+        loadDamage << QStringLiteral("its header gives the rendering intent %1, none of the format's four (0 to 3); "
+                                     "it is taken as perceptual")
+                          .arg(header.intent);
+        SetIntent(0);
+    }
     return true;
 }
 
@@ -554,8 +565,22 @@ void cProfile::keepReadBytes(QDataStream& stream, qint64 base, quint32 size, qin
     if (device->isSequential() || qint64(size) > available || !device->seek(base))
         return;
     QByteArray bytes = device->read(qint64(size));
-    if (bytes.size() == int(size))
-        readBytes = std::move(bytes);
+    if (bytes.size() != int(size))
+        return;
+    // A version 4 identifier that is not the digest of the bytes (a program
+    // changed the profile and left the old one in) would name another
+    // profile to the readers that look profiles up by it: it goes out as
+    // the writer makes it. Zero (none computed) stays, and so do the bytes
+    // of earlier versions, where the field is reserved (old writers left
+    // data of their own there).
+    static const uint8_t none[16] = {};
+    uint8_t digest[16];
+    if (IsVersion4() && std::memcmp(bytes.constData() + 84, none, 16) != 0) {
+        profileDigest(bytes.constData(), bytes.size(), digest);
+        bytes.replace(84, 16, reinterpret_cast<const char*>(digest), 16);
+        std::memcpy(profileID, digest, sizeof profileID);
+    }
+    readBytes = std::move(bytes);
 }
 
 // Whether the header fields are still those of the bytes read (the builders
@@ -649,11 +674,13 @@ QByteArray cProfile::built(const QByteArray& header) const
     if (total > 0xFFFFFFFFLL || !memory.seek(0))
         return {};
     stream << quint32(total);
-    if (IsVersion4() && !writeProfileID(stream, total, id))
-        return {};
     if (stream.status() != QDataStream::Ok)
         return {};
     bytes.truncate(int(total));
+    if (IsVersion4()) {
+        profileDigest(bytes.constData(), total, id);
+        std::memcpy(bytes.data() + 84, id, sizeof id);
+    }
     return bytes;
 }
 

@@ -132,15 +132,15 @@ bool PadTo4(sTagIO& io)
     return io.stream->status() == QDataStream::Ok;
 }
 
-namespace {
-
-bool failBadType(sTagIO& io, uint32_t type)
+bool FailBadType(sTagIO& io, uint32_t type)
 {
     NoteProblem(io, QStringLiteral("its %1 tag is of type '%2', which that tag does not take")
                         .arg(SignatureText(io.signature), SignatureText(type)));
     FailRead(io, "Bad tag signature %x found", type);
     return false;
 }
+
+namespace {
 
 template <class T>
 const T* recordValue(const sTagIO& io)
@@ -186,7 +186,7 @@ std::unique_ptr<cTagRecord> readXYZTag(sTagIO& io)
     if (!ReadTypeBase(io, type))
         return nullptr;
     if (type != Sig("XYZ ") && type != 0x07C3B10C) {
-        failBadType(io, type);
+        FailBadType(io, type);
         return nullptr;
     }
     if (!NeedBytes(io, 12))
@@ -216,7 +216,7 @@ std::unique_ptr<cTagRecord> readChadTag(sTagIO& io)
     if (!ReadTypeBase(io, type))
         return nullptr;
     if (type != Sig("sf32")) {
-        failBadType(io, type);
+        FailBadType(io, type);
         return nullptr;
     }
     if (io.tagSize < 44 || io.tagSize > 55) {
@@ -251,7 +251,7 @@ std::unique_ptr<cTagRecord> readChrmTag(sTagIO& io)
     if (!ReadTypeBase(io, type))
         return nullptr;
     if (type != Sig("chrm")) {
-        failBadType(io, type);
+        FailBadType(io, type);
         return nullptr;
     }
     if (!NeedBytes(io, 4))
@@ -296,7 +296,7 @@ std::unique_ptr<cTagRecord> readDateTag(sTagIO& io)
     if (!ReadTypeBase(io, type))
         return nullptr;
     if (type != Sig("dtim")) {
-        failBadType(io, type);
+        FailBadType(io, type);
         return nullptr;
     }
     if (!NeedBytes(io, 12))
@@ -423,7 +423,7 @@ std::unique_ptr<cTagRecord> readTextTag(sTagIO& io)
     case Sig("cprt"): return readPlainText(io);
     case Sig("desc"): return readDescText(io);
     case Sig("mluc"): return readMlucText(io);
-    default: failBadType(io, type); return nullptr;
+    default: FailBadType(io, type); return nullptr;
     }
 }
 
@@ -570,7 +570,7 @@ bool ReadCurve(sTagIO& io, cToneCurve& curve)
         BuildParametricCurve(curve, 4096, function + 1, params);
         return s.status() == QDataStream::Ok;
     }
-    return failBadType(io, type);
+    return FailBadType(io, type);
 }
 
 bool WriteCurve(sTagIO& io, const cToneCurve& curve)

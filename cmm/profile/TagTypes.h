@@ -71,6 +71,9 @@ void FailRead(sTagIO& io, const char* format, ...) __attribute__((format(printf,
 // Notes what is wrong with the tag being read in words ("its rTRC tag ...");
 // the first note of a read stands.
 void NoteProblem(sTagIO& io, const QString& words);
+// Fails the read of a tag stored in a type its signature does not take,
+// naming both.
+bool FailBadType(sTagIO& io, uint32_t type);
 // A signature's four characters, trailing blanks left out ("XYZ").
 QString SignatureText(uint32_t signature);
 // The curve reader and writer ('curv', 'para'), also used inside lutAtoB and

@@ -746,9 +746,15 @@ void JpegFileStruct::WriteIccMarkers(const uint8_t* data, uint32_t size)
 {
     if (!m_compress || size == 0 || !data)
         return;
+    // The segments are numbered, and counted, in one byte each: a profile of
+    // more than 255 does not fit, and the save fails rather than go out
+    // without it.
     const uint64_t chunks = (uint64_t(size) + kMaxIccChunk - 1) / kMaxIccChunk;
     if (chunks > 255)
-        return;
+        throwFormatError("Cannot write the color profile!",
+                         QStringLiteral("the ICC profile of %1 does not fit the 255 APP2 segments a JPEG file numbers, "
+                                        "%2 at most")
+                             .arg(countOf(size, "byte", "bytes"), countOf(255u * kMaxIccChunk, "byte", "bytes")));
     for (uint64_t i = 0; i < chunks; ++i) {
         const uint64_t start = i * kMaxIccChunk;
         const unsigned length = unsigned(std::min<uint64_t>(kMaxIccChunk, size - start));

@@ -7,6 +7,7 @@
 #include "fileformat/jpeg/JpegFileStruct.h"
 
 #include "cmm/manager/ManagerProfile.h"
+#include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/FileSaveOptionsJpeg.h"
 #include "tests/common/TestApplication.h"
 #include "tests/fileformat/JpegTestSupport.h"
@@ -134,10 +135,14 @@ INSTANTIATE_TEST_SUITE_P(Planes, JpegSave,
                                            SaveCase{"gray9x1", 1, 0x2, "gray", 9, 1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A segment's number and the count of segments are a byte each: 255
+// segments hold a profile of 16,707,345 bytes at most, and a larger one
+// fails the save in words (it was left out without a word, the save told
+// as done).
 TEST(JpegSaveSegments, IccProfilesAreCutIntoChunksOf65519Bytes)
 {
     Pelor::Test::coreApplication();
-    for (const uint32_t size : {1u, 65519u, 65520u, 3u * 65519u + 7u}) {
+    for (const uint32_t size : {1u, 65519u, 65520u, 3u * 65519u + 7u, 255u * 65519u, 255u * 65519u + 1u}) {
         QByteArray bytes;
         QBuffer buffer(&bytes);
         buffer.open(QIODevice::WriteOnly);
@@ -153,6 +158,17 @@ TEST(JpegSaveSegments, IccProfilesAreCutIntoChunksOf65519Bytes)
             QByteArray profile(int(size), '\0');
             for (uint32_t i = 0; i < size; ++i)
                 profile[int(i)] = char(i * 31 + 7);
+            if (size > 255u * 65519u) {
+                try {
+                    jpeg.WriteIccMarkers(reinterpret_cast<const uint8_t*>(profile.constData()), size);
+                    ADD_FAILURE() << "a profile of 256 segments was written";
+                } catch (const FileFormatError& error) {
+                    EXPECT_EQ(QString::fromUtf8(error.what()).toStdString(),
+                              "Cannot write the color profile! (the ICC profile of 16,707,346 bytes does not fit the "
+                              "255 APP2 segments a JPEG file numbers, 16,707,345 bytes at most)");
+                }
+                continue;
+            }
             jpeg.WriteIccMarkers(reinterpret_cast<const uint8_t*>(profile.constData()), size);
             unsigned char row[1] = {128};
             unsigned char* rows[1] = {row};

@@ -712,6 +712,53 @@ TEST(ConvertProfile, ADamagedTagTheConversionDoesNotReadIsToldAndTheColoursConve
 
 namespace ConvertProfileTestFile {
 
+// The header's rendering intent is one of the format's four, 0 to 3. Another
+// value names none: the read is one with damage that says so (exit 3), and
+// the profile goes into each save as read but for the intent, written as
+// perceptual. A value past 16 bits made libpng (ImageMagick's PNG reader)
+// refuse the PNG's profile ("invalid rendering intent"), so that the PNG
+// saved from such a file showed its colours as sRGB.
+TEST(ConvertProfile, ARenderingIntentNoneOfTheFormatsFourIsToldAndWrittenAsPerceptual)
+{
+    if (!haveTool("convert"))
+        GTEST_SKIP() << "ImageMagick is needed to read the outputs";
+    const QByteArray linear = bytesOf(colourFile("rec709_linear_v2.icc"));
+    ASSERT_EQ(be32(linear, 8) >> 24, 2u) << "a version 2 profile: no identifier covers the bytes";
+    const auto withIntent = [&](uint32_t intent) {
+        QByteArray icc = linear;
+        setBe32(icc, 64, intent);
+        return icc;
+    };
+    QTemporaryDir dir;
+    std::vector<uint8_t> samples(4 * 4 * 3);
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = uint8_t((i * 53 + 7) % 256);
+    for (const uint32_t intent : {0u, 1u, 3u, 4u, 0xFFFEu, 0x10000u, 0x10001u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(intent);
+        const bool defined = intent <= 3;
+        const QByteArray read = withIntent(intent), written = withIntent(defined ? intent : 0);
+        const QString in = write(dir, QStringLiteral("in.tif"), tiffOf(samples, read));
+        for (const char* extension : {"png", "tif"}) {
+            SCOPED_TRACE(extension);
+            const QString out = pathIn(dir, QStringLiteral("out.%1").arg(QLatin1String(extension)));
+            const ConvertRun run = convert(in, out);
+            EXPECT_EQ(run.code, defined ? 0 : 3) << run.errors.toStdString();
+            if (!defined) {
+                EXPECT_TRUE(QString::fromUtf8(run.errors)
+                                .contains(QStringLiteral("its header gives the rendering intent %1, none of the "
+                                                         "format's four (0 to 3); it is taken as perceptual")
+                                              .arg(intent)))
+                    << run.errors.toStdString();
+            }
+            EXPECT_EQ(magickProfile(out), written) << "the profile ImageMagick reads";
+        }
+    }
+}
+
+} // namespace ConvertProfileTestFile
+
+namespace ConvertProfileTestFile {
+
 // The shared fault files as they are (tests/data/faults/README.md): each is
 // read with damage naming its profile's fault, and the output carries none
 // of its profile's bytes.

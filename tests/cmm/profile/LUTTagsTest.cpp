@@ -1,6 +1,7 @@
 #include "cmm/pipeline/LUT.h"
 #include "cmm/profile/BuiltinProfiles.h"
 #include "cmm/profile/Profile.h"
+#include "cmm/transform/ProfileUse.h"
 #include "tests/cmm/common/IccBuilder.h"
 #include "tests/cmm/common/Lcms.h"
 #include "tests/cmm/common/ProfileSaving.h"
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 // Names of this file, apart from those of the files it is compiled with.
 namespace LUTTagsTestFile {
@@ -330,6 +332,61 @@ TEST(BuiltinProfiles, NamesAndTags)
     EXPECT_EQ(rgb->mediaWhitePoint.X, 0.9642f);
     const sCIExyY odd{0.1f, 0.1f, 1};
     EXPECT_EQ(*CreateVirtualRGBProfile(&odd, nullptr, nullptr)->Tag<QString>(Sig("desc")), "RGB virtual profile");
+}
+
+// Each table tag takes the table types of its direction. A lutBtoA under a
+// signature from the device to the connection space (or a lutAtoB under one
+// towards the device, or the gamut's) holds its stages in the other order:
+// Little CMS reads no table there, and builds no conversion through an A2B0
+// of the wrong direction though the matrix and curves are there. The reader
+// leaves such a tag out in words, so that a picture is not converted (nor its
+// profile written on as usable) where other readers refuse it. The preview
+// tables go from the connection space to itself, and the format lets them
+// take either (Little CMS reads a lutBtoA alone there).
+TEST(LUTTags, EachTableTagTakesTheTypesOfItsDirection)
+{
+    const auto identity = [](const char* type) {
+        Bytes b;
+        b.tag(type).u8(3).u8(3).u16(0).u32(32).u32(0).u32(0).u32(0).u32(0);
+        for (int i = 0; i < 3; ++i)
+            b.tag("curv").u32(0);
+        return b;
+    };
+    const auto xyz = [](double x, double y, double z) { return Bytes().tag("XYZ ").s15(x).s15(y).s15(z); };
+    IccBuilder shaper;
+    shaper.add("wtpt", xyz(0.9642, 1.0, 0.8249)).add("rXYZ", xyz(0.4361, 0.2225, 0.0139));
+    shaper.add("gXYZ", xyz(0.3851, 0.7169, 0.0971)).add("bXYZ", xyz(0.1431, 0.0606, 0.7141));
+    for (const char* curve : {"rTRC", "gTRC", "bTRC"})
+        shaper.add(curve, Bytes().tag("curv").u32(1).u16(0x0233));
+    LcmsProfile srgb(cmsCreate_sRGBProfile());
+
+    int leftOut = 0;
+    for (const char* signature : {"A2B0", "A2B1", "A2B2", "B2A0", "B2A1", "B2A2", "gamt", "pre0", "pre1", "pre2"})
+        for (const char* type : {"mAB ", "mBA "}) {
+            SCOPED_TRACE(std::string(signature) + " of type " + type);
+            const QByteArray bytes = IccBuilder(shaper).add(signature, identity(type)).build();
+            LcmsProfile lcms = lcmsOpen(bytes);
+            ASSERT_TRUE(lcms);
+            const bool lcmsReads = cmsReadTag(lcms.get(), cmsTagSignature(sig(signature))) != nullptr;
+            const bool preview = signature[0] == 'p';
+            if (preview) {
+                EXPECT_EQ(lcmsReads, type[1] == 'B');
+            }
+            const bool fits = preview || lcmsReads;
+            cProfile::ptr_t p = load(bytes);
+            ASSERT_TRUE(p);
+            EXPECT_EQ(p->HasTag(sig(signature)), fits);
+            if (!fits) {
+                ++leftOut;
+                EXPECT_EQ(p->LoadDamage(), QStringList{QStringLiteral("its %1 tag is of type '%2', which that tag "
+                                                                      "does not take")
+                                                           .arg(QLatin1String(signature), QLatin1String(type, 3))});
+            }
+            const LcmsTransform toSRGB(
+                cmsCreateTransform(lcms.get(), TYPE_RGB_8, srgb.get(), TYPE_RGB_8, INTENT_PERCEPTUAL, 0));
+            EXPECT_EQ(InputProblem(*p).isEmpty(), bool(toSRGB)) << InputProblem(*p).toStdString();
+        }
+    EXPECT_EQ(leftOut, 7) << "three device-to-connection tables of lutBtoA, four of lutAtoB";
 }
 
 } // namespace LUTTagsTestFile

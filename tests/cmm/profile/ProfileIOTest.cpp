@@ -279,6 +279,58 @@ TEST(ProfileIO, Version4IdentifierEqualsLittleCMSOnItsOwnBytes)
     EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(ours->profileID), 16), bytes.mid(84, 16));
 }
 
+// A profile read goes out as its bytes, but for a version 4 identifier that
+// is not their digest (a program changed the profile and left the old one
+// in, as Little CMS does): that one goes out as the writer makes it, the MD5
+// of the profile with flags, intent and identifier zeroed. A zero identifier
+// (none computed) and the right one stay; in version 2, where the field is
+// reserved, whatever it holds stays. Every other byte stays as read.
+TEST(ProfileIO, AnIdentifierThatIsNotTheDigestOfTheBytesGoesOutAsTheWriterMakesOne)
+{
+    const auto digest = [](QByteArray bytes) {
+        std::fill(bytes.begin() + 44, bytes.begin() + 48, '\0');
+        std::fill(bytes.begin() + 64, bytes.begin() + 68, '\0');
+        std::fill(bytes.begin() + 84, bytes.begin() + 100, '\0');
+        return QCryptographicHash::hash(bytes, QCryptographicHash::Md5);
+    };
+    const QByteArray none(16, '\0'), stale(16, '\x11'), other = digest(CreateSRGBProfile()->Serialized());
+    for (const uint32_t version : {0x02100000u, 0x04300000u}) {
+        IccBuilder b;
+        b.version = version;
+        b.flags = 1;
+        b.renderingIntent = 1;
+        b.add("wtpt", Bytes().tag("XYZ ").s15(0.9642).s15(1.0).s15(0.8249));
+        b.add("kTRC", Bytes().tag("curv").u32(1).u16(0x01CD));
+        b.colorSpace = sig("GRAY");
+        const QByteArray plain = b.build();
+        const QByteArray right = digest(plain);
+        const bool v4 = version >= 0x04000000;
+        const struct {
+            const char* name;
+            QByteArray stored, written;
+        } rows[] = {
+            {"none", none, none},
+            {"the digest", right, right},
+            {"a stale one", stale, v4 ? right : stale},
+            {"another profile's", other, v4 ? right : other},
+        };
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (v4 ? ", version 4" : ", version 2"));
+            const QByteArray read = plain.left(84) + row.stored + plain.mid(100);
+            const cProfile::ptr_t p = load(read);
+            ASSERT_TRUE(p);
+            const QByteArray written = save(*p);
+            ASSERT_EQ(written.size(), read.size());
+            EXPECT_EQ(written.mid(84, 16).toHex(), row.written.toHex());
+            EXPECT_EQ(written.left(84) + written.mid(100), read.left(84) + read.mid(100));
+            EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(p->profileID), 16).toHex(), row.written.toHex());
+            cProfile copy(*p);
+            copy.SetIntent(3);
+            EXPECT_EQ(save(copy).mid(84, 16).toHex(), row.written.toHex()) << "the intent is no part of it";
+        }
+    }
+}
+
 TEST(ProfileIO, Version2KeepsAZeroIdentifier)
 {
     cProfile::ptr_t p = CreateSRGBProfile();
@@ -559,6 +611,91 @@ TEST(ProfileIO, AFailedLoadAndAnUnusableProfileTellWhatIsWrong)
     tableless->colorSpace = Sig("CMYK");
     EXPECT_EQ(InputProblem(*tableless).toStdString(),
               "it has no table from its colours to the connection space (A2B0)");
+}
+
+// The tag count is an unsigned number: a directory that lists none, one
+// whose count runs past the bytes, and data that end inside the directory
+// are refused in words that say so (Little CMS builds no conversion through
+// any of them).
+TEST(ProfileIO, ATagDirectoryThatDoesNotFitIsRefusedInWords)
+{
+    IccBuilder b;
+    b.colorSpace = sig("GRAY");
+    b.add("wtpt", Bytes().tag("XYZ ").s15(0.9642).s15(1.0).s15(0.8249)).add("kTRC", Bytes().tag("curv").u32(0));
+    const QByteArray bytes = b.build();
+    ASSERT_EQ(bytes.size(), 188);
+    const auto counted = [&](uint32_t count) {
+        QByteArray c = bytes;
+        qToBigEndian<quint32>(count, c.data() + 128);
+        return c;
+    };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* words;
+    } rows[] = {
+        {"no tags", counted(0), "its tag directory lists no tags"},
+        {"six tags", counted(6), "its tag count of 6 does not fit its 188 bytes"},
+        {"a count past 2^31", counted(0x80000001u), "its tag count of 2147483649 does not fit its 188 bytes"},
+        {"the data ending at the count", bytes.left(130), "it ends inside its tag directory"},
+    };
+    LcmsProfile srgb(cmsCreate_sRGBProfile());
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        cProfile p;
+        EXPECT_FALSE(p.LoadFromMemory(row.bytes.constData(), row.bytes.size()));
+        EXPECT_EQ(p.LoadProblem().toStdString(), row.words);
+        LcmsProfile lcms = lcmsOpen(row.bytes);
+        EXPECT_FALSE(lcms && LcmsTransform(cmsCreateTransform(lcms.get(), TYPE_GRAY_8, srgb.get(), TYPE_RGB_8,
+                                                              INTENT_PERCEPTUAL, 0)));
+    }
+}
+
+// The header's size against the bytes there are: a profile followed by
+// padding goes out as the size counts it; one whose header counts more
+// bytes than there are (libpng refuses such bytes whole; Little CMS reads
+// what there is) is told and written anew from its tags, its size field
+// the bytes written.
+TEST(ProfileIO, AHeaderSizeOtherThanTheBytesPresentGoesOutAsTheBytesCounted)
+{
+    IccBuilder b;
+    b.colorSpace = sig("GRAY");
+    b.add("wtpt", Bytes().tag("XYZ ").s15(0.9642).s15(1.0).s15(0.8249)).add("kTRC", Bytes().tag("curv").u32(1).u16(0x01CD));
+    const QByteArray exact = b.build();
+    ASSERT_EQ(exact.size(), 192);
+    const auto sized = [&](uint32_t size, int padding) {
+        QByteArray c = exact + QByteArray(padding, '\0');
+        qToBigEndian<quint32>(size, c.data());
+        return c;
+    };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* damage; // null: none
+        bool asRead;
+    } rows[] = {
+        {"the size of the bytes", exact, nullptr, true},
+        {"64 bytes of padding after it", sized(192, 64), nullptr, true},
+        {"a size 64 bytes past them", sized(256, 0), "its header gives a size of 256 bytes, more than the 192 there "
+                                                     "are; it is written anew from its tags", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const cProfile::ptr_t p = load(row.bytes);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->LoadDamage(), row.damage ? QStringList{QString::fromUtf8(row.damage)} : QStringList());
+        const QByteArray written = save(*p);
+        EXPECT_EQ(be32(written, 0), uint32_t(written.size()));
+        if (row.asRead) {
+            EXPECT_EQ(written, exact);
+        }
+        LcmsProfile lcms = lcmsOpen(written);
+        ASSERT_TRUE(lcms);
+        auto* curve = static_cast<cmsToneCurve*>(cmsReadTag(lcms.get(), cmsSigGrayTRCTag));
+        ASSERT_TRUE(curve);
+        EXPECT_NEAR(cmsEstimateGamma(curve, 0.01), 1.8, 0.01);
+        EXPECT_TRUE(cmsReadTag(lcms.get(), cmsSigMediaWhitePointTag));
+    }
 }
 
 // A tag listed twice in the directory breaks the format's rules: Little CMS
