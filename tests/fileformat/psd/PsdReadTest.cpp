@@ -534,7 +534,7 @@ TEST(PsdRead, ExtraChannelsPastTheTransparencyAreToldByNameAndKind)
                            files.back());
     }
     QByteArray outside;
-    if (havePsdTools())
+    if (havePsdTools()) {
         ASSERT_TRUE(runPsdPython(
             QStringLiteral("import warnings, logging\n"
                            "warnings.filterwarnings('ignore'); logging.disable(logging.CRITICAL)\n"
@@ -548,6 +548,7 @@ TEST(PsdRead, ExtraChannelsPastTheTransparencyAreToldByNameAndKind)
                            " for k in range(max(len(pascal), len(uni)))]\n"
                            "    print(p.channels, '|'.join(names))\n"),
             paths, &outside));
+    }
     const QList<QByteArray> lines = outside.split('\n');
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
