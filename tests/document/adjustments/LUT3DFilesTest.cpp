@@ -351,14 +351,76 @@ TEST(LUT3DFiles, ParseCasesAndRefusedInput)
     };
     for (const Domain d : {Domain{"LUT_1D_SIZE 2\nLUT_1D_INPUT_RANGE 0 1\n0 0 0\n1 1 1\n", 1, false, 1.0f},
                            Domain{"LUT_1D_SIZE 2\nLUT_1D_INPUT_RANGE 0 2\n0 0 0\n1 1 1\n", 1, true, 0.5f},
+                           // A title does not drop the grid after the curve.
                            Domain{"TITLE x\nLUT_1D_SIZE 2\nLUT_3D_SIZE 2\n0 0 0\n1 1 1\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 "
                                   "1\n1 0 1\n0 1 1\n1 1 1\n",
-                                  1, false, 1.0f}}) {
+                                  3, false, 1.0f}}) {
         sParams p;
         ASSERT_TRUE(LUT3DLibrary::ReadFile(writeText(dir, "domain.cube", d.text), p));
         EXPECT_EQ(p.Table->UsedTables, d.used) << d.text;
         EXPECT_EQ(p.Table->Domain1D, d.domain1) << d.text;
         EXPECT_FLOAT_EQ(p.Table->Scale1D[0], d.scale) << d.text;
+    }
+}
+
+// The keywords as the published descriptions of the format give them: a
+// domain per channel for the one table of a file in the keyword style
+// (TITLE, DOMAIN_MIN, DOMAIN_MAX), an input range for all three channels of
+// its own table in the range style, which may hold a curve before a grid,
+// and a title in either. Each file is read, evaluated at inputs whose
+// outputs follow by hand from those rules (the grid of size 2 gives 1 - x
+// on every channel, the curve of 2 halves), written back and read again.
+TEST(LUT3DFiles, KeywordsOfBothStylesMeanWhatTheFormatSays)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray inverse;
+    for (int k = 0; k < 8; ++k)
+        inverse += QByteArray(k & 1 ? "0" : "1") + (k & 2 ? " 0" : " 1") + (k & 4 ? " 0\n" : " 1\n");
+    const QByteArray halves = "0 0 0\n0.5 0.5 0.5\n";
+    struct Row {
+        const char* header;
+        bool curve, grid;
+        int used;
+        float in[3], out[3];
+    };
+    const Row rows[] = {
+        // The range of a grid under a title, as grading tools write it.
+        {"TITLE \"Custom LUT\"\nLUT_3D_SIZE 2\nLUT_3D_INPUT_RANGE 0 2\n", false, true, 2, {1, 2, 0.5f}, {0.5f, 0, 0.75f}},
+        // A curve before a grid under a title: both apply.
+        {"TITLE \"Shaped\"\nLUT_1D_SIZE 2\nLUT_3D_SIZE 2\n", true, true, 3, {1, 0, 0.5f}, {0.5f, 1, 0.75f}},
+        // Each range to its own table.
+        {"LUT_1D_SIZE 2\nLUT_1D_INPUT_RANGE 0 2\nLUT_3D_SIZE 2\nLUT_3D_INPUT_RANGE 0 0.5\n", true, true, 3,
+         {1, 0.5f, 2}, {0.5f, 0.75f, 0}},
+        // A curve's range under a title.
+        {"TITLE \"Curve\"\nLUT_1D_SIZE 2\nLUT_1D_INPUT_RANGE 0 4\n", true, false, 1, {2, 4, 0}, {0.25f, 0.5f, 0}},
+        // Domains per channel, with and without a title.
+        {"TITLE \"Domains\"\nDOMAIN_MIN 0 0 -1\nDOMAIN_MAX 2 4 1\nLUT_3D_SIZE 2\n", false, true, 2, {1, 1, 0},
+         {0.5f, 0.75f, 0.5f}},
+        {"DOMAIN_MIN 0 0 0\nDOMAIN_MAX 1 2 1\nLUT_1D_SIZE 2\n", true, false, 1, {1, 1, 0.5f}, {0.5f, 0.25f, 0.25f}},
+        // Domains beside a curve and a grid, which need the range style: the
+        // grid's (the last table without a range of its own).
+        {"LUT_1D_SIZE 2\nLUT_3D_SIZE 2\nDOMAIN_MIN 0 0 0\nDOMAIN_MAX 2 1 1\n", true, true, 3, {1, 0, 0}, {0.75f, 1, 1}},
+    };
+    for (const Row& row : rows) {
+        const QByteArray text = QByteArray(row.header) + (row.curve ? halves : "") + (row.grid ? inverse : "");
+        sParams read;
+        ASSERT_TRUE(LUT3DLibrary::ReadFile(writeText(dir, QStringLiteral("in.cube"), text), read))
+            << row.header << read.Table->ErrorText.toStdString();
+        const QString written = dir.filePath(QStringLiteral("out.cube"));
+        ASSERT_TRUE(LUT3DLibrary::WriteFile(read, written)) << row.header;
+        sParams again;
+        ASSERT_TRUE(LUT3DLibrary::ReadFile(written, again)) << readText(written).toStdString();
+        for (const sParams* p : {&read, &again}) {
+            EXPECT_EQ(p->Table->UsedTables, row.used) << row.header;
+            float out[3];
+            p->Table->Evaluate(row.in, out, false);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(out[k], row.out[k], 1e-5f) << row.header << " channel " << k << "\n"
+                                                       << readText(written).toStdString();
+        }
+        const QString title = QString::fromUtf8(QByteArray(row.header).mid(7).split('"').value(0));
+        EXPECT_EQ(again.Title, QByteArray(row.header).startsWith("TITLE") ? title : QString()) << row.header;
     }
 }
 
