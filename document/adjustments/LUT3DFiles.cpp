@@ -895,6 +895,51 @@ void sections(const cLUT_1D3_3D& t, int& s1, int& n)
         n = 0;
 }
 
+// Whether the curves of the three channels are one curve.
+bool oneCurve(const cLUT_1D3_3D& t, int s1)
+{
+    for (int i = 0; i < s1; ++i)
+        if (t.Lut1D[1][size_t(i)] != t.Lut1D[0][size_t(i)] || t.Lut1D[2][size_t(i)] != t.Lut1D[0][size_t(i)])
+            return false;
+    return true;
+}
+
+// The record whose table a ".3dl" write writes in place of the one given,
+// where that format cannot hold it; false where the table goes out as it is.
+bool flattenedFor3dl(const sParams& params, sParams& flat)
+{
+    const cLUT_1D3_3D& t = *params.Table;
+    int s1 = 0, n = 0;
+    sections(t, s1, n);
+    // A ".3dl" file holds one shaper curve for the three channels and no
+    // input domain: a table with curves that differ by channel, or with a
+    // domain, goes out as its whole look at the points of a grid (of its
+    // own size, at least that of its curves up to 33 points), under no
+    // curve, rather than with two of its curves or its domain lost.
+    const bool domain = (s1 && t.Domain1D) || (n && t.Domain3D);
+    if (!(s1 && !oneCurve(t, s1)) && !domain)
+        return false;
+    const int size = std::max(n, std::min(std::max(s1, 2), 33));
+    auto grid = std::make_shared<cLUT_1D3_3D>();
+    grid->Resize3D(size);
+    if (grid->Size3D() != size)
+        return false;
+    float* cell = grid->Grid3D.data.data();
+    const float step = 1.0f / float(size - 1);
+    for (int r = 0; r < size; ++r)
+        for (int g = 0; g < size; ++g)
+            for (int b = 0; b < size; ++b, cell += 3) {
+                const float in[3] = {float(r) * step, float(g) * step, float(b) * step};
+                t.Evaluate(in, cell, false);
+            }
+    grid->Valid3D = true;
+    grid->UsedTables = 2;
+    grid->Kind = t.Kind;
+    flat = params;
+    flat.Table = grid;
+    return true;
+}
+
 // The JSON comment block; line feeds, carriage returns and backslashes are
 // escaped (and the header says so) only when the text holds a line break.
 bool writeBlock(QIODevice& device, const QByteArray& textData)
@@ -1088,6 +1133,8 @@ bool LUT3DLibrary::Write3dl(QIODevice& device, const sParams& params)
 {
     if (!params.Table)
         return false;
+    if (sParams flat; flattenedFor3dl(params, flat))
+        return Write3dl(device, flat);
     const cLUT_1D3_3D& t = *params.Table;
     bool any = false;
     auto text = [&](const QString& prefix, const QString& value) {
