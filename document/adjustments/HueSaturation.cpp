@@ -582,11 +582,20 @@ void Adjustment_HueSaturation::Apply(const PixelPlane& src, PixelPlane& dst, con
             set.values[k][0] = h.Hue;
             set.values[k][1] = h.Saturation;
             set.values[k][2] = h.Lightness;
-            const double twist = k == 0 ? kTwoPi : 0.0;
-            set.bounds[k][0] = float(double(h.pH0) + 3.141592653589793);
-            set.bounds[k][1] = float(double(h.pH1) + 3.141592653589793);
-            set.bounds[k][2] = float(double(h.pH2) + 3.141592653589793 + twist);
-            set.bounds[k][3] = float(double(h.pH3) + 3.141592653589793 + twist);
+            // Going up in hue from the rising border, a bound numerically
+            // below the one before it lies a turn further on: the default
+            // Reds cross hue 0 inside their core, a range moved in the panel
+            // or read from a file may cross it between any two bounds.
+            const float stored[4] = {h.pH0, h.pH1, h.pH2, h.pH3};
+            double previous = double(stored[0]) + 3.141592653589793;
+            set.bounds[k][0] = float(previous);
+            for (int b = 1; b < 4; ++b) {
+                double bound = double(stored[b]) + 3.141592653589793;
+                if (bound < previous)
+                    bound += kTwoPi * std::ceil((previous - bound) / kTwoPi);
+                set.bounds[k][b] = float(bound);
+                previous = bound;
+            }
         }
         set.masterHue = record->table[0][0];
         set.masterSat = record->table[0][1];

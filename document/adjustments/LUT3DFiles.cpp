@@ -439,24 +439,26 @@ private:
         if (key == "LUT_1D_SIZE") {
             cubeSize(tokens.next(), cLUT_1D3_3D::kMax1D, size1_, "LUT_1D_SIZE", cause);
         } else if (key == "LUT_1D_INPUT_RANGE") {
-            if (!toReal(tokens.next(), mins_[0]) || !toReal(tokens.next(), maxs_[0]))
+            if (!toReal(tokens.next(), range1_[0]) || !toReal(tokens.next(), range1_[1]))
                 cause = QStringLiteral("LUT_1D_INPUT_RANGE needs two numbers");
+            ranged1_ = true;
         } else if (key == "LUT_3D_SIZE") {
             if (cubeSize(tokens.next(), cLUT_1D3_3D::kMax3D, n_, "LUT_3D_SIZE", cause))
                 count3_ = int64_t(n_) * n_ * n_;
         } else if (key == "LUT_3D_INPUT_RANGE") {
-            if (!toReal(tokens.next(), mins_[1]) || !toReal(tokens.next(), maxs_[1]))
+            if (!toReal(tokens.next(), range3_[0]) || !toReal(tokens.next(), range3_[1]))
                 cause = QStringLiteral("LUT_3D_INPUT_RANGE needs two numbers");
+            ranged3_ = true;
         } else if (key == "TITLE") {
             title(tokens);
         } else if (key == "DOMAIN_MIN") {
             if (!readReals(tokens, mins_, 3))
                 cause = QStringLiteral("DOMAIN_MIN needs three numbers");
-            style_ = true;
+            style_ = domain_ = true;
         } else if (key == "DOMAIN_MAX") {
             if (!readReals(tokens, maxs_, 3))
                 cause = QStringLiteral("DOMAIN_MAX needs three numbers");
-            style_ = true;
+            style_ = domain_ = true;
         } else {
             keyword = false;
         }
@@ -532,16 +534,18 @@ private:
             return QStringLiteral("the file holds no table (no LUT_1D_SIZE or LUT_3D_SIZE)");
         if (read1_ != size1_ || read3_ != count3_)
             return QStringLiteral("the file ends after %1 of %2 data lines").arg(read1_ + read3_).arg(size1_ + count3_);
-        for (int k = 0; k < 3; ++k)
-            if (!(maxs_[k] > mins_[k]))
+        const float* const lows[5] = {&mins_[0], &mins_[1], &mins_[2], &range1_[0], &range3_[0]};
+        const float* const highs[5] = {&maxs_[0], &maxs_[1], &maxs_[2], &range1_[1], &range3_[1]};
+        for (int k = 0; k < 5; ++k)
+            if (!(*highs[k] > *lows[k]))
                 return QStringLiteral("an input range whose maximum is not above its minimum");
         block_.finish(p_);
         t_.Valid1D = size1_ > 0;
         t_.Valid3D = n_ > 0;
         // Domains too narrow or too wide for a finite scale are refused too.
-        for (int k = 0; k < 3; ++k) {
+        for (int k = 0; k < 5; ++k) {
             float scale = 1.0f, offset = 0.0f;
-            domainOf(mins_[k], maxs_[k], scale, offset);
+            domainOf(*lows[k], *highs[k], scale, offset);
             if (!std::isfinite(scale) || !(scale > 0.0f) || !std::isfinite(offset))
                 return QStringLiteral("an input range too narrow or too wide for a scale");
         }
@@ -549,23 +553,32 @@ private:
         return {};
     }
 
-    // The ranges of a plain table apply to its 1D and 3D tables each; those
-    // of a style table (title or domains given) to its one table per channel.
+    // A table of the keyword style (a title or domains given, one table, no
+    // input range keyword) takes the domains for its one table, per channel.
+    // Any other is of the range style, which may hold a curve before a grid:
+    // each input range applies to its own table on every channel, and
+    // domains given beside them to the last table whose range is not given
+    // (a title beside them is only the title).
     void setDomains()
     {
-        if (!style_) {
+        if (!style_ || ranged1_ || ranged3_ || (size1_ > 0 && n_ > 0)) {
             t_.Kind = 3;
             t_.UsedTables = (size1_ > 0 ? 1 : 0) + (n_ > 0 ? 2 : 0);
-            if (size1_ > 0 && differsFromUnit(mins_[0], maxs_[0])) {
-                t_.Domain1D = true;
-                for (int k = 0; k < 3; ++k)
-                    domainOf(mins_[0], maxs_[0], t_.Scale1D[k], t_.Offset1D[k]);
-            }
-            if (n_ > 0 && differsFromUnit(mins_[1], maxs_[1])) {
-                t_.Domain3D = true;
-                for (int k = 0; k < 3; ++k)
-                    domainOf(mins_[1], maxs_[1], t_.Scale3D[k], t_.Offset3D[k]);
-            }
+            const bool domainOn3D = domain_ && n_ > 0 && !ranged3_;
+            const bool domainOn1D = domain_ && !domainOn3D && size1_ > 0 && !ranged1_;
+            const auto stage = [&](bool present, bool byDomain, const float range[2], bool& on, float* scale,
+                                   float* offset) {
+                for (int k = 0; k < 3; ++k) {
+                    const float lo = byDomain ? mins_[k] : range[0], hi = byDomain ? maxs_[k] : range[1];
+                    if (present && differsFromUnit(lo, hi))
+                        on = true;
+                }
+                if (on)
+                    for (int k = 0; k < 3; ++k)
+                        domainOf(byDomain ? mins_[k] : range[0], byDomain ? maxs_[k] : range[1], scale[k], offset[k]);
+            };
+            stage(size1_ > 0, domainOn1D, range1_, t_.Domain1D, t_.Scale1D, t_.Offset1D);
+            stage(n_ > 0, domainOn3D, range3_, t_.Domain3D, t_.Scale3D, t_.Offset3D);
             return;
         }
         t_.Kind = 2;
@@ -589,7 +602,8 @@ private:
     int64_t read1_ = 0, read3_ = 0;
     int64_t cellR_ = 0, cellG_ = 0, cellB_ = 0;
     float mins_[3] = {0, 0, 0}, maxs_[3] = {1, 1, 1};
-    bool header_ = true, style_ = false, anyContent_ = false;
+    float range1_[2] = {0, 1}, range3_[2] = {0, 1};
+    bool header_ = true, style_ = false, domain_ = false, ranged1_ = false, ranged3_ = false, anyContent_ = false;
 };
 
 bool readCube(QIODevice& device, sParams& p, cLUT_1D3_3D& t, ReadFailure& failure)
@@ -881,6 +895,51 @@ void sections(const cLUT_1D3_3D& t, int& s1, int& n)
         n = 0;
 }
 
+// Whether the curves of the three channels are one curve.
+bool oneCurve(const cLUT_1D3_3D& t, int s1)
+{
+    for (int i = 0; i < s1; ++i)
+        if (t.Lut1D[1][size_t(i)] != t.Lut1D[0][size_t(i)] || t.Lut1D[2][size_t(i)] != t.Lut1D[0][size_t(i)])
+            return false;
+    return true;
+}
+
+// The record whose table a ".3dl" write writes in place of the one given,
+// where that format cannot hold it; false where the table goes out as it is.
+bool flattenedFor3dl(const sParams& params, sParams& flat)
+{
+    const cLUT_1D3_3D& t = *params.Table;
+    int s1 = 0, n = 0;
+    sections(t, s1, n);
+    // A ".3dl" file holds one shaper curve for the three channels and no
+    // input domain: a table with curves that differ by channel, or with a
+    // domain, goes out as its whole look at the points of a grid (of its
+    // own size, at least that of its curves up to 33 points), under no
+    // curve, rather than with two of its curves or its domain lost.
+    const bool domain = (s1 && t.Domain1D) || (n && t.Domain3D);
+    if (!(s1 && !oneCurve(t, s1)) && !domain)
+        return false;
+    const int size = std::max(n, std::min(std::max(s1, 2), 33));
+    auto grid = std::make_shared<cLUT_1D3_3D>();
+    grid->Resize3D(size);
+    if (grid->Size3D() != size)
+        return false;
+    float* cell = grid->Grid3D.data.data();
+    const float step = 1.0f / float(size - 1);
+    for (int r = 0; r < size; ++r)
+        for (int g = 0; g < size; ++g)
+            for (int b = 0; b < size; ++b, cell += 3) {
+                const float in[3] = {float(r) * step, float(g) * step, float(b) * step};
+                t.Evaluate(in, cell, false);
+            }
+    grid->Valid3D = true;
+    grid->UsedTables = 2;
+    grid->Kind = t.Kind;
+    flat = params;
+    flat.Table = grid;
+    return true;
+}
+
 // The JSON comment block; line feeds, carriage returns and backslashes are
 // escaped (and the header says so) only when the text holds a line break.
 bool writeBlock(QIODevice& device, const QByteArray& textData)
@@ -1019,21 +1078,27 @@ bool LUT3DLibrary::WriteCube(QIODevice& device, const sParams& params)
     } else {
         if (any && !writeLine(device, QByteArray()))
             return false;
-        float lo, hi;
-        if (s1) {
-            if (!writeLine(device, "LUT_1D_SIZE " + QByteArray::number(s1)))
+        // A stage's range, the same on every channel; a last stage whose
+        // channels differ goes out as domains (which a read gives the last
+        // stage without a range); a first one cannot.
+        const auto stage = [&](const char* size, int entries, const char* keyword, const float* scale,
+                               const float* offset, bool last) {
+            if (!writeLine(device, size + QByteArray::number(entries)))
                 return false;
-            range(t.Scale1D, t.Offset1D, 0, lo, hi);
-            if ((lo != 0.0f || hi != 1.0f) && !writeLine(device, "LUT_1D_INPUT_RANGE " + general(lo) + " " + general(hi)))
-                return false;
-        }
-        if (n) {
-            if (!writeLine(device, "LUT_3D_SIZE " + QByteArray::number(n)))
-                return false;
-            range(t.Scale3D, t.Offset3D, 0, lo, hi);
-            if ((lo != 0.0f || hi != 1.0f) && !writeLine(device, "LUT_3D_INPUT_RANGE " + general(lo) + " " + general(hi)))
-                return false;
-        }
+            float lo[3], hi[3];
+            for (int k = 0; k < 3; ++k)
+                range(scale, offset, k, lo[k], hi[k]);
+            if (lo[1] != lo[0] || lo[2] != lo[0] || hi[1] != hi[0] || hi[2] != hi[0])
+                return last &&
+                       writeLine(device, "DOMAIN_MIN " + general(lo[0]) + " " + general(lo[1]) + " " + general(lo[2])) &&
+                       writeLine(device, "DOMAIN_MAX " + general(hi[0]) + " " + general(hi[1]) + " " + general(hi[2]));
+            return (lo[0] == 0.0f && hi[0] == 1.0f) ||
+                   writeLine(device, keyword + general(lo[0]) + " " + general(hi[0]));
+        };
+        if (s1 && !stage("LUT_1D_SIZE ", s1, "LUT_1D_INPUT_RANGE ", t.Scale1D, t.Offset1D, n == 0))
+            return false;
+        if (n && !stage("LUT_3D_SIZE ", n, "LUT_3D_INPUT_RANGE ", t.Scale3D, t.Offset3D, true))
+            return false;
     }
     if (s1) {
         if (!writeLine(device, QByteArray()) || !writeLine(device, QByteArray("#1D data section")))
@@ -1068,6 +1133,8 @@ bool LUT3DLibrary::Write3dl(QIODevice& device, const sParams& params)
 {
     if (!params.Table)
         return false;
+    if (sParams flat; flattenedFor3dl(params, flat))
+        return Write3dl(device, flat);
     const cLUT_1D3_3D& t = *params.Table;
     bool any = false;
     auto text = [&](const QString& prefix, const QString& value) {

@@ -604,6 +604,7 @@ bool FileFormatPSD::LoadData(QIODevice* device, NamedDocumentList& documents, Da
             document->SetActiveLayers(active);
             documents.documents.push_back(NamedDocument{document, QString()});
             m_warnings = file.m_damage;
+            m_notes = file.readNotes;
             if (const QString note = file.ExtraChannelsNotRead(); !note.isEmpty())
                 m_notes << note;
             return true;

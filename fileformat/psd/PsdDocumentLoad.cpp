@@ -282,6 +282,14 @@ void PsdFileStruct::BuildRasterLayer(DocumentData& document, PsdLayerRecord& rec
                                        "is kept and saved again)")
                             .arg(visibleText(record.name)));
     }
+    // An adjustment this reader does not carry: the layer is the pixels the
+    // file holds for it (as a rule none), so what lies below shows without
+    // the adjustment, a picture unlike the file's. The file is sound: told
+    // as passed over, not as damage.
+    if (!record.adjustment && !record.adjustmentKeys.empty())
+        readNotes << QStringLiteral("the layer \"%1\": %2 is not drawn here, so the layers below it show without "
+                                    "it (the layer is read as the pixels the file holds for it)")
+                         .arg(visibleText(record.name), PsdPixelsOfWords(record.adjustmentKeys.front()));
     keepRecordBlocks(*raster, record, true);
     const uint32_t id = document.AddLayer(layer, parentId, 0, 1);
     noteActive(record, id, active);

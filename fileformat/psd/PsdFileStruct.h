@@ -351,6 +351,10 @@ public:
     // What a save that writes the record tells of it: what it leaves out of
     // the blocks the layer was read with, in the words of PsdSaveLossLine.
     QStringList saveNotes;
+    // What a load passed over that is no damage, one line each: data of a
+    // valid file that this reader does not carry into the document (an
+    // adjustment layer of a kind it does not draw).
+    QStringList readNotes;
 
     // Header.
     int colorModel = 0;

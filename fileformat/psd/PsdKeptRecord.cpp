@@ -683,12 +683,15 @@ QString PsdKeptGrammarTrouble(uint32_t key, const QByteArray& body)
     case fourCC("lsct"):
     case fourCC("lsdk"): return sectionTrouble(body);
     case fourCC("hue2"):
-        // The editor writes 100 bytes or 136.
-        return (body.size() == 100 || body.size() == 136) && u16At(body, 0) == 2
-                   ? QString()
-                   : QStringLiteral("its %1 of version %2 are not the 100 or 136 of version 2")
-                         .arg(countOf(body.size(), "byte", "bytes"))
-                         .arg(u16At(body, 0));
+        // The editor writes 100 bytes or 136; the colorize flag is 0 or 1
+        // (readers differ on another value: a colorize or not).
+        if (!((body.size() == 100 || body.size() == 136) && u16At(body, 0) == 2))
+            return QStringLiteral("its %1 of version %2 are not the 100 or 136 of version 2")
+                .arg(countOf(body.size(), "byte", "bytes"))
+                .arg(u16At(body, 0));
+        if (uint8_t(body[2]) > 1)
+            return QStringLiteral("its colorize flag is %1, not 0 or 1").arg(uint8_t(body[2]));
+        return QString();
     case fourCC("knko"):
     case fourCC("clbl"):
     case fourCC("tsly"):
@@ -701,7 +704,8 @@ QString PsdKeptGrammarTrouble(uint32_t key, const QByteArray& body)
     }
     case fourCC("SoCo"):
     case fourCC("GdFl"):
-    case fourCC("vstk"): return descriptorGrammarTrouble(body, 0);
+    case fourCC("vstk"):
+    case fourCC("CgEd"): return descriptorGrammarTrouble(body, 0);
     case fourCC("vscg"):
     case fourCC("vogk"):
     case fourCC("lfx2"):

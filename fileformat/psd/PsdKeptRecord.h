@@ -211,7 +211,9 @@ QString PsdKeptBlockTrouble(uint32_t key, const QByteArray& body);
 // record gives), zeros after them; old-style effects of the known kinds,
 // each once and of the length of its version; a section of a known type,
 // blend key and subtype; a flag of 0 or 1 (a knockout of 0 to 2) and zeros
-// after it. What a save writes as read reads so in every reader.
+// after it; a hue/saturation block of version 2, 100 or 136 bytes, with a
+// colorize flag of 0 or 1. What a save writes as read reads so in every
+// reader.
 QString PsdKeptGrammarTrouble(uint32_t key, const QByteArray& body);
 // What a block turned into pixels was, in the words of a save that tells it
 // ("its type", "its smart object", "its levels adjustment"); empty for a

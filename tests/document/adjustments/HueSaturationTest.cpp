@@ -244,6 +244,53 @@ TEST(HueSaturation, RangesFeatherBetweenTheirBounds)
     EXPECT_NEAR(hslAt(2), 100.0f, 1.0f);
 }
 
+// A range whose bounds cross hue 0 between any two of them, as the panel
+// lets a user move it and as files from the editor hold it (bounds in HSL
+// degrees, the form those files store): saturation -1 greys a hue in its
+// core, halves the saturation at the middle of a border and keeps it
+// outside, for every range and wherever the crossing falls.
+TEST(HueSaturation, RangesCrossingHueZeroAnywhere)
+{
+    struct Row {
+        int range;
+        float bounds[4];
+        float core, border, outside;
+    };
+    const Row rows[] = {
+        {1, {315, 345, 15, 45}, 0, 330, 120},    // the default Reds: in the core
+        {1, {207, 239, 351, 37}, 295, 14, 120},  // Reds moved: in the falling border
+        {4, {279, 46, 107, 147}, 76.5f, 342.5f, 200}, // Cyans: in the rising border
+        {5, {222, 260, 353, 23}, 306.5f, 8, 120},     // Blues: in the falling border
+        {2, {330, 359, 29, 59}, 14, 344.5f, 180},     // Yellows: in the core
+        {6, {255, 285, 315, 345}, 300, 270, 120},     // Magentas as they are
+    };
+    for (const Row& row : rows) {
+        Adjustment_HueSaturation adj;
+        HueRange& range = adj.params.ranges[row.range];
+        float* stored[4] = {&range.pH0, &range.pH1, &range.pH2, &range.pH3};
+        for (int b = 0; b < 4; ++b)
+            *stored[b] = (row.bounds[b] - 180.0f) * kPi / 180.0f;
+        range.Saturation = -1.0f;
+        std::vector<std::vector<uint8_t>> rgb(3);
+        for (const float hue : {row.core, row.border, row.outside}) {
+            float r, g, b;
+            HslToRgb(hue, 100.0f, 50.0f, r, g, b);
+            rgb[0].push_back(uint8_t(std::lround(r)));
+            rgb[1].push_back(uint8_t(std::lround(g)));
+            rgb[2].push_back(uint8_t(std::lround(b)));
+        }
+        PixelPlane p = plane<uint8_t>(kRgb, rgb);
+        apply<uint8_t>(adj, p, kRgb);
+        const float expected[3] = {0.0f, 50.0f, 100.0f};
+        for (size_t x = 0; x < 3; ++x) {
+            float h, s, l;
+            RgbToHsl(channelValues<uint8_t>(p, 2)[x], channelValues<uint8_t>(p, 3)[x], channelValues<uint8_t>(p, 4)[x],
+                     h, s, l);
+            EXPECT_NEAR(s, expected[x], 3.0f) << "range " << row.range << " from " << row.bounds[0] << " pixel " << x;
+        }
+    }
+}
+
 TEST(HueSaturation, Colorize)
 {
     Adjustment_HueSaturation adj;

@@ -22,7 +22,10 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <utility>
@@ -351,14 +354,144 @@ TEST(LUT3DFiles, ParseCasesAndRefusedInput)
     };
     for (const Domain d : {Domain{"LUT_1D_SIZE 2\nLUT_1D_INPUT_RANGE 0 1\n0 0 0\n1 1 1\n", 1, false, 1.0f},
                            Domain{"LUT_1D_SIZE 2\nLUT_1D_INPUT_RANGE 0 2\n0 0 0\n1 1 1\n", 1, true, 0.5f},
+                           // A title does not drop the grid after the curve.
                            Domain{"TITLE x\nLUT_1D_SIZE 2\nLUT_3D_SIZE 2\n0 0 0\n1 1 1\n0 0 0\n1 0 0\n0 1 0\n1 1 0\n0 0 "
                                   "1\n1 0 1\n0 1 1\n1 1 1\n",
-                                  1, false, 1.0f}}) {
+                                  3, false, 1.0f}}) {
         sParams p;
         ASSERT_TRUE(LUT3DLibrary::ReadFile(writeText(dir, "domain.cube", d.text), p));
         EXPECT_EQ(p.Table->UsedTables, d.used) << d.text;
         EXPECT_EQ(p.Table->Domain1D, d.domain1) << d.text;
         EXPECT_FLOAT_EQ(p.Table->Scale1D[0], d.scale) << d.text;
+    }
+}
+
+// The keywords as the published descriptions of the format give them: a
+// domain per channel for the one table of a file in the keyword style
+// (TITLE, DOMAIN_MIN, DOMAIN_MAX), an input range for all three channels of
+// its own table in the range style, which may hold a curve before a grid,
+// and a title in either. Each file is read, evaluated at inputs whose
+// outputs follow by hand from those rules (the grid of size 2 gives 1 - x
+// on every channel, the curve of 2 halves), written back and read again.
+TEST(LUT3DFiles, KeywordsOfBothStylesMeanWhatTheFormatSays)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray inverse;
+    for (int k = 0; k < 8; ++k)
+        inverse += QByteArray(k & 1 ? "0" : "1") + (k & 2 ? " 0" : " 1") + (k & 4 ? " 0\n" : " 1\n");
+    const QByteArray halves = "0 0 0\n0.5 0.5 0.5\n";
+    struct Row {
+        const char* header;
+        bool curve, grid;
+        int used;
+        float in[3], out[3];
+    };
+    const Row rows[] = {
+        // The range of a grid under a title, as grading tools write it.
+        {"TITLE \"Custom LUT\"\nLUT_3D_SIZE 2\nLUT_3D_INPUT_RANGE 0 2\n", false, true, 2, {1, 2, 0.5f}, {0.5f, 0, 0.75f}},
+        // A curve before a grid under a title: both apply.
+        {"TITLE \"Shaped\"\nLUT_1D_SIZE 2\nLUT_3D_SIZE 2\n", true, true, 3, {1, 0, 0.5f}, {0.5f, 1, 0.75f}},
+        // Each range to its own table.
+        {"LUT_1D_SIZE 2\nLUT_1D_INPUT_RANGE 0 2\nLUT_3D_SIZE 2\nLUT_3D_INPUT_RANGE 0 0.5\n", true, true, 3,
+         {1, 0.5f, 2}, {0.5f, 0.75f, 0}},
+        // A curve's range under a title.
+        {"TITLE \"Curve\"\nLUT_1D_SIZE 2\nLUT_1D_INPUT_RANGE 0 4\n", true, false, 1, {2, 4, 0}, {0.25f, 0.5f, 0}},
+        // Domains per channel, with and without a title.
+        {"TITLE \"Domains\"\nDOMAIN_MIN 0 0 -1\nDOMAIN_MAX 2 4 1\nLUT_3D_SIZE 2\n", false, true, 2, {1, 1, 0},
+         {0.5f, 0.75f, 0.5f}},
+        {"DOMAIN_MIN 0 0 0\nDOMAIN_MAX 1 2 1\nLUT_1D_SIZE 2\n", true, false, 1, {1, 1, 0.5f}, {0.5f, 0.25f, 0.25f}},
+        // Domains beside a curve and a grid, which need the range style: the
+        // grid's (the last table without a range of its own).
+        {"LUT_1D_SIZE 2\nLUT_3D_SIZE 2\nDOMAIN_MIN 0 0 0\nDOMAIN_MAX 2 1 1\n", true, true, 3, {1, 0, 0}, {0.75f, 1, 1}},
+    };
+    for (const Row& row : rows) {
+        const QByteArray text = QByteArray(row.header) + (row.curve ? halves : "") + (row.grid ? inverse : "");
+        sParams read;
+        ASSERT_TRUE(LUT3DLibrary::ReadFile(writeText(dir, QStringLiteral("in.cube"), text), read))
+            << row.header << read.Table->ErrorText.toStdString();
+        const QString written = dir.filePath(QStringLiteral("out.cube"));
+        ASSERT_TRUE(LUT3DLibrary::WriteFile(read, written)) << row.header;
+        sParams again;
+        ASSERT_TRUE(LUT3DLibrary::ReadFile(written, again)) << readText(written).toStdString();
+        for (const sParams* p : {&read, &again}) {
+            EXPECT_EQ(p->Table->UsedTables, row.used) << row.header;
+            float out[3];
+            p->Table->Evaluate(row.in, out, false);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(out[k], row.out[k], 1e-5f) << row.header << " channel " << k << "\n"
+                                                       << readText(written).toStdString();
+        }
+        const QString title = QString::fromUtf8(QByteArray(row.header).mid(7).split('"').value(0));
+        EXPECT_EQ(again.Title, QByteArray(row.header).startsWith("TITLE") ? title : QString()) << row.header;
+    }
+}
+
+// A ".3dl" file holds one shaper curve for all three channels and no
+// domain: tables whose curves differ by channel, or that have a domain, go
+// out as their look at the points of a grid, and read back give it there
+// (to the format's 12 bits); a table of one curve goes out as that curve.
+// The expected values follow by hand from each ".cube" table's rows.
+TEST(LUT3DFiles, A3dlSaveKeepsTheLookOfWhatItCannotHold)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto rows = [](int n, const std::function<std::array<double, 3>(double, double, double)>& f) {
+        QByteArray text;
+        for (int b = 0; b < n; ++b)
+            for (int g = 0; g < n; ++g)
+                for (int r = 0; r < n; ++r) {
+                    const auto v = f(r / double(n - 1), g / double(n - 1), b / double(n - 1));
+                    text += QByteArray::number(v[0], 'f', 6) + ' ' + QByteArray::number(v[1], 'f', 6) + ' ' +
+                            QByteArray::number(v[2], 'f', 6) + '\n';
+                }
+        return text;
+    };
+    QByteArray perChannel, same;
+    for (int i = 0; i < 5; ++i) {
+        const double x = i / 4.0;
+        perChannel += QByteArray::number(x, 'f', 6) + ' ' + QByteArray::number(0.5 * x, 'f', 6) + ' ' +
+                      QByteArray::number(1 - x, 'f', 6) + '\n';
+        same += QByteArray::number(x * x, 'f', 6) + ' ' + QByteArray::number(x * x, 'f', 6) + ' ' +
+                QByteArray::number(x * x, 'f', 6) + '\n';
+    }
+    const auto inverse = [](double r, double g, double b) { return std::array<double, 3>{1 - r, 1 - g, 1 - b}; };
+    struct Row {
+        const char* name;
+        QByteArray cube;
+        std::vector<double> at;
+        std::function<std::array<double, 3>(double, double, double)> look;
+    };
+    const std::vector<double> fifths = {0, 0.25, 0.5, 0.75, 1}, halves = {0, 0.5, 1};
+    const Row cases[] = {
+        {"curves by channel", "LUT_1D_SIZE 5\n" + perChannel, fifths,
+         [](double r, double g, double b) { return std::array<double, 3>{r, 0.5 * g, 1 - b}; }},
+        {"curves by channel before a grid", "LUT_1D_SIZE 5\nLUT_3D_SIZE 3\n" + perChannel + rows(3, inverse), fifths,
+         [](double r, double g, double b) { return std::array<double, 3>{1 - r, 1 - 0.5 * g, b}; }},
+        {"a grid's domain", "DOMAIN_MIN 0 0 0\nDOMAIN_MAX 2 2 2\nLUT_3D_SIZE 3\n" + rows(3, inverse), halves,
+         [](double r, double g, double b) { return std::array<double, 3>{1 - r / 2, 1 - g / 2, 1 - b / 2}; }},
+        {"one curve", "LUT_1D_SIZE 5\n" + same, fifths,
+         [](double r, double g, double b) { return std::array<double, 3>{r * r, g * g, b * b}; }},
+    };
+    for (const Row& row : cases) {
+        SCOPED_TRACE(row.name);
+        sParams read;
+        ASSERT_TRUE(LUT3DLibrary::ReadFile(writeText(dir, QStringLiteral("in.cube"), row.cube), read))
+            << read.Table->ErrorText.toStdString();
+        const QString path = dir.filePath(QStringLiteral("out.3dl"));
+        ASSERT_TRUE(LUT3DLibrary::WriteFile(read, path));
+        sParams back;
+        ASSERT_TRUE(LUT3DLibrary::ReadFile(path, back)) << back.Table->ErrorText.toStdString();
+        for (const double r : row.at)
+            for (const double g : row.at)
+                for (const double b : row.at) {
+                    const float in[3] = {float(r), float(g), float(b)};
+                    float out[3];
+                    back.Table->Evaluate(in, out, false);
+                    const auto want = row.look(r, g, b);
+                    for (int k = 0; k < 3; ++k)
+                        ASSERT_NEAR(out[k], want[size_t(k)], 1.5e-3) << r << " " << g << " " << b << " channel " << k;
+                }
     }
 }
 
@@ -517,10 +650,27 @@ TEST(LUT3DFiles, WritersTextsAndRoundTrips)
             EXPECT_NEAR(r.Table->Scale1D[0], 0.5f, 1e-6);
             EXPECT_NEAR(r.Table->Offset1D[0], 0.25f, 1e-6);
         }
-        if (trip.used & 2) {
+        if ((trip.used & 2) && trip.kind != 1) {
             ASSERT_EQ(r.Table->Size3D(), 17);
             for (size_t i = 0; i < table->Grid3D.data.size(); ++i)
-                ASSERT_NEAR(r.Table->Grid3D.data[i], table->Grid3D.data[i], trip.kind == 1 ? 0.6f / 4095 : 1e-6f);
+                ASSERT_NEAR(r.Table->Grid3D.data[i], table->Grid3D.data[i], 1e-6f);
+        }
+        // The ".3dl" file cannot hold curves that differ by channel or a
+        // domain: its grid, of the curves' 33 points, holds the table's look
+        // at its points (A3dlSaveKeepsTheLookOfWhatItCannotHold).
+        if (trip.kind == 1) {
+            ASSERT_EQ(r.Table->Size3D(), 33);
+            EXPECT_FALSE(r.Table->Valid1D);
+            const float* cell = r.Table->Grid3D.data.data();
+            for (int red = 0; red < 33; ++red)
+                for (int green = 0; green < 33; ++green)
+                    for (int blue = 0; blue < 33; ++blue, cell += 3) {
+                        const float in[3] = {red / 32.0f, green / 32.0f, blue / 32.0f};
+                        float look[3];
+                        p.Table->Evaluate(in, look, false);
+                        for (int k = 0; k < 3; ++k)
+                            ASSERT_NEAR(cell[k], std::clamp(look[k], 0.0f, 1.0f), 0.6f / 4095);
+                    }
         }
     }
 }

@@ -1135,6 +1135,22 @@ TEST(NativeKeptRecords, AKeptBodyGoesOutOnlyWhereTheFormatsGrammarReadsItAndItHo
              return true;
          },
          "it does not read by the format's rules: its 102 bytes of version 2 are not the 100 or 136 of version 2"},
+        {"a hue/saturation block whose colorize flag is 2", 3, "Hue/Saturation 2", "hue2",
+         [&](FF::PsdKeptBlocks& b) {
+             (*body(b, "hue2"))[2] = 2;
+             return true;
+         },
+         "it does not read by the format's rules: its colorize flag is 2, not 0 or 1"},
+        {"the adjustment's further data giving a key twice", 3, "Hue/Saturation 1", "CgEd",
+         [&](FF::PsdKeptBlocks& b) {
+             QByteArray& e = *body(b, "CgEd");
+             const int at = e.indexOf("Cntrlong");
+             if (at < 0)
+                 return false;
+             e.replace(at, 4, "Brgh");
+             return true;
+         },
+         "it does not read by the format's rules: its descriptor gives 1 key again in one object", WithoutTheBlock},
         {"a group's section of type 9", 4, "Group 1", "lsct",
          [&](FF::PsdKeptBlocks& b) {
              (*body(b, "lsct"))[3] = 9;

@@ -47,21 +47,35 @@ QByteArray tagged(const char* key, const QByteArray& body)
     return Bytes().text("8BIM").text(key).u32(uint32_t(body.size())).raw(body).data;
 }
 
-// The records of a one-layer file whose record ends with the blocks.
-std::vector<PsdLayerRecord> recordsWith(const QByteArray& blocks)
+// A one-layer file (a layer "L" of one pixel, or of none with its four
+// channels empty as the editor writes an adjustment layer) whose record ends
+// with the blocks.
+QByteArray oneLayerFile(const QByteArray& blocks, bool empty = false)
 {
     Bytes record;
-    record.u32(0).u32(0).u32(1).u32(1).u16(1).u16(0xFFFF).u32(3);
+    if (empty)
+        record.u32(0).u32(0).u32(0).u32(0).u16(4).u16(0xFFFF).u32(2).u16(0).u32(2).u16(1).u32(2).u16(2).u32(2);
+    else
+        record.u32(0).u32(0).u32(1).u32(1).u16(1).u16(0xFFFF).u32(3);
     record.text("8BIMnorm").u8(255).u8(0).u8(8).u8(0);
     const QByteArray extra = Bytes().u32(0).u32(0).u8(1).text("L").u16(0).data + blocks;
     record.u32(uint32_t(extra.size())).raw(extra);
     Bytes info;
-    info.u16(1).raw(record.data).u16(0).u8(255).u8(0);
+    if (empty)
+        info.u16(1).raw(record.data).u16(0).u16(0).u16(0).u16(0);
+    else
+        info.u16(1).raw(record.data).u16(0).u8(255).u8(0);
     Bytes section;
     section.u32(uint32_t(info.size())).raw(info.data).u32(0);
     Bytes file = header(3, 1, 1, 8, 3);
     file.u32(0).u32(0).u32(uint32_t(section.size())).raw(section.data).u16(0).zeros(3);
-    MemoryFile m(file.data);
+    return file.data;
+}
+
+// The records of a one-layer file whose record ends with the blocks.
+std::vector<PsdLayerRecord> recordsWith(const QByteArray& blocks)
+{
+    MemoryFile m(oneLayerFile(blocks));
     readHeaderToLayers(*m.file);
     return m.file->layerRecords;
 }
@@ -230,6 +244,53 @@ TEST(PsdAdjustment, BlocksAreReadIntoAdjustments)
             ASSERT_EQ(adjustment->Type(), 4);
             EXPECT_EQ(paramsText(static_cast<const Adjustment_HueSaturation*>(adjustment)->params), c.expected);
         }
+    }
+}
+
+// Every adjustment block the format has, each the one adjustment of a
+// layer: the kinds this reader does not draw load as the layer's pixels
+// (none here) and the load says so in words, naming the layer and the kind
+// its key stands for, as no damage (the file is sound); invert and
+// hue/saturation load as adjustments without a word.
+TEST(PsdAdjustment, KindsNotDrawnAreToldOnRead)
+{
+    struct Row {
+        const char* key;
+        const char* kind; // the words for it; empty for a kind drawn here
+    };
+    const Row rows[] = {
+        {"levl", "levels"},          {"curv", "curves"},
+        {"brit", "brightness/contrast"}, {"CgEd", "brightness/contrast"},
+        {"blnc", "colour balance"},  {"hue ", "hue/saturation"},
+        {"selc", "selective colour"}, {"mixr", "channel mixer"},
+        {"grdm", "gradient map"},    {"thrs", "threshold"},
+        {"post", "posterize"},       {"vibA", "vibrance"},
+        {"expA", "exposure"},        {"phfl", "photo filter"},
+        {"clrL", "colour lookup"},   {"blwh", "black and white"},
+        {"nvrt", ""},                {"hue2", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.key);
+        const std::string key = row.key;
+        const QByteArray body = key == "hue2" ? hueBody(false, {0, 0, 0, 30, 25, -10}, 100)
+                                : key == "nvrt" ? QByteArray()
+                                                : Bytes().u16(1).u16(0).data;
+        const LoadedDocument loaded = loadDocument(oneLayerFile(tagged(row.key, body), true), false);
+        ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+        EXPECT_TRUE(loaded.warnings.isEmpty()) << loaded.warnings.join(QLatin1Char('\n')).toStdString();
+        const LayerGroup::ChildList top = loaded.document->Root()->Children();
+        ASSERT_EQ(top.size(), 1u);
+        if (*row.kind == '\0') {
+            EXPECT_EQ(top[0]->Kind(), Layer::AdjustKind);
+            EXPECT_TRUE(loaded.notes.isEmpty()) << loaded.notes.join(QLatin1Char('\n')).toStdString();
+            continue;
+        }
+        EXPECT_NE(top[0]->Kind(), Layer::AdjustKind);
+        ASSERT_EQ(loaded.notes.size(), 1);
+        EXPECT_EQ(loaded.notes.front().toStdString(),
+                  std::string("the layer \"L\": its ") + row.kind +
+                      " adjustment is not drawn here, so the layers below it show without it (the layer is read as "
+                      "the pixels the file holds for it)");
     }
 }
 
