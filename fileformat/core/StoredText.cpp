@@ -1,6 +1,10 @@
 #include "fileformat/core/StoredText.h"
 
+#include <QRegularExpression>
 #include <QTextCodec>
+
+#include <cstdint>
+#include <utility>
 
 namespace Pelor::Document::FileFormat {
 
@@ -117,6 +121,44 @@ QByteArray AsciiFieldBytes(const QVariant& value)
     return bytes;
 }
 
+QString CopyrightText(const QByteArray& bytes)
+{
+    const int end = bytes.indexOf('\0');
+    QByteArray photographer = end < 0 ? bytes : bytes.left(end);
+    QByteArray editor;
+    if (end >= 0) {
+        editor = bytes.mid(end + 1);
+        editor.truncate(editor.indexOf('\0') < 0 ? editor.size() : editor.indexOf('\0'));
+        while (editor.endsWith(' '))
+            editor.chop(1);
+    }
+    if (editor.isEmpty())
+        return Utf8OrWindows1252Text(photographer);
+    while (photographer.endsWith(' '))
+        photographer.chop(1);
+    return Utf8OrWindows1252Text(photographer) + QLatin1Char('\n') + Utf8OrWindows1252Text(editor);
+}
+
+QByteArray CopyrightFieldBytes(const QVariant& value)
+{
+    const QString text = value.userType() == QMetaType::QByteArray ? CopyrightText(value.toByteArray())
+                                                                    : FieldText(value);
+    static const QRegularExpression kBreak(QStringLiteral("\\s*[\\r\\n]+\\s*"));
+    const QRegularExpressionMatch found = kBreak.match(text);
+    if (!found.hasMatch())
+        return AsciiFieldBytes(text);
+    const QString photographer = text.left(found.capturedStart());
+    const QString editor = text.mid(found.capturedEnd());
+    if (editor.isEmpty())
+        return AsciiFieldBytes(photographer);
+    return AsciiFieldBytes(photographer.isEmpty() ? QStringLiteral(" ") : photographer) + AsciiFieldBytes(editor);
+}
+
+QByteArray AsciiFieldBytes(const QVariant& value, uint32_t tag)
+{
+    return tag == 33432 ? CopyrightFieldBytes(value) : AsciiFieldBytes(value);
+}
+
 QString Windows1252Text(const QByteArray& bytes)
 {
     return windows1252()->toUnicode(bytes);
@@ -133,10 +175,60 @@ QByteArray Windows1252Bytes(const QString& text)
     return eightBitBytes(windows1252(), text, -1);
 }
 
+bool UnicodeCommentIsLittleEndian(const QByteArray& units, bool fileLittleEndian)
+{
+    if (units.size() >= 2) {
+        const uint8_t a = uint8_t(units[0]), b = uint8_t(units[1]);
+        if (a == 0xFE && b == 0xFF)
+            return false;
+        if (a == 0xFF && b == 0xFE)
+            return true;
+    }
+    // The bytes that stand high and low in the file's order: how many
+    // values each takes, and how often each is zero.
+    bool highSeen[256] = {}, lowSeen[256] = {};
+    int highValues = 0, lowValues = 0, highZeros = 0, lowZeros = 0;
+    for (int i = 0; i + 1 < units.size(); i += 2) {
+        const uint8_t high = uint8_t(units[fileLittleEndian ? i + 1 : i]);
+        const uint8_t low = uint8_t(units[fileLittleEndian ? i : i + 1]);
+        highValues += highSeen[high] ? 0 : 1;
+        lowValues += lowSeen[low] ? 0 : 1;
+        highSeen[high] = lowSeen[low] = true;
+        highZeros += high == 0 ? 1 : 0;
+        lowZeros += low == 0 ? 1 : 0;
+    }
+    const bool swapped = highValues > lowValues || (highValues == lowValues && lowZeros > highZeros);
+    return swapped != fileLittleEndian;
+}
+
+QString UnicodeCommentText(const QByteArray& units, bool fileLittleEndian)
+{
+    const bool le = UnicodeCommentIsLittleEndian(units, fileLittleEndian);
+    int from = 0;
+    if (units.size() >= 2 && ((uint8_t(units[0]) == 0xFE && uint8_t(units[1]) == 0xFF) ||
+                              (uint8_t(units[0]) == 0xFF && uint8_t(units[1]) == 0xFE)))
+        from = 2;
+    QString text;
+    text.reserve((units.size() - from) / 2);
+    for (int i = from; i + 1 < units.size(); i += 2) {
+        const uint8_t a = uint8_t(units[i]), b = uint8_t(units[i + 1]);
+        text.append(QChar(le ? char16_t(a | (b << 8)) : char16_t((a << 8) | b)));
+    }
+    return text;
+}
+
 QByteArray UserCommentBytes(const QVariant& value, bool littleEndian)
 {
-    if (value.userType() == QMetaType::QByteArray)
-        return value.toByteArray();
+    if (value.userType() == QMetaType::QByteArray) {
+        QByteArray bytes = value.toByteArray();
+        if (!bytes.startsWith(QByteArray("UNICODE\0", 8)) ||
+            UnicodeCommentIsLittleEndian(bytes.mid(8), littleEndian) == littleEndian)
+            return bytes;
+        char* units = bytes.data();
+        for (int i = 8; i + 1 < bytes.size(); i += 2)
+            std::swap(units[i], units[i + 1]);
+        return bytes;
+    }
     const QString text = WellFormedText(value.toString());
     bool ascii = true;
     for (const QChar c : text)

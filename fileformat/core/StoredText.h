@@ -27,6 +27,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <cstdint>
+
 namespace Pelor::Document::FileFormat {
 
 QString MacRomanText(const QByteArray& bytes);
@@ -48,11 +50,35 @@ QString FieldText(const QVariant& value);
 // The same as an ASCII field stores it: UTF-8, well formed, and the zero
 // byte that ends it.
 QByteArray AsciiFieldBytes(const QVariant& value);
+// A Copyright field's texts (the photographer's, then the editor's, each
+// ended by a zero byte; the photographer's a blank where there is only the
+// editor's) as exiftool reads them: the two on two lines, the
+// photographer's alone where no editor's follows, each by the EXIF rule.
+QString CopyrightText(const QByteArray& bytes);
+// The Copyright field's bytes of such a text (or of bytes read from one):
+// its first line break, with the blanks around it, parts the
+// photographer's text from the editor's, as exiftool writes them.
+QByteArray CopyrightFieldBytes(const QVariant& value);
+// The bytes of an ASCII field by its tag: AsciiFieldBytes, or
+// CopyrightFieldBytes for the Copyright (33432).
+QByteArray AsciiFieldBytes(const QVariant& value, uint32_t tag);
+
 // An EXIF UserComment's bytes: a text (read from one, its character code
 // taken off) with its code again, "ASCII" for a text of ASCII alone, else
 // "UNICODE" and its UTF-16 in the block's byte order, well formed; bytes
-// (a comment of another code, or of none) as they are.
+// of the "UNICODE" code with their units in the block's byte order (each
+// pair swapped where UnicodeCommentIsLittleEndian finds the other order);
+// other bytes (a comment of another code, or of none) as they are.
 QByteArray UserCommentBytes(const QVariant& value, bool littleEndian);
+// The byte order of the UTF-16 units of a "UNICODE" comment (its code
+// taken off), as exiftool reads them: a byte-order mark's; else the
+// file's, unless the units' high bytes take more values than their low
+// bytes, or as many while the low bytes are zero more often (writers put
+// little-endian units into big-endian files, and the other way round).
+bool UnicodeCommentIsLittleEndian(const QByteArray& units, bool fileLittleEndian);
+// Those units as text, in that order, the byte-order mark left out (an odd
+// last byte is no unit).
+QString UnicodeCommentText(const QByteArray& units, bool fileLittleEndian);
 
 QString Windows1252Text(const QByteArray& bytes);
 // False where a character has no byte in Windows-1252.

@@ -27,6 +27,7 @@ constexpr uint32_t kGpsPointer = 34853;
 constexpr uint32_t kInteropPointer = 40965;
 constexpr uint32_t kSensitivity = 34855;
 constexpr uint32_t kFlash = 37385;
+constexpr uint32_t kUserComment = 37510;
 
 QByteArray unknownTagName(uint32_t tag)
 {
@@ -145,7 +146,7 @@ bool encodeRow(const ExifTagRow& row, const QVariant& value, QByteArray& data)
 {
     using namespace ExifType;
     if (row.type == kAscii) {
-        data = AsciiFieldBytes(value);
+        data = AsciiFieldBytes(value, row.tag);
         return true;
     }
     if (row.type == kUndefined) {
@@ -320,6 +321,7 @@ bool ExifBlockView::Holds(uint64_t offset, uint64_t length) const
 
 QVariant DecodeExifValue(const ExifBlockView& block, const uint8_t* entry)
 {
+    constexpr uint16_t kCopyrightTag = 33432;
     using namespace ExifType;
     const uint32_t type = block.U16(entry + 2);
     const uint32_t count = block.U32(entry + 4);
@@ -337,7 +339,11 @@ QVariant DecodeExifValue(const ExifBlockView& block, const uint8_t* entry)
     if (type == kAscii) {
         if (count == 0)
             return QString(QLatin1String(""));
-        const char* text = reinterpret_cast<const char*>(data);
+        const QByteArray bytes(reinterpret_cast<const char*>(data), int(length));
+        // The photographer's and the editor's texts.
+        if (block.U16(entry) == kCopyrightTag)
+            return CopyrightText(bytes);
+        const char* text = bytes.constData();
         const size_t textLength = data[length - 1] == 0 ? strnlen(text, size_t(length)) : size_t(length);
         return Utf8OrWindows1252Text(QByteArray(text, int(textLength)));
     }
@@ -455,7 +461,13 @@ bool readExifDirectory(const ExifBlockView& block, ContainerNode& stdNode, Conta
                        ExifPointers& pointers)
 {
     return forEachEntry(block, pointers.exif, [&](uint32_t tag, const uint8_t* entry) {
-        const QVariant value = DecodeExifValue(block, entry);
+        QVariant value = DecodeExifValue(block, entry);
+        // A comment of UTF-16 units is read as its text: the units' order
+        // is the block's (or the one they show), which the bytes alone
+        // would not carry into a block of the other order.
+        if (tag == kUserComment && value.userType() == QMetaType::QByteArray &&
+            value.toByteArray().startsWith(QByteArray("UNICODE\0", 8)))
+            value = UnicodeCommentText(value.toByteArray().mid(8), block.littleEndian);
         if (tag == kGpsPointer)
             pointers.gps = value.toUInt();
         else if (tag == kInteropPointer)

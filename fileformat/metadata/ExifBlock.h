@@ -46,8 +46,9 @@ struct ExifBlockView {
     bool Holds(uint64_t offset, uint64_t length) const;
 };
 
-// The value of one 12-byte entry: a QByteArray (UNDEFINED), a Latin-1
-// QString (ASCII, up to the first zero when the data ends with one), else
+// The value of one 12-byte entry: a QByteArray (UNDEFINED), a QString
+// (ASCII by the EXIF text rule, up to the first zero when the data ends
+// with one; a Copyright's two texts by CopyrightText), else
 // one number or a QVariantList of them (empty for a count of 0). Invalid
 // when the data lies outside the block or the type is unknown.
 QVariant DecodeExifValue(const ExifBlockView& block, const uint8_t* entry);

@@ -532,6 +532,19 @@ void resourceLosses(Losses& l, const MetaData& metadata)
                                      QStringLiteral("the %1 writer writes no such resource").arg(l.writerName));
 }
 
+// A summary text without the blanks around it; a Copyright's two lines
+// (the photographer's, then the editor's) each so, the line that parts
+// them kept where there is an editor's text, the first line empty or not.
+QString summaryText(const char* tag, const QString& text)
+{
+    const int lineBreak = qstrcmp(tag, "Copyright") == 0 ? text.indexOf(QLatin1Char('\n')) : -1;
+    if (lineBreak < 0)
+        return text.trimmed();
+    const QString editor = text.mid(lineBreak + 1).trimmed();
+    const QString photographer = text.left(lineBreak).trimmed();
+    return editor.isEmpty() ? photographer : photographer + QLatin1Char('\n') + editor;
+}
+
 } // namespace
 
 void AddSummaryTexts(const ContainerNode::ptr& root)
@@ -542,7 +555,7 @@ void AddSummaryTexts(const ContainerNode::ptr& root)
     ContainerNode::ptr std;
     for (const SummaryText& t : kSummaryTexts) {
         const DataNode::ptr node = ifd0->Data(QByteArray(t.tag));
-        const QString text = node->IsEmpty() ? QString() : FieldText(node->Value(0)).trimmed();
+        const QString text = node->IsEmpty() ? QString() : summaryText(t.tag, FieldText(node->Value(0)));
         if (text.isEmpty())
             continue;
         if (!std)
@@ -575,7 +588,9 @@ void AddSummaryTextEntries(const ContainerNode::ptr& directory, const MetaData& 
     for (const SummaryText& t : kSummaryTexts) {
         const QVariant value = std->GetValue(t.key);
         if (nonEmpty(value))
-            directory->AddData(DataNode::Create(QByteArray(t.tag), AsciiFieldBytes(value)));
+            directory->AddData(DataNode::Create(QByteArray(t.tag), qstrcmp(t.tag, "Copyright") == 0
+                                                                       ? CopyrightFieldBytes(value)
+                                                                       : AsciiFieldBytes(value)));
     }
 }
 

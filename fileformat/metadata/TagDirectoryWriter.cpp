@@ -532,7 +532,7 @@ bool TagsFileStruct::MakeTagNode(const DataNode& source, DataNode& entry, std::s
     if (isByteKind(type)) {
         // A text is written by the text rule: UTF-8, ending in its zero
         // byte, whether it was read as bytes or is the program's own.
-        const QByteArray bytes = type == 2 ? AsciiFieldBytes(source.Value(0)) : source.ByteArrayValue(0);
+        const QByteArray bytes = type == 2 ? AsciiFieldBytes(source.Value(0), row->tag) : source.ByteArrayValue(0);
         entry.AddValue(bytes);
         entry.SetAttribute("Length", uint32_t(bytes.size()));
         return true;

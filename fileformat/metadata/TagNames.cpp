@@ -633,16 +633,8 @@ QVariant userComment(const QByteArray& value, bool littleEndian)
         const int zero = text.indexOf('\0');
         return Utf8OrWindows1252Text(zero < 0 ? text : text.left(zero));
     }
-    if (value.size() >= 8 && code == QByteArray("UNICODE\0", 8)) {
-        QString result;
-        result.reserve(text.size() / 2);
-        for (int i = 0; i + 1 < text.size(); i += 2) {
-            const uint8_t a = uint8_t(text[i]);
-            const uint8_t b = uint8_t(text[i + 1]);
-            result.append(QChar(littleEndian ? char16_t(a | (b << 8)) : char16_t((a << 8) | b)));
-        }
-        return result;
-    }
+    if (value.size() >= 8 && code == QByteArray("UNICODE\0", 8))
+        return UnicodeCommentText(text, littleEndian);
     return value;
 }
 
@@ -665,7 +657,10 @@ void TagsFileStruct::NameTags(const DataNode::ptr& node)
         node->SetAttribute("Unread", textWithCause("Bad TIFF tag!", misfit));
         return;
     }
-    if (isTextTag(tag)) {
+    if (tag == 33432 && !node->ByteArrayValue(0).isNull()) {
+        // The photographer's and the editor's texts.
+        node->SetValue(CopyrightText(node->ByteArrayValue(0)));
+    } else if (isTextTag(tag)) {
         node->SetValue(textUpToZero(node->ByteArrayValue(0)));
     } else if (tag == 306 || tag == 36867 || tag == 36868) {
         node->SetValue(QDateTime::fromString(node->StringValue(0), QStringLiteral("yyyy:MM:dd HH:mm:ss")));

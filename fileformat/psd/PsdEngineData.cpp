@@ -320,16 +320,18 @@ uint64_t EngineDataWriter::WriteValue(const QVariant& value)
 uint64_t EngineDataWriter::WriteString(const QString& string)
 {
     QByteArray bytes("(\xFE\xFF", 3);
+    // The escape is the bytes': a unit's high or low byte that is a bracket
+    // or a backslash (as in U+5C71 or U+4E29) is escaped as the character
+    // is, or it would end the string or escape the byte after it.
+    const auto append = [&bytes](char byte) {
+        if (byte == '(' || byte == ')' || byte == '\\')
+            bytes.append('\\');
+        bytes.append(byte);
+    };
     for (const QChar c : string) {
         const ushort unit = c.unicode();
-        if (unit == '(' || unit == ')' || unit == '\\') {
-            bytes.append('\0');
-            bytes.append('\\');
-            bytes.append(char(unit));
-        } else {
-            bytes.append(char(unit >> 8));
-            bytes.append(char(unit & 0xFF));
-        }
+        append(char(unit >> 8));
+        append(char(unit & 0xFF));
     }
     bytes.append(')');
     return text(bytes);

@@ -15,7 +15,7 @@
 // Writing: two line feeds, then the tree with one tab per level; a node
 // whose "Type" attribute is "Array" is written as an array; numbers with
 // at most four decimals and no trailing zeros (.5, 12.0, -0.25); strings
-// as UTF-16 with "(", ")" and "\" escaped.
+// as UTF-16 with each byte "(", ")" and "\" escaped.
 
 #include "fileformat/metadata/MetadataNodes.h"
 

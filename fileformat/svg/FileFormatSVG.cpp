@@ -11,17 +11,71 @@
 #include "document/core/MetaData.h"
 #include "document/workspace/DocumentComposite.h"
 
+#include <QBuffer>
 #include <QIODevice>
 #include <QImage>
+#include <QRegularExpression>
+#include <QTextCodec>
 #include <QXmlStreamReader>
 
 namespace Pelor::Document::FileFormat {
+
+namespace {
+
+// The codec of an XML file of 16-bit units (UTF-16), told by its first
+// four bytes: its byte-order mark, or, as XML tells it without one, "<?" in
+// such units; null for a file of bytes (FF FE 00 00 and 00 00 FE FF start
+// 32-bit units).
+QTextCodec* utf16Codec(const QByteArray& start)
+{
+    if (start.size() < 4 || start.endsWith(QByteArray(2, '\0')))
+        return nullptr;
+    if (start.startsWith("\xFF\xFE") || start == QByteArray("<\0?\0", 4))
+        return QTextCodec::codecForName("UTF-16LE");
+    if (start.startsWith("\xFE\xFF") || start == QByteArray("\0<\0?", 4))
+        return QTextCodec::codecForName("UTF-16BE");
+    return nullptr;
+}
+
+QString utf16Text(QTextCodec* codec, const QByteArray& bytes)
+{
+    QString text = codec->toUnicode(bytes);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return text;
+}
+
+// A file of 16-bit units as UTF-8, its declaration then naming UTF-8: the
+// structure reads bytes. False, and nothing read, for a file of bytes.
+bool utf8OfUtf16(QIODevice* device, QByteArray& utf8)
+{
+    if (!device->seek(0))
+        return false;
+    QTextCodec* codec = utf16Codec(device->peek(4));
+    if (!codec)
+        return false;
+    QString text = utf16Text(codec, device->readAll());
+    static const QRegularExpression kDeclaredEncoding(
+        QStringLiteral("^(<\\?xml[^>]*?\\sencoding\\s*=\\s*)(\"[^\"]*\"|'[^']*')"));
+    text.replace(kDeclaredEncoding, QStringLiteral("\\1\"UTF-8\""));
+    utf8 = text.toUtf8();
+    return true;
+}
+
+} // namespace
 
 bool FileFormatSVG::Probe(QIODevice* device)
 {
     if (!openForProbe(device, m_error))
         return false;
-    QXmlStreamReader xml(device);
+    // Qt's reader takes 16-bit units without a byte-order mark for
+    // little-endian ones whatever their order.
+    const QByteArray start = device->peek(4);
+    QXmlStreamReader xml;
+    if (QTextCodec* codec = start.startsWith(QByteArray("\0<", 2)) ? utf16Codec(start) : nullptr)
+        xml.addData(utf16Text(codec, device->readAll()));
+    else
+        xml.setDevice(device);
     xml.setNamespaceProcessing(false);
     // What may come before the first element: the declaration, comments,
     // processing instructions, the document type, white space.
@@ -55,7 +109,11 @@ DocumentData::ptr_t FileFormatSVG::ReadDocument(QIODevice* device, DataStorage::
     // File references are read again at their offsets.
     if (device->isSequential())
         throwFormatError("File is sequential!");
-    SvgFileStruct file(device);
+    QByteArray utf8;
+    QBuffer transcoded(&utf8);
+    if (utf8OfUtf16(device, utf8))
+        transcoded.open(QIODevice::ReadOnly);
+    SvgFileStruct file(transcoded.isOpen() ? static_cast<QIODevice*>(&transcoded) : device);
     file.Parse();
 
     CMM::cProfile::ptr_t profile;

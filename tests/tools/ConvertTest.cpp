@@ -430,6 +430,62 @@ TEST(Convert, AnSvgWithTextConvertsWithItsTextWhereRsvgDrawsIt)
     }
 }
 
+// One drawing with text in each encoding an SVG file may have that
+// rsvg-convert reads: UTF-8, ISO-8859-1, and UTF-16 of either order with
+// or without its byte-order mark (declared "UTF-16" or "ISO-10646-UCS-2").
+// rsvg-convert draws each as it draws the UTF-8 file, and so does the
+// converter. Before, a file of 16-bit units failed with "Missing 'svg'
+// section!" (and one of big-endian units without its mark was no SVG).
+TEST(Convert, AnSvgInEachEncodingDrawsAsItsUtf8DrawsAsRsvgDrawsIt)
+{
+    if (!haveTool("rsvg-convert"))
+        GTEST_SKIP() << "rsvg-convert is needed";
+    const QString body = QString::fromUtf8(
+        "<svg xmlns='http://www.w3.org/2000/svg' width='160' height='60'><rect width='160' height='60' "
+        "fill='white'/><text x='8' y='42' font-family='DejaVu Sans' font-size='32' fill='black'>Caf\xc3\xa9 "
+        "\xc3\x9f</text></svg>");
+    const auto declared = [&body](const char* encoding) {
+        return QStringLiteral("<?xml version='1.0' encoding='%1'?>").arg(QLatin1String(encoding)) + body;
+    };
+    const auto units = [](const QString& text, bool littleEndian, bool mark) {
+        QByteArray bytes;
+        for (const QChar c : (mark ? QString(QChar(0xFEFF)) : QString()) + text) {
+            const char high = char(c.unicode() >> 8), low = char(c.unicode() & 0xFF);
+            bytes.append(littleEndian ? low : high).append(littleEndian ? high : low);
+        }
+        return bytes;
+    };
+    const std::pair<const char*, QByteArray> rows[] = {
+        {"UTF-8", declared("UTF-8").toUtf8()},
+        {"ISO-8859-1", declared("iso-8859-1").toLatin1()},
+        {"UTF-16, little-endian, marked", units(declared("UTF-16"), true, true)},
+        {"UTF-16, big-endian, marked", units(declared("UTF-16"), false, true)},
+        {"UTF-16, little-endian, unmarked", units(declared("UTF-16"), true, false)},
+        {"UTF-16, big-endian, unmarked", units(declared("UTF-16"), false, false)},
+        {"ISO-10646-UCS-2, little-endian, marked", units(declared("ISO-10646-UCS-2"), true, true)},
+    };
+    QTemporaryDir dir;
+    const auto pixels = [](const QString& path) { return QImage(path).convertToFormat(QImage::Format_ARGB32); };
+    QImage ourUtf8, theirUtf8;
+    for (size_t k = 0; k < std::size(rows); ++k) {
+        SCOPED_TRACE(rows[k].first);
+        const QString svg = dir.filePath(QStringLiteral("%1.svg").arg(k));
+        writeFile(svg, rows[k].second);
+        const QString ours = svg + QStringLiteral(".png"), theirs = svg + QStringLiteral(".rsvg.png");
+        const ConvertRun run = convert(svg, ours);
+        ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+        ASSERT_TRUE(runTool(QStringLiteral("rsvg-convert"), {QStringLiteral("-o"), theirs, svg}));
+        if (k == 0) {
+            ourUtf8 = pixels(ours);
+            theirUtf8 = pixels(theirs);
+            ASSERT_FALSE(ourUtf8.isNull());
+            continue;
+        }
+        EXPECT_EQ(pixels(theirs), theirUtf8) << "rsvg-convert draws the file otherwise";
+        EXPECT_EQ(pixels(ours), ourUtf8);
+    }
+}
+
 // Runs the converter on a raw file under valgrind (when it is installed),
 // with `decoders` also the camera raw decoders it starts: it fails (exit 1)
 // and valgrind reports no read of uninitialised memory in any of them.

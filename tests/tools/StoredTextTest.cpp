@@ -14,11 +14,16 @@
 #include "tests/tools/ConvertTestSupport.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace StoredTextTestFile {
@@ -162,6 +167,111 @@ TEST(StoredText, AnAsciiFieldIsOneValidTextInEveryWriter)
                 EXPECT_EQ(texts[k], c.text) << fields[k];
         }
     }
+}
+
+// The EXIF UserComment of each character code, its UTF-16 units in either
+// order in a file of either order (with or without a byte-order mark), and
+// the Copyright's photographer's and editor's texts, in TIFFs (the tag
+// directory reader) and WebPs (the EXIF block reader) of both orders: each
+// save (JPEG, WebP, TIFF, PSD) holds what exiftool reads in the source,
+// and exiftool reads in the source the text each row was made of. Before,
+// units in the other order were read in the file's, their lone surrogates
+// saved as U+FFFD, a WebP's units carried into a block of the other order,
+// and the editor's copyright was lost (an editor's alone became the
+// photographer's).
+TEST(StoredText, EveryUserCommentAndBothCopyrightsReadInEverySaveAsExiftoolReadsThem)
+{
+    if (!haveTool("exiftool") || !Pelor::Test::Psd::havePsdTools())
+        GTEST_SKIP() << "exiftool and Pillow are needed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // Each row's sources: its text in a TIFF and a WebP of the row's order;
+    // printed: the rows' names and texts.
+    const QString script = QStringLiteral(R"py(
+import json, os
+sys.path.insert(0, sys.argv[2])
+from metadata_sources import ASCII, UNDEFINED, picture, tag_block, webp_with
+latin, mixed, cjk = "Gr\u00fc\u00dfe \u65e5\u672c", "Gr\u00fc\u00dfe \u65e5\u672c \U0001F600", "\u65e5\u672c\u8a9e"
+one, two, editor = (b"Photographer (c)\0", "Photographer (c)"), (b"Photographer (c)\0Editor (c)\0",
+    "Photographer (c)\nEditor (c)"), (b" \0Editor only\0", "\nEditor only")
+rows = []
+for order in "<>":
+    own, other = ("utf-16-le", "utf-16-be") if order == "<" else ("utf-16-be", "utf-16-le")
+    mark = b"\xfe\xff" if other == "utf-16-be" else b"\xff\xfe"
+    name = "little-endian" if order == "<" else "big-endian"
+    rows += [
+        ("ASCII in a " + name + " file", order, b"ASCII\0\0\0Hello world", "Hello world", one),
+        ("UNICODE in a " + name + " file's order", order, b"UNICODE\0" + mixed.encode(own), mixed, two),
+        ("UNICODE in the other order in a " + name + " file", order, b"UNICODE\0" + latin.encode(other), latin,
+         editor),
+        ("UNICODE in the other order after its mark in a " + name + " file", order,
+         b"UNICODE\0" + mark + cjk.encode(other), cjk, two),
+        ("UNICODE of CJK in a " + name + " file's order", order, b"UNICODE\0" + cjk.encode(own), cjk, editor),
+    ]
+image = picture()
+pixels = image.tobytes()
+out = []
+for k, (what, order, comment, text, (copyright, copyright_text)) in enumerate(rows):
+    def pack(fmt, *v):
+        return struct.pack(order + fmt, *v)
+    ifd0 = [(33432, ASCII, len(copyright), copyright)]
+    exif = [(37510, UNDEFINED, len(comment), comment)]
+    layout = [(256, 3, 1, pack("H", 16)), (257, 3, 1, pack("H", 12)), (258, 3, 3, pack("HHH", 8, 8, 8)),
+              (259, 3, 1, pack("H", 1)), (262, 3, 1, pack("H", 2)), (277, 3, 1, pack("H", 3)),
+              (278, 3, 1, pack("H", 12))]
+    with open(os.path.join(sys.argv[1], "%d.tif" % k), "wb") as f:
+        f.write(tag_block([("ifd0", ifd0 + layout), ("exif", exif)], order, pixels))
+    with open(os.path.join(sys.argv[1], "%d.webp" % k), "wb") as f:
+        f.write(webp_with(image, tag_block([("ifd0", ifd0), ("exif", exif)], order)))
+    out.append({"what": what, "comment": text, "copyright": copyright_text})
+print(json.dumps(out))
+)py");
+    QByteArray printed;
+    ASSERT_TRUE(Pelor::Test::Psd::runPsdPython(
+        QStringLiteral("import struct\n") + script,
+        {dir.path(), QString::fromStdString(Pelor::Test::sourceFile("tests/tools").string())}, &printed));
+    const QJsonArray rows = QJsonDocument::fromJson(printed).array();
+    ASSERT_EQ(rows.size(), 10);
+
+    QStringList files;
+    std::vector<std::pair<QString, int>> saves; // the save, its row
+    for (int k = 0; k < rows.size(); ++k)
+        for (const char* source : {"tif", "webp"}) {
+            const QString in = dir.filePath(QStringLiteral("%1.%2").arg(k).arg(QLatin1String(source)));
+            files << in;
+            for (const char* extension : {"jpg", "webp", "tif", "psd"}) {
+                const QString out = dir.filePath(
+                    QStringLiteral("%1-%2.%3").arg(k).arg(QLatin1String(source), QLatin1String(extension)));
+                const ConvertRun run = convertWith({in, out});
+                ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+                files << out;
+                saves.emplace_back(out, k);
+            }
+        }
+    QByteArray output;
+    ASSERT_TRUE(runTool(QStringLiteral("exiftool"),
+                        QStringList{QStringLiteral("-json"), QStringLiteral("-UserComment"),
+                                    QStringLiteral("-Copyright")} +
+                            files,
+                        &output, nullptr, 120000));
+    std::map<QString, QJsonObject> read;
+    for (const QJsonValue& v : QJsonDocument::fromJson(output).array())
+        read[v.toObject().value(QStringLiteral("SourceFile")).toString()] = v.toObject();
+    ASSERT_EQ(read.size(), size_t(files.size()));
+    const auto expect = [&](const QString& file, int k) {
+        const QJsonObject row = rows[k].toObject();
+        SCOPED_TRACE(row.value(QStringLiteral("what")).toString().toStdString() + ": " + file.toStdString());
+        for (const char* field : {"comment", "copyright"}) {
+            const QString tag =
+                qstrcmp(field, "comment") == 0 ? QStringLiteral("UserComment") : QStringLiteral("Copyright");
+            EXPECT_EQ(read[file].value(tag).toString(), row.value(QLatin1String(field)).toString()) << field;
+        }
+    };
+    for (int k = 0; k < rows.size(); ++k)
+        for (const char* source : {"tif", "webp"})
+            expect(dir.filePath(QStringLiteral("%1.%2").arg(k).arg(QLatin1String(source))), k);
+    for (const auto& [save, k] : saves)
+        expect(save, k);
 }
 
 } // namespace StoredTextTestFile

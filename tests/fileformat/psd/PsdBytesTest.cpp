@@ -16,6 +16,7 @@
 
 #include <QByteArray>
 #include <QPainterPath>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 
 #include <cmath>
 #include <functional>
+#include <iterator>
 #include <string>
 
 namespace PsdBytesTestFile {
@@ -777,6 +779,67 @@ TEST(PsdPathRecords, EachSubpathKeepsItsFillRule)
     }
 }
 
+
+// An engine-data string of each kind of unit, written and read back by us
+// and by psd-tools (whose own writing of the string is the expected bytes):
+// a bracket or backslash byte is escaped wherever it stands, the high byte
+// of U+5C71 or U+2800, the low byte of U+4F5C or U+4E29 as the characters
+// themselves. Before, only the characters were escaped: U+5C71 read back
+// as other text (its backslash byte escaped the byte after it) and a low
+// byte 0x29 ended the string for psd-tools. (No string here ends in a
+// backslash byte: psd-tools takes the escaped one for an escape of the
+// closing bracket.)
+TEST(PsdEngineData, EveryUnitOfAStringIsWrittenWithItsBracketAndBackslashBytesEscaped)
+{
+    const struct {
+        const char* what;
+        QString text;
+    } rows[] = {
+        {"ASCII brackets and a backslash", QStringLiteral("a(b)c\\d")},
+        {"a backslash as the high byte", QString::fromUtf16(u"\u5C71\u5C0F")},
+        {"a backslash as the low byte", QString::fromUtf16(u"\u4F5C\u54C1")},
+        {"brackets as the low bytes", QString::fromUtf16(u"\u4E28\u4E29 \u2029")},
+        {"brackets as the high bytes", QString::fromUtf16(u"\u2800\u2900")},
+        {"backslashes as both bytes", QString::fromUtf16(u"\u5C5C!")},
+        {"a pair of surrogates", QString::fromUtf16(u"x\U0001F600y")},
+    };
+    QStringList written;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        ContainerNode dictionary("EngineData");
+        dictionary.AddData(DataNode::Create("S", row.text));
+        MemoryWriter w;
+        EngineDataWriter(*w.file).WriteDictionary(dictionary);
+        ContainerNode::ptr root = ContainerNode::Create();
+        EngineDataReader(w.data).Parse("EngineData", root);
+        EXPECT_EQ(root->ContainerByPath("EngineData")->Data("S")->Value(0).toString(), row.text);
+        written << QString::fromLatin1(w.data.toHex());
+    }
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools is needed";
+    // psd-tools' reading of each string (its UTF-16 units), and whether the
+    // bytes we wrote for it are those psd-tools writes.
+    QByteArray output;
+    ASSERT_TRUE(runPsdPython(QStringLiteral("import io\n"
+                                            "from psd_tools.psd.engine_data import EngineData, String\n"
+                                            "for h in sys.argv[1:]:\n"
+                                            "    data = bytes.fromhex(h)\n"
+                                            "    value = EngineData.frombytes(data)['S'].value\n"
+                                            "    ours = io.BytesIO()\n"
+                                            "    String(value).write(ours)\n"
+                                            "    print(value.encode('utf-16-be', 'surrogatepass').hex(),"
+                                            " ours.getvalue() in data)\n"),
+                             written, &output));
+    const QList<QByteArray> lines = output.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), int(std::size(rows)));
+    for (size_t k = 0; k < std::size(rows); ++k) {
+        SCOPED_TRACE(rows[k].what);
+        QByteArray units;
+        for (const QChar c : rows[k].text)
+            units.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
+        EXPECT_EQ(lines[int(k)].toStdString(), units.toHex().toStdString() + " True");
+    }
+}
 } // namespace
 
 } // namespace PsdBytesTestFile
