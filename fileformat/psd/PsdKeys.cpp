@@ -94,11 +94,15 @@ QByteArray PsdBlendModeToKey(int32_t mode)
     return QByteArray("Nrml");
 }
 
-int PsdBlendModeFromKey(const QByteArray& key)
+int PsdBlendModeFromKey(const QByteArray& key, bool* known)
 {
+    if (known)
+        *known = true;
     for (const ModeKey& entry : kDescriptorKeys)
         if (KeyEquals(key, entry.key))
             return entry.mode;
+    if (known)
+        *known = false;
     return 2;
 }
 
