@@ -718,8 +718,13 @@ TEST(PsdEffects, BevelStylesAndTechniquesAreKept)
 // "linearBurn", "darkerColor", "blendDivide"...), and our reader gives the
 // modes back. The last two rows are groups, Pass Through (its key in the
 // section block; the record says "norm") and Normal, with a Normal overlay.
-TEST(PsdEffects, EveryBlendModeIsSavedWithTheFormatsKeys)
+// At 8 bits in a PSD, 16 bits in a PSD (the "Lr16" records), 32 bits in a
+// PSB.
+class PsdBlendKeys : public ::testing::TestWithParam<DepthCase> {};
+
+TEST_P(PsdBlendKeys, EveryBlendModeIsSavedWithTheFormatsKeys)
 {
+    const DepthCase& c = GetParam();
     struct Row {
         int mode;
         const char* record;
@@ -742,9 +747,15 @@ TEST(PsdEffects, EveryBlendModeIsSavedWithTheFormatsKeys)
     DocumentData::ptr_t document(new DocumentData());
     document->SetSize(size);
     document->SetChannels(kRgb);
-    document->SetColorType(-1);
+    document->SetColorType(c.type);
     for (const Row& r : rows) {
-        Layer::ptr_t layer = r.group ? Layer::ptr_t(new LayerGroup()) : plainLayer();
+        Layer::ptr_t layer(new LayerGroup());
+        if (!r.group) {
+            RasterLayer* raster = new RasterLayer();
+            layer = Layer::ptr_t(raster);
+            raster->SetPlane(patternPlane(kRgb, c.type, ISize(8, 6), 3));
+            raster->SetChannels(kRgb);
+        }
         layer->SetName(QString::number(r.mode) + (r.group ? QStringLiteral(" group") : QString()));
         layer->SetCombiner(combiner(r.mode, 1.0f));
         ColorOverlay* overlay = new ColorOverlay();
@@ -752,11 +763,11 @@ TEST(PsdEffects, EveryBlendModeIsSavedWithTheFormatsKeys)
         layer->InsertEffect(LayerEffect::ptr_t(overlay), -1);
         document->AddLayer(layer, 0, 0, 1);
     }
-    const PixelPlane composite = *patternPlane(kRgb, -1, size, 2);
-    const QByteArray direct = saveDocument(document, composite, 1);
+    const PixelPlane composite = *patternPlane(kRgb, c.type, size, 2);
+    const QByteArray direct = saveDocument(document, composite, c.version);
     const DocumentData::ptr_t native = throughNative(document);
     ASSERT_TRUE(native);
-    const QByteArray throughPelor = saveDocument(native, composite, 1);
+    const QByteArray throughPelor = saveDocument(native, composite, c.version);
 
     for (const QByteArray& bytes : {direct, throughPelor}) {
         const LoadedDocument loaded = loadDocument(bytes);
@@ -786,13 +797,20 @@ TEST(PsdEffects, EveryBlendModeIsSavedWithTheFormatsKeys)
                                             "        fx = l.tagged_blocks.get_data(Tag.OBJECT_BASED_EFFECTS_LAYER_INFO)\n"
                                             "        print(l.name + ':' + l.blend_mode.value.decode() + '/' + "
                                             "fx[b'SoFi'][b'Md  '].enum.decode())\n"),
-                             {writeTemp(dir, "direct.psd", direct), writeTemp(dir, "native.psd", throughPelor)}, &out));
+                             {writeTemp(dir, c.version == 2 ? "direct.psb" : "direct.psd", direct),
+                              writeTemp(dir, c.version == 2 ? "native.psb" : "native.psd", throughPelor)},
+                             &out));
     std::string expected;
     for (int pass = 0; pass < 2; ++pass)
         for (const Row& r : rows)
             expected += std::to_string(r.mode) + (r.group ? " group" : "") + ":" + r.record + "/" + r.descriptor + "\n";
     EXPECT_EQ(out.toStdString(), expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Depths, PsdBlendKeys,
+                         ::testing::Values(DepthCase{"psd8", -1, 1}, DepthCase{"psd16", -2, 1},
+                                           DepthCase{"psb32", -3, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Hand-made descriptor items as the descriptor reader gives them.
 ContainerNode::ptr unitItem(const char* key, const char* unit, double value)
