@@ -521,6 +521,7 @@ bool FileFormatPSD::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane,
 bool FileFormatPSD::LoadData(QIODevice* device, NamedDocumentList& documents, DataStorage::ProgressData* progress)
 {
     m_warnings.clear();
+    m_notes.clear();
     if (!Probe(device))
         return false;
     return RunGuarded("FileFormatPSD", "LoadData", [&] {
@@ -600,6 +601,7 @@ bool FileFormatPSD::LoadData(QIODevice* device, NamedDocumentList& documents, Da
             document->SetActiveLayers(active);
             documents.documents.push_back(NamedDocument{document, QString()});
             m_warnings = file.m_damage;
+            m_notes = file.loadNotes;
             return true;
         });
     });

@@ -343,6 +343,8 @@ public:
     // What a save that writes the record tells of it: what it leaves out of
     // the blocks the layer was read with, in the words of PsdSaveLossLine.
     QStringList saveNotes;
+    // What a load passed over that is no damage (FileFormatBase::m_notes).
+    QStringList loadNotes;
 
     // Header.
     int colorModel = 0;
@@ -606,6 +608,7 @@ private:
     // mode, found `where` (empty: the record's own key).
     void warnUnknownBlendKey(uint32_t index, const QString& where, const QString& key);
     void warnUnknownEffectModes(const PsdLayerRecord& record, uint32_t index);
+    void noteChannelBlendIf(const PsdLayerRecord& record, uint32_t index);
     // A zero channel of the rectangle's size, or none when the file's tile
     // budget is spent or the data could not hold its pixels.
     DataStorage::DataChannel::shared_ptr_t newLayerChannel(const IRect& rect, uint64_t dataLength);

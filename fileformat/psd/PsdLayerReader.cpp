@@ -258,6 +258,7 @@ bool PsdFileStruct::readLayerRecord(PsdLayerRecord& record, uint32_t index, int6
     const int64_t extraEnd = Pos() + extraLength;
     readRecordMaskData(record, index, extraEnd);
     readRecordBlendRanges(record, extraEnd);
+    noteChannelBlendIf(record, index);
     const QByteArray pascalName = readRecordName(record, index, extraEnd);
     QString unicodeName;
     readRecordBlocks(record, index, extraEnd, unicodeName);
@@ -426,6 +427,19 @@ void PsdFileStruct::readRecordMaskData(PsdLayerRecord& record, uint32_t index, i
                                           .arg(why));
     }
     Seek(maskEnd);
+}
+
+// The document keeps a layer's grey "Blend If" ranges alone: ranges that a
+// record gives single colour channels are passed over, and told so.
+void PsdFileStruct::noteChannelBlendIf(const PsdLayerRecord& record, uint32_t index)
+{
+    for (const PsdBlendRanges& ranges : record.channelRanges)
+        if (!ranges.thisLayer.isIdentity() || !ranges.underlying.isIdentity()) {
+            loadNotes << QStringLiteral("the Blend If ranges that record %1 gives its single colour channels are not "
+                                        "kept: the layer blends by its grey ranges alone")
+                             .arg(index + 1);
+            return;
+        }
 }
 
 void PsdFileStruct::readRecordBlendRanges(PsdLayerRecord& record, int64_t extraEnd)

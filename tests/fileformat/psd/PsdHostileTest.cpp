@@ -1325,6 +1325,51 @@ TEST_P(PsdDamaged, IsRefusedOrReadWithDamageReportedOrDrawnAsASoundReaderDraws)
 
 INSTANTIATE_TEST_SUITE_P(Records, PsdDamaged, ::testing::ValuesIn(kDamagedCases), CaseName());
 
+// "Blend If" ranges: the grey ranges are read into the layer's filter; ranges
+// narrowed for a single colour channel, which the document does not keep,
+// are told as passed over (a note, no damage), never dropped in silence.
+TEST(PsdBlendIf, RangesOfSingleChannelsAreToldAsNotKept)
+{
+    const auto ranges = [](std::vector<uint8_t> gray, std::vector<uint8_t> red) {
+        Bytes b;
+        b.u32(40);
+        for (uint8_t v : gray)
+            b.u8(v);
+        for (uint8_t v : red)
+            b.u8(v);
+        for (int k = 0; k < 3; ++k)
+            b.u8(0).u8(0).u8(255).u8(255).u8(0).u8(0).u8(255).u8(255);
+        return b.data;
+    };
+    const std::vector<uint8_t> whole{0, 0, 255, 255, 0, 0, 255, 255};
+    const std::vector<uint8_t> narrow{10, 20, 200, 240, 0, 5, 250, 255};
+    const struct {
+        const char* name;
+        std::vector<uint8_t> gray, red;
+        bool filtered;
+        const char* note;
+    } cases[] = {
+        {"whole ranges", whole, whole, false, nullptr},
+        {"grey ranges narrowed", narrow, whole, true, nullptr},
+        {"red ranges narrowed", whole, narrow, false,
+         "the Blend If ranges that record 2 gives its single colour channels are not kept: the layer blends by its "
+         "grey ranges alone"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Record r = opaqueLayer();
+        r.name = "top";
+        r.rangesBlock = ranges(c.gray, c.red);
+        const LoadedDocument loaded = loadDocument(layeredFile({opaqueLayer(), r}), false);
+        ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+        EXPECT_TRUE(loaded.warnings.isEmpty()) << loaded.warnings.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(loaded.notes.join(QLatin1Char('\n')).toStdString(), c.note ? c.note : "");
+        const Layer& top = *loaded.document->Root()->Children().front();
+        ASSERT_EQ(top.Name().toStdString(), "top");
+        EXPECT_EQ(bool(top.CombinerFilter()), c.filtered);
+    }
+}
+
 // A layer count one above the records: the record after the last is read
 // from the channel data and dropped, and since the kept records' data ends
 // at the section's end from there, both layers keep their pixels.

@@ -456,6 +456,7 @@ struct LoadedDocument {
     bool ok = false;
     QString error;
     QStringList warnings;
+    QStringList notes;
     Document::NamedDocumentList list;
     Document::DocumentData::ptr_t document;
 };
@@ -471,6 +472,7 @@ inline LoadedDocument loadDocument(const QByteArray& bytes, bool editable = true
     loaded.ok = format.LoadData(&in, loaded.list, nullptr);
     loaded.error = format.m_error;
     loaded.warnings = format.m_warnings;
+    loaded.notes = format.m_notes;
     if (loaded.ok && loaded.list.documents.size() == 1)
         loaded.document = loaded.list.documents.front().document;
     return loaded;
