@@ -423,6 +423,20 @@ TEST(Dissolve, CopiesSourceColourWhereItsAlphaIsSetAndUnitesTheAlpha)
 
 // --- The bound families against the closed forms -------------------------
 
+// Backdrop samples 0 to 1 across, source samples 0 to 1 down, in steps of
+// 1/100 over 101 x 101 pixels.
+struct UnitGrid {
+    explicit UnitGrid(ISize size) : backdrop(size_t(size.w) * size.h), source(backdrop.size())
+    {
+        for (int y = 0; y < size.h; ++y)
+            for (int x = 0; x < size.w; ++x) {
+                backdrop[size_t(y) * size.w + x] = x / 100.0;
+                source[size_t(y) * size.w + x] = y / 100.0;
+            }
+    }
+    std::vector<double> backdrop, source;
+};
+
 // Float planes, full alphas, opacity 1: each pixel is the blend term itself,
 // over RGB and, with the dual family and the complements where the routing
 // says, over CMYK. Modes of the two compositing specifications only
@@ -434,13 +448,9 @@ TEST(BoundFamilies, MatchTheClosedFormsOfTheCompositingSpecifications)
     const RouteRow* rows[] = {&kRoutes[0], &kRoutes[1], &kRoutes[2], &kRoutes[3], &kRoutes[5], &kRoutes[6],
                               &kRoutes[7], &kRoutes[9], &kRoutes[10], &kRoutes[11], &kRoutes[16], &kRoutes[17]};
     const ISize size(101, 101);
-    std::vector<double> xb(size_t(size.w) * size.h);
-    std::vector<double> xs(xb.size());
-    for (int y = 0; y < size.h; ++y)
-        for (int x = 0; x < size.w; ++x) {
-            xb[size_t(y) * size.w + x] = x / 100.0;
-            xs[size_t(y) * size.w + x] = y / 100.0;
-        }
+    const UnitGrid grid(size);
+    const std::vector<double>& xb = grid.backdrop;
+    const std::vector<double>& xs = grid.source;
     int bound = 0;
     for (const Model& model : {kModels[0], kModels[1]}) {
         PixelPlane backdrop(model.set, -3, size);
@@ -487,13 +497,9 @@ TEST(BoundFamilies, MatchTheClosedFormsOfTheCompositingSpecifications)
 TEST(BoundFamilies, OverCmykEachModeIsItsFormulaOnTheComplements)
 {
     const ISize size(101, 101);
-    std::vector<double> xb(size_t(size.w) * size.h);
-    std::vector<double> xs(xb.size());
-    for (int y = 0; y < size.h; ++y)
-        for (int x = 0; x < size.w; ++x) {
-            xb[size_t(y) * size.w + x] = x / 100.0;
-            xs[size_t(y) * size.w + x] = y / 100.0;
-        }
+    const UnitGrid grid(size);
+    const std::vector<double>& xb = grid.backdrop;
+    const std::vector<double>& xs = grid.source;
     PixelPlane backdrop(kCmykA, -3, size);
     PixelPlane source(kCmykA, -3, size);
     for (int id : {ChannelId::Cyan, ChannelId::Magenta, ChannelId::Yellow, ChannelId::Black}) {
