@@ -605,7 +605,7 @@ private:
     // logged and noted as damage (NoteDamage) with what it was.
     void warnDamaged(const char* what, const QString& message);
     // A blend key of record `index` (1-based in the words) that names no
-    // mode, found `where` (empty: the record's own key).
+    // mode, found `where` (empty: the record's own key); the key as read.
     void warnUnknownBlendKey(uint32_t index, const QString& where, const QString& key);
     void warnUnknownEffectModes(const PsdLayerRecord& record, uint32_t index);
     void noteChannelBlendIf(const PsdLayerRecord& record, uint32_t index);

@@ -306,7 +306,8 @@ void PsdFileStruct::warnUnknownBlendKey(uint32_t index, const QString& where, co
     warnDamaged("layer records", QStringLiteral("record %1 has the blend key \"%2\"%3, which names no mode (it is "
                                                 "drawn as Normal)")
                                      .arg(index + 1)
-                                     .arg(key, where.isEmpty() ? QString() : QStringLiteral(" in ") + where));
+                                     .arg(visibleText(key),
+                                          where.isEmpty() ? QString() : QStringLiteral(" in ") + where));
 }
 
 // The blend modes of the record's effects: the enumerators of the type
@@ -322,12 +323,12 @@ void PsdFileStruct::warnUnknownEffectModes(const PsdLayerRecord& record, uint32_
                 const QByteArray key = item->Value(0).toByteArray();
                 PsdBlendModeFromKey(key, &known);
                 if (!known)
-                    warnUnknownBlendKey(index, where, visibleText(QString::fromLatin1(key)));
+                    warnUnknownBlendKey(index, where, QString::fromLatin1(key));
             } else if (old && item->m_name.endsWith("BlendMode")) {
                 const uint32_t key = item->Value(0).toUInt();
                 PsdBlendModeFromSignature(key, &known);
                 if (!known)
-                    warnUnknownBlendKey(index, where, fourCCText(key));
+                    warnUnknownBlendKey(index, where, QString::fromLatin1(fourCCBytes(key)));
             }
         }
         for (const ContainerNode::ptr& child : node.m_containers)
@@ -346,7 +347,7 @@ void PsdFileStruct::readRecordBlending(PsdLayerRecord& record, uint32_t index)
     bool known = false;
     record.blendMode = PsdBlendModeFromSignature(key, &known);
     if (!known)
-        warnUnknownBlendKey(index, QString(), fourCCText(key));
+        warnUnknownBlendKey(index, QString(), QString::fromLatin1(fourCCBytes(key)));
     record.opacity = ReadU8() / 255.0f;
     record.clipping = ReadU8();
     // The format has 0 (base) and 1 (clipped to the layer below).
@@ -722,7 +723,7 @@ bool PsdFileStruct::readLayerSettingBlock(PsdLayerRecord& record, uint32_t index
             record.blendMode = PsdBlendModeFromSignature(blendKey, &known);
             if (!known)
                 warnUnknownBlendKey(index, QStringLiteral("its \"%1\" block").arg(fourCCText(key)),
-                                    fourCCText(blendKey));
+                                    QString::fromLatin1(fourCCBytes(blendKey)));
         }
         return true;
     case fourCC("lspf"):
