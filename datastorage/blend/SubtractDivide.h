@@ -4,7 +4,9 @@
 // (CombinerOperation.h). Their blend values of the unit colours c1
 // (backdrop) and c2 (source), complemented first for inverted operations:
 //   subtract  B = c1 - c2 where c2 < c1, else 0
-//   divide    B = 1 where c1 >= c2 (a black source included), else c1 / c2
+//   divide    B = 1 where c1 >= c2 (a black source included), else c1 / c2;
+//             but 0 for a black backdrop under a black source, as 0 / c2 is
+//             0 for every other source (the editor draws it so)
 // enter the numerator as (A1 x B) x A2. A negative float backdrop over a zero
 // float source divides to an infinity; the result stage caps it (a float
 // result stays within 0..1, an integer result saturates).
@@ -25,7 +27,7 @@ struct internalFuncSubtract {
 struct internalFuncDivide {
     static float numerator(const CombinerElement& e)
     {
-        const float b = e.c1 >= e.c2 ? 1.0f : e.c1 / e.c2;
+        const float b = e.c1 >= e.c2 ? (e.c1 != 0.0f ? 1.0f : 0.0f) : e.c1 / e.c2;
         return separableNumerator(e, (e.a1 * b) * e.a2);
     }
 };

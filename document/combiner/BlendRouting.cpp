@@ -31,7 +31,9 @@ BlendRoute blendRoute(int modeId)
     case BlendMode::Overlay:
         return {F::Overlay, F::Overlay, false, false};
     case BlendMode::SoftLight:
-        return {F::SoftLight, F::SoftLight, false, false};
+        // Not its own dual (its lighter half takes a square root): over CMYK
+        // it runs on the complements, as every mode is drawn there.
+        return {F::SoftLight, F::SoftLight, true, false};
     case BlendMode::HardLight:
         return {F::HardLight, F::HardLight, false, false};
     case BlendMode::LinearLight:

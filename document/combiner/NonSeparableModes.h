@@ -10,12 +10,12 @@
 // one luminosity figure, ties and NaN to the source; CMYK compares
 // complemented inks weighted by the complemented black.
 // Hue: the source's chroma direction with the backdrop's luma and chroma
-// length; CMYK on complements with the source's Black copied; Lab rotates
+// length; CMYK on complements with the backdrop's Black kept; Lab rotates
 // (a*, b*) when the source's vector is at least 0.9 long.
 // Saturation: the backdrop's direction and luma with the source's chroma
 // length (only for a chromatic backdrop); Color: the backdrop's luma with the
-// source's chroma; Luminosity: the reverse. In Lab, Color and Luminosity are
-// channel copies.
+// source's chroma; Luminosity: the reverse (CMYK: the source's Black). In
+// Lab, Color and Luminosity are channel copies.
 
 #include "document/combiner/BlendModeCatalogue.h"
 #include "document/combiner/LumaChroma.h"
@@ -26,8 +26,11 @@ namespace Pelor::Document::Detail {
 inline constexpr ModelRecipe kRgbAll{3, {2, 3, 4}};
 inline constexpr ModelRecipe kCmykAll{4, {5, 6, 7, 8}};
 inline constexpr ModelRecipe kLabAll{3, {9, 10, 11}};
-// Cyan, magenta and yellow by the kernel, Black from the source.
+// Cyan, magenta and yellow by the kernel, Black from the source
+// (Luminosity) or the backdrop (Hue, Saturation, Color: Black is part of the
+// luminance these keep).
 inline constexpr ModelRecipe kCmykInksSourceBlack{3, {5, 6, 7}, 1, {{8, true}}};
+inline constexpr ModelRecipe kCmykInksBackdropBlack{3, {5, 6, 7}, 1, {{8, false}}};
 
 template <bool Darker>
 struct ColorSelectMode {
@@ -148,7 +151,7 @@ struct HueMode {
     static constexpr int fallbackMode = BlendMode::Normal;
 
     static constexpr const ModelRecipe& recipe(Model<ColorModel::Rgb>) { return kRgbAll; }
-    static constexpr const ModelRecipe& recipe(Model<ColorModel::Cmyk>) { return kCmykInksSourceBlack; }
+    static constexpr const ModelRecipe& recipe(Model<ColorModel::Cmyk>) { return kCmykInksBackdropBlack; }
     static constexpr const ModelRecipe& recipe(Model<ColorModel::Lab>) { return kLabAll; }
 
     static void kernel(Model<ColorModel::Rgb>, const float* b, const float* s, float* v)
@@ -175,12 +178,12 @@ struct HueMode {
 
 // Saturation, Color and Luminosity differ in RGB and CMYK only by Combine;
 // in Lab, Saturation has a kernel and the other two copy channels.
-template <class Combine, const ModelRecipe& LabRecipe>
+template <class Combine, const ModelRecipe& CmykRecipe, const ModelRecipe& LabRecipe>
 struct HslMode {
     static constexpr int fallbackMode = BlendMode::Normal;
 
     static constexpr const ModelRecipe& recipe(Model<ColorModel::Rgb>) { return kRgbAll; }
-    static constexpr const ModelRecipe& recipe(Model<ColorModel::Cmyk>) { return kCmykInksSourceBlack; }
+    static constexpr const ModelRecipe& recipe(Model<ColorModel::Cmyk>) { return CmykRecipe; }
     static constexpr const ModelRecipe& recipe(Model<ColorModel::Lab>) { return LabRecipe; }
 
     static void kernel(Model<ColorModel::Rgb>, const float* b, const float* s, float* v)
@@ -209,9 +212,9 @@ struct HslMode {
 inline constexpr ModelRecipe kLabColorCopies{0, {}, 3, {{9, false}, {10, true}, {11, true}}};
 inline constexpr ModelRecipe kLabLuminosityCopies{0, {}, 3, {{9, true}, {10, false}, {11, false}}};
 
-using SaturationMode = HslMode<SaturationCombine, kLabAll>;
-using ColorMode = HslMode<ColorCombine, kLabColorCopies>;
-using LuminosityMode = HslMode<LuminosityCombine, kLabLuminosityCopies>;
+using SaturationMode = HslMode<SaturationCombine, kCmykInksBackdropBlack, kLabAll>;
+using ColorMode = HslMode<ColorCombine, kCmykInksBackdropBlack, kLabColorCopies>;
+using LuminosityMode = HslMode<LuminosityCombine, kCmykInksSourceBlack, kLabLuminosityCopies>;
 
 // The frame's instances live in the family files (ColorSelectBlend.cpp,
 // HueBlend.cpp, HslBlend.cpp).

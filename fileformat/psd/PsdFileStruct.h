@@ -353,7 +353,8 @@ public:
     QStringList saveNotes;
     // What a load passed over that is no damage, one line each: data of a
     // valid file that this reader does not carry into the document (an
-    // adjustment layer of a kind it does not draw).
+    // adjustment layer of a kind it does not draw, per-channel Blend If
+    // ranges); FileFormatBase::m_notes.
     QStringList readNotes;
 
     // Header.
@@ -621,6 +622,11 @@ private:
     // A part of the file dropped or left empty while the load goes on:
     // logged and noted as damage (NoteDamage) with what it was.
     void warnDamaged(const char* what, const QString& message);
+    // A blend key of record `index` (1-based in the words) that names no
+    // mode, found `where` (empty: the record's own key); the key as read.
+    void warnUnknownBlendKey(uint32_t index, const QString& where, const QString& key);
+    void warnUnknownEffectModes(const PsdLayerRecord& record, uint32_t index);
+    void noteChannelBlendIf(const PsdLayerRecord& record, uint32_t index);
     // A zero channel of the rectangle's size, or none when the file's tile
     // budget is spent or the data could not hold its pixels.
     DataStorage::DataChannel::shared_ptr_t newLayerChannel(const IRect& rect, uint64_t dataLength);

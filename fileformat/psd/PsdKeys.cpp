@@ -19,7 +19,8 @@ struct ModeKey {
 
 // Descriptor keys in the order they are compared when read: the short
 // keys, then the long names newer files write ("blendDivid" is how files
-// saved here once spelt Divide).
+// saved here once spelt Divide, "LBrn" and "dkCl" Linear Burn and Darker
+// Color).
 constexpr ModeKey kDescriptorKeys[] = {
     {2, "Nrml"},          {3, "Dslv"},          {10, "Drkn"},           {11, "Mltp"},       {12, "CBrn"},
     {13, "LBrn"},         {14, "dkCl"},         {20, "Lghn"},           {21, "Scrn"},       {22, "CDdg"},
@@ -33,10 +34,11 @@ constexpr ModeKey kDescriptorKeys[] = {
     {51, "hue"},          {52, "saturation"},   {53, "color"},          {54, "luminosity"}, {43, "blendDivid"},
 };
 
-// The key each id is written with.
+// The key each id is written with: the editor's ("linearBurn" and
+// "darkerColor", the two the format names by long ids only).
 constexpr ModeKey kWrittenKeys[] = {
-    {3, "Dslv"},          {10, "Drkn"},        {11, "Mltp"},       {12, "CBrn"},        {13, "LBrn"},
-    {14, "dkCl"},         {20, "Lghn"},        {21, "Scrn"},       {22, "CDdg"},        {23, "linearDodge"},
+    {3, "Dslv"},          {10, "Drkn"},        {11, "Mltp"},       {12, "CBrn"},        {13, "linearBurn"},
+    {14, "darkerColor"},  {20, "Lghn"},        {21, "Scrn"},       {22, "CDdg"},        {23, "linearDodge"},
     {24, "lighterColor"}, {30, "Ovrl"},        {31, "SftL"},       {32, "HrdL"},        {33, "linearLight"},
     {34, "vividLight"},   {35, "pinLight"},    {36, "hardMix"},    {40, "Dfrn"},        {41, "Xclu"},
     {42, "blendSubtraction"}, {43, "blendDivide"}, {51, "H   "},   {52, "Strt"},        {53, "Clr "},
@@ -92,11 +94,15 @@ QByteArray PsdBlendModeToKey(int32_t mode)
     return QByteArray("Nrml");
 }
 
-int PsdBlendModeFromKey(const QByteArray& key)
+int PsdBlendModeFromKey(const QByteArray& key, bool* known)
 {
+    if (known)
+        *known = true;
     for (const ModeKey& entry : kDescriptorKeys)
         if (KeyEquals(key, entry.key))
             return entry.mode;
+    if (known)
+        *known = false;
     return 2;
 }
 

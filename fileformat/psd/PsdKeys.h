@@ -35,8 +35,9 @@ bool KeyEquals(const QByteArray& key, const char* text);
 
 // The descriptor key of a blend-mode id; "Nrml" for ids without one.
 QByteArray PsdBlendModeToKey(int32_t mode);
-// The blend-mode id of a descriptor key; 2 for keys not in the table.
-int PsdBlendModeFromKey(const QByteArray& key);
+// The blend-mode id of a descriptor key; 2 for keys not in the table, and
+// `known` (when given) says whether the key is in it.
+int PsdBlendModeFromKey(const QByteArray& key, bool* known = nullptr);
 // The blend-mode id of a layer record's blend signature, or of the
 // signature with its bytes reversed as ImageMagick writes them; 2 for
 // signatures not in the table ("norm" among them), and `known` (when given)

@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <set>
 
@@ -257,9 +258,11 @@ bool PsdFileStruct::readLayerRecord(PsdLayerRecord& record, uint32_t index, int6
     const int64_t extraEnd = Pos() + extraLength;
     readRecordMaskData(record, index, extraEnd);
     readRecordBlendRanges(record, extraEnd);
+    noteChannelBlendIf(record, index);
     const QByteArray pascalName = readRecordName(record, index, extraEnd);
     QString unicodeName;
     readRecordBlocks(record, index, extraEnd, unicodeName);
+    warnUnknownEffectModes(record, index);
     if (!Seek(extraEnd))
         throwFormatError("Read error!");
     finishRecord(record, index, pascalName, unicodeName);
@@ -298,16 +301,53 @@ void PsdFileStruct::readRecordRectAndChannels(PsdLayerRecord& record, uint32_t i
         record.lockWord = 5;
 }
 
+void PsdFileStruct::warnUnknownBlendKey(uint32_t index, const QString& where, const QString& key)
+{
+    warnDamaged("layer records", QStringLiteral("record %1 has the blend key \"%2\"%3, which names no mode (it is "
+                                                "drawn as Normal)")
+                                     .arg(index + 1)
+                                     .arg(visibleText(key),
+                                          where.isEmpty() ? QString() : QStringLiteral(" in ") + where));
+}
+
+// The blend modes of the record's effects: the enumerators of the type
+// "BlnM" in the effects descriptors, the signatures of the older effects
+// block.
+void PsdFileStruct::warnUnknownEffectModes(const PsdLayerRecord& record, uint32_t index)
+{
+    const QString where = QStringLiteral("an effect");
+    std::function<void(const ContainerNode&, bool)> walk = [&](const ContainerNode& node, bool old) {
+        for (const DataNode::ptr& item : node.m_data) {
+            bool known = true;
+            if (!old && KeyEquals(item->m_name, "BlnM")) {
+                const QByteArray key = item->Value(0).toByteArray();
+                PsdBlendModeFromKey(key, &known);
+                if (!known)
+                    warnUnknownBlendKey(index, where, QString::fromLatin1(key));
+            } else if (old && item->m_name.endsWith("BlendMode")) {
+                const uint32_t key = item->Value(0).toUInt();
+                PsdBlendModeFromSignature(key, &known);
+                if (!known)
+                    warnUnknownBlendKey(index, where, QString::fromLatin1(fourCCBytes(key)));
+            }
+        }
+        for (const ContainerNode::ptr& child : node.m_containers)
+            walk(*child, old);
+    };
+    for (const ContainerNode::ptr& tree : {record.effectsTree, record.multiEffectsTree, record.lfxsTree})
+        if (tree)
+            walk(*tree, false);
+    if (record.oldEffectsTree)
+        walk(*record.oldEffectsTree, true);
+}
+
 void PsdFileStruct::readRecordBlending(PsdLayerRecord& record, uint32_t index)
 {
     const uint32_t key = ReadU32();
     bool known = false;
     record.blendMode = PsdBlendModeFromSignature(key, &known);
     if (!known)
-        warnDamaged("layer records", QStringLiteral("record %1 has the blend key \"%2\", which names no mode (it is "
-                                                    "drawn as Normal)")
-                                         .arg(index + 1)
-                                         .arg(fourCCText(key)));
+        warnUnknownBlendKey(index, QString(), QString::fromLatin1(fourCCBytes(key)));
     record.opacity = ReadU8() / 255.0f;
     record.clipping = ReadU8();
     // The format has 0 (base) and 1 (clipped to the layer below).
@@ -388,6 +428,19 @@ void PsdFileStruct::readRecordMaskData(PsdLayerRecord& record, uint32_t index, i
                                           .arg(why));
     }
     Seek(maskEnd);
+}
+
+// The document keeps a layer's grey "Blend If" ranges alone: ranges that a
+// record gives single colour channels are passed over, and told so.
+void PsdFileStruct::noteChannelBlendIf(const PsdLayerRecord& record, uint32_t index)
+{
+    for (const PsdBlendRanges& ranges : record.channelRanges)
+        if (!ranges.thisLayer.isIdentity() || !ranges.underlying.isIdentity()) {
+            readNotes << QStringLiteral("the Blend If ranges that record %1 gives its single colour channels are not "
+                                        "kept: the layer blends by its grey ranges alone")
+                             .arg(index + 1);
+            return;
+        }
 }
 
 void PsdFileStruct::readRecordBlendRanges(PsdLayerRecord& record, int64_t extraEnd)
@@ -664,8 +717,14 @@ bool PsdFileStruct::readLayerSettingBlock(PsdLayerRecord& record, uint32_t index
                                                  .arg(type)
                                                  .arg(fourCCText(key)));
         }
-        if (length >= 12 && ReadU32() == fourCC("8BIM"))
-            record.blendMode = PsdBlendModeFromSignature(ReadU32());
+        if (length >= 12 && ReadU32() == fourCC("8BIM")) {
+            const uint32_t blendKey = ReadU32();
+            bool known = false;
+            record.blendMode = PsdBlendModeFromSignature(blendKey, &known);
+            if (!known)
+                warnUnknownBlendKey(index, QStringLiteral("its \"%1\" block").arg(fourCCText(key)),
+                                    QString::fromLatin1(fourCCBytes(blendKey)));
+        }
         return true;
     case fourCC("lspf"):
         if (length >= 4)

@@ -992,9 +992,9 @@ uint64_t PsdFileStruct::writeSettingBlocks(const PsdLayerRecord& record)
         n += writeBlock(*this, fourCC("lnsr"), 2, [&] { return uint64_t(WriteU32(record.nameSource)); });
     n += writeBlock(*this, fourCC("lyid"), 2, [&] { return uint64_t(WriteU32(record.layerId)); });
     // Every fill opacity below full, 253 and 254 of 255 too (without the
-    // block readers take it for full).
-    const float fill = std::clamp(record.fillOpacity, 0.0f, 1.0f);
-    if (const int fillByte = fill == fill ? int(fill * 255.0f) : 255; fillByte < 255) {
+    // block readers take it for full), as the nearest byte, as the opacity.
+    const float fill = record.fillOpacity;
+    if (const int fillByte = fill == fill ? opacityByte(fill) : 255; fillByte < 255) {
         n += writeBlock(*this, fourCC("iOpa"), 2,
                         [&] { return uint64_t(WriteU8(uint8_t(fillByte)) + WriteU8(0) + WriteU16(0)); });
     }

@@ -32,9 +32,11 @@ double subtractModel(double cb, double cs)
     return std::max(cb - cs, 0.0);
 }
 
+// A black backdrop stays black under a black source (0 / cs is 0 for every
+// other source): the merged images the editor stores show it so.
 double divideModel(double cb, double cs)
 {
-    return cb >= cs ? 1.0 : cb / cs;
+    return cb >= cs ? (cb != 0.0 ? 1.0 : 0.0) : cb / cs;
 }
 
 const Codes k8{-1, -1, -1, -1};
@@ -238,7 +240,7 @@ TEST(Divide, WorkedValues)
         {{100, 255, 200, 255}, 1.0f, false, 128, 32768}, {{100, 255, 200, 255}, 1.0f, true, 0, 0},
         {{100, 255, 200, 255}, 0.5f, false, 114, -1},    {{200, 255, 100, 255}, 1.0f, false, 255, 65535},
         {{200, 255, 100, 255}, 1.0f, true, 165, 42281},  {{100, 255, 0, 255}, 1.0f, false, 255, 65535},
-        {{0, 255, 0, 255}, 1.0f, false, 255, 65535},     {{100, 255, 200, 128}, 1.0f, false, 114, 29248},
+        {{0, 255, 0, 255}, 1.0f, false, 0, 0},           {{100, 255, 200, 128}, 1.0f, false, 114, 29248},
         {{100, 128, 200, 255}, 1.0f, false, 164, 42047}, {{100, 0, 200, 255}, 1.0f, false, 200, 51400},
         {{100, 255, 200, 0}, 1.0f, false, 100, 25700},   {{1, 255, 255, 255}, 1.0f, false, 1, 257},
     };
@@ -251,8 +253,10 @@ TEST(Divide, WorkedValues)
     rows.push_back({kF, {0.25, 1, 0.5, 1}, 1.0f, false, 0.5});
     rows.push_back({kFFrom8, {100, 255, 200, 255}, 1.0f, false, 0.5});
     rows.push_back({kF, {0.3, 1, 0.0, 1}, 1.0f, false, 1.0});
-    rows.push_back({kF, {0.0, 1, 0.0, 1}, 1.0f, false, 1.0});
-    rows.push_back({kFFrom8, {255, 255, 255, 255}, 1.0f, true, 0.0});
+    rows.push_back({kF, {0.0, 1, 0.0, 1}, 1.0f, false, 0.0});
+    rows.push_back({kFFrom8, {255, 255, 255, 255}, 1.0f, true, 1.0});
+    rows.push_back({k8, {0, 255, 0, 128}, 1.0f, false, 0});
+    rows.push_back({k8, {255, 255, 255, 255}, 1.0f, true, 255});
     expectWorkedRows(createDataProcessing_divide, rows);
 }
 

@@ -213,12 +213,13 @@ TEST(CombinerKernelMore, SubtractWorkedValues)
 
 TEST(CombinerKernelMore, DivideWorkedValues)
 {
-    // B = 1 where the backdrop is at least the source (a black source too),
-    // else backdrop / source.
+    // B = 1 where the backdrop is at least the source (a black source too)
+    // and not black, 0 for black over black, else backdrop / source.
     expectWorked(kModes[1], {
                                 {k8, 100, 255, 200, 255, 1.0f, false, 128, 128},
                                 {k8, 100, 255, 0, 255, 1.0f, false, 255, 255},
-                                {k8, 0, 255, 0, 255, 1.0f, false, 255, 255},
+                                {k8, 0, 255, 0, 255, 1.0f, false, 0, 0},
+                                {k8, 255, 255, 255, 255, 1.0f, true, 255, 255},
                                 {k8, 50, 255, 150, 255, 1.0f, false, 85, 85},
                                 {kF, 0.25, 1.0, 0.5, 1.0, 1.0f, false, 0.5, 0.5},
                                 {kF, -0.5, 1.0, 0.0, 1.0, 1.0f, false, 0.0, 0.0},
@@ -285,7 +286,8 @@ const Codes k8to16{-2, -1, -1, -1};
 const Codes k8toF{-3, -1, -1, -1};
 
 // The divide values of the kernels' own tables (full alphas and opacity 1
-// unless given): B = x1 / x2 below the source, 1 elsewhere, exact halves
+// unless given): B = x1 / x2 below the source, 0 for black over black, 1
+// elsewhere, exact halves
 // (3 / 10 x 255 = 76.5, 3 / 18 x 255 = 42.5) rounded up on both paths.
 TEST(CombinerKernelMore, DivideTableValues)
 {
@@ -297,7 +299,7 @@ TEST(CombinerKernelMore, DivideTableValues)
                                 {k8, 0, 255, 128, 255, 1.0f, false, 0, 0},
                                 {k8, 200, 255, 100, 255, 1.0f, false, 255, 255},
                                 {k8, 77, 255, 77, 255, 1.0f, false, 255, 255},
-                                {k8, 0, 255, 0, 255, 1.0f, false, 255, 255},
+                                {k8, 0, 255, 0, 255, 1.0f, false, 0, 0},
                                 {k8, 3, 255, 10, 255, 1.0f, false, 77, 77},
                                 {k8, 3, 255, 18, 255, 1.0f, false, 43, 43},
                                 {k8, 200, 255, 100, 255, 1.0f, true, 165, 165},

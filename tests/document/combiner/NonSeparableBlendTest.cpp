@@ -547,14 +547,16 @@ TEST(NonSeparableFrame, BackdropsWithoutAModelCompositeAsNormal)
 TEST(NonSeparableFrame, CmykBlackAndLabCopiesComeFromTheirPlanes)
 {
     Doc::BlendBuffers buffers;
-    // Hue over CMYK: Black is the source's, whatever the backdrop's.
+    // Over CMYK Black is the backdrop's in Hue, Saturation and Color, which
+    // keep the backdrop's luminance, and the source's in Luminosity, as the
+    // editor's merged images (and psd-tools) have it; whatever the other's.
     const PixelPlane cb = pixels(kCmykA, -1, {{10, 200, 30, 255}, {0, 0, 0, 0}});
     const PixelPlane cs = pixels(kCmykA, -1, {{250, 20, 100, 17}, {90, 90, 90, 200}});
     for (int mode : {51, 52, 53, 54}) {
         forMode(mode, [&](auto m) {
             using Mode = decltype(m);
             const PixelPlane out = blend<Mode>(cb, cs, 1.0f, &buffers);
-            EXPECT_EQ(samplesOf(out, ChannelId::Black), samplesOf(cs, ChannelId::Black)) << mode;
+            EXPECT_EQ(samplesOf(out, ChannelId::Black), samplesOf(mode == 54 ? cs : cb, ChannelId::Black)) << mode;
         });
     }
     // Lab Color: L of the backdrop, A and B of the source; Luminosity the reverse.

@@ -60,7 +60,7 @@ const RouteRow kRoutes[] = {
     {22, &CmbFn_ColorDodge, F::ColorDodge, F::ColorBurn, false, true},
     {23, &CmbFn_LinearDodge, F::Plus, F::Plus, true, true},
     {30, &CmbFn_Overlay, F::Overlay, F::Overlay, false, false},
-    {31, &CmbFn_SoftLight, F::SoftLight, F::SoftLight, false, false},
+    {31, &CmbFn_SoftLight, F::SoftLight, F::SoftLight, true, false},
     {32, &CmbFn_HardLight, F::HardLight, F::HardLight, false, false},
     {33, &CmbFn_LinearLight, F::LinearLight, F::LinearLight, false, false},
     {34, &CmbFn_VividLight, F::VividLight, F::VividLight, false, false},
@@ -423,6 +423,20 @@ TEST(Dissolve, CopiesSourceColourWhereItsAlphaIsSetAndUnitesTheAlpha)
 
 // --- The bound families against the closed forms -------------------------
 
+// Backdrop samples 0 to 1 across, source samples 0 to 1 down, in steps of
+// 1/100 over 101 x 101 pixels.
+struct UnitGrid {
+    explicit UnitGrid(ISize size) : backdrop(size_t(size.w) * size.h), source(backdrop.size())
+    {
+        for (int y = 0; y < size.h; ++y)
+            for (int x = 0; x < size.w; ++x) {
+                backdrop[size_t(y) * size.w + x] = x / 100.0;
+                source[size_t(y) * size.w + x] = y / 100.0;
+            }
+    }
+    std::vector<double> backdrop, source;
+};
+
 // Float planes, full alphas, opacity 1: each pixel is the blend term itself,
 // over RGB and, with the dual family and the complements where the routing
 // says, over CMYK. Modes of the two compositing specifications only
@@ -434,13 +448,9 @@ TEST(BoundFamilies, MatchTheClosedFormsOfTheCompositingSpecifications)
     const RouteRow* rows[] = {&kRoutes[0], &kRoutes[1], &kRoutes[2], &kRoutes[3], &kRoutes[5], &kRoutes[6],
                               &kRoutes[7], &kRoutes[9], &kRoutes[10], &kRoutes[11], &kRoutes[16], &kRoutes[17]};
     const ISize size(101, 101);
-    std::vector<double> xb(size_t(size.w) * size.h);
-    std::vector<double> xs(xb.size());
-    for (int y = 0; y < size.h; ++y)
-        for (int x = 0; x < size.w; ++x) {
-            xb[size_t(y) * size.w + x] = x / 100.0;
-            xs[size_t(y) * size.w + x] = y / 100.0;
-        }
+    const UnitGrid grid(size);
+    const std::vector<double>& xb = grid.backdrop;
+    const std::vector<double>& xs = grid.source;
     int bound = 0;
     for (const Model& model : {kModels[0], kModels[1]}) {
         PixelPlane backdrop(model.set, -3, size);
@@ -477,6 +487,41 @@ TEST(BoundFamilies, MatchTheClosedFormsOfTheCompositingSpecifications)
     if (bound == 0)
         GTEST_SKIP() << "no blend family is bound yet";
     RecordProperty("boundFamilies", bound);
+}
+
+// Over CMYK every mode is drawn as the editor draws it: its formula on the
+// complements of the inks (1 - f(1 - cb, 1 - cs)), however the routing gets
+// there (a dual family, or the inverted flag). Float planes on a 101 x 101
+// grid of backdrop and source inks, full alphas, opacity 1; Hard Mix is left
+// out where cb + cs is 1, the one threshold where the two forms part.
+TEST(BoundFamilies, OverCmykEachModeIsItsFormulaOnTheComplements)
+{
+    const ISize size(101, 101);
+    const UnitGrid grid(size);
+    const std::vector<double>& xb = grid.backdrop;
+    const std::vector<double>& xs = grid.source;
+    PixelPlane backdrop(kCmykA, -3, size);
+    PixelPlane source(kCmykA, -3, size);
+    for (int id : {ChannelId::Cyan, ChannelId::Magenta, ChannelId::Yellow, ChannelId::Black}) {
+        setSamples(backdrop, id, xb);
+        setSamples(source, id, xs);
+    }
+    backdrop.channelForWrite(13)->fillRectMax(IRect(size));
+    source.channelForWrite(13)->fillRectMax(IRect(size));
+    for (const RouteRow& row : kRoutes) {
+        SCOPED_TRACE(::testing::Message() << "mode " << row.mode);
+        PixelPlane out(backdrop);
+        row.function(out, Region(IRect(size)), &kCmykA, backdrop, backdrop.channel(13), source, 1.0f,
+                     source.channel(13), nullptr, nullptr, nullptr);
+        const std::vector<double> got = samplesOf(out, ChannelId::Cyan);
+        for (size_t i = 0; i < got.size(); ++i) {
+            const double b = float(xb[i]);
+            const double s = float(xs[i]);
+            if (row.family == F::HardMix && std::abs(b + s - 1.0) < 1e-6)
+                continue;
+            ASSERT_NEAR(got[i], 1.0 - separableTerm(row.family, 1.0 - b, 1.0 - s), 2e-6) << b << " " << s;
+        }
+    }
 }
 
 } // namespace

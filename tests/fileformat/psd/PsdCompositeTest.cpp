@@ -79,6 +79,21 @@ const EditorFile kFiles[] = {
     {"vector-mask2", "fills and shapes with vector masks, compound paths, a rectangle (0, 0, 0, -1)", 0.03,
      "the smoothness of gradients"},
     {"layer_mask_data", "user masks, vector masks and both", 0.16, "mask density and feather"},
+    // Three ellipses (blue, green, red) at opacity 128 over transparency, all
+    // in one mode; where two overlap the mode meets black and full channels.
+    {"blendmode-normal", "Normal", 0.005, nullptr},
+    {"blendmode-pass-through", "each ellipse Normal in a pass-through group of its own", 0.005, nullptr},
+    {"blendmode-darken", "Darken", 0.005, nullptr},
+    {"blendmode-screen", "Screen", 0.005, nullptr},
+    {"blendmode-color-dodge", "Color Dodge", 0.005, nullptr},
+    {"blendmode-linear-dodge", "Linear Dodge", 0.005, nullptr},
+    {"blendmode-lighter-color", "Lighter Color", 0.005, nullptr},
+    {"blendmode-hard-light", "Hard Light", 0.005, nullptr},
+    {"blendmode-difference", "Difference", 0.005, nullptr},
+    {"blendmode-subtract", "Subtract", 0.005, nullptr},
+    {"blendmode-divide", "Divide: black over black stays black", 0.005, nullptr},
+    {"blendmode-hue", "Hue", 0.005, nullptr},
+    {"blendmode-luminosity", "Luminosity", 0.005, nullptr},
 };
 
 class PsdEditorFile : public ::testing::TestWithParam<EditorFile> {};

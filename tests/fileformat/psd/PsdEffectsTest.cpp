@@ -282,7 +282,7 @@ TEST(PsdEffects, EntryValuesFollowTheFormatsConversions)
     EXPECT_FALSE(ds.Data("enab")->Value(0).toBool());
     EXPECT_TRUE(ds.Data("layerConceals")->Value(0).toBool());
     EXPECT_FALSE(ds.Data("uglg")->Value(0).toBool());
-    EXPECT_EQ(enumOf(ds, "Md  ", "BlnM"), QByteArray("LBrn"));
+    EXPECT_EQ(enumOf(ds, "Md  ", "BlnM"), QByteArray("linearBurn"));
     // The widened single-precision value times 100, not rounded.
     EXPECT_EQ(unitOf(ds, "Opct", "#Prc"), double(0.8f) * 100.0);
     EXPECT_NE(unitOf(ds, "Opct", "#Prc"), 80.0);
@@ -710,6 +710,107 @@ TEST(PsdEffects, BevelStylesAndTechniquesAreKept)
             expected += std::string(f.name) + ":" + f.psd + "\n";
     EXPECT_EQ(out.toStdString(), expected);
 }
+
+// Every blend mode a layer can have, on a layer's record and on its colour
+// overlay, saved as PSD directly and through the native format: psd-tools
+// reads the record's key and the overlay's descriptor key as the format
+// names them (the short keys, and the long ones of the modes added later:
+// "linearBurn", "darkerColor", "blendDivide"...), and our reader gives the
+// modes back. The last two rows are groups, Pass Through (its key in the
+// section block; the record says "norm") and Normal, with a Normal overlay.
+// At 8 bits in a PSD, 16 bits in a PSD (the "Lr16" records), 32 bits in a
+// PSB.
+class PsdBlendKeys : public ::testing::TestWithParam<DepthCase> {};
+
+TEST_P(PsdBlendKeys, EveryBlendModeIsSavedWithTheFormatsKeys)
+{
+    const DepthCase& c = GetParam();
+    struct Row {
+        int mode;
+        const char* record;
+        const char* descriptor;
+        bool group;
+    };
+    const Row rows[] = {
+        {2, "norm", "Nrml", false},         {3, "diss", "Dslv", false},         {10, "dark", "Drkn", false},
+        {11, "mul ", "Mltp", false},        {12, "idiv", "CBrn", false},        {13, "lbrn", "linearBurn", false},
+        {14, "dkCl", "darkerColor", false}, {20, "lite", "Lghn", false},        {21, "scrn", "Scrn", false},
+        {22, "div ", "CDdg", false},        {23, "lddg", "linearDodge", false}, {24, "lgCl", "lighterColor", false},
+        {30, "over", "Ovrl", false},        {31, "sLit", "SftL", false},        {32, "hLit", "HrdL", false},
+        {33, "lLit", "linearLight", false}, {34, "vLit", "vividLight", false},  {35, "pLit", "pinLight", false},
+        {36, "hMix", "hardMix", false},     {40, "diff", "Dfrn", false},        {41, "smud", "Xclu", false},
+        {42, "fsub", "blendSubtraction", false}, {43, "fdiv", "blendDivide", false}, {51, "hue ", "H   ", false},
+        {52, "sat ", "Strt", false},        {53, "colr", "Clr ", false},        {54, "lum ", "Lmns", false},
+        {1, "pass", "Nrml", true},          {2, "norm", "Nrml", true},
+    };
+    const ISize size(8, 8);
+    DocumentData::ptr_t document(new DocumentData());
+    document->SetSize(size);
+    document->SetChannels(kRgb);
+    document->SetColorType(c.type);
+    for (const Row& r : rows) {
+        Layer::ptr_t layer(new LayerGroup());
+        if (!r.group) {
+            RasterLayer* raster = new RasterLayer();
+            layer = Layer::ptr_t(raster);
+            raster->SetPlane(patternPlane(kRgb, c.type, ISize(8, 6), 3));
+            raster->SetChannels(kRgb);
+        }
+        layer->SetName(QString::number(r.mode) + (r.group ? QStringLiteral(" group") : QString()));
+        layer->SetCombiner(combiner(r.mode, 1.0f));
+        ColorOverlay* overlay = new ColorOverlay();
+        overlay->params.combiner = combiner(r.group ? 2 : r.mode, 0.5f);
+        layer->InsertEffect(LayerEffect::ptr_t(overlay), -1);
+        document->AddLayer(layer, 0, 0, 1);
+    }
+    const PixelPlane composite = *patternPlane(kRgb, c.type, size, 2);
+    const QByteArray direct = saveDocument(document, composite, c.version);
+    const DocumentData::ptr_t native = throughNative(document);
+    ASSERT_TRUE(native);
+    const QByteArray throughPelor = saveDocument(native, composite, c.version);
+
+    for (const QByteArray& bytes : {direct, throughPelor}) {
+        const LoadedDocument loaded = loadDocument(bytes);
+        ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+        EXPECT_TRUE(loaded.warnings.isEmpty()) << loaded.warnings.join(QLatin1Char('\n')).toStdString();
+        const auto& top = loaded.document->Root()->Children();
+        ASSERT_EQ(top.size(), std::size(rows));
+        for (size_t k = 0; k < std::size(rows); ++k) {
+            const Row& r = rows[std::size(rows) - 1 - k];
+            SCOPED_TRACE(top[k]->Name().toStdString());
+            EXPECT_EQ(top[k]->Combiner()->Mode(), r.mode);
+            ASSERT_EQ(top[k]->Effects().size(), 1u);
+            const auto* overlay = dynamic_cast<const ColorOverlay*>(top[k]->Effects()[0].get());
+            ASSERT_TRUE(overlay);
+            EXPECT_EQ(overlay->params.combiner->Mode(), r.group ? 2 : r.mode);
+        }
+    }
+
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to read the saves' keys";
+    QTemporaryDir dir;
+    QByteArray out;
+    ASSERT_TRUE(runPsdPython(QStringLiteral("from psd_tools import PSDImage\n"
+                                            "from psd_tools.constants import Tag\n"
+                                            "for path in sys.argv[1:]:\n"
+                                            "    for l in PSDImage.open(path):\n"
+                                            "        fx = l.tagged_blocks.get_data(Tag.OBJECT_BASED_EFFECTS_LAYER_INFO)\n"
+                                            "        print(l.name + ':' + l.blend_mode.value.decode() + '/' + "
+                                            "fx[b'SoFi'][b'Md  '].enum.decode())\n"),
+                             {writeTemp(dir, c.version == 2 ? "direct.psb" : "direct.psd", direct),
+                              writeTemp(dir, c.version == 2 ? "native.psb" : "native.psd", throughPelor)},
+                             &out));
+    std::string expected;
+    for (int pass = 0; pass < 2; ++pass)
+        for (const Row& r : rows)
+            expected += std::to_string(r.mode) + (r.group ? " group" : "") + ":" + r.record + "/" + r.descriptor + "\n";
+    EXPECT_EQ(out.toStdString(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, PsdBlendKeys,
+                         ::testing::Values(DepthCase{"psd8", -1, 1}, DepthCase{"psd16", -2, 1},
+                                           DepthCase{"psb32", -3, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Hand-made descriptor items as the descriptor reader gives them.
 ContainerNode::ptr unitItem(const char* key, const char* unit, double value)

@@ -762,6 +762,43 @@ QByteArray groupOverOpaque(uint32_t folderType)
     return layeredFile({opaqueLayer(), divider(), a, b, folder("G", folderType)});
 }
 
+// The group of groupOverOpaque, its folder's section block naming the blend
+// key given.
+QByteArray groupWithBlendKey(const char* key)
+{
+    Record a = opaqueLayer(), b, g = folder("G");
+    a.name = "A";
+    a.values = {255, 10, 200, 10};
+    b.name = "B";
+    g.tagged = taggedBlock("lsct", Bytes().u32(1).text("8BIM").text(key).data);
+    return layeredFile({opaqueLayer(), divider(), a, b, g});
+}
+
+// A layer over the opaque layer with an old-style drop shadow (the "lrFX"
+// block as the format lays it out) in the blend key given.
+QByteArray oldShadowOverOpaque(const char* key)
+{
+    Record r = opaqueLayer();
+    r.name = "top";
+    r.values = {255, 200, 90, 30};
+    Bytes shadow;
+    shadow.u32(2).u32(5 << 16).u32(75 << 16).u32(120 << 16).u32(2 << 16).u16(0).u16(0).u16(0).u16(0).u16(0);
+    shadow.text("8BIM").text(key).u8(1).u8(0).u8(191);
+    r.tagged = taggedBlock(
+        "lrFX", Bytes().u16(0).u16(1).text("8BIMdsdw").u32(uint32_t(shadow.data.size())).raw(shadow.data).data);
+    return layeredFile({opaqueLayer(), r});
+}
+
+// The colour overlays in 27 modes (tests/data/faults), the Multiply one's
+// mode key overwritten.
+QByteArray overlaysWithMultiplyAs(const QByteArray& key)
+{
+    QByteArray bytes = testDataBytes("faults/psd_effect_blend_long_ids.psd.gz");
+    const QByteArray at("BlnM\0\0\0\x08multiply", 16);
+    const int from = bytes.indexOf(at);
+    return from < 0 ? QByteArray() : bytes.replace(from + 8, key.size(), key);
+}
+
 // A gradient fill over a triangle covering the page's upper left half,
 // above an opaque layer.
 QByteArray gradientFile(const QByteArray& body)
@@ -1110,6 +1147,20 @@ const DamagedCase kDamagedCases[] = {
     {"layer with the blend key Norm", [] { return layerOverOpaque("Norm"); }, nullptr,
      "layer records: record 2 has the blend key \"Norm\", which names no mode (it is drawn as Normal)",
      [] { return layerOverOpaque("norm"); }},
+    // A key that names no mode in a group's section block or in an effect
+    // (a descriptor's enumerator, an old effect's signature) is told too.
+    {"group section block with the blend key xpas", [] { return groupWithBlendKey("xpas"); }, nullptr,
+     "layer records: record 5 has the blend key \"xpas\" in its \"lsct\" block, which names no mode (it is drawn "
+     "as Normal)",
+     [] { return groupWithBlendKey("norm"); }},
+    {"group section block with the blend key pass", [] { return groupWithBlendKey("pass"); }, nullptr, nullptr},
+    {"old drop shadow with the blend key xmul", [] { return oldShadowOverOpaque("xmul"); }, nullptr,
+     "layer records: record 2 has the blend key \"xmul\" in an effect, which names no mode (it is drawn as Normal)",
+     [] { return oldShadowOverOpaque("norm"); }},
+    {"old drop shadow with the blend key mul", [] { return oldShadowOverOpaque("mul "); }, nullptr, nullptr},
+    {"colour overlay with the blend key multiplx (tests/data/faults)",
+     [] { return overlaysWithMultiplyAs("multiplx"); }, nullptr,
+     "has the blend key \"multiplx\" in an effect, which names no mode (it is drawn as Normal)"},
     {"clipping byte 255", [] { return layerOverOpaque("norm", 255); }, nullptr,
      "layer records: record 2 has the clipping byte 255, where the format has 0 and 1 (it is read as clipped)",
      [] { return layerOverOpaque("norm", 1); }},
@@ -1273,6 +1324,51 @@ TEST_P(PsdDamaged, IsRefusedOrReadWithDamageReportedOrDrawnAsASoundReaderDraws)
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, PsdDamaged, ::testing::ValuesIn(kDamagedCases), CaseName());
+
+// "Blend If" ranges: the grey ranges are read into the layer's filter; ranges
+// narrowed for a single colour channel, which the document does not keep,
+// are told as passed over (a note, no damage), never dropped in silence.
+TEST(PsdBlendIf, RangesOfSingleChannelsAreToldAsNotKept)
+{
+    const auto ranges = [](std::vector<uint8_t> gray, std::vector<uint8_t> red) {
+        Bytes b;
+        b.u32(40);
+        for (uint8_t v : gray)
+            b.u8(v);
+        for (uint8_t v : red)
+            b.u8(v);
+        for (int k = 0; k < 3; ++k)
+            b.u8(0).u8(0).u8(255).u8(255).u8(0).u8(0).u8(255).u8(255);
+        return b.data;
+    };
+    const std::vector<uint8_t> whole{0, 0, 255, 255, 0, 0, 255, 255};
+    const std::vector<uint8_t> narrow{10, 20, 200, 240, 0, 5, 250, 255};
+    const struct {
+        const char* name;
+        std::vector<uint8_t> gray, red;
+        bool filtered;
+        const char* note;
+    } cases[] = {
+        {"whole ranges", whole, whole, false, nullptr},
+        {"grey ranges narrowed", narrow, whole, true, nullptr},
+        {"red ranges narrowed", whole, narrow, false,
+         "the Blend If ranges that record 2 gives its single colour channels are not kept: the layer blends by its "
+         "grey ranges alone"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Record r = opaqueLayer();
+        r.name = "top";
+        r.rangesBlock = ranges(c.gray, c.red);
+        const LoadedDocument loaded = loadDocument(layeredFile({opaqueLayer(), r}), false);
+        ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+        EXPECT_TRUE(loaded.warnings.isEmpty()) << loaded.warnings.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(loaded.notes.join(QLatin1Char('\n')).toStdString(), c.note ? c.note : "");
+        const Layer& top = *loaded.document->Root()->Children().front();
+        ASSERT_EQ(top.Name().toStdString(), "top");
+        EXPECT_EQ(bool(top.CombinerFilter()), c.filtered);
+    }
+}
 
 // A layer count one above the records: the record after the last is read
 // from the channel data and dropped, and since the kept records' data ends

@@ -511,6 +511,48 @@ TEST(PsdLayerBlocks, FillOpacityIsSavedAtEveryValue)
     }
 }
 
+// Opacity and fill opacity set here (not read from a file) go out as the
+// nearest byte, both alike: psd-tools reads 50 % as 128, 30 % as 77; a fill
+// within half a step of full is full (no block).
+TEST(PsdLayerBlocks, OpacityAndFillOpacityAreSavedAsTheNearestByte)
+{
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to read the saves";
+    const struct {
+        float value;
+        const char* opacity;
+        const char* fill;
+    } rows[] = {{0.5f, "128", "128"}, {0.3f, "77", "77"}, {0.2f, "51", "51"},     {0.0f, "0", "0"},
+                {0.999f, "255", "None"}, {0.997f, "254", "254"}, {1.0f, "255", "None"}};
+    QTemporaryDir dir;
+    QStringList paths;
+    for (const auto& row : rows) {
+        const LoadedDocument loaded = loadDocument(oneLayerFile(1, QByteArray()), false);
+        ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+        Layer::ptr_t& layer = loaded.document->FindLayerRW(loaded.document->Root()->Children().front()->Id());
+        layer.Detach();
+        LayerCombiner::ptr_t combiner(new LayerCombiner());
+        combiner->SetOpacity(row.value);
+        combiner->SetFillOpacity(row.value);
+        layer->SetCombiner(combiner);
+        NamedDocumentList list = documentList(loaded.document);
+        paths << writeTemp(dir, (std::to_string(paths.size()) + ".psd").c_str(),
+                           saveDocument(loaded.document, CompositeDocuments(list), 1, false));
+    }
+    QByteArray out;
+    ASSERT_TRUE(runPsdPython(QStringLiteral("from psd_tools.psd import PSD\n"
+                                            "for path in sys.argv[1:]:\n"
+                                            "    with open(path, 'rb') as f:\n"
+                                            "        r = PSD.read(f).layer_and_mask_information.layer_info"
+                                            ".layer_records[0]\n"
+                                            "    print(r.opacity, r.tagged_blocks.get_data(b'iOpa'))\n"),
+                             paths, &out));
+    std::string expected;
+    for (const auto& row : rows)
+        expected += std::string(row.opacity) + " " + row.fill + "\n";
+    EXPECT_EQ(out.toStdString(), expected);
+}
+
 // Whether clipped layers blend as a group ("clbl") goes out as read, off
 // too, on pixel and shape layers and on a group, through PSD and PSB saves
 // and through the native format: psd-tools reads each save's blocks as it
