@@ -74,16 +74,83 @@ SvgNodeData::ptr SvgFileStruct::ResolveHref(const QByteArray& id)
         }
         m_resolving.erase(id);
     }
-    if (base && base->name == copy->name)
-        for (const auto& [name, value] : base->attributes)
-            if (name != "xlink:href" && name != "href" && !copy->attributes.count(name))
-                copy->attributes[name] = GetAttribute(base.get(), name);
-    if (base && base->children.size() >= 2)
-        for (const SvgNodeData::ptr& child : base->children) {
-            child->parent = copy.get();
-            copy->children.push_back(child);
-        }
+    if (base)
+        MergeReferenced(*copy, base);
     return copy;
+}
+
+namespace {
+
+bool isGradient(const QByteArray& name) { return name == "linearGradient" || name == "radialGradient"; }
+
+bool hasStops(const SvgNodeData& node)
+{
+    for (const SvgNodeData::ptr& child : node.children)
+        if (child->name == "stop")
+            return true;
+    return false;
+}
+
+} // namespace
+
+void SvgFileStruct::MergeReferenced(SvgNodeData& copy, const SvgNodeData::ptr& base)
+{
+    // A gradient takes from the gradient it names what it does not give
+    // itself: the attributes of a gradient of its kind, the units,
+    // transform and spread of one of the other kind, and the stops when it
+    // has none.
+    const bool gradients = isGradient(copy.name) && isGradient(base->name);
+    static const std::set<QByteArray> shared{"gradientUnits", "gradientTransform", "spreadMethod"};
+    if (base->name == copy.name || gradients)
+        for (const auto& [name, value] : base->attributes)
+            if (name != "xlink:href" && name != "href" && !copy.attributes.count(name) &&
+                (base->name == copy.name || shared.count(name)))
+                copy.attributes[name] = GetAttribute(base.get(), name);
+    if (gradients) {
+        if (hasStops(copy))
+            return;
+        for (const SvgNodeData::ptr& child : base->children)
+            if (child->name == "stop") {
+                child->parent = &copy;
+                copy.children.push_back(child);
+            }
+        return;
+    }
+    if (base->children.size() >= 2)
+        for (const SvgNodeData::ptr& child : base->children) {
+            child->parent = &copy;
+            copy.children.push_back(child);
+        }
+}
+
+SvgNodeData::ptr SvgFileStruct::FindPaintServer(const SvgNodeData* node, const QByteArray& id)
+{
+    // An element found beside the record's ancestors follows its own
+    // reference as one in the definitions does.
+    SvgNodeData::ptr found = FindById(node, id);
+    if (!found)
+        return ResolveHref(id);
+    const QByteArray hrefName = found->attributes.count("xlink:href") ? "xlink:href" : "href";
+    const QByteArray inner = ValueToByteArray(GetAttribute(found.get(), hrefName)).trimmed().mid(1);
+    if (inner.isEmpty() || m_resolving.count(id))
+        return found;
+    if (int(m_resolving.size()) >= kMaxReferenceChain)
+        throwFormatError("Read error!", QStringLiteral("the reference to \"%1\" ends a chain of more than %2 "
+                                                       "references")
+                                            .arg(visibleText(id.left(64)))
+                                            .arg(kMaxReferenceChain));
+    m_resolving.insert(id);
+    SvgNodeData::ptr base;
+    try {
+        base = FindPaintServer(node, inner);
+    } catch (...) {
+        m_resolving.erase(id);
+        throw;
+    }
+    m_resolving.erase(id);
+    if (base)
+        MergeReferenced(*found, base);
+    return found;
 }
 
 SvgNodeData::ptr SvgFileStruct::ReferencedRecord(const QByteArray& reference, StyleRules& rules, int depth)

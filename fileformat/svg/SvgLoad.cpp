@@ -36,7 +36,10 @@ constexpr double kLargestNamedSide = 1e15;
 // must give at least one pixel.
 double rootSide(SvgFileStruct& file, const SvgNodeData& root, const char* name, double reference)
 {
-    const double pixels = ResolveLength(file, GetAttribute(&root, name), reference, 0);
+    // Ems and exes of the root's own font size (its default when it gives
+    // none).
+    const double em = ResolveLength(file, ComputedFontSize(&root), 0, 0);
+    const double pixels = ResolveLength(file, GetAttribute(&root, name), reference, em);
     const double rounded = SvgNumbers::RoundHalfAway(pixels);
     if (!std::isfinite(pixels) || !(rounded > 0))
         throwFormatError("Read error!", QStringLiteral("the root's %1 comes to %2 pixels; a side takes at least one")

@@ -38,6 +38,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -182,6 +183,12 @@ public:
     // children of the definitions it references merged in; null when the
     // id is not defined or lies on the chain being resolved.
     SvgNodeData::ptr ResolveHref(const QByteArray& id);
+    // Adds to a copy what the element it names (`base`) gives it.
+    void MergeReferenced(SvgNodeData& copy, const SvgNodeData::ptr& base);
+    // The element a paint names: a copy of one beside the record or its
+    // ancestors, else of one in the definitions, either with what it takes
+    // from the elements it names; null when there is none.
+    SvgNodeData::ptr FindPaintServer(const SvgNodeData* node, const QByteArray& id);
 
     // The element tree of an element; null when the element produces
     // nothing. `depth` is the level the record lands on (the root is 1).
@@ -205,7 +212,10 @@ public:
     // The same with the box asked for only by a gradient, the one paint
     // placed by it (a shape's exact bounds cost more than a plain colour's
     // whole paint).
-    QVariant GetFillPaint(const SvgNodeData::ptr& node, const std::function<IRect()>& box);
+    // `userBox`, when given, is the element's exact bounding box in its user
+    // space, which gradients in bounding-box units span.
+    QVariant GetFillPaint(const SvgNodeData::ptr& node, const std::function<IRect()>& box,
+                          const std::function<DRect()>& userBox = {});
     // The stroke as a colour (a gradient's first stop), or nothing.
     QVariant GetStrokePaint(const SvgNodeData::ptr& node);
     static void SetFillPaint(ShapesLayer::sDataHolder& data, const QVariant& paint);
@@ -246,6 +256,13 @@ public:
 
     uint32_t width = 0;
     uint32_t height = 0;
+    // The reference of a percentage that is neither horizontal nor
+    // vertical (a radius, a stroke width): the viewport's diagonal over the
+    // square root of 2.
+    double DiagonalReference() const
+    {
+        return std::sqrt((double(width) * width + double(height) * height) / 2);
+    }
     double xResolution = 96;
     double yResolution = 96;
     int colorModel = 2;

@@ -199,14 +199,16 @@ TEST(SvgElementTree, GradientReferencesMergeAttributesAndStops)
                "<linearGradient id='loopA' href='#loopB'/><linearGradient id='loopB' href='#loopA' x2='3'/>"
                "</defs></svg>");
     buildTree(m);
+    // A gradient with stops of its own keeps them alone; one without takes
+    // those of the gradient it names, however many (SVG's rule).
     const SvgNodeData::ptr top = m.file->ResolveHref("top");
     ASSERT_TRUE(top);
-    EXPECT_EQ(top->children.size(), 4u);
+    EXPECT_EQ(top->children.size(), 1u);
     EXPECT_DOUBLE_EQ(ToLength(GetAttribute(top.get(), "x1")).value, 9);
     EXPECT_DOUBLE_EQ(ToLength(GetAttribute(top.get(), "y2")).value, 4);
     for (const SvgNodeData::ptr& stop : top->children)
         EXPECT_EQ(stop->parent, top.get());
-    EXPECT_EQ(m.file->ResolveHref("single")->children.size(), 0u);
+    EXPECT_EQ(m.file->ResolveHref("single")->children.size(), 1u);
     const SvgNodeData::ptr other = m.file->ResolveHref("other");
     EXPECT_FALSE(other->attributes.count("x1"));
     EXPECT_EQ(other->children.size(), 3u);
