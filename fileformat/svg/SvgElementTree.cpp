@@ -215,8 +215,27 @@ SvgNodeData::ptr SvgFileStruct::BuildNode(const XmlData::ptr& element, StyleRule
         matrix = SvgMatrixProduct(translation(x, y), matrix);
         DRect box;
         if (element->HasAttribute(QByteArrayLiteral("viewBox")) && ParseViewBox(ValueText(element->Attribute(QByteArrayLiteral("viewBox"))), box) &&
-            box.left < box.right && box.top < box.bottom)
-            matrix = SvgMatrixProduct(translation(-box.left, -box.top), matrix);
+            box.left < box.right && box.top < box.bottom) {
+            // A nested viewport of a size in absolute units shows its
+            // viewBox fitted to that size; the root's fit is the size
+            // step's (MeasureDocument), and a size in percentages, which
+            // nothing here can resolve yet, keeps the viewBox unscaled.
+            const auto side = [&](const char* name) {
+                const QByteArray key(name);
+                return element->HasAttribute(key)
+                           ? ResolveLength(*this, ParseLength(ValueToByteArray(element->Attribute(key))), 0, em)
+                           : 0.0;
+            };
+            const double w = depth > 1 ? side("width") : 0, h = depth > 1 ? side("height") : 0;
+            if (std::isfinite(w) && std::isfinite(h) && w > 0 && h > 0) {
+                const QByteArray key("preserveAspectRatio");
+                const ViewBoxFit fit =
+                    element->HasAttribute(key) ? ParseAspectRatio(ValueToByteArray(element->Attribute(key))) : ViewBoxFit();
+                matrix = SvgMatrixProduct(ViewBoxMatrix(box, w, h, fit), matrix);
+            } else {
+                matrix = SvgMatrixProduct(translation(-box.left, -box.top), matrix);
+            }
+        }
     }
     node->id = id;
     if (element->HasAttribute(QByteArrayLiteral("class")))

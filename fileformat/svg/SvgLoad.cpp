@@ -179,6 +179,25 @@ SvgFileStruct::DocumentSize SvgFileStruct::MeasureDocument()
         w = hasWidth ? givenWidth : w;
         h = hasHeight ? givenHeight : h;
     }
+    // A viewBox stretched to the given size ("none"), or covering it and
+    // cut ("slice"): the document is that size. (Fitted inside it, the
+    // initial "meet", the document is the content's size, below.)
+    const QByteArray aspect("preserveAspectRatio");
+    const ViewBoxFit fit = viewBox && root->attributes.count(aspect)
+                               ? ParseAspectRatio(ValueToByteArray(GetAttribute(root.get(), aspect)))
+                               : ViewBoxFit();
+    if (viewBox && hasWidth && hasHeight && (fit.none || fit.slice)) {
+        if (!(w >= 1 && h >= 1))
+            refuseViewBoxUnderAUnit(vb);
+        size.pixelsWide = givenWidth;
+        size.pixelsHigh = givenHeight;
+        checkDocumentPixels(size.pixelsWide, size.pixelsHigh);
+        const DAffineTransform m = ViewBoxMatrix(DRect(0, 0, vb.width(), vb.height()), givenWidth, givenHeight, fit);
+        // Widths (strokes, fonts) take the mean of the two scales.
+        scale = std::sqrt(m.m11 * m.m22);
+        root->transform = SvgMatrixProduct(root->transform, m);
+        return size;
+    }
     const double offX = !viewBox && !hasWidth ? box.left : 0;
     const double offY = !viewBox && !hasHeight ? box.top : 0;
     if (!std::isfinite(offX) || !std::isfinite(offY))

@@ -191,4 +191,42 @@ bool ParseViewBox(const QString& text, DRect& box)
     return true;
 }
 
+ViewBoxFit ParseAspectRatio(const QByteArray& text)
+{
+    ViewBoxFit fit;
+    QList<QByteArray> words = text.simplified().split(' ');
+    if (!words.isEmpty() && words.front() == "defer")
+        words.pop_front();
+    if (words.isEmpty())
+        return fit;
+    const QByteArray align = words.front();
+    if (align == "none") {
+        fit.none = true;
+    } else if (align.size() == 8 && align.startsWith('x') && align.mid(4, 1) == "Y") {
+        const auto share = [](const QByteArray& a) { return a == "Min" ? 0.0 : a == "Max" ? 1.0 : 0.5; };
+        const QByteArray x = align.mid(1, 3), y = align.mid(5, 3);
+        const auto known = [](const QByteArray& a) { return a == "Min" || a == "Mid" || a == "Max"; };
+        if (!known(x) || !known(y))
+            return ViewBoxFit();
+        fit.alignX = share(x);
+        fit.alignY = share(y);
+    } else {
+        return fit;
+    }
+    fit.slice = words.size() > 1 && words[1] == "slice";
+    return fit;
+}
+
+DAffineTransform ViewBoxMatrix(const DRect& box, double width, double height, const ViewBoxFit& fit)
+{
+    double sx = width / box.width(), sy = height / box.height();
+    double tx = 0, ty = 0;
+    if (!fit.none) {
+        sx = sy = fit.slice ? std::max(sx, sy) : std::min(sx, sy);
+        tx = (width - box.width() * sx) * fit.alignX;
+        ty = (height - box.height() * sy) * fit.alignY;
+    }
+    return DAffineTransform(sx, 0, 0, 0, sy, 0, tx - box.left * sx, ty - box.top * sy, 1);
+}
+
 } // namespace Pelor::Document::FileFormat

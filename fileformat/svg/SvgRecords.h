@@ -311,6 +311,22 @@ QByteArray ReferenceOf(SvgFileStruct& file, const XmlData& element);
 // numbers.
 bool ParseViewBox(const QString& text, DRect& box);
 
+// How a viewBox fits its viewport ("preserveAspectRatio"): stretched to it
+// ("none"), or scaled uniformly to fit inside it ("meet", the initial
+// value) or to cover it ("slice"), aligned by the shares alignX and alignY
+// of the room left (0 for Min, 0.5 for Mid, 1 for Max).
+struct ViewBoxFit {
+    bool none = false;
+    bool slice = false;
+    double alignX = 0.5;
+    double alignY = 0.5;
+};
+// The value's fit; text it cannot read gives the initial one.
+ViewBoxFit ParseAspectRatio(const QByteArray& text);
+// The matrix (row vectors) that maps the box onto a viewport of that size
+// at the origin.
+DAffineTransform ViewBoxMatrix(const DRect& box, double width, double height, const ViewBoxFit& fit);
+
 // The baseline of a laid-out text block's first line, down from the top of
 // its document (0 for a block without lines): where SVG's "y" of the block
 // lies in a text layer's box.

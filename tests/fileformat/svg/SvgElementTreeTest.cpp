@@ -145,15 +145,39 @@ TEST(SvgElementTree, UseCopiesItsTargetWithItsOwnAttributesAndPlacement)
     EXPECT_EQ(uses, 1);
 }
 
-TEST(SvgElementTree, NestedSvgShiftsItsContentByTheViewBoxWithoutScaling)
+// A nested viewport shows its viewBox fitted to its width and height by
+// its preserveAspectRatio, placed at its x and y; (20, 30) of a viewBox of
+// 10 10 50 50 in a viewport of 500 x 7 at (5, 5): scale 0.14 to meet,
+// centred by (500 - 7) / 2, so (1.4 + 246.5 + 5, 2.8 + 5).
+TEST(SvgElementTree, NestedSvgFitsItsViewBoxToItsViewport)
 {
-    InMemory m("<svg><svg x='5' y='5' width='500' height='7' viewBox='10 10 50 50'><rect x='20' y='30'/></svg>"
-               "<svg viewBox='0 0 1'><circle/></svg></svg>");
-    const SvgNodeData::ptr root = buildTree(m);
-    const DPoint p = mapped(findRecord(root.get(), "rect"), {20, 30});
-    EXPECT_DOUBLE_EQ(p.x, 15);
-    EXPECT_DOUBLE_EQ(p.y, 25);
-    EXPECT_EQ(CombinedTransform(findRecord(root.get(), "circle")), DAffineTransform());
+    struct Case {
+        const char* aspect;
+        DPoint out;
+    };
+    const Case cases[] = {
+        {"", {252.9, 7.8}},
+        {"preserveAspectRatio='xMidYMid meet'", {252.9, 7.8}},
+        {"preserveAspectRatio='xMinYMin'", {6.4, 7.8}},
+        {"preserveAspectRatio='xMaxYMax'", {499.4, 7.8}},
+        {"preserveAspectRatio='none'", {105, 7.8}},
+        // Covering: scale 10, the height's overflow cut around the middle.
+        {"preserveAspectRatio='xMidYMid slice'", {105, 5 + 200 - (500 - 7) / 2.0}},
+        {"preserveAspectRatio='bogus'", {252.9, 7.8}},
+    };
+    for (const Case& c : cases) {
+        InMemory m(QByteArray("<svg><svg x='5' y='5' width='500' height='7' viewBox='10 10 50 50' ") + c.aspect +
+                   "><rect x='20' y='30'/></svg><svg viewBox='0 0 1'><circle/></svg>"
+                   "<svg width='50%' height='50%' viewBox='10 10 50 50'><ellipse/></svg></svg>");
+        const SvgNodeData::ptr root = buildTree(m);
+        const DPoint p = mapped(findRecord(root.get(), "rect"), {20, 30});
+        EXPECT_NEAR(p.x, c.out.x, 1e-9) << c.aspect;
+        EXPECT_NEAR(p.y, c.out.y, 1e-9) << c.aspect;
+        EXPECT_EQ(CombinedTransform(findRecord(root.get(), "circle")), DAffineTransform());
+        // A viewport in percentages, unknown while the tree is built, shows
+        // its viewBox unscaled.
+        EXPECT_EQ(CombinedTransform(findRecord(root.get(), "ellipse")), DAffineTransform(1, 0, 0, 0, 1, 0, -10, -10, 1));
+    }
 }
 
 TEST(SvgElementTree, OnlyTheFirstDefinitionsAndStyleChildrenCount)

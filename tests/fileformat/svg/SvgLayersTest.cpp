@@ -1040,8 +1040,8 @@ TEST(SvgRender, ImagesUnderScaleRotationAndSkewPlaceAsRsvgDrawsThem)
 // ancestor's declaration), lengths (ex, stroke widths below and between
 // whole pixels, percentages of the diagonal), number lists run together
 // in points and transforms, "E" exponents in path data, shapes of no size,
-// and gradients in bounding-box units (SVG's initial units), their spread
-// methods and their references. Every row drew otherwise before: a wrong
+// gradients in bounding-box units (SVG's initial units), their spread
+// methods and their references, and viewports stretched, cut and nested. Every row drew otherwise before: a wrong
 // paint or a missing stroke differs over whole areas, far past the edges.
 TEST(SvgRender, TheGrammarsRulesDrawAsRsvgDrawsThem)
 {
@@ -1132,6 +1132,18 @@ TEST(SvgRender, TheGrammarsRulesDrawAsRsvgDrawsThem)
              "</linearGradient><linearGradient id='g' xlink:href='#a' gradientUnits='userSpaceOnUse' x1='10' "
              "x2='30'><stop offset='0' stop-color='red'/><stop offset='1' stop-color='green'/></linearGradient>"
              "</defs><rect width='60' height='40' fill='url(#g)'/>"},
+        // Viewports: the root's viewBox stretched or cut to its size, and
+        // nested ones fitted to theirs.
+        {"stretched", "<svg xmlns='http://www.w3.org/2000/svg' width='60' height='40' viewBox='0 0 30 40' "
+                      "preserveAspectRatio='none'><rect width='30' height='40' fill='#ddd'/><circle cx='15' cy='20' "
+                      "r='12' fill='red'/></svg>"},
+        {"cut", "<svg xmlns='http://www.w3.org/2000/svg' width='60' height='40' viewBox='0 0 30 40' "
+                "preserveAspectRatio='xMaxYMin slice'><rect width='30' height='40' fill='#ddd'/><circle cx='15' "
+                "cy='20' r='12' fill='red'/></svg>"},
+        {"nested viewports", "<rect width='60' height='40' fill='#ddd'/><svg x='2' y='2' width='26' height='36' "
+                             "viewBox='0 0 20 10'><rect width='20' height='10' fill='red'/></svg><svg x='32' y='2' "
+                             "width='26' height='36' viewBox='0 0 20 10' preserveAspectRatio='none'><rect width='20' "
+                             "height='10' fill='blue'/></svg>"},
         {"spread and units by reference", QByteArray("<defs><linearGradient id='a' spreadMethod='reflect'>") + s +
                                               "</linearGradient><radialGradient id='g' xlink:href='#a' r='0.25'/>"
                                               "</defs><rect x='10' width='40' height='40' fill='url(#g)'/>"},
@@ -1142,9 +1154,11 @@ TEST(SvgRender, TheGrammarsRulesDrawAsRsvgDrawsThem)
         QByteArray b = body;
         if (b.isEmpty()) // the reference with a fallback: the gradient is drawn
             b = gradient("linearGradient", "", "<rect x='2' y='2' width='56' height='36' fill='url(#g) red'/>");
-        const QByteArray text = "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' "
-                                "width='60' height='40'>" +
-                                b + "</svg>";
+        const QByteArray text = b.startsWith("<svg") ? b
+                                                      : "<svg xmlns='http://www.w3.org/2000/svg' "
+                                                        "xmlns:xlink='http://www.w3.org/1999/xlink' width='60' "
+                                                        "height='40'>" +
+                                                            b + "</svg>";
         expectTextMatchesRsvg(QByteArray("grammar-" + QByteArray::number(index++)).constData(), text.constData(), 24,
                               0.01);
     }
