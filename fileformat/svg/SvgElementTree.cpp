@@ -50,33 +50,50 @@ void SvgFileStruct::StoreAttribute(const SvgNodeData::ptr& node, const QByteArra
         StoreXmlAttribute(*this, *node, name, value);
 }
 
+namespace {
+
+// A chain of references of at most kMaxReferenceChain elements.
+void checkReferenceChain(size_t length, const QByteArray& id)
+{
+    if (length >= size_t(SvgFileStruct::kMaxReferenceChain))
+        throwFormatError("Read error!", QStringLiteral("the reference to \"%1\" ends a chain of more than %2 "
+                                                       "references")
+                                            .arg(visibleText(id.left(64)))
+                                            .arg(SvgFileStruct::kMaxReferenceChain));
+}
+
+} // namespace
+
 SvgNodeData::ptr SvgFileStruct::ResolveHref(const QByteArray& id)
 {
     const auto it = defsById.find(id);
     if (it == defsById.end() || m_resolving.count(id))
         return {};
-    if (int(m_resolving.size()) >= kMaxReferenceChain)
-        throwFormatError("Read error!", QStringLiteral("the reference to \"%1\" ends a chain of more than %2 "
-                                                       "references")
-                                            .arg(visibleText(id.left(64)))
-                                            .arg(kMaxReferenceChain));
+    checkReferenceChain(m_resolving.size(), id);
     SvgNodeData::ptr copy = it->second->DeepCopy();
-    const QByteArray hrefName = copy->attributes.count("xlink:href") ? "xlink:href" : "href";
-    const QByteArray inner = ValueToByteArray(GetAttribute(copy.get(), hrefName)).mid(1);
-    SvgNodeData::ptr base;
-    if (!inner.isEmpty()) {
-        m_resolving.insert(id);
-        try {
-            base = ResolveHref(inner);
-        } catch (...) {
-            m_resolving.erase(id);
-            throw;
-        }
-        m_resolving.erase(id);
-    }
-    if (base)
-        MergeReferenced(*copy, base);
+    FollowReference(*copy, id, [this](const QByteArray& inner) { return ResolveHref(inner); });
     return copy;
+}
+
+void SvgFileStruct::FollowReference(SvgNodeData& copy, const QByteArray& id,
+                                    const std::function<SvgNodeData::ptr(const QByteArray&)>& resolve)
+{
+    const QByteArray hrefName = copy.attributes.count("xlink:href") ? "xlink:href" : "href";
+    const QByteArray inner = ValueToByteArray(GetAttribute(&copy, hrefName)).trimmed().mid(1);
+    if (inner.isEmpty())
+        return;
+    checkReferenceChain(m_resolving.size(), id);
+    m_resolving.insert(id);
+    SvgNodeData::ptr base;
+    try {
+        base = resolve(inner);
+    } catch (...) {
+        m_resolving.erase(id);
+        throw;
+    }
+    m_resolving.erase(id);
+    if (base)
+        MergeReferenced(copy, base);
 }
 
 namespace {
@@ -130,26 +147,8 @@ SvgNodeData::ptr SvgFileStruct::FindPaintServer(const SvgNodeData* node, const Q
     SvgNodeData::ptr found = FindById(node, id);
     if (!found)
         return ResolveHref(id);
-    const QByteArray hrefName = found->attributes.count("xlink:href") ? "xlink:href" : "href";
-    const QByteArray inner = ValueToByteArray(GetAttribute(found.get(), hrefName)).trimmed().mid(1);
-    if (inner.isEmpty() || m_resolving.count(id))
-        return found;
-    if (int(m_resolving.size()) >= kMaxReferenceChain)
-        throwFormatError("Read error!", QStringLiteral("the reference to \"%1\" ends a chain of more than %2 "
-                                                       "references")
-                                            .arg(visibleText(id.left(64)))
-                                            .arg(kMaxReferenceChain));
-    m_resolving.insert(id);
-    SvgNodeData::ptr base;
-    try {
-        base = FindPaintServer(node, inner);
-    } catch (...) {
-        m_resolving.erase(id);
-        throw;
-    }
-    m_resolving.erase(id);
-    if (base)
-        MergeReferenced(*found, base);
+    if (!m_resolving.count(id))
+        FollowReference(*found, id, [this, node](const QByteArray& inner) { return FindPaintServer(node, inner); });
     return found;
 }
 

@@ -183,6 +183,11 @@ public:
     // children of the definitions it references merged in; null when the
     // id is not defined or lies on the chain being resolved.
     SvgNodeData::ptr ResolveHref(const QByteArray& id);
+    // Adds to the copy of the element `id` what the element its reference
+    // names (found by `resolve`) gives it; a chain of references is
+    // bounded.
+    void FollowReference(SvgNodeData& copy, const QByteArray& id,
+                         const std::function<SvgNodeData::ptr(const QByteArray&)>& resolve);
     // Adds to a copy what the element it names (`base`) gives it.
     void MergeReferenced(SvgNodeData& copy, const SvgNodeData::ptr& base);
     // The element a paint names: a copy of one beside the record or its
