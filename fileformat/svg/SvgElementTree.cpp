@@ -385,10 +385,14 @@ void SvgFileStruct::ApplyStyles(const SvgNodeData::ptr& node, const StyleRules& 
         ordered.emplace_back(1000, &attributeRule);
     std::stable_sort(ordered.begin(), ordered.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [weight, rule] : ordered)
-        if (SelectorMatches(*node, rule->first))
-            for (const auto& [name, value] : rule->second)
-                StoreStyleDeclaration(*node, name, value);
+    // The declarations marked "!important" after all others, in the same
+    // order, as CSS ranks them.
+    for (const bool important : {false, true})
+        for (const auto& [weight, rule] : ordered)
+            if (SelectorMatches(*node, rule->first))
+                for (const auto& [name, value] : rule->second)
+                    if (IsImportant(value) == important)
+                        StoreStyleDeclaration(*node, name, value);
 }
 
 } // namespace Pelor::Document::FileFormat

@@ -33,7 +33,13 @@ using namespace SvgNumbers;
 // is not finite the initial 1, the rest kept within 0..1.
 double opacityOf(const QVariant& value)
 {
-    const double v = value.toDouble();
+    // A percentage is its share of 1, as CSS colour levels write it.
+    const QByteArray text = value.userType() == QMetaType::QByteArray ? value.toByteArray().trimmed() : QByteArray();
+    double v = 0;
+    if (text.endsWith('%'))
+        v = ToFiniteDouble(text.left(text.size() - 1), v) ? v / 100 : 0;
+    else
+        v = value.toDouble();
     if (!std::isfinite(v))
         return 1.0;
     return std::clamp(v, 0.0, 1.0);

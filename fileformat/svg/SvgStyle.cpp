@@ -157,21 +157,33 @@ void StoreXmlAttribute(SvgFileStruct& file, SvgNodeData& node, const QByteArray&
 
 namespace {
 
-// A declaration's value without its "!important" mark (the declaration
-// counts as any other of its rule).
-QByteArray withoutImportance(const QByteArray& value)
+// Blanks, and the commas with which a style sheet's reader joins the words
+// of a value, at the ends of a text.
+QByteArray trimmedOfJoins(const QByteArray& text)
 {
-    const int bang = value.lastIndexOf('!');
-    if (bang < 0 || value.mid(bang + 1).trimmed().toLower() != "important")
-        return value;
-    return value.left(bang).trimmed();
+    int from = 0, to = text.size();
+    const auto join = [](char c) { return c == ',' || c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (from < to && join(text[from]))
+        ++from;
+    while (to > from && join(text[to - 1]))
+        --to;
+    return text.mid(from, to - from);
 }
 
 } // namespace
 
+bool IsImportant(const QByteArray& value)
+{
+    const int bang = value.lastIndexOf('!');
+    return bang >= 0 && trimmedOfJoins(value.mid(bang + 1)).toLower() == "important";
+}
+
 void StoreStyleDeclaration(SvgNodeData& node, const QByteArray& name, const QByteArray& declared)
 {
-    const QByteArray value = withoutImportance(declared);
+    // The value without its "!important" mark, which decides only when the
+    // declaration is applied.
+    const QByteArray value =
+        IsImportant(declared) ? trimmedOfJoins(declared.left(declared.lastIndexOf('!'))) : declared;
     if (IsProperty(name))
         storeProperty(node.styleProperties, name, value);
     else

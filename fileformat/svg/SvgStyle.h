@@ -43,7 +43,10 @@ const std::map<QByteArray, QColor>& ColorKeywords();
 
 // Stores an XML attribute value as read by the XML reader.
 void StoreXmlAttribute(SvgFileStruct& file, SvgNodeData& node, const QByteArray& name, const QVariant& value);
-// Stores a style declaration (name and value are texts).
+// Whether a declaration's value ends in "!important".
+bool IsImportant(const QByteArray& value);
+// Stores a style declaration (name and value are texts; an "!important"
+// mark is dropped).
 void StoreStyleDeclaration(SvgNodeData& node, const QByteArray& name, const QByteArray& value);
 
 QVariant GetStyleProperty(const SvgNodeData* node, const QByteArray& name);

@@ -8,23 +8,27 @@ namespace Pelor::Document::FileFormat {
 
 namespace {
 
-enum Token { End = 0, Open = 1, Close = 2, Semicolon = 3, Colon = 4, Comma = 5, Word = 7 };
+enum Token { End = 0, Open = 1, Close = 2, Semicolon = 3, Colon = 4, Comma = 5, Word = 7, Skipped = 8 };
 enum State { Selectors = 1, PropertyName = 2, PropertyValue = 3 };
 
 bool isLetterOrDigit(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
+// Whether c ends a word. A selector word takes every byte but white space
+// and the punctuation of the sheet, so that a selector this reader cannot
+// match (an attribute selector, a combinator) matches nothing; a value
+// takes every byte but the punctuation that ends it ("50%", "!important",
+// "url(#g) red" stay whole).
 bool IsStyleTerminator(int state, char c)
 {
     if (isLetterOrDigit(c))
         return false;
     switch (state) {
     case Selectors:
-        return !(c == '-' || c == '.' || c == '*' || c == '_' || c == '#' || c == ':' || c == '@');
+        return XmlIsSpace(uint8_t(c)) || c == ',' || c == '{' || c == '}' || c == ';';
     case PropertyName:
         return !(c == '-' || c == '_');
     default:
-        return !(XmlIsSpace(uint8_t(c)) || c == '-' || c == '.' || c == '_' || c == '#' || c == '\'' || c == '(' ||
-                 c == ')' || c == '"' || c == '/' || c == ':');
+        return c == ';' || c == '{' || c == '}' || c == ',';
     }
 }
 
@@ -36,28 +40,65 @@ struct StyleTokenizer {
     int last = End;
     int state = Selectors;
 
+    // Passes over white space and comments; false at the end of the source.
+    bool SkipBlanks(char& c)
+    {
+        for (;;) {
+            do {
+                if (!source->GetChar(&c))
+                    return false;
+            } while (XmlIsSpace(uint8_t(c)));
+            if (c != '/')
+                return true;
+            char next = 0;
+            if (!source->GetChar(&next))
+                return true;
+            if (next != '*') {
+                source->UngetChar(next);
+                return true;
+            }
+            char previous = 0;
+            while (source->GetChar(&c) && !(previous == '*' && c == '/'))
+                previous = c;
+        }
+    }
+
     int NextStyleToken()
+    {
+        for (;;) {
+            const int token = NextStyleTokenOnce();
+            if (token != Skipped)
+                return last = token;
+        }
+    }
+
+    int NextStyleTokenOnce()
     {
         word.clear();
         char c = 0;
-        do {
-            if (!source->GetChar(&c))
-                return last = End;
-        } while (XmlIsSpace(uint8_t(c)));
+        if (!SkipBlanks(c))
+            return End;
         switch (c) {
         case ',':
-            return last = Comma;
+            return Comma;
         case ':':
-            return last = Colon;
+            // In a value a colon is a byte of it ("url(data:...)").
+            if (state != PropertyValue)
+                return Colon;
+            break;
         case ';':
-            return last = Semicolon;
+            return Semicolon;
         case '{':
-            return last = Open;
+            return Open;
         case '}':
-            return last = Close;
+            return Close;
         default:
             break;
         }
+        // A byte that cannot start a word where it stands (a "*" before a
+        // property name, say) is passed over.
+        if (IsStyleTerminator(state, c))
+            return Skipped;
         source->UngetChar(c);
         while (source->GetChar(&c)) {
             if (IsStyleTerminator(state, c)) {
@@ -66,7 +107,15 @@ struct StyleTokenizer {
             }
             word += c;
         }
-        return last = word.isEmpty() ? End : Word;
+        if (state == PropertyValue) {
+            // Comments within a value are none of it.
+            for (int open = word.indexOf("/*"); open >= 0; open = word.indexOf("/*", open)) {
+                const int close = word.indexOf("*/", open + 2);
+                word.remove(open, close < 0 ? word.size() - open : close + 2 - open);
+            }
+            word = word.trimmed();
+        }
+        return word.isEmpty() ? Skipped : Word;
     }
 };
 
@@ -191,7 +240,7 @@ bool SelectorMatches(const SvgNodeData& node, const QByteArray& selector)
             element += c;
         }
     }
-    if (!element.isEmpty() && element != node.name)
+    if (!element.isEmpty() && element != "*" && element != node.name)
         return false;
     if (!className.isEmpty() && !node.classes.contains(className))
         return false;

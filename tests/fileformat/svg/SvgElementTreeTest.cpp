@@ -40,9 +40,16 @@ TEST(SvgStyleSheets, RulesSelectorsAndDeclarations)
         {"rect, .a { fill: red; stroke : blue }", "rect{fill=red;stroke=blue;} .a{fill=red;stroke=blue;}"},
         {"#x{fill:red}", "#x{fill=red;}"},
         {"g rect { font-family: 'A B', serif }", "g{font-family='A B',serif;} rect{font-family='A B',serif;}"},
-        {".a{fill:red} .b{width:50%} .c{fill:blue}", ".a{fill=red;}"},
+        // What CSS allows does not end the sheet: "%", "!", "+" and ":" in
+        // values, comments, selectors this reader cannot match (kept whole,
+        // they match nothing), a hack's "*" before a name.
+        {".a{fill:red} .b{width:50%} .c{fill:blue}", ".a{fill=red;} .b{width=50%;} .c{fill=blue;}"},
+        {".a{fill:red !important; x: +2} .b{fill:url(data:a/b) red}",
+         ".a{fill=red !important;x=+2;} .b{fill=url(data:a/b) red;}"},
         {".a{fill:red} .b{fill:blue", ".a{fill=red;}"},
-        {"/* comment */ .a{fill:red}", ""},
+        {"/* comment */ .a{fill:red} /* a { */ .b /**/ {fill:blue /* c */}", ".a{fill=red;} .b{fill=blue;}"},
+        {"rect[id='x'] {fill:red} g>rect{fill:blue} .c{*zoom:1;fill:green}",
+         "rect[id='x']{fill=red;} g>rect{fill=blue;} .c{zoom=1;fill=green;}"},
         {"a:hover{fill:red}", "a:hover{fill=red;}"},
         {"@media print{}", "@media{} print{}"},
         {".a{;;fill:red;;}", ".a{fill=red;}"},
@@ -77,9 +84,10 @@ TEST(SvgStyleSheets, SelectorWeightsAndMatching)
     node.name = "rect";
     node.id = "x";
     node.classes = {"a", "ax"};
-    for (const char* yes : {"", "rect", ".a", "#x", "rect.a", "#x.a", "rect#x", ".a#x"})
+    // "*" is every element, as CSS has it.
+    for (const char* yes : {"", "rect", ".a", "#x", "rect.a", "#x.a", "rect#x", ".a#x", "*", "*.a"})
         EXPECT_TRUE(SelectorMatches(node, yes)) << yes;
-    for (const char* no : {"*", "circle", ".b", "#y", "a:hover", ".a.b", "rect.b"})
+    for (const char* no : {"circle", ".b", "#y", "a:hover", ".a.b", "rect.b", "rect[id='x']", "g>rect", "*.b"})
         EXPECT_FALSE(SelectorMatches(node, no)) << no;
 }
 

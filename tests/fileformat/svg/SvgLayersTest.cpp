@@ -1036,7 +1036,8 @@ TEST(SvgRender, ImagesUnderScaleRotationAndSkewPlaceAsRsvgDrawsThem)
 // SVG grammar allows, each against rsvg-convert's rendering: paints
 // (keywords in any case and with white space, rgb() with decimal and
 // clipped components, currentColor, inherit, a reference's fallback,
-// "!important"), the cascade (an element's own attribute against an
+// "!important"), style sheets with percentages, comments and selectors
+// this reader cannot match, the cascade (an element's own attribute against an
 // ancestor's declaration), lengths (ex, stroke widths below and between
 // whole pixels, percentages of the diagonal), number lists run together
 // in points and transforms, "E" exponents in path data, shapes of no size,
@@ -1076,6 +1077,16 @@ TEST(SvgRender, TheGrammarsRulesDrawAsRsvgDrawsThem)
         {"fallback in a style sheet", "<style>rect { fill: url(#nothing) purple }</style><rect width='60' height='40'/>"},
         {"reference with a fallback", ""},
         {"important", "<rect width='60' height='40' style='fill: olive !important'/>"},
+        {"important in a style sheet", "<style>rect { fill: olive ! important } .b { fill: red }</style>"
+                                       "<rect class='b' width='60' height='40' style='fill: blue'/>"},
+        // Style sheets: what CSS allows in them does not end them.
+        {"sheet past a percentage", "<style>.x { font-size: 120% } rect { fill-opacity: 50% } .b { fill: red }"
+                                    "</style><rect class='b' width='60' height='40'/>"},
+        {"sheet past comments", "<style>/* a { */ .b { fill: red } /* two */ .c { fill: blue }</style>"
+                                "<rect class='b' width='60' height='40'/><rect class='c' width='20' height='20'/>"},
+        {"every element and selectors that match nothing",
+         "<style>* { fill: green } rect[id='b'] { fill: red } circle>rect { fill: red }</style>"
+         "<g><rect id='a' width='60' height='40'/></g>"},
         // The cascade.
         {"own attribute against an ancestor's declaration",
          "<g style='fill: red'><rect width='60' height='40' fill='blue'/></g>"},
