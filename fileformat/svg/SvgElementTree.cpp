@@ -385,11 +385,28 @@ void SvgFileStruct::ApplyStyles(const SvgNodeData::ptr& node, const StyleRules& 
         ordered.emplace_back(1000, &attributeRule);
     std::stable_sort(ordered.begin(), ordered.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
+    // The elements being built around this one (it is the last), for the
+    // selectors of several compounds; worked out only when one is there.
+    std::vector<SelectorSubject> ancestors;
+    if (std::any_of(ordered.begin(), ordered.end(),
+                    [](const auto& r) { return IsCompoundSelector(r.second->first); }))
+        for (size_t i = 0; i + 1 < m_building.size(); ++i) {
+            const XmlData& e = *m_building[i];
+            SelectorSubject subject;
+            subject.name = e.Name();
+            if (e.HasAttribute(QByteArrayLiteral("id")))
+                subject.id = ValueToByteArray(e.Attribute(QByteArrayLiteral("id")));
+            if (e.HasAttribute(QByteArrayLiteral("class")))
+                for (const QByteArray& c : ValueToByteArray(e.Attribute(QByteArrayLiteral("class"))).simplified().split(' '))
+                    if (!c.isEmpty())
+                        subject.classes.append(c);
+            ancestors.push_back(std::move(subject));
+        }
     // The declarations marked "!important" after all others, in the same
     // order, as CSS ranks them.
     for (const bool important : {false, true})
         for (const auto& [weight, rule] : ordered)
-            if (SelectorMatches(*node, rule->first))
+            if (SelectorMatches(*node, rule->first, ancestors))
                 for (const auto& [name, value] : rule->second)
                     if (IsImportant(value) == important)
                         StoreStyleDeclaration(*node, name, value);

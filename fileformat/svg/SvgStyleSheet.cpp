@@ -126,6 +126,14 @@ StyleRules ParseStyleSheet(DataSource& source)
     StyleRules rules;
     StyleTokenizer tokens(&source);
     QList<QByteArray> selectors;
+    // The words of the selector being read, joined by blanks (a descendant
+    // selector is one selector).
+    QByteArray selector;
+    const auto endSelector = [&] {
+        if (!selector.isEmpty())
+            selectors.append(selector);
+        selector.clear();
+    };
     StyleDeclarations pending;
     QByteArray name, value;
     const auto storePending = [&] {
@@ -140,7 +148,7 @@ StyleRules ParseStyleSheet(DataSource& source)
             return rules;
         case Word:
             if (tokens.state == Selectors) {
-                selectors.append(tokens.word);
+                selector += (selector.isEmpty() ? QByteArray() : QByteArray(" ")) + tokens.word;
             } else if (tokens.state == PropertyName) {
                 name = tokens.word;
             } else {
@@ -150,14 +158,18 @@ StyleRules ParseStyleSheet(DataSource& source)
             }
             break;
         case Open:
-            if (tokens.state == Selectors)
+            if (tokens.state == Selectors) {
+                endSelector();
                 tokens.state = PropertyName;
+            }
             break;
         case Colon:
             if (tokens.state == PropertyName)
                 tokens.state = PropertyValue;
             break;
         case Comma:
+            if (tokens.state == Selectors)
+                endSelector();
             break;
         case Semicolon:
             if (tokens.state != Selectors) {
@@ -221,11 +233,15 @@ int SelectorSpecificity(const QByteArray& selector)
     return sum + weight;
 }
 
-bool SelectorMatches(const SvgNodeData& node, const QByteArray& selector)
+namespace {
+
+// Whether one compound selector (element, class and id parts) holds for a
+// subject.
+bool compoundMatches(const SelectorSubject& subject, const QByteArray& compound)
 {
     QByteArray element, className, id;
     bool classMode = false, idMode = false;
-    for (const char c : selector) {
+    for (const char c : compound) {
         if (c == '.') {
             classMode = true;
             idMode = false;
@@ -240,12 +256,56 @@ bool SelectorMatches(const SvgNodeData& node, const QByteArray& selector)
             element += c;
         }
     }
-    if (!element.isEmpty() && element != "*" && element != node.name)
+    if (!element.isEmpty() && element != "*" && element != subject.name)
         return false;
-    if (!className.isEmpty() && !node.classes.contains(className))
+    if (!className.isEmpty() && !subject.classes.contains(className))
         return false;
-    if (!id.isEmpty() && id != node.id)
+    if (!id.isEmpty() && id != subject.id)
         return false;
+    return true;
+}
+
+} // namespace
+
+bool IsCompoundSelector(const QByteArray& selector)
+{
+    return selector.contains(' ') || selector.contains('>');
+}
+
+bool SelectorMatches(const SvgNodeData& node, const QByteArray& selector,
+                     const std::vector<SelectorSubject>& ancestors)
+{
+    const SelectorSubject self{node.name, node.id, node.classes};
+    if (!IsCompoundSelector(selector))
+        return compoundMatches(self, selector);
+    // Compounds and child combinators, right to left: the last compound
+    // holds for the record, each before it for an ancestor (the parent
+    // after ">", the nearest one that holds otherwise).
+    QByteArray spaced = selector;
+    spaced.replace('>', " > ");
+    const QList<QByteArray> parts = spaced.simplified().split(' ');
+    int part = parts.size() - 1;
+    if (part < 0 || parts[part] == ">" || !compoundMatches(self, parts[part]))
+        return false;
+    int next = int(ancestors.size()) - 1; // the nearest ancestor not yet used
+    for (--part; part >= 0; --part) {
+        const bool child = parts[part] == ">";
+        if (child && --part < 0)
+            return false;
+        if (parts[part] == ">")
+            return false;
+        if (child) {
+            if (next < 0 || !compoundMatches(ancestors[size_t(next)], parts[part]))
+                return false;
+            --next;
+            continue;
+        }
+        while (next >= 0 && !compoundMatches(ancestors[size_t(next)], parts[part]))
+            --next;
+        if (next < 0)
+            return false;
+        --next;
+    }
     return true;
 }
 

@@ -39,7 +39,9 @@ TEST(SvgStyleSheets, RulesSelectorsAndDeclarations)
     const Case cases[] = {
         {"rect, .a { fill: red; stroke : blue }", "rect{fill=red;stroke=blue;} .a{fill=red;stroke=blue;}"},
         {"#x{fill:red}", "#x{fill=red;}"},
-        {"g rect { font-family: 'A B', serif }", "g{font-family='A B',serif;} rect{font-family='A B',serif;}"},
+        // A descendant selector is one selector.
+        {"g rect, .a>.b { font-family: 'A B', serif }",
+         "g rect{font-family='A B',serif;} .a>.b{font-family='A B',serif;}"},
         // What CSS allows does not end the sheet: "%", "!", "+" and ":" in
         // values, comments, selectors this reader cannot match (kept whole,
         // they match nothing), a hack's "*" before a name.
@@ -51,7 +53,7 @@ TEST(SvgStyleSheets, RulesSelectorsAndDeclarations)
         {"rect[id='x'] {fill:red} g>rect{fill:blue} .c{*zoom:1;fill:green}",
          "rect[id='x']{fill=red;} g>rect{fill=blue;} .c{zoom=1;fill=green;}"},
         {"a:hover{fill:red}", "a:hover{fill=red;}"},
-        {"@media print{}", "@media{} print{}"},
+        {"@media print{}", "@media print{}"},
         {".a{;;fill:red;;}", ".a{fill=red;}"},
     };
     for (const Case& c : cases) {
@@ -87,8 +89,19 @@ TEST(SvgStyleSheets, SelectorWeightsAndMatching)
     // "*" is every element, as CSS has it.
     for (const char* yes : {"", "rect", ".a", "#x", "rect.a", "#x.a", "rect#x", ".a#x", "*", "*.a"})
         EXPECT_TRUE(SelectorMatches(node, yes)) << yes;
-    for (const char* no : {"circle", ".b", "#y", "a:hover", ".a.b", "rect.b", "rect[id='x']", "g>rect", "*.b"})
+    for (const char* no : {"circle", ".b", "#y", "a:hover", ".a.b", "rect.b", "rect[id='x']", "*.b"})
         EXPECT_FALSE(SelectorMatches(node, no)) << no;
+    // Descendant and child selectors against the ancestors, the root first:
+    // svg > g.outer > g#inner > rect.
+    const std::vector<SelectorSubject> ancestors = {
+        {"svg", {}, {}}, {"g", {}, {"outer"}}, {"g", "inner", {}}};
+    for (const char* yes : {"g rect", "svg rect", ".outer rect.a", "svg .outer #inner #x", "#inner > rect",
+                            "g>rect", ".outer > g > rect", "svg g rect", "* rect", ".outer g rect"})
+        EXPECT_TRUE(SelectorMatches(node, yes, ancestors)) << yes;
+    for (const char* no : {"circle rect", ".outer > rect", "svg > g > rect", "rect g", "#inner g rect",
+                           "g g g rect", "> rect", "g >", "svg rect.b"})
+        EXPECT_FALSE(SelectorMatches(node, no, ancestors)) << no;
+    EXPECT_FALSE(SelectorMatches(node, "g rect")) << "without ancestors";
 }
 
 TEST(SvgCascade, RulesReachWhatTheirElementReaches)

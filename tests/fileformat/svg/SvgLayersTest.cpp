@@ -1087,6 +1087,10 @@ TEST(SvgRender, TheGrammarsRulesDrawAsRsvgDrawsThem)
         {"every element and selectors that match nothing",
          "<style>* { fill: green } rect[id='b'] { fill: red } circle>rect { fill: red }</style>"
          "<g><rect id='a' width='60' height='40'/></g>"},
+        {"descendant and child selectors",
+         "<style>.icon path { fill: green } g > .s { fill: blue } path { fill: red }</style>"
+         "<g class='icon'><g><path d='M0 0h60v20h-60z'/></g><path class='s' d='M0 20h60v20h-60z'/></g>"
+         "<path d='M40 0h20v40h-20z'/>"},
         // The cascade.
         {"own attribute against an ancestor's declaration",
          "<g style='fill: red'><rect width='60' height='40' fill='blue'/></g>"},
