@@ -110,7 +110,8 @@ namespace {
 void storeProperty(SvgValueMap& map, const QByteArray& name, const QByteArray& text)
 {
     const QByteArray value = text.trimmed();
-    if (value == "inherit" || (name == "color" && value == "currentColor")) {
+    const QByteArray keyword = value.toLower();
+    if (keyword == "inherit" || (name == "color" && keyword == "currentcolor")) {
         map.erase(name);
         return;
     }
@@ -239,7 +240,9 @@ QVariant GetAttribute(const SvgNodeData* node, const QByteArray& name)
 QVariant ParsePaint(const QVariant& value)
 {
     const QByteArray text = value.toByteArray().trimmed();
-    if (text.startsWith("url(")) {
+    // Keywords and function names in any case, as CSS reads them.
+    const QByteArray lower = text.toLower();
+    if (lower.startsWith("url(")) {
         const int close = text.indexOf(')');
         if (close > 0) {
             QByteArray paint = text.mid(4, close - 4).trimmed();
@@ -253,8 +256,8 @@ QVariant ParsePaint(const QVariant& value)
             return paint;
         }
     }
-    if (text == "currentColor")
-        return text;
+    if (lower == "currentcolor")
+        return QByteArray("currentColor");
     return ParseColor(text);
 }
 

@@ -198,7 +198,9 @@ TEST(SvgColors, HexAndRgbForms)
     EXPECT_EQ(ParsePaint(QByteArray("url( #g )")).toByteArray(), QByteArray("#g"));
     // A fallback after the reference follows it after a blank.
     EXPECT_EQ(ParsePaint(QByteArray(" url(#g)  red ")).toByteArray(), QByteArray("#g red"));
-    EXPECT_EQ(ParsePaint(QByteArray("currentColor")).toByteArray(), QByteArray("currentColor"));
+    for (const char* current : {"currentColor", " currentcolor", "CURRENTCOLOR"})
+        EXPECT_EQ(ParsePaint(QByteArray(current)).toByteArray(), QByteArray("currentColor")) << current;
+    EXPECT_EQ(ParsePaint(QByteArray("URL(#g)")).toByteArray(), QByteArray("#g"));
     EXPECT_EQ(ParsePaint(QByteArray("url(#g")).userType(), int(QMetaType::QColor));
     EXPECT_FALSE(ParsePaint(QByteArray("url(#g")).value<QColor>().isValid());
     EXPECT_EQ(ParsePaint(QByteArray("red")).value<QColor>(), QColor(Qt::red));
