@@ -187,6 +187,12 @@ SvgNodeData::ptr SvgFileStruct::BuildNode(const XmlData::ptr& element, StyleRule
         throwFormatError(
             "Read error!",
             QStringLiteral("elements nested deeper than %1").arg(countOf(kMaxElementDepth, "level", "levels")));
+    // A style sheet holds for the whole document, wherever its "style"
+    // element stands (one inside a group styled the group's siblings not
+    // at all): the outermost build reads every one first, in document
+    // order.
+    if (m_building.empty())
+        CollectStyleSheets(*element, rules, depth);
     BuildingGuard guard(m_building, element.get());
     const QByteArray name = element->Name();
     const QByteArray id = element->HasAttribute(QByteArrayLiteral("id")) ? ValueToByteArray(element->Attribute(QByteArrayLiteral("id"))) : QByteArray();
@@ -245,9 +251,6 @@ SvgNodeData::ptr SvgFileStruct::BuildNode(const XmlData::ptr& element, StyleRule
         declarations = ParseStyleAttribute(ValueToByteArray(element->Attribute(QByteArrayLiteral("style"))));
     if (XmlData::ptr defs = element->Child(QByteArrayLiteral("defs")))
         BuildDefs(defs, rules, depth + 1);
-    StyleRules ownRules = rules;
-    if (XmlData::ptr style = element->Child(QByteArrayLiteral("style")))
-        ReadStyleElement(ownRules, style);
 
     for (int i = 0, n = element->AttributeCount(); i < n; ++i) {
         const QByteArray attribute = element->AttributeName(unsigned(i));
@@ -258,7 +261,7 @@ SvgNodeData::ptr SvgFileStruct::BuildNode(const XmlData::ptr& element, StyleRule
             return {};
         StoreAttribute(node, attribute, value);
     }
-    ApplyStyles(node, ownRules, declarations);
+    ApplyStyles(node, rules, declarations);
 
     for (int i = 0, n = element->ChildCount(); i < n; ++i) {
         const XmlData::ptr child = element->ChildAt(unsigned(i));
@@ -266,7 +269,7 @@ SvgNodeData::ptr SvgFileStruct::BuildNode(const XmlData::ptr& element, StyleRule
         if (childName == "style" || childName == "defs" || childName == "metadata")
             continue;
         if (!childName.isEmpty()) {
-            SvgNodeData::ptr record = BuildNode(child, ownRules, depth + 1);
+            SvgNodeData::ptr record = BuildNode(child, rules, depth + 1);
             if (record && childName == "text")
                 PlaceTextPath(record, child, rules, depth + 1);
             if (record) {
@@ -337,10 +340,22 @@ void SvgFileStruct::PlaceTextPath(const SvgNodeData::ptr& text, const XmlData::p
     text->transform = SvgMatrixProduct(CombinedTransform(shape.get()), own);
 }
 
+void SvgFileStruct::CollectStyleSheets(const XmlData& element, StyleRules& rules, int depth)
+{
+    if (depth > kMaxElementDepth)
+        return;
+    for (int i = 0, n = element.ChildCount(); i < n; ++i) {
+        const XmlData::ptr child = element.ChildAt(unsigned(i));
+        const QByteArray name = child->Name();
+        if (name == "style")
+            ReadStyleElement(rules, child);
+        else if (!name.isEmpty())
+            CollectStyleSheets(*child, rules, depth + 1);
+    }
+}
+
 void SvgFileStruct::BuildDefs(const XmlData::ptr& defs, StyleRules& rules, int depth)
 {
-    if (XmlData::ptr style = defs->Child(QByteArrayLiteral("style")))
-        ReadStyleElement(rules, style);
     for (int i = 0, n = defs->ChildCount(); i < n; ++i) {
         const XmlData::ptr child = defs->ChildAt(unsigned(i));
         const QByteArray name = child->Name();

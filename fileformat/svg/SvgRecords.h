@@ -198,6 +198,9 @@ public:
     // The element tree of an element; null when the element produces
     // nothing. `depth` is the level the record lands on (the root is 1).
     SvgNodeData::ptr BuildNode(const XmlData::ptr& element, StyleRules& rules, int depth = 1);
+    // Appends the rules of every "style" element under the element, in
+    // document order.
+    void CollectStyleSheets(const XmlData& element, StyleRules& rules, int depth);
     void StoreAttribute(const SvgNodeData::ptr& node, const QByteArray& name, const QVariant& value);
     void BuildDefs(const XmlData::ptr& defs, StyleRules& rules, int depth);
     void ReadStyleElement(StyleRules& rules, const XmlData::ptr& style);

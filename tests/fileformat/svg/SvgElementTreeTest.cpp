@@ -104,7 +104,9 @@ TEST(SvgStyleSheets, SelectorWeightsAndMatching)
     EXPECT_FALSE(SelectorMatches(node, "g rect")) << "without ancestors";
 }
 
-TEST(SvgCascade, RulesReachWhatTheirElementReaches)
+// Every style sheet holds for the whole document, wherever it stands, in
+// document order (as CSS has it).
+TEST(SvgCascade, RulesReachEveryElementOfTheDocument)
 {
     InMemory m("<svg><defs><style>.a{fill:red}</style></defs>"
                "<g id='g1'><style><![CDATA[.b{fill:blue}]]></style><rect class='b'/><circle class='a'/></g>"
@@ -117,7 +119,7 @@ TEST(SvgCascade, RulesReachWhatTheirElementReaches)
     ASSERT_TRUE(root);
     EXPECT_EQ(fillOf(findRecord(root.get(), "rect")), QColor(Qt::blue));
     EXPECT_EQ(fillOf(findRecord(root.get(), "circle")), QColor(Qt::red));
-    EXPECT_EQ(fillOf(findRecord(root.get(), "ellipse")), QColor(Qt::black));
+    EXPECT_EQ(fillOf(findRecord(root.get(), "ellipse")), QColor(Qt::blue)); // a sibling of the style's group
     EXPECT_EQ(fillOf(findRecord(root.get(), "line")), QColor(0, 128, 0));
     EXPECT_EQ(fillOf(findRecord(root.get(), "path")), QColor(0, 128, 0));
     EXPECT_EQ(fillOf(findRecord(root.get(), "rect", 1)), QColor(Qt::blue)); // root's own style: #r wins
@@ -201,7 +203,9 @@ TEST(SvgElementTree, NestedSvgFitsItsViewBoxToItsViewport)
     }
 }
 
-TEST(SvgElementTree, OnlyTheFirstDefinitionsAndStyleChildrenCount)
+// Only an element's first "defs" child is built; every "style" element
+// is read.
+TEST(SvgElementTree, OnlyTheFirstDefinitionsCountAndEveryStyleElement)
 {
     InMemory m("<svg><defs><rect id='a'/></defs><defs><rect id='b'/></defs>"
                "<style>.x{fill:red}</style><style>.y{fill:red}</style><circle class='x'/><ellipse class='y'/>"
@@ -210,7 +214,7 @@ TEST(SvgElementTree, OnlyTheFirstDefinitionsAndStyleChildrenCount)
     EXPECT_EQ(m.file->defsById.count("a"), 1u);
     EXPECT_EQ(m.file->defsById.count("b"), 0u);
     EXPECT_EQ(fillOf(findRecord(root.get(), "circle")), QColor(Qt::red));
-    EXPECT_EQ(fillOf(findRecord(root.get(), "ellipse")), QColor(Qt::black));
+    EXPECT_EQ(fillOf(findRecord(root.get(), "ellipse")), QColor(Qt::red));
     EXPECT_FALSE(findRecord(root.get(), "rect"));
 }
 

@@ -1087,6 +1087,9 @@ TEST(SvgRender, TheGrammarsRulesDrawAsRsvgDrawsThem)
         {"every element and selectors that match nothing",
          "<style>* { fill: green } rect[id='b'] { fill: red } circle>rect { fill: red }</style>"
          "<g><rect id='a' width='60' height='40'/></g>"},
+        {"a style sheet in a group styles its siblings",
+         "<g><style>.b { fill: green }</style><rect width='10' height='10'/></g><rect class='b' width='60' "
+         "height='40'/>"},
         {"descendant and child selectors",
          "<style>.icon path { fill: green } g > .s { fill: blue } path { fill: red }</style>"
          "<g class='icon'><g><path d='M0 0h60v20h-60z'/></g><path class='s' d='M0 20h60v20h-60z'/></g>"
