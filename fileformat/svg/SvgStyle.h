@@ -9,8 +9,9 @@
 // Storage: an XML attribute that is a property goes into `presentation`,
 // any other into `attributes`; a style declaration into `styleProperties`
 // or `styleAttributes`. Paints ("fill", "stroke", "stop-color",
-// "flood-color", "lighting-color") are parsed with ParsePaint, lengths
-// (LengthAttributes) with ParseLength, "offset" as a percentage; everything
+// "flood-color", "lighting-color", "color") are parsed with ParsePaint,
+// lengths (LengthAttributes) with ParseLength, "points" by SVG's number
+// grammar (ParseNumberList), "offset" as a percentage; everything
 // else is stored as read, path data too, which its users parse as they read
 // it (SvgFileStruct::ForEachPathCommand): a long "d" stays in the file and
 // never becomes a list of commands in memory.
