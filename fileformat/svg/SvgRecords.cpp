@@ -4,6 +4,7 @@
 #include "fileformat/svg/SvgRecords.h"
 
 #include "fileformat/core/FileFormatError.h"
+#include "fileformat/svg/SvgLength.h"
 #include "fileformat/svg/SvgXmlReader.h"
 
 #include <QIODevice>
@@ -176,17 +177,12 @@ QByteArray ReferenceOf(SvgFileStruct& file, const XmlData& element)
 
 bool ParseViewBox(const QString& text, DRect& box)
 {
-    const QStringList parts =
-        text.simplified().replace(QLatin1Char(' '), QLatin1Char(',')).split(QLatin1Char(','), Qt::SkipEmptyParts);
-    if (parts.size() < 4)
+    // SVG's number list: blanks or commas between the numbers, or nothing
+    // where a sign or a second point starts the next ("0-5" is two).
+    std::vector<double> v;
+    ParseNumberList(text.toUtf8(), v);
+    if (v.size() < 4)
         return false;
-    double v[4];
-    for (int i = 0; i < 4; ++i) {
-        bool ok = false;
-        v[i] = parts[i].toDouble(&ok);
-        if (!ok || !std::isfinite(v[i]))
-            return false;
-    }
     box = DRect(v[0], v[1], v[0] + v[2], v[1] + v[3]);
     return true;
 }

@@ -83,6 +83,8 @@ TEST(SvgLoadSize, DocumentSizeAndScaleFromViewBoxWidthAndHeight)
         {"viewBox='0 0 100 100' width='200'", "", 100, 100, 1, {0, 0}},
         {"viewBox='0 0 100 100' width='50'", "", 50, 50, 0.5, {0, 0}},
         {"viewBox='0,0,300,200'", "", 300, 200, 1, {0, 0}},
+        // SVG's number list: numbers run together where a sign starts one.
+        {"viewBox='10-20 300 2e2'", "", 300, 200, 1, {-10, 20}},
         {"width='640' height='480'", "<rect x='-5' width='10' height='10'/>", 640, 480, 1, {0, 0}},
         {"", "<rect x='10.4' y='20' width='80.2' height='20'/>", 80, 20, 1, {-10.4, -20}},
         {"viewBox='0 0 100'", "<rect x='10' y='20' width='30' height='40'/>", 30, 40, 1, {-10, -20}},
