@@ -50,40 +50,106 @@ void SvgFileStruct::StoreAttribute(const SvgNodeData::ptr& node, const QByteArra
         StoreXmlAttribute(*this, *node, name, value);
 }
 
+namespace {
+
+// A chain of references of at most kMaxReferenceChain elements.
+void checkReferenceChain(size_t length, const QByteArray& id)
+{
+    if (length >= size_t(SvgFileStruct::kMaxReferenceChain))
+        throwFormatError("Read error!", QStringLiteral("the reference to \"%1\" ends a chain of more than %2 "
+                                                       "references")
+                                            .arg(visibleText(id.left(64)))
+                                            .arg(SvgFileStruct::kMaxReferenceChain));
+}
+
+} // namespace
+
 SvgNodeData::ptr SvgFileStruct::ResolveHref(const QByteArray& id)
 {
     const auto it = defsById.find(id);
     if (it == defsById.end() || m_resolving.count(id))
         return {};
-    if (int(m_resolving.size()) >= kMaxReferenceChain)
-        throwFormatError("Read error!", QStringLiteral("the reference to \"%1\" ends a chain of more than %2 "
-                                                       "references")
-                                            .arg(visibleText(id.left(64)))
-                                            .arg(kMaxReferenceChain));
+    checkReferenceChain(m_resolving.size(), id);
     SvgNodeData::ptr copy = it->second->DeepCopy();
-    const QByteArray hrefName = copy->attributes.count("xlink:href") ? "xlink:href" : "href";
-    const QByteArray inner = ValueToByteArray(GetAttribute(copy.get(), hrefName)).mid(1);
-    SvgNodeData::ptr base;
-    if (!inner.isEmpty()) {
-        m_resolving.insert(id);
-        try {
-            base = ResolveHref(inner);
-        } catch (...) {
-            m_resolving.erase(id);
-            throw;
-        }
-        m_resolving.erase(id);
-    }
-    if (base && base->name == copy->name)
-        for (const auto& [name, value] : base->attributes)
-            if (name != "xlink:href" && name != "href" && !copy->attributes.count(name))
-                copy->attributes[name] = GetAttribute(base.get(), name);
-    if (base && base->children.size() >= 2)
-        for (const SvgNodeData::ptr& child : base->children) {
-            child->parent = copy.get();
-            copy->children.push_back(child);
-        }
+    FollowReference(*copy, id, [this](const QByteArray& inner) { return ResolveHref(inner); });
     return copy;
+}
+
+void SvgFileStruct::FollowReference(SvgNodeData& copy, const QByteArray& id,
+                                    const std::function<SvgNodeData::ptr(const QByteArray&)>& resolve)
+{
+    const QByteArray hrefName = copy.attributes.count("xlink:href") ? "xlink:href" : "href";
+    const QByteArray inner = ValueToByteArray(GetAttribute(&copy, hrefName)).trimmed().mid(1);
+    if (inner.isEmpty())
+        return;
+    checkReferenceChain(m_resolving.size(), id);
+    m_resolving.insert(id);
+    SvgNodeData::ptr base;
+    try {
+        base = resolve(inner);
+    } catch (...) {
+        m_resolving.erase(id);
+        throw;
+    }
+    m_resolving.erase(id);
+    if (base)
+        MergeReferenced(copy, base);
+}
+
+namespace {
+
+bool isGradient(const QByteArray& name) { return name == "linearGradient" || name == "radialGradient"; }
+
+bool hasStops(const SvgNodeData& node)
+{
+    for (const SvgNodeData::ptr& child : node.children)
+        if (child->name == "stop")
+            return true;
+    return false;
+}
+
+} // namespace
+
+void SvgFileStruct::MergeReferenced(SvgNodeData& copy, const SvgNodeData::ptr& base)
+{
+    // A gradient takes from the gradient it names what it does not give
+    // itself: the attributes of a gradient of its kind, the units,
+    // transform and spread of one of the other kind, and the stops when it
+    // has none.
+    const bool gradients = isGradient(copy.name) && isGradient(base->name);
+    static const std::set<QByteArray> shared{"gradientUnits", "gradientTransform", "spreadMethod"};
+    if (base->name == copy.name || gradients)
+        for (const auto& [name, value] : base->attributes)
+            if (name != "xlink:href" && name != "href" && !copy.attributes.count(name) &&
+                (base->name == copy.name || shared.count(name)))
+                copy.attributes[name] = GetAttribute(base.get(), name);
+    if (gradients) {
+        if (hasStops(copy))
+            return;
+        for (const SvgNodeData::ptr& child : base->children)
+            if (child->name == "stop") {
+                child->parent = &copy;
+                copy.children.push_back(child);
+            }
+        return;
+    }
+    if (base->children.size() >= 2)
+        for (const SvgNodeData::ptr& child : base->children) {
+            child->parent = &copy;
+            copy.children.push_back(child);
+        }
+}
+
+SvgNodeData::ptr SvgFileStruct::FindPaintServer(const SvgNodeData* node, const QByteArray& id)
+{
+    // An element found beside the record's ancestors follows its own
+    // reference as one in the definitions does.
+    SvgNodeData::ptr found = FindById(node, id);
+    if (!found)
+        return ResolveHref(id);
+    if (!m_resolving.count(id))
+        FollowReference(*found, id, [this, node](const QByteArray& inner) { return FindPaintServer(node, inner); });
+    return found;
 }
 
 SvgNodeData::ptr SvgFileStruct::ReferencedRecord(const QByteArray& reference, StyleRules& rules, int depth)
@@ -121,6 +187,12 @@ SvgNodeData::ptr SvgFileStruct::BuildNode(const XmlData::ptr& element, StyleRule
         throwFormatError(
             "Read error!",
             QStringLiteral("elements nested deeper than %1").arg(countOf(kMaxElementDepth, "level", "levels")));
+    // A style sheet holds for the whole document, wherever its "style"
+    // element stands (one inside a group styled the group's siblings not
+    // at all): the outermost build reads every one first, in document
+    // order.
+    if (m_building.empty())
+        CollectStyleSheets(*element, rules, depth);
     BuildingGuard guard(m_building, element.get());
     const QByteArray name = element->Name();
     const QByteArray id = element->HasAttribute(QByteArrayLiteral("id")) ? ValueToByteArray(element->Attribute(QByteArrayLiteral("id"))) : QByteArray();
@@ -148,8 +220,27 @@ SvgNodeData::ptr SvgFileStruct::BuildNode(const XmlData::ptr& element, StyleRule
         matrix = SvgMatrixProduct(translation(x, y), matrix);
         DRect box;
         if (element->HasAttribute(QByteArrayLiteral("viewBox")) && ParseViewBox(ValueText(element->Attribute(QByteArrayLiteral("viewBox"))), box) &&
-            box.left < box.right && box.top < box.bottom)
-            matrix = SvgMatrixProduct(translation(-box.left, -box.top), matrix);
+            box.left < box.right && box.top < box.bottom) {
+            // A nested viewport of a size in absolute units shows its
+            // viewBox fitted to that size; the root's fit is the size
+            // step's (MeasureDocument), and a size in percentages, which
+            // nothing here can resolve yet, keeps the viewBox unscaled.
+            const auto side = [&](const char* name) {
+                const QByteArray key(name);
+                return element->HasAttribute(key)
+                           ? ResolveLength(*this, ParseLength(ValueToByteArray(element->Attribute(key))), 0, em)
+                           : 0.0;
+            };
+            const double w = depth > 1 ? side("width") : 0, h = depth > 1 ? side("height") : 0;
+            if (std::isfinite(w) && std::isfinite(h) && w > 0 && h > 0) {
+                const QByteArray key("preserveAspectRatio");
+                const ViewBoxFit fit =
+                    element->HasAttribute(key) ? ParseAspectRatio(ValueToByteArray(element->Attribute(key))) : ViewBoxFit();
+                matrix = SvgMatrixProduct(ViewBoxMatrix(box, w, h, fit), matrix);
+            } else {
+                matrix = SvgMatrixProduct(translation(-box.left, -box.top), matrix);
+            }
+        }
     }
     node->id = id;
     if (element->HasAttribute(QByteArrayLiteral("class")))
@@ -160,9 +251,6 @@ SvgNodeData::ptr SvgFileStruct::BuildNode(const XmlData::ptr& element, StyleRule
         declarations = ParseStyleAttribute(ValueToByteArray(element->Attribute(QByteArrayLiteral("style"))));
     if (XmlData::ptr defs = element->Child(QByteArrayLiteral("defs")))
         BuildDefs(defs, rules, depth + 1);
-    StyleRules ownRules = rules;
-    if (XmlData::ptr style = element->Child(QByteArrayLiteral("style")))
-        ReadStyleElement(ownRules, style);
 
     for (int i = 0, n = element->AttributeCount(); i < n; ++i) {
         const QByteArray attribute = element->AttributeName(unsigned(i));
@@ -173,7 +261,7 @@ SvgNodeData::ptr SvgFileStruct::BuildNode(const XmlData::ptr& element, StyleRule
             return {};
         StoreAttribute(node, attribute, value);
     }
-    ApplyStyles(node, ownRules, declarations);
+    ApplyStyles(node, rules, declarations);
 
     for (int i = 0, n = element->ChildCount(); i < n; ++i) {
         const XmlData::ptr child = element->ChildAt(unsigned(i));
@@ -181,7 +269,7 @@ SvgNodeData::ptr SvgFileStruct::BuildNode(const XmlData::ptr& element, StyleRule
         if (childName == "style" || childName == "defs" || childName == "metadata")
             continue;
         if (!childName.isEmpty()) {
-            SvgNodeData::ptr record = BuildNode(child, ownRules, depth + 1);
+            SvgNodeData::ptr record = BuildNode(child, rules, depth + 1);
             if (record && childName == "text")
                 PlaceTextPath(record, child, rules, depth + 1);
             if (record) {
@@ -252,10 +340,22 @@ void SvgFileStruct::PlaceTextPath(const SvgNodeData::ptr& text, const XmlData::p
     text->transform = SvgMatrixProduct(CombinedTransform(shape.get()), own);
 }
 
+void SvgFileStruct::CollectStyleSheets(const XmlData& element, StyleRules& rules, int depth)
+{
+    if (depth > kMaxElementDepth)
+        return;
+    for (int i = 0, n = element.ChildCount(); i < n; ++i) {
+        const XmlData::ptr child = element.ChildAt(unsigned(i));
+        const QByteArray name = child->Name();
+        if (name == "style")
+            ReadStyleElement(rules, child);
+        else if (!name.isEmpty())
+            CollectStyleSheets(*child, rules, depth + 1);
+    }
+}
+
 void SvgFileStruct::BuildDefs(const XmlData::ptr& defs, StyleRules& rules, int depth)
 {
-    if (XmlData::ptr style = defs->Child(QByteArrayLiteral("style")))
-        ReadStyleElement(rules, style);
     for (int i = 0, n = defs->ChildCount(); i < n; ++i) {
         const XmlData::ptr child = defs->ChildAt(unsigned(i));
         const QByteArray name = child->Name();
@@ -300,10 +400,31 @@ void SvgFileStruct::ApplyStyles(const SvgNodeData::ptr& node, const StyleRules& 
         ordered.emplace_back(1000, &attributeRule);
     std::stable_sort(ordered.begin(), ordered.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (const auto& [weight, rule] : ordered)
-        if (SelectorMatches(*node, rule->first))
-            for (const auto& [name, value] : rule->second)
-                StoreStyleDeclaration(*node, name, value);
+    // The elements being built around this one (it is the last), for the
+    // selectors of several compounds; worked out only when one is there.
+    std::vector<SelectorSubject> ancestors;
+    if (std::any_of(ordered.begin(), ordered.end(),
+                    [](const auto& r) { return IsCompoundSelector(r.second->first); }))
+        for (size_t i = 0; i + 1 < m_building.size(); ++i) {
+            const XmlData& e = *m_building[i];
+            SelectorSubject subject;
+            subject.name = e.Name();
+            if (e.HasAttribute(QByteArrayLiteral("id")))
+                subject.id = ValueToByteArray(e.Attribute(QByteArrayLiteral("id")));
+            if (e.HasAttribute(QByteArrayLiteral("class")))
+                for (const QByteArray& c : ValueToByteArray(e.Attribute(QByteArrayLiteral("class"))).simplified().split(' '))
+                    if (!c.isEmpty())
+                        subject.classes.append(c);
+            ancestors.push_back(std::move(subject));
+        }
+    // The declarations marked "!important" after all others, in the same
+    // order, as CSS ranks them.
+    for (const bool important : {false, true})
+        for (const auto& [weight, rule] : ordered)
+            if (SelectorMatches(*node, rule->first, ancestors))
+                for (const auto& [name, value] : rule->second)
+                    if (IsImportant(value) == important)
+                        StoreStyleDeclaration(*node, name, value);
 }
 
 } // namespace Pelor::Document::FileFormat

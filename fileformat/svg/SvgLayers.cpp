@@ -33,7 +33,13 @@ using namespace SvgNumbers;
 // is not finite the initial 1, the rest kept within 0..1.
 double opacityOf(const QVariant& value)
 {
-    const double v = value.toDouble();
+    // A percentage is its share of 1, as CSS colour levels write it.
+    const QByteArray text = value.userType() == QMetaType::QByteArray ? value.toByteArray().trimmed() : QByteArray();
+    double v = 0;
+    if (text.endsWith('%'))
+        v = ToFiniteDouble(text.left(text.size() - 1), v) ? v / 100 : 0;
+    else
+        v = value.toDouble();
     if (!std::isfinite(v))
         return 1.0;
     return std::clamp(v, 0.0, 1.0);
@@ -57,6 +63,15 @@ double ownOpacityOf(const SvgNodeData* node)
     return 1.0;
 }
 
+// A stop's "stop-color" as a valid colour (black when it is none).
+QVariant stopColorOf(SvgFileStruct& file, const SvgNodeData::ptr& stop)
+{
+    const QVariant color = GetPaint(stop.get(), QByteArrayLiteral("stop-color"));
+    const QColor parsed = color.userType() == QMetaType::QColor ? color.value<QColor>()
+                                                                 : ParseColor(file.ValueToByteArray(color));
+    return QVariant(parsed.isValid() ? parsed : QColor(Qt::black));
+}
+
 DataStorage::GradientData::Point stopOf(SvgFileStruct& file, const SvgNodeData::ptr& stop)
 {
     DataStorage::GradientData::Point point;
@@ -69,10 +84,7 @@ DataStorage::GradientData::Point stopOf(SvgFileStruct& file, const SvgNodeData::
         const double position = ResolveLength(file, GetAttribute(stop.get(), QByteArrayLiteral("offset")), 1.0, 0);
         point.position = std::isfinite(position) ? float(std::clamp(position, -1e6, 1e6)) : 0.0f;
     }
-    const QVariant color = GetProperty(stop.get(), QByteArrayLiteral("stop-color"));
-    const QColor parsed = color.userType() == QMetaType::QColor ? color.value<QColor>()
-                                                                 : ParseColor(file.ValueToByteArray(color));
-    point.color = DataStorage::ColorExchange::fromQColor(parsed.isValid() ? parsed : QColor(Qt::black));
+    point.color = DataStorage::ColorExchange::fromQColor(stopColorOf(file, stop).value<QColor>());
     point.opacity = percentOf(GetProperty(stop.get(), QByteArrayLiteral("stop-opacity")));
     return point;
 }
@@ -104,6 +116,42 @@ std::vector<DataStorage::GradientData::Point> paddedStops(const std::vector<Data
     if (stops.back().position < 0.999999f) {
         out.push_back(stops.back());
         out.back().position = 1.0f;
+    }
+    return out;
+}
+
+// The whole periods a spread gradient needs to cover the range lo..hi of
+// its vector (0..1 being the vector itself), as many as the stop list can
+// hold; parts beyond them take the last period's end colours.
+std::pair<int, int> spreadPeriods(double lo, double hi, size_t stopsPerPeriod)
+{
+    const int most = std::max(1, int(DataStorage::GradientData::kMaxStoredPoints / std::max<size_t>(stopsPerPeriod, 1)));
+    double first = std::floor(lo), last = std::ceil(hi);
+    if (!std::isfinite(first) || !std::isfinite(last) || last - first > most) {
+        // The periods nearest the vector.
+        first = std::max(std::isfinite(first) ? first : -1e9, -double(most / 2));
+        last = std::min(std::isfinite(last) ? last : 1e9, first + most);
+    }
+    return {int(first), int(std::max(last, first + 1))};
+}
+
+// The padded stops of one period laid out over the periods first..last
+// (each mirrored after its neighbour for "reflect"), as positions of the
+// whole range.
+std::vector<DataStorage::GradientData::Point> spreadStops(const std::vector<DataStorage::GradientData::Point>& period,
+                                                          int first, int last, bool reflect)
+{
+    std::vector<DataStorage::GradientData::Point> out;
+    const double n = double(last - first);
+    out.reserve(period.size() * size_t(last - first));
+    for (int k = first; k < last; ++k) {
+        const bool mirrored = reflect && (k % 2 != 0);
+        for (size_t i = 0; i < period.size(); ++i) {
+            DataStorage::GradientData::Point p = mirrored ? period[period.size() - 1 - i] : period[i];
+            const double at = mirrored ? 1.0 - double(p.position) : double(p.position);
+            p.position = float((k - first + at) / n);
+            out.push_back(p);
+        }
     }
     return out;
 }
@@ -210,6 +258,23 @@ double lengthOf(SvgFileStruct& file, const SvgNodeData::ptr& node, const char* n
     return std::isfinite(v) ? v : 0;
 }
 
+// "rx" and "ry" of a rectangle or an ellipse: one that is missing, or
+// negative, takes the other's value (0 when neither is given).
+std::pair<double, double> radiiOf(SvgFileStruct& file, const SvgNodeData::ptr& node, double w, double h, double em)
+{
+    bool hasRx = false, hasRy = false;
+    double rx = lengthOf(file, node, "rx", w, em, &hasRx), ry = lengthOf(file, node, "ry", h, em, &hasRy);
+    hasRx = hasRx && rx >= 0;
+    hasRy = hasRy && ry >= 0;
+    if (!hasRx && !hasRy)
+        return {0.0, 0.0};
+    if (!hasRy)
+        ry = rx;
+    else if (!hasRx)
+        rx = ry;
+    return {rx, ry};
+}
+
 } // namespace
 
 // --- SVG::Gradient ------------------------------------------------------
@@ -271,34 +336,27 @@ QVariant SvgFileStruct::GetFillPaint(const SvgNodeData::ptr& node, const IRect& 
     return GetFillPaint(node, [&box] { return box; });
 }
 
-QVariant SvgFileStruct::GetFillPaint(const SvgNodeData::ptr& node, const std::function<IRect()>& boxOf)
+QVariant SvgFileStruct::GetFillPaint(const SvgNodeData::ptr& node, const std::function<IRect()>& boxOf,
+                                     const std::function<DRect()>& userBoxOf)
 {
-    const QVariant paint = GetProperty(node.get(), QByteArrayLiteral("fill"));
+    QVariant fallback;
+    const QVariant paint = GetPaint(node.get(), QByteArrayLiteral("fill"), &fallback);
     if (!paint.isValid())
         return {};
-    const double em = EmSizeOf(*this, node);
     if (paint.userType() == QMetaType::QColor)
         return paint;
     if (paint.userType() != QMetaType::QByteArray)
         return {};
     const QByteArray reference = paint.toByteArray();
     if (!reference.startsWith('#'))
-        return {};
-    const QByteArray id = reference.mid(1);
-    SvgNodeData::ptr gradient = FindById(node.get(), id);
+        return fallback;
+    const SvgNodeData::ptr gradient = FindPaintServer(node.get(), reference.mid(1));
     if (!gradient)
-        gradient = ResolveHref(id);
-    if (!gradient)
-        return {};
+        return fallback;
     const bool linear = gradient->name == "linearGradient";
     if (!linear && gradient->name != "radialGradient")
-        return {};
-    const IRect box = boxOf();
-    const DAffineTransform m = CombinedTransform(node.get());
-    DAffineTransform inverse;
-    DRect local;
-    if (LayerXForm::Invert(m, inverse))
-        DAffineTransform::MapRect(inverse, box, local);
+        return fallback;
+    const double em = EmSizeOf(*this, node);
 
     std::vector<DataStorage::GradientData::Point> stops;
     stops.reserve(gradient->children.size());
@@ -306,39 +364,107 @@ QVariant SvgFileStruct::GetFillPaint(const SvgNodeData::ptr& node, const std::fu
         if (child->name == "stop")
             stops.push_back(stopOf(*this, child));
     if (stops.empty())
-        return {};
+        return fallback;
     orderStops(stops);
     const QVariant solid = QVariant(colorOfStop(stops.back()));
 
-    const double w = double(width), h = double(height);
-    const auto own = [&](const char* name, double reference, double fallback) {
-        if (!NodeHasAttribute(gradient, QByteArray(name)))
+    const IRect box = boxOf();
+    const DAffineTransform m = CombinedTransform(node.get());
+    DAffineTransform inverse;
+    DRect local;
+    if (LayerXForm::Invert(m, inverse))
+        DAffineTransform::MapRect(inverse, box, local);
+
+    // In bounding-box units (SVG's default) the coordinates are fractions
+    // of the element's box in its user space, percentages of it: the box's
+    // mapping comes before the element's transform. In user units they are
+    // the element's coordinates, percentages of the document's size.
+    const bool boundingBox =
+        ValueToByteArray(GetAttribute(gradient.get(), QByteArrayLiteral("gradientUnits"))).trimmed() != "userSpaceOnUse";
+    DAffineTransform units;
+    double w = double(width), h = double(height), other = DiagonalReference();
+    DRect unitBox(0, 0, 1, 1);
+    if (boundingBox) {
+        const DRect b = userBoxOf ? userBoxOf() : local;
+        // A box without width or height has nothing for the gradient to
+        // span.
+        if (!(b.right - b.left > 0) || !(b.bottom - b.top > 0))
             return fallback;
-        return ResolveLength(*this, GetAttribute(gradient.get(), QByteArray(name)), reference, em);
+        units = DAffineTransform(b.right - b.left, 0, 0, 0, b.bottom - b.top, 0, b.left, b.top, 1);
+        w = h = other = 1;
+    } else {
+        unitBox = local;
+    }
+    const auto own = [&](const char* name, double reference, double fallbackValue) {
+        if (!NodeHasAttribute(gradient, QByteArray(name)))
+            return fallbackValue;
+        return ResolveLength(*this, GetAttribute(gradient.get(), QByteArray(name)), reference, boundingBox ? 0 : em);
     };
-    DAffineTransform t = m;
+    DAffineTransform t = SvgMatrixProduct(units, m);
     if (NodeHasAttribute(gradient, QByteArrayLiteral("gradientTransform"))) {
         DAffineTransform g;
         ParseTransformList(g, ValueToByteArray(GetAttribute(gradient.get(), QByteArrayLiteral("gradientTransform"))));
-        t = SvgMatrixProduct(g, m);
+        t = SvgMatrixProduct(g, t);
     }
+    // Lengths in the element's user space, where the degenerate cases are
+    // told.
+    const auto userLength = [&](double dx, double dy) {
+        return DPoint(dx * units.m11 + dy * units.m21, dx * units.m12 + dy * units.m22);
+    };
+    // "reflect" and "repeat" lay the stops out again over as many periods
+    // as the box reaches, on a vector (or radius) lengthened to match;
+    // "pad" (the initial value) is the padded stops themselves.
+    const QByteArray spread = ValueToByteArray(GetAttribute(gradient.get(), QByteArrayLiteral("spreadMethod"))).trimmed();
+    const bool reflect = spread == "reflect";
+    const bool periodic = reflect || spread == "repeat";
+    DAffineTransform toGradient;
+    const bool invertible = periodic && LayerXForm::Invert(t, toGradient);
+    const DPoint corners[4] = {mapPoint(toGradient, DPoint(box.left, box.top)),
+                               mapPoint(toGradient, DPoint(box.right, box.top)),
+                               mapPoint(toGradient, DPoint(box.left, box.bottom)),
+                               mapPoint(toGradient, DPoint(box.right, box.bottom))};
     SVG::Gradient result;
     if (linear) {
-        const DPoint p1(own("x1", w, local.left), own("y1", h, local.top));
-        const DPoint p2(own("x2", w, local.right), own("y2", h, local.top));
-        if ((std::abs(p2.x - p1.x) < 0.5 && std::abs(p2.y - p1.y) < 0.5) || stops.size() < 2)
+        DPoint p1(own("x1", w, unitBox.left), own("y1", h, unitBox.top));
+        DPoint p2(own("x2", w, unitBox.right), own("y2", h, unitBox.top));
+        const DPoint d = boundingBox ? userLength(p2.x - p1.x, p2.y - p1.y) : DPoint(p2.x - p1.x, p2.y - p1.y);
+        if ((std::abs(d.x) < 0.5 && std::abs(d.y) < 0.5) || stops.size() < 2)
             return solid;
         result.kind = 0;
         result.stops = paddedStops(stops);
+        if (invertible) {
+            const DPoint v(p2.x - p1.x, p2.y - p1.y);
+            const double vv = v.x * v.x + v.y * v.y;
+            double lo = 0, hi = 1;
+            for (const DPoint& c : corners) {
+                const double along = ((c.x - p1.x) * v.x + (c.y - p1.y) * v.y) / vv;
+                lo = std::min(lo, along);
+                hi = std::max(hi, along);
+            }
+            const auto [first, last] = spreadPeriods(lo, hi, result.stops.size());
+            result.stops = spreadStops(result.stops, first, last, reflect);
+            const DPoint start(p1.x + first * v.x, p1.y + first * v.y);
+            p2 = DPoint(p1.x + last * v.x, p1.y + last * v.y);
+            p1 = start;
+        }
         result.SetLinearGeometry(t, p1, p2, box);
     } else {
-        const double cx = own("cx", w, (local.left + local.right) / 2);
-        const double cy = own("cy", h, (local.top + local.bottom) / 2);
-        const double r = own("r", w, (local.right - local.left) / 2);
-        if (!(r >= 0.1) || stops.size() < 2)
+        const double cx = own("cx", w, (unitBox.left + unitBox.right) / 2);
+        const double cy = own("cy", h, (unitBox.top + unitBox.bottom) / 2);
+        double r = own("r", other, (unitBox.right - unitBox.left) / 2);
+        const double userRadius = boundingBox ? std::abs(userLength(r, 0).x) : r;
+        if (!(r > 0) || !(userRadius >= 0.1) || stops.size() < 2)
             return solid;
         result.kind = 1;
         result.stops = paddedStops(stops);
+        if (invertible) {
+            double hi = 1;
+            for (const DPoint& c : corners)
+                hi = std::max(hi, std::hypot(c.x - cx, c.y - cy) / r);
+            const auto [first, last] = spreadPeriods(0, hi, result.stops.size());
+            result.stops = spreadStops(result.stops, first, last, reflect);
+            r *= last;
+        }
         result.SetRadialGeometry(t, DPoint(cx, cy), DPoint(cx + r, cy), box);
     }
     // A box of no width or height, or a transform that collapses the
@@ -350,25 +476,19 @@ QVariant SvgFileStruct::GetFillPaint(const SvgNodeData::ptr& node, const std::fu
 
 QVariant SvgFileStruct::GetStrokePaint(const SvgNodeData::ptr& node)
 {
-    const QVariant paint = GetProperty(node.get(), QByteArrayLiteral("stroke"));
+    QVariant fallback;
+    const QVariant paint = GetPaint(node.get(), QByteArrayLiteral("stroke"), &fallback);
     if (paint.userType() == QMetaType::QColor)
         return paint;
     if (paint.userType() != QMetaType::QByteArray || !paint.toByteArray().startsWith('#'))
-        return {};
-    const QByteArray id = paint.toByteArray().mid(1);
-    SvgNodeData::ptr found = FindById(node.get(), id);
-    if (!found)
-        found = ResolveHref(id);
+        return fallback;
+    const SvgNodeData::ptr found = FindPaintServer(node.get(), paint.toByteArray().mid(1));
     if (!found || !found->name.endsWith("Gradient"))
-        return {};
+        return fallback;
     for (const SvgNodeData::ptr& child : found->children)
-        if (child->name == "stop") {
-            const QVariant color = GetProperty(child.get(), QByteArrayLiteral("stop-color"));
-            if (color.userType() == QMetaType::QColor)
-                return color;
-            return QVariant(ParseColor(ValueToByteArray(color)));
-        }
-    return {};
+        if (child->name == "stop")
+            return stopColorOf(*this, child);
+    return fallback;
 }
 
 void SvgFileStruct::SetFillPaint(ShapesLayer::sDataHolder& data, const QVariant& paint)
@@ -418,9 +538,11 @@ SVGLayerStruct::ptr SvgFileStruct::CreateShapesRecord(const SvgNodeData::ptr& no
     }
     const double em = EmSizeOf(*this, node);
     const double strokeWidth =
-        ResolveLength(*this, GetProperty(node.get(), QByteArrayLiteral("stroke-width")), double(width), em) * scale;
-    // No stroke wider than the largest picture.
-    data.stroke.width = std::clamp(RoundedInt(strokeWidth), 0, 1 << 18);
+        ResolveLength(*this, GetProperty(node.get(), QByteArrayLiteral("stroke-width")), DiagonalReference(), em) *
+        scale;
+    // The width as given (a hairline of 0.4 is no stroke of 0 pixels, one
+    // of 1.5 none of 2); none wider than the largest picture.
+    data.stroke.width = std::isfinite(strokeWidth) ? float(std::clamp(strokeWidth, 0.0, double(1 << 18))) : 0.0f;
     data.stroke.opacity = percentOf(GetProperty(node.get(), QByteArrayLiteral("stroke-opacity")));
     data.stroke.style = 1;
     const QByteArray cap = ValueToByteArray(GetProperty(node.get(), QByteArrayLiteral("stroke-linecap")));
@@ -449,6 +571,12 @@ void finishShape(SvgFileStruct& file, const SvgNodeData::ptr& node, SVGLayerStru
     }
     if (definitionOnly)
         return;
+    // The exact box in user space, for a gradient in bounding-box units,
+    // taken before the outline moves to the page (only a reference pays).
+    DRect userBox;
+    const bool referenced = filled && GetProperty(node.get(), QByteArrayLiteral("fill")).userType() == QMetaType::QByteArray;
+    if (referenced && !paths.empty())
+        userBox = paths.boundingRect(true);
     for (VPath::shared_ptr_t& path : paths)
         path->transform(record.transform, false);
     if (!filled)
@@ -459,7 +587,7 @@ void finishShape(SvgFileStruct& file, const SvgNodeData::ptr& node, SVGLayerStru
         return IRect(toInt(std::floor(b.left)), toInt(std::floor(b.top)), toInt(std::ceil(b.right)),
                      toInt(std::ceil(b.bottom)));
     };
-    SvgFileStruct::SetFillPaint(*record.shapes, file.GetFillPaint(node, box));
+    SvgFileStruct::SetFillPaint(*record.shapes, file.GetFillPaint(node, box, [&userBox] { return userBox; }));
 }
 
 void ellipseOutline(VPath& p, double cx, double cy, double rx, double ry)
@@ -481,12 +609,10 @@ SVGLayerStruct::ptr SvgFileStruct::BuildRectLayer(const SvgNodeData::ptr& node, 
     const double w = double(width), h = double(height);
     const double x = lengthOf(*this, node, "x", w, em), y = lengthOf(*this, node, "y", h, em);
     const double rw = lengthOf(*this, node, "width", w, em), rh = lengthOf(*this, node, "height", h, em);
-    bool hasRx = false, hasRy = false;
-    double rx = lengthOf(*this, node, "rx", w, em, &hasRx), ry = lengthOf(*this, node, "ry", h, em, &hasRy);
-    if (!hasRy)
-        ry = rx;
-    else if (!hasRx)
-        rx = ry;
+    // A width or height of 0 or less draws nothing, stroke included.
+    if (!(rw > 0) || !(rh > 0))
+        return {};
+    const auto [rx, ry] = radiiOf(*this, node, w, h, em);
     const double a = std::min(rw * 0.5, rx), c = std::min(rh * 0.5, ry);
     const double r = x + rw, b = y + rh;
     VPath::shared_ptr_t p = newPath(oddEvenOf(*this, node));
@@ -518,7 +644,9 @@ SVGLayerStruct::ptr SvgFileStruct::BuildCircleLayer(const SvgNodeData::ptr& node
     SVGLayerStruct::ptr record = CreateShapesRecord(node);
     const double em = EmSizeOf(*this, node);
     const double cx = lengthOf(*this, node, "cx", width, em), cy = lengthOf(*this, node, "cy", height, em);
-    const double r = lengthOf(*this, node, "r", width, em);
+    const double r = lengthOf(*this, node, "r", DiagonalReference(), em);
+    if (!(r > 0))
+        return {};
     VPath::shared_ptr_t p = newPath(oddEvenOf(*this, node));
     ellipseOutline(*p, cx, cy, r, r);
     record->shapes->paths->push_back(p);
@@ -531,12 +659,9 @@ SVGLayerStruct::ptr SvgFileStruct::BuildEllipseLayer(const SvgNodeData::ptr& nod
     SVGLayerStruct::ptr record = CreateShapesRecord(node);
     const double em = EmSizeOf(*this, node);
     const double cx = lengthOf(*this, node, "cx", width, em), cy = lengthOf(*this, node, "cy", height, em);
-    bool hasRx = false, hasRy = false;
-    double rx = lengthOf(*this, node, "rx", width, em, &hasRx), ry = lengthOf(*this, node, "ry", height, em, &hasRy);
-    if (!hasRy)
-        ry = rx;
-    else if (!hasRx)
-        rx = ry;
+    const auto [rx, ry] = radiiOf(*this, node, width, height, em);
+    if (!(rx > 0) || !(ry > 0))
+        return {};
     VPath::shared_ptr_t p = newPath(oddEvenOf(*this, node));
     ellipseOutline(*p, cx, cy, rx, ry);
     record->shapes->paths->push_back(p);

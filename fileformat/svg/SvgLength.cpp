@@ -6,6 +6,8 @@
 
 #include <QList>
 
+#include <algorithm>
+
 #include <cmath>
 #include <vector>
 
@@ -43,6 +45,65 @@ bool ToFiniteDouble(const QByteArray& text, double& value)
         return false;
     value = v;
     return true;
+}
+
+namespace {
+
+bool isDecimalDigit(char c) { return c >= '0' && c <= '9'; }
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// The length of the number at the start of `p` (up to `end`) by SVG's
+// grammar, 0 when none starts there.
+int numberLength(const char* p, const char* end)
+{
+    const char* q = p;
+    if (q < end && (*q == '+' || *q == '-'))
+        ++q;
+    const char* digits = q;
+    while (q < end && isDecimalDigit(*q))
+        ++q;
+    bool any = q > digits;
+    if (q < end && *q == '.') {
+        const char* fraction = ++q;
+        while (q < end && isDecimalDigit(*q))
+            ++q;
+        if (q == fraction && !any)
+            return 0;
+        any = any || q > fraction;
+    }
+    if (!any)
+        return 0;
+    if (q < end && (*q == 'e' || *q == 'E')) {
+        const char* e = q + 1;
+        if (e < end && (*e == '+' || *e == '-'))
+            ++e;
+        if (e < end && isDecimalDigit(*e)) {
+            while (e < end && isDecimalDigit(*e))
+                ++e;
+            q = e;
+        }
+    }
+    return int(q - p);
+}
+
+} // namespace
+
+bool ParseNumberList(const QByteArray& text, std::vector<double>& numbers)
+{
+    const char* p = text.constData();
+    const char* end = p + text.size();
+    for (;;) {
+        while (p < end && (isSpace(*p) || *p == ','))
+            ++p;
+        if (p == end)
+            return true;
+        const int n = numberLength(p, end);
+        double v = 0;
+        if (n == 0 || !ToFiniteDouble(QByteArray(p, n), v))
+            return false;
+        numbers.push_back(v);
+        p += n;
+    }
 }
 
 namespace {
@@ -112,6 +173,10 @@ double ResolveLength(const SvgFileStruct& file, const QVariant& length, double r
             return reference * l.value / 100;
         case Length::Em:
             return l.value * emSize;
+        case Length::Ex:
+            // Half an em: the x-height renderers take when they do not
+            // measure the font's.
+            return l.value * emSize / 2;
         default:
             break;
         }
@@ -154,28 +219,16 @@ QVariant entry(const SvgValueMap& map, const QByteArray& name)
     return it != map.end() ? it->second : QVariant();
 }
 
-// GetProperty of every record of the chain, from the root down, in one
-// pass: the nearest style declaration on the record or an ancestor, else
-// the record's own attribute, else the parent's value (the initial value
-// above the root).
-std::vector<QVariant> propertyChain(const std::vector<const SvgNodeData*>& chain, const QByteArray& name)
+// The value each record of the chain specifies itself: its style
+// declaration, else its attribute; invalid where it gives none (the
+// record then takes its parent's computed value).
+std::vector<QVariant> specifiedChain(const std::vector<const SvgNodeData*>& chain, const QByteArray& name)
 {
     std::vector<QVariant> values;
     values.reserve(chain.size());
-    QVariant style;
-    QVariant inherited = GetDefaultProperty(name);
     for (const SvgNodeData* n : chain) {
         const QVariant own = entry(n->styleProperties, name);
-        if (own.isValid())
-            style = own;
-        if (style.isValid()) {
-            inherited = style;
-        } else {
-            const QVariant attribute = entry(n->presentation, name);
-            if (attribute.isValid())
-                inherited = attribute;
-        }
-        values.push_back(inherited);
+        values.push_back(own.isValid() ? own : entry(n->presentation, name));
     }
     return values;
 }
@@ -200,7 +253,16 @@ QVariant fontSizeStep(const QVariant& base, const QByteArray& text)
         return FromLength(l);
     }
     const QVariant parsed = ParseLength(text);
-    return parsed.isValid() ? parsed : base;
+    if (!parsed.isValid())
+        return base;
+    // A percentage, em or ex size is one of the parent's size.
+    const Length l = ToLength(parsed);
+    if (base.userType() == LengthTypeId() && (l.unit == Length::Percent || l.unit == Length::Em || l.unit == Length::Ex)) {
+        Length b = base.value<Length>();
+        b.value *= l.unit == Length::Percent ? l.value / 100 : l.unit == Length::Em ? l.value : l.value / 2;
+        return FromLength(b);
+    }
+    return parsed;
 }
 
 int weightStep(int base, const QByteArray& text)
@@ -242,37 +304,21 @@ int stretchStep(int base, const QByteArray& text)
 QVariant ComputedFontSize(const SvgNodeData* node)
 {
     static const QByteArray key("font-size");
-    if (!node)
-        return GetDefaultProperty(key);
-    // Where no record of the chain gives a font size, every step applies
-    // the initial value, and the result depends on the chain's length only:
-    // those results, for every length the reader admits, are worked out
-    // once (each element of a large drawing otherwise walked its chain and
-    // parsed the initial value at every level). Longer chains than the
-    // reader's nesting limit allows take the walk.
-    constexpr int kLengths = 257;
-    static const std::vector<QVariant> initialOnly = [] {
-        std::vector<QVariant> sizes;
-        const QVariant initial = GetDefaultProperty(key);
-        const QByteArray text = initial.toByteArray();
-        QVariant size = initial;
-        for (int length = 1; length <= kLengths; ++length) {
-            size = fontSizeStep(size, text);
-            sizes.push_back(size);
-        }
-        return sizes;
-    }();
-    size_t length = 0;
-    bool given = false;
-    for (const SvgNodeData* n = node; n && !given; n = n->parent) {
-        ++length;
-        given = n->styleProperties.count(key) != 0 || n->presentation.count(key) != 0;
-    }
-    if (!given && length <= initialOnly.size())
-        return initialOnly[length - 1];
     QVariant size = GetDefaultProperty(key);
-    for (const QVariant& value : propertyChain(chainTo(node), key))
-        size = fontSizeStep(size, value.toByteArray());
+    if (!node)
+        return size;
+    // Most records of a large drawing have no font size on their chain:
+    // theirs is the initial one, without walking the chain again.
+    bool given = false;
+    for (const SvgNodeData* n = node; n && !given; n = n->parent)
+        given = n->styleProperties.count(key) != 0 || n->presentation.count(key) != 0;
+    if (!given)
+        return size;
+    // Each record that gives a size computes it from its parent's; the
+    // others take their parent's as it is.
+    for (const QVariant& value : specifiedChain(chainTo(node), key))
+        if (value.isValid())
+            size = fontSizeStep(size, value.toByteArray());
     return size;
 }
 
@@ -291,20 +337,17 @@ int ComputedFontWeight(const SvgNodeData* node)
     int weight = GetDefaultProperty("font-weight").toInt();
     if (!node)
         return weight;
-    for (const QVariant& value : propertyChain(chainTo(node), "font-weight"))
-        weight = weightStep(weight, value.toByteArray());
+    for (const QVariant& value : specifiedChain(chainTo(node), "font-weight"))
+        if (value.isValid())
+            weight = weightStep(weight, value.toByteArray());
     return weight;
 }
 
 int ComputedFontStyle(const SvgNodeData* node)
 {
     int style = 0;
-    QVariant declared;
-    for (const SvgNodeData* n : chainTo(node)) {
-        const QVariant own = entry(n->styleProperties, "font-style");
-        if (own.isValid())
-            declared = own;
-        const QByteArray text = (declared.isValid() ? declared : entry(n->presentation, "font-style")).toByteArray();
+    for (const QVariant& value : specifiedChain(chainTo(node), "font-style")) {
+        const QByteArray text = value.toByteArray();
         if (text == "normal")
             style = 0;
         else if (text == "italic")
@@ -320,8 +363,9 @@ int ComputedFontStretch(const SvgNodeData* node)
     int stretch = GetDefaultProperty("font-stretch").toInt();
     if (!node)
         return stretch;
-    for (const QVariant& value : propertyChain(chainTo(node), "font-stretch"))
-        stretch = stretchStep(stretch, value.toByteArray());
+    for (const QVariant& value : specifiedChain(chainTo(node), "font-stretch"))
+        if (value.isValid())
+            stretch = stretchStep(stretch, value.toByteArray());
     return stretch;
 }
 

@@ -24,6 +24,8 @@
 #include <QMetaType>
 #include <QVariant>
 
+#include <vector>
+
 #include <cstdint>
 
 namespace Pelor::Document::FileFormat {
@@ -51,6 +53,12 @@ SVG::Length ToLength(const QVariant& value);
 
 // A finite number of the POSIX grammar (QByteArray::toDouble), or false.
 bool ToFiniteDouble(const QByteArray& text, double& value);
+// The numbers of a list in SVG's number grammar (sign, digits, one point,
+// an exponent with "e" or "E"), separated by white space, a comma or
+// nothing where a sign or a second point starts the next ("10-20" and
+// ".5.5" are two numbers each). False at the first text that is no number;
+// the numbers before it are kept.
+bool ParseNumberList(const QByteArray& text, std::vector<double>& numbers);
 
 QVariant ParseLength(const QByteArray& text);
 double ResolveLength(const SvgFileStruct& file, const QVariant& length, double reference, double emSize);

@@ -36,7 +36,10 @@ constexpr double kLargestNamedSide = 1e15;
 // must give at least one pixel.
 double rootSide(SvgFileStruct& file, const SvgNodeData& root, const char* name, double reference)
 {
-    const double pixels = ResolveLength(file, GetAttribute(&root, name), reference, 0);
+    // Ems and exes of the root's own font size (its default when it gives
+    // none).
+    const double em = ResolveLength(file, ComputedFontSize(&root), 0, 0);
+    const double pixels = ResolveLength(file, GetAttribute(&root, name), reference, em);
     const double rounded = SvgNumbers::RoundHalfAway(pixels);
     if (!std::isfinite(pixels) || !(rounded > 0))
         throwFormatError("Read error!", QStringLiteral("the root's %1 comes to %2 pixels; a side takes at least one")
@@ -175,6 +178,25 @@ SvgFileStruct::DocumentSize SvgFileStruct::MeasureDocument()
     } else {
         w = hasWidth ? givenWidth : w;
         h = hasHeight ? givenHeight : h;
+    }
+    // A viewBox stretched to the given size ("none"), or covering it and
+    // cut ("slice"): the document is that size. (Fitted inside it, the
+    // initial "meet", the document is the content's size, below.)
+    const QByteArray aspect("preserveAspectRatio");
+    const ViewBoxFit fit = viewBox && root->attributes.count(aspect)
+                               ? ParseAspectRatio(ValueToByteArray(GetAttribute(root.get(), aspect)))
+                               : ViewBoxFit();
+    if (viewBox && hasWidth && hasHeight && (fit.none || fit.slice)) {
+        if (!(w >= 1 && h >= 1))
+            refuseViewBoxUnderAUnit(vb);
+        size.pixelsWide = givenWidth;
+        size.pixelsHigh = givenHeight;
+        checkDocumentPixels(size.pixelsWide, size.pixelsHigh);
+        const DAffineTransform m = ViewBoxMatrix(DRect(0, 0, vb.width(), vb.height()), givenWidth, givenHeight, fit);
+        // Widths (strokes, fonts) take the mean of the two scales.
+        scale = std::sqrt(m.m11 * m.m22);
+        root->transform = SvgMatrixProduct(root->transform, m);
+        return size;
     }
     const double offX = !viewBox && !hasWidth ? box.left : 0;
     const double offY = !viewBox && !hasHeight ? box.top : 0;

@@ -204,12 +204,14 @@ public:
 private:
     static bool startsToken(char c) { return isLetter(c) || isDigit(c) || c == '-' || c == '.'; }
     // Whether c continues a token of letters (word) or a number whose last
-    // character is `last`.
+    // character is `last`. The exponent's letter may be "e" or "E" (no
+    // command letter), its sign "-" or "+".
     static bool continues(bool word, char c, char last, bool& dot)
     {
         if (word)
             return isLetter(c);
-        if (isDigit(c) || c == 'e' || (c == '-' && last == 'e'))
+        if (isDigit(c) || ((c == 'e' || c == 'E') && last != 'e' && last != 'E') ||
+            ((c == '-' || c == '+') && (last == 'e' || last == 'E')))
             return true;
         if (c == '.' && !dot) {
             dot = true;

@@ -8,8 +8,8 @@
 // turn.
 //
 // Tokens: separators are everything but letters, digits, "-" and "."; a
-// number takes digits, one ".", an "e" (lower case) and a "-" right after
-// it, so "1-2" and "0.5.5" are two numbers each. Letters where numbers are
+// number takes digits, one ".", an exponent's "e" or "E" and a sign right
+// after it, so "1-2" and "0.5.5" are two numbers each and "1E+2" is one. Letters where numbers are
 // due, numbers that do not convert (a lone "-", "1e", an overflowing
 // exponent), numbers without a command and data that does not start with
 // one throw "Read error!"; data that ends inside a command keeps the

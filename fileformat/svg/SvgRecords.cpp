@@ -4,6 +4,7 @@
 #include "fileformat/svg/SvgRecords.h"
 
 #include "fileformat/core/FileFormatError.h"
+#include "fileformat/svg/SvgLength.h"
 #include "fileformat/svg/SvgXmlReader.h"
 
 #include <QIODevice>
@@ -176,19 +177,52 @@ QByteArray ReferenceOf(SvgFileStruct& file, const XmlData& element)
 
 bool ParseViewBox(const QString& text, DRect& box)
 {
-    const QStringList parts =
-        text.simplified().replace(QLatin1Char(' '), QLatin1Char(',')).split(QLatin1Char(','), Qt::SkipEmptyParts);
-    if (parts.size() < 4)
+    // SVG's number list: blanks or commas between the numbers, or nothing
+    // where a sign or a second point starts the next ("0-5" is two).
+    std::vector<double> v;
+    ParseNumberList(text.toUtf8(), v);
+    if (v.size() < 4)
         return false;
-    double v[4];
-    for (int i = 0; i < 4; ++i) {
-        bool ok = false;
-        v[i] = parts[i].toDouble(&ok);
-        if (!ok || !std::isfinite(v[i]))
-            return false;
-    }
     box = DRect(v[0], v[1], v[0] + v[2], v[1] + v[3]);
     return true;
+}
+
+ViewBoxFit ParseAspectRatio(const QByteArray& text)
+{
+    ViewBoxFit fit;
+    QList<QByteArray> words = text.simplified().split(' ');
+    if (!words.isEmpty() && words.front() == "defer")
+        words.pop_front();
+    if (words.isEmpty())
+        return fit;
+    const QByteArray align = words.front();
+    if (align == "none") {
+        fit.none = true;
+    } else if (align.size() == 8 && align.startsWith('x') && align.mid(4, 1) == "Y") {
+        const auto share = [](const QByteArray& a) { return a == "Min" ? 0.0 : a == "Max" ? 1.0 : 0.5; };
+        const QByteArray x = align.mid(1, 3), y = align.mid(5, 3);
+        const auto known = [](const QByteArray& a) { return a == "Min" || a == "Mid" || a == "Max"; };
+        if (!known(x) || !known(y))
+            return ViewBoxFit();
+        fit.alignX = share(x);
+        fit.alignY = share(y);
+    } else {
+        return fit;
+    }
+    fit.slice = words.size() > 1 && words[1] == "slice";
+    return fit;
+}
+
+DAffineTransform ViewBoxMatrix(const DRect& box, double width, double height, const ViewBoxFit& fit)
+{
+    double sx = width / box.width(), sy = height / box.height();
+    double tx = 0, ty = 0;
+    if (!fit.none) {
+        sx = sy = fit.slice ? std::max(sx, sy) : std::min(sx, sy);
+        tx = (width - box.width() * sx) * fit.alignX;
+        ty = (height - box.height() * sy) * fit.alignY;
+    }
+    return DAffineTransform(sx, 0, 0, 0, sy, 0, tx - box.left * sx, ty - box.top * sy, 1);
 }
 
 } // namespace Pelor::Document::FileFormat

@@ -38,6 +38,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <memory>
@@ -182,10 +183,24 @@ public:
     // children of the definitions it references merged in; null when the
     // id is not defined or lies on the chain being resolved.
     SvgNodeData::ptr ResolveHref(const QByteArray& id);
+    // Adds to the copy of the element `id` what the element its reference
+    // names (found by `resolve`) gives it; a chain of references is
+    // bounded.
+    void FollowReference(SvgNodeData& copy, const QByteArray& id,
+                         const std::function<SvgNodeData::ptr(const QByteArray&)>& resolve);
+    // Adds to a copy what the element it names (`base`) gives it.
+    void MergeReferenced(SvgNodeData& copy, const SvgNodeData::ptr& base);
+    // The element a paint names: a copy of one beside the record or its
+    // ancestors, else of one in the definitions, either with what it takes
+    // from the elements it names; null when there is none.
+    SvgNodeData::ptr FindPaintServer(const SvgNodeData* node, const QByteArray& id);
 
     // The element tree of an element; null when the element produces
     // nothing. `depth` is the level the record lands on (the root is 1).
     SvgNodeData::ptr BuildNode(const XmlData::ptr& element, StyleRules& rules, int depth = 1);
+    // Appends the rules of every "style" element under the element, in
+    // document order.
+    void CollectStyleSheets(const XmlData& element, StyleRules& rules, int depth);
     void StoreAttribute(const SvgNodeData::ptr& node, const QByteArray& name, const QVariant& value);
     void BuildDefs(const XmlData::ptr& defs, StyleRules& rules, int depth);
     void ReadStyleElement(StyleRules& rules, const XmlData::ptr& style);
@@ -205,7 +220,10 @@ public:
     // The same with the box asked for only by a gradient, the one paint
     // placed by it (a shape's exact bounds cost more than a plain colour's
     // whole paint).
-    QVariant GetFillPaint(const SvgNodeData::ptr& node, const std::function<IRect()>& box);
+    // `userBox`, when given, is the element's exact bounding box in its user
+    // space, which gradients in bounding-box units span.
+    QVariant GetFillPaint(const SvgNodeData::ptr& node, const std::function<IRect()>& box,
+                          const std::function<DRect()>& userBox = {});
     // The stroke as a colour (a gradient's first stop), or nothing.
     QVariant GetStrokePaint(const SvgNodeData::ptr& node);
     static void SetFillPaint(ShapesLayer::sDataHolder& data, const QVariant& paint);
@@ -246,6 +264,13 @@ public:
 
     uint32_t width = 0;
     uint32_t height = 0;
+    // The reference of a percentage that is neither horizontal nor
+    // vertical (a radius, a stroke width): the viewport's diagonal over the
+    // square root of 2.
+    double DiagonalReference() const
+    {
+        return std::sqrt((double(width) * width + double(height) * height) / 2);
+    }
     double xResolution = 96;
     double yResolution = 96;
     int colorModel = 2;
@@ -293,6 +318,22 @@ QByteArray ReferenceOf(SvgFileStruct& file, const XmlData& element);
 // width, min-y + height); false unless the first four parts are finite
 // numbers.
 bool ParseViewBox(const QString& text, DRect& box);
+
+// How a viewBox fits its viewport ("preserveAspectRatio"): stretched to it
+// ("none"), or scaled uniformly to fit inside it ("meet", the initial
+// value) or to cover it ("slice"), aligned by the shares alignX and alignY
+// of the room left (0 for Min, 0.5 for Mid, 1 for Max).
+struct ViewBoxFit {
+    bool none = false;
+    bool slice = false;
+    double alignX = 0.5;
+    double alignY = 0.5;
+};
+// The value's fit; text it cannot read gives the initial one.
+ViewBoxFit ParseAspectRatio(const QByteArray& text);
+// The matrix (row vectors) that maps the box onto a viewport of that size
+// at the origin.
+DAffineTransform ViewBoxMatrix(const DRect& box, double width, double height, const ViewBoxFit& fit);
 
 // The baseline of a laid-out text block's first line, down from the top of
 // its document (0 for a block without lines): where SVG's "y" of the block

@@ -16,6 +16,8 @@
 #include "fileformat/core/PlaneMetaType.h"
 #include "fileformat/svg/FileFormatSVG.h"
 #include "fileformat/svg/SvgNumbers.h"
+#include "fileformat/svg/SvgStyle.h"
+#include "document/core/LayerXForm.h"
 
 #include <QPointF>
 
@@ -281,7 +283,11 @@ SVG::Gradient gradientOf(const ShapesFill& fill, const DPoint& p1, const DPoint&
     g.stops = fill.gradient.points;
     translation = DPoint();
     if (fill.gradientType == 0) {
-        const double L = w * fill.scale / std::max(std::abs(std::sin(a)), std::abs(std::cos(a)));
+        // The chord through the box's centre in the gradient's direction,
+        // as the layers' renderer spans it: min(w / |cos|, h / |sin|).
+        const double c = std::abs(std::cos(a)), sn = std::abs(std::sin(a));
+        const double chord = c <= kEps ? (sn <= kEps ? 0.0 : h / sn) : sn <= kEps ? w / c : std::min(w / c, h / sn);
+        const double L = fill.scale * chord;
         const DPoint D(L * std::cos(a), -L * std::sin(a));
         g.kind = 0;
         g.scale = fill.scale;
@@ -294,6 +300,40 @@ SVG::Gradient gradientOf(const ShapesFill& fill, const DPoint& p1, const DPoint&
             DPoint((p1.x + p2.x) / 2 + fill.offsetX * w + 0.5, (p1.y + p2.y) / 2 + fill.offsetY * h + 0.5);
     }
     return g;
+}
+
+// A gradient placed on the page (a radial one by its centre), for an
+// element whose outline is written under a transform: its coordinates in user units are the element's, after
+// that transform. A linear gradient is exact under any transform (its
+// vector maps to the one whose colour lines are those of the page); a
+// radial one keeps its centre and takes its radius by the transform's
+// mean scale.
+QVariant inUserSpace(SVG::Gradient g, const QByteArray& transform)
+{
+    DAffineTransform m;
+    ParseTransformList(m, transform);
+    DAffineTransform inverse;
+    if (!LayerXForm::Invert(m, inverse))
+        return g.ToVariant();
+    const auto map = [](const DAffineTransform& t, const DPoint& p) { return DAffineTransform::MapPoint(t, p); };
+    if (g.kind == 0) {
+        // The page's colour at p is (p - P1).D / |D|^2; with p = u L + t
+        // that is (u - U1).(L D) / |D|^2 in user space.
+        const DPoint d = g.vector;
+        const double dd = d.x * d.x + d.y * d.y;
+        const DPoint n((m.m11 * d.x + m.m12 * d.y) / dd, (m.m21 * d.x + m.m22 * d.y) / dd);
+        const double nn = n.x * n.x + n.y * n.y;
+        if (!(dd > 0) || !(nn > 0))
+            return g.ToVariant();
+        g.offset = map(inverse, g.offset);
+        g.vector = DPoint(n.x / nn, n.y / nn);
+    } else {
+        g.offset = map(inverse, g.offset);
+        const double det = std::abs(m.m11 * m.m22 - m.m12 * m.m21);
+        if (det > 0)
+            g.scale /= std::sqrt(det);
+    }
+    return g.Finite() ? g.ToVariant() : QVariant(QColor());
 }
 
 void writeGroupLayer(SVG::Builder& builder, const SVGLayerStruct& record, const SvgDocumentData& data)
@@ -328,7 +368,9 @@ void writeShapesLayer(SVG::Builder& builder, const SVGLayerStruct& record)
         return;
     const ShapesLayer::sDataHolder& s = *record.shapes;
     const VPaths& paths = *s.paths;
-    const QColor stroke = s.stroke.mode == 1 ? s.stroke.color.toQColor() : QColor();
+    // A stroke of no width draws nothing (written without its width it
+    // would read back as one of 1).
+    const QColor stroke = s.stroke.mode == 1 && s.stroke.Visible() ? s.stroke.color.toQColor() : QColor();
     QVariant fill = QVariant(QColor());
     DPoint translation;
     if (s.fill.mode == 1) {
@@ -372,8 +414,21 @@ void writeShapesLayer(SVG::Builder& builder, const SVGLayerStruct& record)
         node->SetAttribute("stroke-linejoin", QByteArray("bevel"));
     else if (s.stroke.joinStyle == ShapesStroke::kSvgMiterJoin && s.stroke.miterLimit != 4.0f)
         node->SetAttribute("stroke-miterlimit", double(s.stroke.miterLimit));
-    if (translated)
+    // The move of the outline comes first in the list: it applies after
+    // the outline's own transform, in whose frame the outline was written
+    // (applied before it, a turned shape went round the wrong centre).
+    if (translated) {
+        const QByteArray own = node->Has("transform") ? node->attributes["transform"].toByteArray() : QByteArray();
+        node->attributes.erase("transform");
         AppendTranslate(*node, translation.x, translation.y);
+        appendTransform(*node, own);
+    }
+    if (fill.userType() == SVG::Gradient::TypeId() && node->Has("transform")) {
+        SVG::Gradient g = SVG::Gradient::FromVariant(fill);
+        if (g.kind == 1)
+            g.offset = translation; // the centre on the page
+        node->SetFill(inUserSpace(g, node->attributes["transform"].toByteArray()));
+    }
 }
 
 } // namespace

@@ -22,6 +22,7 @@ const std::map<QByteArray, QVariant>& PropertyDefaults()
         auto bytes = [](const char* s) { return QVariant(QByteArray(s)); };
         return std::map<QByteArray, QVariant>{
             {"opacity", 1.0},
+            {"color", black},
             {"fill", black},
             {"fill-opacity", 1.0},
             {"fill-rule", bytes("nonzero")},
@@ -79,7 +80,8 @@ bool IsLengthAttribute(const QByteArray& name)
 
 bool IsPaintAttribute(const QByteArray& name)
 {
-    static const std::set<QByteArray> names{"fill", "stroke", "stop-color", "flood-color", "lighting-color"};
+    static const std::set<QByteArray> names{"fill",        "stroke",         "stop-color",
+                                            "flood-color", "lighting-color", "color"};
     return names.count(name) != 0;
 }
 
@@ -99,42 +101,94 @@ QVariant lookup(const SvgValueMap& map, const QByteArray& name)
 
 } // namespace
 
-void StoreXmlAttribute(SvgFileStruct& file, SvgNodeData& node, const QByteArray& name, const QVariant& value)
+namespace {
+
+// A property's value as the cascade keeps it: a paint or length parsed,
+// any other value as its text, white space around it dropped (CSS reads a
+// presentation attribute as a declaration's value). "inherit", and
+// "currentColor" for "color", specify nothing: the parent's value applies.
+void storeProperty(SvgValueMap& map, const QByteArray& name, const QByteArray& text)
 {
-    if (IsProperty(name)) {
-        if (IsPaintAttribute(name))
-            node.presentation[name] = ParsePaint(value);
-        else if (IsLengthAttribute(name))
-            node.presentation[name] = ParseLength(file.ValueToByteArray(value));
-        else
-            node.presentation[name] = value;
+    const QByteArray value = text.trimmed();
+    const QByteArray keyword = value.toLower();
+    if (keyword == "inherit" || (name == "color" && keyword == "currentcolor")) {
+        map.erase(name);
         return;
     }
-    if (name == "offset")
-        node.attributes[name] = percentValue(file.ValueToByteArray(value));
+    if (IsPaintAttribute(name))
+        map[name] = ParsePaint(QVariant(value));
     else if (IsLengthAttribute(name))
-        node.attributes[name] = ParseLength(file.ValueToByteArray(value));
+        map[name] = ParseLength(value);
+    else
+        map[name] = value;
+}
+
+// A plain attribute: "offset" as a percentage, "points" as SVG's number
+// list (up to its first fault), lengths parsed, the rest as given.
+void storePlain(SvgValueMap& map, const QByteArray& name, const QByteArray& text, const QVariant& value)
+{
+    if (name == "offset") {
+        map[name] = percentValue(text);
+    } else if (name == "points") {
+        std::vector<double> numbers;
+        ParseNumberList(text, numbers);
+        QVariantList points;
+        points.reserve(int(numbers.size()));
+        for (const double v : numbers)
+            points.append(FromLength(Length(Length::User, v)));
+        map[name] = points;
+    } else if (IsLengthAttribute(name)) {
+        map[name] = ParseLength(text);
+    } else {
+        map[name] = value;
+    }
+}
+
+} // namespace
+
+void StoreXmlAttribute(SvgFileStruct& file, SvgNodeData& node, const QByteArray& name, const QVariant& value)
+{
+    if (IsProperty(name))
+        storeProperty(node.presentation, name, file.ValueToByteArray(value));
+    else if (name == "offset" || name == "points" || IsLengthAttribute(name))
+        storePlain(node.attributes, name, file.ValueToByteArray(value), value);
     else
         node.attributes[name] = value;
 }
 
-void StoreStyleDeclaration(SvgNodeData& node, const QByteArray& name, const QByteArray& value)
+namespace {
+
+// Blanks, and the commas with which a style sheet's reader joins the words
+// of a value, at the ends of a text.
+QByteArray trimmedOfJoins(const QByteArray& text)
 {
-    if (IsProperty(name)) {
-        if (IsPaintAttribute(name))
-            node.styleProperties[name] = ParsePaint(QVariant(value));
-        else if (IsLengthAttribute(name))
-            node.styleProperties[name] = ParseLength(value);
-        else
-            node.styleProperties[name] = value;
-        return;
-    }
-    if (name == "offset")
-        node.styleAttributes[name] = percentValue(value);
-    else if (IsLengthAttribute(name))
-        node.styleAttributes[name] = ParseLength(value);
+    int from = 0, to = text.size();
+    const auto join = [](char c) { return c == ',' || c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (from < to && join(text[from]))
+        ++from;
+    while (to > from && join(text[to - 1]))
+        --to;
+    return text.mid(from, to - from);
+}
+
+} // namespace
+
+bool IsImportant(const QByteArray& value)
+{
+    const int bang = value.lastIndexOf('!');
+    return bang >= 0 && trimmedOfJoins(value.mid(bang + 1)).toLower() == "important";
+}
+
+void StoreStyleDeclaration(SvgNodeData& node, const QByteArray& name, const QByteArray& declared)
+{
+    // The value without its "!important" mark, which decides only when the
+    // declaration is applied.
+    const QByteArray value =
+        IsImportant(declared) ? trimmedOfJoins(declared.left(declared.lastIndexOf('!'))) : declared;
+    if (IsProperty(name))
+        storeProperty(node.styleProperties, name, value);
     else
-        node.styleAttributes[name] = value;
+        storePlain(node.styleAttributes, name, value, QVariant(value));
 }
 
 QVariant GetStyleProperty(const SvgNodeData* node, const QByteArray& name)
@@ -149,15 +203,16 @@ QVariant GetStyleProperty(const SvgNodeData* node, const QByteArray& name)
 
 QVariant GetProperty(const SvgNodeData* node, const QByteArray& name)
 {
-    // A declaration anywhere up the chain beats every attribute; then the
-    // nearest attribute; then the initial value.
-    const QVariant declared = GetStyleProperty(node, name);
-    if (declared.isValid())
-        return declared;
+    // The nearest record that specifies the property, by a declaration or
+    // else by its attribute (a declaration on an ancestor does not beat
+    // what the record itself says); then the initial value.
     for (const SvgNodeData* n = node; n; n = n->parent) {
-        const QVariant v = lookup(n->presentation, name);
-        if (v.isValid())
-            return v;
+        const QVariant declared = lookup(n->styleProperties, name);
+        if (declared.isValid())
+            return declared;
+        const QVariant attribute = lookup(n->presentation, name);
+        if (attribute.isValid())
+            return attribute;
     }
     return GetDefaultProperty(name);
 }
@@ -184,10 +239,54 @@ QVariant GetAttribute(const SvgNodeData* node, const QByteArray& name)
 
 QVariant ParsePaint(const QVariant& value)
 {
-    const QByteArray text = value.toByteArray();
-    if (text.startsWith("url(") && text.endsWith(')'))
-        return text.mid(4, text.indexOf(')') - 4);
+    const QByteArray text = value.toByteArray().trimmed();
+    // Keywords and function names in any case, as CSS reads them.
+    const QByteArray lower = text.toLower();
+    if (lower.startsWith("url(")) {
+        const int close = text.indexOf(')');
+        if (close > 0) {
+            QByteArray paint = text.mid(4, close - 4).trimmed();
+            // A style sheet's reader joins the words of a value with
+            // commas.
+            QByteArray fallback = text.mid(close + 1).trimmed();
+            while (fallback.startsWith(','))
+                fallback = fallback.mid(1).trimmed();
+            if (!fallback.isEmpty())
+                paint += ' ' + fallback;
+            return paint;
+        }
+    }
+    if (lower == "currentcolor")
+        return QByteArray("currentColor");
     return ParseColor(text);
+}
+
+QVariant ResolvePaint(const SvgNodeData* node, const QVariant& paint)
+{
+    if (paint.userType() == QMetaType::QByteArray && paint.toByteArray() == "currentColor") {
+        const QVariant color = GetProperty(node, QByteArrayLiteral("color"));
+        return color.userType() == QMetaType::QColor ? color : QVariant(QColor(Qt::black));
+    }
+    return paint;
+}
+
+QVariant GetPaint(const SvgNodeData* node, const QByteArray& name, QVariant* fallback)
+{
+    const QVariant paint = ResolvePaint(node, GetProperty(node, name));
+    if (fallback)
+        *fallback = QVariant();
+    if (paint.userType() != QMetaType::QByteArray)
+        return paint;
+    const QByteArray text = paint.toByteArray();
+    const int space = text.indexOf(' ');
+    if (space < 0)
+        return paint;
+    if (fallback) {
+        const QVariant parsed = ResolvePaint(node, ParsePaint(QVariant(text.mid(space + 1))));
+        if (parsed.userType() == QMetaType::QColor)
+            *fallback = parsed;
+    }
+    return text.left(space);
 }
 
 namespace {
@@ -205,8 +304,9 @@ int hexDigit(char c)
 
 } // namespace
 
-QColor ParseColor(const QByteArray& text)
+QColor ParseColor(const QByteArray& value)
 {
+    const QByteArray text = value.trimmed();
     if (text.isEmpty())
         return {};
     if (text[0] == '#') {
@@ -234,28 +334,32 @@ QColor ParseColor(const QByteArray& text)
         }
         return QColor((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
     }
+    // Keywords and function names are compared without regard to case,
+    // as CSS compares them.
+    const QByteArray lower = text.toLower();
     const auto& keywords = ColorKeywords();
-    if (const auto it = keywords.find(text); it != keywords.end())
+    if (const auto it = keywords.find(lower); it != keywords.end())
         return it->second;
-    if (text.startsWith("rgb(")) {
+    if (lower.startsWith("rgb(")) {
+        // Integers or percentages (which may have decimals), each clipped
+        // to the range, as CSS clips a colour outside the device's gamut.
         const int close = text.indexOf(')', 4);
         const QList<QByteArray> parts = text.mid(4, close < 0 ? -1 : close - 4).split(',');
-        uint c[3] = {0, 0, 0};
+        int c[3] = {0, 0, 0};
         for (int i = 0; i < 3 && i < parts.size(); ++i) {
             const QByteArray part = parts[i].simplified();
             bool ok = false;
             if (part.endsWith('%')) {
-                const uint n = part.left(part.size() - 1).toUInt(&ok, 10);
-                c[i] = ok ? uint(std::min<uint64_t>(uint64_t(n) * 255 / 100, 0xFFFFFFFFu)) : 0;
+                double percent = 0;
+                if (ToFiniteDouble(part.left(part.size() - 1), percent))
+                    c[i] = int(std::clamp(percent, 0.0, 100.0) * 255 / 100);
             } else {
-                const uint n = part.toUInt(&ok, 10);
-                c[i] = ok ? n : 0;
+                const qlonglong n = part.toLongLong(&ok, 10);
+                c[i] = ok ? int(std::clamp<qlonglong>(n, 0, 255)) : 0;
             }
         }
-        if (c[0] > 255 || c[1] > 255 || c[2] > 255)
-            return {};
         QColor color;
-        color.setRgb(int(c[0]), int(c[1]), int(c[2]), 255);
+        color.setRgb(c[0], c[1], c[2], 255);
         return color;
     }
     return {};
@@ -300,18 +404,7 @@ namespace {
 
 constexpr double kDegree = 0.017453292519943295;
 
-std::vector<double> numbers(const QByteArray& args, std::vector<bool>& valid)
-{
-    std::vector<double> values;
-    valid.clear();
-    for (const QByteArray& part : args.split(' ')) {
-        double v = 0;
-        const bool ok = ToFiniteDouble(part, v);
-        values.push_back(ok ? v : 0);
-        valid.push_back(ok);
-    }
-    return values;
-}
+bool isTransformSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == ','; }
 
 } // namespace
 
@@ -322,37 +415,38 @@ void ParseTransformList(DAffineTransform& matrix, const QByteArray& text)
                        matrix.m13 * (matrix.m21 * matrix.m32 - matrix.m22 * matrix.m31);
     if (!(std::fabs(det) > 1e-6))
         matrix = DAffineTransform();
-    QByteArray t = text;
-    t.replace(',', ' ');
-    t.replace(")", "),");
+    // Each part is a name, white space allowed before its "(", and its
+    // numbers in SVG's number grammar up to the ")"; parts may be separated
+    // by white space, commas or nothing. A part whose name or numbers cannot
+    // be read is passed over.
     static constexpr const char* keywords[] = {"translate", "rotate", "scale", "skewX", "skewY", "matrix"};
-    for (const QByteArray& raw : t.split(',')) {
-        const QByteArray part = raw.simplified();
-        if (part.isEmpty())
-            continue;
+    int pos = 0;
+    const int size = text.size();
+    while (pos < size) {
+        while (pos < size && isTransformSpace(text[pos]))
+            ++pos;
+        if (pos >= size)
+            break;
+        const int open = text.indexOf('(', pos);
+        if (open < 0)
+            break;
+        const int close = text.indexOf(')', open);
+        const QByteArray name = text.mid(pos, open - pos).trimmed();
+        const QByteArray args = text.mid(open + 1, close < 0 ? -1 : close - open - 1);
+        pos = close < 0 ? size : close + 1;
         int kind = -1;
         for (int k = 0; k < 6; ++k)
-            if (part.startsWith(keywords[k])) {
+            if (name == keywords[k])
                 kind = k;
-                break;
-            }
-        if (kind < 0)
+        std::vector<double> n;
+        if (kind < 0 || !ParseNumberList(args, n) || n.empty())
             continue;
-        const int start = int(qstrlen(keywords[kind])) + 1;
-        const int close = part.indexOf(')', start);
-        const QByteArray args = part.mid(start, close < 0 ? -1 : close - start).simplified();
-        std::vector<bool> valid;
-        const std::vector<double> n = numbers(args, valid);
         DAffineTransform op;
         switch (kind) {
         case 0: // translate
-            if (!valid[0])
-                continue;
             op = DAffineTransform(1, 0, 0, 0, 1, 0, n[0], n.size() > 1 ? n[1] : 0, 1);
             break;
         case 1: { // rotate
-            if (!valid[0])
-                continue;
             const double c = std::cos(n[0] * kDegree), s = std::sin(n[0] * kDegree);
             const double cx = n.size() >= 3 ? n[1] : 0, cy = n.size() >= 3 ? n[2] : 0;
             op = SvgMatrixProduct(SvgMatrixProduct(DAffineTransform(1, 0, 0, 0, 1, 0, -cx, -cy, 1),
@@ -361,27 +455,20 @@ void ParseTransformList(DAffineTransform& matrix, const QByteArray& text)
             break;
         }
         case 2: // scale
-            if (!valid[0])
-                continue;
-            op = DAffineTransform(n[0], 0, 0, 0, n.size() > 1 && valid[1] ? n[1] : n[0], 0, 0, 0, 1);
+            op = DAffineTransform(n[0], 0, 0, 0, n.size() > 1 ? n[1] : n[0], 0, 0, 0, 1);
             break;
         case 3:   // skewX
         case 4: { // skewY
-            double a = 0;
-            if (!ToFiniteDouble(args, a))
-                continue;
-            const double tangent = std::tan(a * kDegree);
+            const double tangent = std::tan(n[0] * kDegree);
             op = kind == 3 ? DAffineTransform(1, 0, 0, tangent, 1, 0, 0, 0, 1)
                            : DAffineTransform(1, tangent, 0, 0, 1, 0, 0, 0, 1);
             break;
         }
-        case 5: { // matrix
+        case 5: // matrix
             if (n.size() < 6)
                 continue;
-            const auto at = [&](int i, double identity) { return valid[size_t(i)] ? n[size_t(i)] : identity; };
-            op = DAffineTransform(at(0, 1), at(1, 0), 0, at(2, 0), at(3, 1), 0, at(4, 0), at(5, 0), 1);
+            op = DAffineTransform(n[0], n[1], 0, n[2], n[3], 0, n[4], n[5], 1);
             break;
-        }
         }
         matrix = SvgMatrixProduct(op, matrix);
     }

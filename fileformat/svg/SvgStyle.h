@@ -9,17 +9,20 @@
 // Storage: an XML attribute that is a property goes into `presentation`,
 // any other into `attributes`; a style declaration into `styleProperties`
 // or `styleAttributes`. Paints ("fill", "stroke", "stop-color",
-// "flood-color", "lighting-color") are parsed with ParsePaint, lengths
-// (LengthAttributes) with ParseLength, "offset" as a percentage; everything
+// "flood-color", "lighting-color", "color") are parsed with ParsePaint,
+// lengths (LengthAttributes) with ParseLength, "points" by SVG's number
+// grammar (ParseNumberList), "offset" as a percentage; everything
 // else is stored as read, path data too, which its users parse as they read
 // it (SvgFileStruct::ForEachPathCommand): a long "d" stays in the file and
 // never becomes a list of commands in memory.
 //
-// Lookups: for a property, a style declaration on the record or any
-// ancestor wins (the nearest one), then the record's own attribute, then
-// the parent's value, then the initial value; for a plain attribute the
-// record's own declaration, then its own attribute. An invalid value
-// counts as none.
+// A property's value is stored trimmed; "inherit" stores nothing, so that
+// the parent's value applies.
+//
+// Lookups: for a property, what the record itself specifies (its style
+// declaration, else its attribute), else its parent's value, and so on up
+// to the initial value; for a plain attribute the record's own
+// declaration, then its own attribute. An invalid value counts as none.
 
 #include "fileformat/svg/SvgRecords.h"
 
@@ -31,7 +34,7 @@
 
 namespace Pelor::Document::FileFormat {
 
-// The 40 properties with their initial values.
+// The properties with their initial values.
 const std::map<QByteArray, QVariant>& PropertyDefaults();
 bool IsProperty(const QByteArray& name);
 bool IsLengthAttribute(const QByteArray& name);
@@ -41,7 +44,10 @@ const std::map<QByteArray, QColor>& ColorKeywords();
 
 // Stores an XML attribute value as read by the XML reader.
 void StoreXmlAttribute(SvgFileStruct& file, SvgNodeData& node, const QByteArray& name, const QVariant& value);
-// Stores a style declaration (name and value are texts).
+// Whether a declaration's value ends in "!important".
+bool IsImportant(const QByteArray& value);
+// Stores a style declaration (name and value are texts; an "!important"
+// mark is dropped).
 void StoreStyleDeclaration(SvgNodeData& node, const QByteArray& name, const QByteArray& value);
 
 QVariant GetStyleProperty(const SvgNodeData* node, const QByteArray& name);
@@ -50,12 +56,19 @@ QVariant GetDefaultProperty(const QByteArray& name);
 QVariant GetStyleAttribute(const SvgNodeData* node, const QByteArray& name);
 QVariant GetAttribute(const SvgNodeData* node, const QByteArray& name);
 
-// A paint reference (the bytes between "url(" and the first ")") or a
-// colour (ParseColor).
+// A paint: a reference (the bytes between "url(" and the first ")",
+// trimmed, followed by a blank and the fallback paint when one follows
+// the ")"), the text "currentColor", or a colour (ParseColor).
 QVariant ParsePaint(const QVariant& value);
-// A keyword, "#rgb" or "#rrggbb" (digits beyond the sixth ignored), or
-// "rgb(r, g, b)" with integers or integer percentages; an invalid colour
-// (no paint) for anything else.
+// A paint value with "currentColor" replaced by the record's "color".
+QVariant ResolvePaint(const SvgNodeData* node, const QVariant& paint);
+// The record's effective paint property: a colour (currentColor
+// resolved), or a reference "#id" whose fallback colour, when the file
+// gives one, goes to `fallback` (an invalid variant otherwise).
+QVariant GetPaint(const SvgNodeData* node, const QByteArray& name, QVariant* fallback = nullptr);
+// A keyword (any case), "#rgb" or "#rrggbb" (digits beyond the sixth
+// ignored), or "rgb(r, g, b)" with integers or percentages, each clipped to
+// the range; an invalid colour (no paint) for anything else.
 QColor ParseColor(const QByteArray& text);
 
 SvgNodeData::ptr CreateNode(const QByteArray& name);

@@ -8,23 +8,27 @@ namespace Pelor::Document::FileFormat {
 
 namespace {
 
-enum Token { End = 0, Open = 1, Close = 2, Semicolon = 3, Colon = 4, Comma = 5, Word = 7 };
+enum Token { End = 0, Open = 1, Close = 2, Semicolon = 3, Colon = 4, Comma = 5, Word = 7, Skipped = 8 };
 enum State { Selectors = 1, PropertyName = 2, PropertyValue = 3 };
 
 bool isLetterOrDigit(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
 
+// Whether c ends a word. A selector word takes every byte but white space
+// and the punctuation of the sheet, so that a selector this reader cannot
+// match (an attribute selector, a combinator) matches nothing; a value
+// takes every byte but the punctuation that ends it ("50%", "!important",
+// "url(#g) red" stay whole).
 bool IsStyleTerminator(int state, char c)
 {
     if (isLetterOrDigit(c))
         return false;
     switch (state) {
     case Selectors:
-        return !(c == '-' || c == '.' || c == '*' || c == '_' || c == '#' || c == ':' || c == '@');
+        return XmlIsSpace(uint8_t(c)) || c == ',' || c == '{' || c == '}' || c == ';';
     case PropertyName:
         return !(c == '-' || c == '_');
     default:
-        return !(XmlIsSpace(uint8_t(c)) || c == '-' || c == '.' || c == '_' || c == '#' || c == '\'' || c == '(' ||
-                 c == ')' || c == '"' || c == '/' || c == ':');
+        return c == ';' || c == '{' || c == '}' || c == ',';
     }
 }
 
@@ -36,28 +40,65 @@ struct StyleTokenizer {
     int last = End;
     int state = Selectors;
 
+    // Passes over white space and comments; false at the end of the source.
+    bool SkipBlanks(char& c)
+    {
+        for (;;) {
+            do {
+                if (!source->GetChar(&c))
+                    return false;
+            } while (XmlIsSpace(uint8_t(c)));
+            if (c != '/')
+                return true;
+            char next = 0;
+            if (!source->GetChar(&next))
+                return true;
+            if (next != '*') {
+                source->UngetChar(next);
+                return true;
+            }
+            char previous = 0;
+            while (source->GetChar(&c) && !(previous == '*' && c == '/'))
+                previous = c;
+        }
+    }
+
     int NextStyleToken()
+    {
+        for (;;) {
+            const int token = NextStyleTokenOnce();
+            if (token != Skipped)
+                return last = token;
+        }
+    }
+
+    int NextStyleTokenOnce()
     {
         word.clear();
         char c = 0;
-        do {
-            if (!source->GetChar(&c))
-                return last = End;
-        } while (XmlIsSpace(uint8_t(c)));
+        if (!SkipBlanks(c))
+            return End;
         switch (c) {
         case ',':
-            return last = Comma;
+            return Comma;
         case ':':
-            return last = Colon;
+            // In a value a colon is a byte of it ("url(data:...)").
+            if (state != PropertyValue)
+                return Colon;
+            break;
         case ';':
-            return last = Semicolon;
+            return Semicolon;
         case '{':
-            return last = Open;
+            return Open;
         case '}':
-            return last = Close;
+            return Close;
         default:
             break;
         }
+        // A byte that cannot start a word where it stands (a "*" before a
+        // property name, say) is passed over.
+        if (IsStyleTerminator(state, c))
+            return Skipped;
         source->UngetChar(c);
         while (source->GetChar(&c)) {
             if (IsStyleTerminator(state, c)) {
@@ -66,7 +107,15 @@ struct StyleTokenizer {
             }
             word += c;
         }
-        return last = word.isEmpty() ? End : Word;
+        if (state == PropertyValue) {
+            // Comments within a value are none of it.
+            for (int open = word.indexOf("/*"); open >= 0; open = word.indexOf("/*", open)) {
+                const int close = word.indexOf("*/", open + 2);
+                word.remove(open, close < 0 ? word.size() - open : close + 2 - open);
+            }
+            word = word.trimmed();
+        }
+        return word.isEmpty() ? Skipped : Word;
     }
 };
 
@@ -77,6 +126,14 @@ StyleRules ParseStyleSheet(DataSource& source)
     StyleRules rules;
     StyleTokenizer tokens(&source);
     QList<QByteArray> selectors;
+    // The words of the selector being read, joined by blanks (a descendant
+    // selector is one selector).
+    QByteArray selector;
+    const auto endSelector = [&] {
+        if (!selector.isEmpty())
+            selectors.append(selector);
+        selector.clear();
+    };
     StyleDeclarations pending;
     QByteArray name, value;
     const auto storePending = [&] {
@@ -91,7 +148,7 @@ StyleRules ParseStyleSheet(DataSource& source)
             return rules;
         case Word:
             if (tokens.state == Selectors) {
-                selectors.append(tokens.word);
+                selector += (selector.isEmpty() ? QByteArray() : QByteArray(" ")) + tokens.word;
             } else if (tokens.state == PropertyName) {
                 name = tokens.word;
             } else {
@@ -101,14 +158,18 @@ StyleRules ParseStyleSheet(DataSource& source)
             }
             break;
         case Open:
-            if (tokens.state == Selectors)
+            if (tokens.state == Selectors) {
+                endSelector();
                 tokens.state = PropertyName;
+            }
             break;
         case Colon:
             if (tokens.state == PropertyName)
                 tokens.state = PropertyValue;
             break;
         case Comma:
+            if (tokens.state == Selectors)
+                endSelector();
             break;
         case Semicolon:
             if (tokens.state != Selectors) {
@@ -172,11 +233,15 @@ int SelectorSpecificity(const QByteArray& selector)
     return sum + weight;
 }
 
-bool SelectorMatches(const SvgNodeData& node, const QByteArray& selector)
+namespace {
+
+// Whether one compound selector (element, class and id parts) holds for a
+// subject.
+bool compoundMatches(const SelectorSubject& subject, const QByteArray& compound)
 {
     QByteArray element, className, id;
     bool classMode = false, idMode = false;
-    for (const char c : selector) {
+    for (const char c : compound) {
         if (c == '.') {
             classMode = true;
             idMode = false;
@@ -191,12 +256,56 @@ bool SelectorMatches(const SvgNodeData& node, const QByteArray& selector)
             element += c;
         }
     }
-    if (!element.isEmpty() && element != node.name)
+    if (!element.isEmpty() && element != "*" && element != subject.name)
         return false;
-    if (!className.isEmpty() && !node.classes.contains(className))
+    if (!className.isEmpty() && !subject.classes.contains(className))
         return false;
-    if (!id.isEmpty() && id != node.id)
+    if (!id.isEmpty() && id != subject.id)
         return false;
+    return true;
+}
+
+} // namespace
+
+bool IsCompoundSelector(const QByteArray& selector)
+{
+    return selector.contains(' ') || selector.contains('>');
+}
+
+bool SelectorMatches(const SvgNodeData& node, const QByteArray& selector,
+                     const std::vector<SelectorSubject>& ancestors)
+{
+    const SelectorSubject self{node.name, node.id, node.classes};
+    if (!IsCompoundSelector(selector))
+        return compoundMatches(self, selector);
+    // Compounds and child combinators, right to left: the last compound
+    // holds for the record, each before it for an ancestor (the parent
+    // after ">", the nearest one that holds otherwise).
+    QByteArray spaced = selector;
+    spaced.replace('>', " > ");
+    const QList<QByteArray> parts = spaced.simplified().split(' ');
+    int part = parts.size() - 1;
+    if (part < 0 || parts[part] == ">" || !compoundMatches(self, parts[part]))
+        return false;
+    int next = int(ancestors.size()) - 1; // the nearest ancestor not yet used
+    for (--part; part >= 0; --part) {
+        const bool child = parts[part] == ">";
+        if (child && --part < 0)
+            return false;
+        if (parts[part] == ">")
+            return false;
+        if (child) {
+            if (next < 0 || !compoundMatches(ancestors[size_t(next)], parts[part]))
+                return false;
+            --next;
+            continue;
+        }
+        while (next >= 0 && !compoundMatches(ancestors[size_t(next)], parts[part]))
+            --next;
+        if (next < 0)
+            return false;
+        --next;
+    }
     return true;
 }
 

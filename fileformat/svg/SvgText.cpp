@@ -41,7 +41,7 @@ struct TextStyle {
     double fontSize = 0;
     double weight = 0;
     double letterSpacing = 0;
-    int strokeWidth = 0;
+    double strokeWidth = 0;
     int style = 0;
     int stretch = 100;
     bool underline = false, overline = false, lineThrough = false;
@@ -120,7 +120,7 @@ struct TextRun {
     bool onPath = false;
     QByteArray pathId;
     int pathX = 0, pathY = 0;
-    int strokeWidth = 0;
+    double strokeWidth = 0;
     double width = 0;
     double startOffset = 0;
 };
@@ -231,9 +231,11 @@ void TextReader::Style(const SvgNodeData::ptr& element, TextStyle& c)
     if (stroke.isValid() && stroke.userType() == QMetaType::QColor)
         c.stroke = stroke.value<QColor>();
     const QVariant width = GetProperty(element.get(), QByteArrayLiteral("stroke-width"));
-    if (width.isValid())
-        c.strokeWidth = std::clamp(
-            Saturated(RoundHalfAway(ResolveLength(m_file, width, m_file.width, c.fontSize) * m_file.scale)), 0, 1 << 18);
+    if (width.isValid()) {
+        // As a shape's: the width as given, a percentage of the diagonal.
+        const double w = ResolveLength(m_file, width, m_file.DiagonalReference(), c.fontSize) * m_file.scale;
+        c.strokeWidth = std::isfinite(w) ? std::clamp(w, 0.0, double(1 << 18)) : 0.0;
+    }
     const QVariant family = GetProperty(element.get(), QByteArrayLiteral("font-family"));
     if (family.isValid())
         c.fontFamily = m_file.ValueToByteArray(family);
@@ -807,7 +809,7 @@ void setOnPathPaint(TextOnPathLayer::sDataHolder& data, const TextRun& run)
     if (run.stroke.isValid() && run.stroke.alpha() > 0) {
         data.stroke.mode = 1;
         data.stroke.color = DataStorage::ColorExchange::fromQColor(run.stroke);
-        data.stroke.width = run.strokeWidth;
+        data.stroke.width = float(run.strokeWidth);
     }
     data.fill.mode = 0;
     if (run.fill.userType() == SVG::Gradient::TypeId()) {

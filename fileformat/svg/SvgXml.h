@@ -109,6 +109,12 @@ public:
         return it != m_entries.end() && it->first == name ? it : m_entries.end();
     }
     size_t count(const QByteArray& name) const { return find(name) != end() ? 1 : 0; }
+    void erase(const QByteArray& name)
+    {
+        const auto it = lowerBound(name);
+        if (it != m_entries.end() && it->first == name)
+            m_entries.erase(it);
+    }
     // The value of the name, inserted invalid when absent.
     QVariant& operator[](const QByteArray& name)
     {

@@ -39,12 +39,21 @@ TEST(SvgStyleSheets, RulesSelectorsAndDeclarations)
     const Case cases[] = {
         {"rect, .a { fill: red; stroke : blue }", "rect{fill=red;stroke=blue;} .a{fill=red;stroke=blue;}"},
         {"#x{fill:red}", "#x{fill=red;}"},
-        {"g rect { font-family: 'A B', serif }", "g{font-family='A B',serif;} rect{font-family='A B',serif;}"},
-        {".a{fill:red} .b{width:50%} .c{fill:blue}", ".a{fill=red;}"},
+        // A descendant selector is one selector.
+        {"g rect, .a>.b { font-family: 'A B', serif }",
+         "g rect{font-family='A B',serif;} .a>.b{font-family='A B',serif;}"},
+        // What CSS allows does not end the sheet: "%", "!", "+" and ":" in
+        // values, comments, selectors this reader cannot match (kept whole,
+        // they match nothing), a hack's "*" before a name.
+        {".a{fill:red} .b{width:50%} .c{fill:blue}", ".a{fill=red;} .b{width=50%;} .c{fill=blue;}"},
+        {".a{fill:red !important; x: +2} .b{fill:url(data:a/b) red}",
+         ".a{fill=red !important;x=+2;} .b{fill=url(data:a/b) red;}"},
         {".a{fill:red} .b{fill:blue", ".a{fill=red;}"},
-        {"/* comment */ .a{fill:red}", ""},
+        {"/* comment */ .a{fill:red} /* a { */ .b /**/ {fill:blue /* c */}", ".a{fill=red;} .b{fill=blue;}"},
+        {"rect[id='x'] {fill:red} g>rect{fill:blue} .c{*zoom:1;fill:green}",
+         "rect[id='x']{fill=red;} g>rect{fill=blue;} .c{zoom=1;fill=green;}"},
         {"a:hover{fill:red}", "a:hover{fill=red;}"},
-        {"@media print{}", "@media{} print{}"},
+        {"@media print{}", "@media print{}"},
         {".a{;;fill:red;;}", ".a{fill=red;}"},
     };
     for (const Case& c : cases) {
@@ -77,13 +86,27 @@ TEST(SvgStyleSheets, SelectorWeightsAndMatching)
     node.name = "rect";
     node.id = "x";
     node.classes = {"a", "ax"};
-    for (const char* yes : {"", "rect", ".a", "#x", "rect.a", "#x.a", "rect#x", ".a#x"})
+    // "*" is every element, as CSS has it.
+    for (const char* yes : {"", "rect", ".a", "#x", "rect.a", "#x.a", "rect#x", ".a#x", "*", "*.a"})
         EXPECT_TRUE(SelectorMatches(node, yes)) << yes;
-    for (const char* no : {"*", "circle", ".b", "#y", "a:hover", ".a.b", "rect.b"})
+    for (const char* no : {"circle", ".b", "#y", "a:hover", ".a.b", "rect.b", "rect[id='x']", "*.b"})
         EXPECT_FALSE(SelectorMatches(node, no)) << no;
+    // Descendant and child selectors against the ancestors, the root first:
+    // svg > g.outer > g#inner > rect.
+    const std::vector<SelectorSubject> ancestors = {
+        {"svg", {}, {}}, {"g", {}, {"outer"}}, {"g", "inner", {}}};
+    for (const char* yes : {"g rect", "svg rect", ".outer rect.a", "svg .outer #inner #x", "#inner > rect",
+                            "g>rect", ".outer > g > rect", "svg g rect", "* rect", ".outer g rect"})
+        EXPECT_TRUE(SelectorMatches(node, yes, ancestors)) << yes;
+    for (const char* no : {"circle rect", ".outer > rect", "svg > g > rect", "rect g", "#inner g rect",
+                           "g g g rect", "> rect", "g >", "svg rect.b"})
+        EXPECT_FALSE(SelectorMatches(node, no, ancestors)) << no;
+    EXPECT_FALSE(SelectorMatches(node, "g rect")) << "without ancestors";
 }
 
-TEST(SvgCascade, RulesReachWhatTheirElementReaches)
+// Every style sheet holds for the whole document, wherever it stands, in
+// document order (as CSS has it).
+TEST(SvgCascade, RulesReachEveryElementOfTheDocument)
 {
     InMemory m("<svg><defs><style>.a{fill:red}</style></defs>"
                "<g id='g1'><style><![CDATA[.b{fill:blue}]]></style><rect class='b'/><circle class='a'/></g>"
@@ -96,7 +119,7 @@ TEST(SvgCascade, RulesReachWhatTheirElementReaches)
     ASSERT_TRUE(root);
     EXPECT_EQ(fillOf(findRecord(root.get(), "rect")), QColor(Qt::blue));
     EXPECT_EQ(fillOf(findRecord(root.get(), "circle")), QColor(Qt::red));
-    EXPECT_EQ(fillOf(findRecord(root.get(), "ellipse")), QColor(Qt::black));
+    EXPECT_EQ(fillOf(findRecord(root.get(), "ellipse")), QColor(Qt::blue)); // a sibling of the style's group
     EXPECT_EQ(fillOf(findRecord(root.get(), "line")), QColor(0, 128, 0));
     EXPECT_EQ(fillOf(findRecord(root.get(), "path")), QColor(0, 128, 0));
     EXPECT_EQ(fillOf(findRecord(root.get(), "rect", 1)), QColor(Qt::blue)); // root's own style: #r wins
@@ -145,18 +168,44 @@ TEST(SvgElementTree, UseCopiesItsTargetWithItsOwnAttributesAndPlacement)
     EXPECT_EQ(uses, 1);
 }
 
-TEST(SvgElementTree, NestedSvgShiftsItsContentByTheViewBoxWithoutScaling)
+// A nested viewport shows its viewBox fitted to its width and height by
+// its preserveAspectRatio, placed at its x and y; (20, 30) of a viewBox of
+// 10 10 50 50 in a viewport of 500 x 7 at (5, 5): scale 0.14 to meet,
+// centred by (500 - 7) / 2, so (1.4 + 246.5 + 5, 2.8 + 5).
+TEST(SvgElementTree, NestedSvgFitsItsViewBoxToItsViewport)
 {
-    InMemory m("<svg><svg x='5' y='5' width='500' height='7' viewBox='10 10 50 50'><rect x='20' y='30'/></svg>"
-               "<svg viewBox='0 0 1'><circle/></svg></svg>");
-    const SvgNodeData::ptr root = buildTree(m);
-    const DPoint p = mapped(findRecord(root.get(), "rect"), {20, 30});
-    EXPECT_DOUBLE_EQ(p.x, 15);
-    EXPECT_DOUBLE_EQ(p.y, 25);
-    EXPECT_EQ(CombinedTransform(findRecord(root.get(), "circle")), DAffineTransform());
+    struct Case {
+        const char* aspect;
+        DPoint out;
+    };
+    const Case cases[] = {
+        {"", {252.9, 7.8}},
+        {"preserveAspectRatio='xMidYMid meet'", {252.9, 7.8}},
+        {"preserveAspectRatio='xMinYMin'", {6.4, 7.8}},
+        {"preserveAspectRatio='xMaxYMax'", {499.4, 7.8}},
+        {"preserveAspectRatio='none'", {105, 7.8}},
+        // Covering: scale 10, the height's overflow cut around the middle.
+        {"preserveAspectRatio='xMidYMid slice'", {105, 5 + 200 - (500 - 7) / 2.0}},
+        {"preserveAspectRatio='bogus'", {252.9, 7.8}},
+    };
+    for (const Case& c : cases) {
+        InMemory m(QByteArray("<svg><svg x='5' y='5' width='500' height='7' viewBox='10 10 50 50' ") + c.aspect +
+                   "><rect x='20' y='30'/></svg><svg viewBox='0 0 1'><circle/></svg>"
+                   "<svg width='50%' height='50%' viewBox='10 10 50 50'><ellipse/></svg></svg>");
+        const SvgNodeData::ptr root = buildTree(m);
+        const DPoint p = mapped(findRecord(root.get(), "rect"), {20, 30});
+        EXPECT_NEAR(p.x, c.out.x, 1e-9) << c.aspect;
+        EXPECT_NEAR(p.y, c.out.y, 1e-9) << c.aspect;
+        EXPECT_EQ(CombinedTransform(findRecord(root.get(), "circle")), DAffineTransform());
+        // A viewport in percentages, unknown while the tree is built, shows
+        // its viewBox unscaled.
+        EXPECT_EQ(CombinedTransform(findRecord(root.get(), "ellipse")), DAffineTransform(1, 0, 0, 0, 1, 0, -10, -10, 1));
+    }
 }
 
-TEST(SvgElementTree, OnlyTheFirstDefinitionsAndStyleChildrenCount)
+// Only an element's first "defs" child is built; every "style" element
+// is read.
+TEST(SvgElementTree, OnlyTheFirstDefinitionsCountAndEveryStyleElement)
 {
     InMemory m("<svg><defs><rect id='a'/></defs><defs><rect id='b'/></defs>"
                "<style>.x{fill:red}</style><style>.y{fill:red}</style><circle class='x'/><ellipse class='y'/>"
@@ -165,7 +214,7 @@ TEST(SvgElementTree, OnlyTheFirstDefinitionsAndStyleChildrenCount)
     EXPECT_EQ(m.file->defsById.count("a"), 1u);
     EXPECT_EQ(m.file->defsById.count("b"), 0u);
     EXPECT_EQ(fillOf(findRecord(root.get(), "circle")), QColor(Qt::red));
-    EXPECT_EQ(fillOf(findRecord(root.get(), "ellipse")), QColor(Qt::black));
+    EXPECT_EQ(fillOf(findRecord(root.get(), "ellipse")), QColor(Qt::red));
     EXPECT_FALSE(findRecord(root.get(), "rect"));
 }
 
@@ -199,14 +248,16 @@ TEST(SvgElementTree, GradientReferencesMergeAttributesAndStops)
                "<linearGradient id='loopA' href='#loopB'/><linearGradient id='loopB' href='#loopA' x2='3'/>"
                "</defs></svg>");
     buildTree(m);
+    // A gradient with stops of its own keeps them alone; one without takes
+    // those of the gradient it names, however many (SVG's rule).
     const SvgNodeData::ptr top = m.file->ResolveHref("top");
     ASSERT_TRUE(top);
-    EXPECT_EQ(top->children.size(), 4u);
+    EXPECT_EQ(top->children.size(), 1u);
     EXPECT_DOUBLE_EQ(ToLength(GetAttribute(top.get(), "x1")).value, 9);
     EXPECT_DOUBLE_EQ(ToLength(GetAttribute(top.get(), "y2")).value, 4);
     for (const SvgNodeData::ptr& stop : top->children)
         EXPECT_EQ(stop->parent, top.get());
-    EXPECT_EQ(m.file->ResolveHref("single")->children.size(), 0u);
+    EXPECT_EQ(m.file->ResolveHref("single")->children.size(), 1u);
     const SvgNodeData::ptr other = m.file->ResolveHref("other");
     EXPECT_FALSE(other->attributes.count("x1"));
     EXPECT_EQ(other->children.size(), 3u);

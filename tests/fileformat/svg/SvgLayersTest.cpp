@@ -179,7 +179,7 @@ TEST(SvgShapes, PathDataWithAFaultDrawsUpToItAndIsNotedAsDamage)
         {"M1 1 L8 1 L8 8 Z 5 5", "M1 1 L8 1 L8 8 Z"},
         {"M1 1 L8 1 8 8 1e 3", "M1 1 L8 1 8 8"},
         {"M1 1 L8 1 L8 8 L - 3", "M1 1 L8 1 L8 8"},
-        {"M1 1 L8 1 L 1E5 3", "M1 1 L8 1"},
+        {"M1 1 L8 1 L 1E 3", "M1 1 L8 1"},
         {"M1 1 L8 1 A3 3 0 1 x 5 5", "M1 1 L8 1"},
         {"M1 1 L8 1 X 5 5", "M1 1 L8 1"},
         {"L 5 5 L 8 8", ""},
@@ -214,7 +214,9 @@ TEST(SvgShapes, PathDataWithAFaultDrawsUpToItAndIsNotedAsDamage)
 struct PaintCase {
     const char* svg; // attributes of the svg element
     const char* shape;
-    int strokeMode, strokeWidth, strokeOpacity, cap, join, fillMode, fillOpacity;
+    int strokeMode;
+    double strokeWidth;
+    int strokeOpacity, cap, join, fillMode, fillOpacity;
     double opacity;
     float miterLimit = 4;
 };
@@ -225,20 +227,26 @@ TEST(SvgShapes, FillAndStrokeSettings)
     constexpr int kSvgMiter = ShapesStroke::kSvgMiterJoin;
     const PaintCase cases[] = {
         {"width='100' height='100'", "<rect width='5' height='5'/>", 0, 1, 100, 0, kSvgMiter, 1, 100, 1.0},
-        {"width='100' height='100'", "<rect width='5' height='5' stroke='red' stroke-width='2.5'/>", 1, 3, 100, 0,
+        {"width='100' height='100'", "<rect width='5' height='5' stroke='red' stroke-width='2.5'/>", 1, 2.5, 100, 0,
          kSvgMiter, 1, 100, 1.0},
-        {"width='100' height='100'", "<rect width='5' height='5' stroke='red' stroke-width='2.4'/>", 1, 2, 100, 0,
+        {"width='100' height='100'", "<rect width='5' height='5' stroke='red' stroke-width='2.4'/>", 1, 2.4, 100, 0,
          kSvgMiter, 1, 100, 1.0},
-        // A user-unit scale of 0.5: 3 units are 1.5 pixels, rounded to 2.
-        {"viewBox='0 0 200 200' width='100' height='100'", "<rect width='5' height='5' stroke-width='3'/>", 0, 2, 100,
+        // A user-unit scale of 0.5: 3 units are 1.5 pixels, kept as they
+        // are (a hairline rounded to 0 pixels was no stroke).
+        {"viewBox='0 0 200 200' width='100' height='100'", "<rect width='5' height='5' stroke-width='3'/>", 0, 1.5, 100,
          0, kSvgMiter, 1, 100, 1.0},
-        {"width='300' height='100'", "<rect width='5' height='5' stroke-width='10%'/>", 0, 30, 100, 0, kSvgMiter, 1,
-         100, 1.0},
+        // A percentage of the viewport's diagonal over the square root of 2:
+        // sqrt((300^2 + 100^2) / 2) = 223.607.
+        {"width='300' height='100'", "<rect width='5' height='5' stroke-width='10%'/>", 0, 22.360679774997898, 100, 0,
+         kSvgMiter, 1, 100, 1.0},
+        {"width='100' height='100'", "<rect width='5' height='5' stroke='red' stroke-width='0.4'/>", 1, 0.4, 100, 0,
+         kSvgMiter, 1, 100, 1.0},
         {"width='100' height='100'",
          "<rect width='5' height='5' stroke='#000' stroke-linecap='round' stroke-linejoin='bevel'/>", 1, 1, 100, 0x20,
          0x40, 1, 100, 1.0},
+        // "inherit" takes the parent's value.
         {"width='100' height='100'", "<g stroke-linecap='round'><rect width='5' height='5' stroke-linecap='inherit'/></g>",
-         0, 1, 100, 0, kSvgMiter, 1, 100, 1.0},
+         0, 1, 100, 0x20, kSvgMiter, 1, 100, 1.0},
         {"width='100' height='100'", "<rect width='5' height='5' fill-opacity='0.004'/>", 0, 1, 100, 0, kSvgMiter, 1, 0,
          1.0},
         {"width='100' height='100'", "<rect width='5' height='5' fill-opacity='0.005' stroke-opacity='0.5'/>", 0, 1,
@@ -277,7 +285,7 @@ TEST(SvgShapes, FillAndStrokeSettings)
             d = d->children.at(0).get();
         const ShapesLayer::sDataHolder& s = shapesOf(*d);
         EXPECT_EQ(s.stroke.mode, c.strokeMode) << c.shape;
-        EXPECT_EQ(s.stroke.width, c.strokeWidth) << c.shape;
+        EXPECT_FLOAT_EQ(s.stroke.width, float(c.strokeWidth)) << c.shape;
         EXPECT_EQ(s.stroke.opacity, c.strokeOpacity) << c.shape;
         EXPECT_EQ(s.stroke.capStyle, c.cap) << c.shape;
         EXPECT_EQ(s.stroke.joinStyle, c.join) << c.shape;
@@ -352,7 +360,12 @@ TEST(SvgGradients, StopsArePaddedAndDegenerateGradientsPaintSolid)
          "<rect width='50' height='50' fill='url(#g)'/>", 1, {}, QColor(0, 255, 0)},
         // A vector shorter than half a unit, and a gradient transform that
         // takes the geometry beyond the finite numbers.
-        {"<linearGradient id='g' x1='3' x2='3.2'><stop/><stop stop-color='red' offset='1'/></linearGradient>",
+        {"<linearGradient id='g' gradientUnits='userSpaceOnUse' x1='3' x2='3.2'><stop/><stop stop-color='red' "
+         "offset='1'/></linearGradient>",
+         "<rect width='50' height='50' fill='url(#g)'/>", 1, {}, QColor(Qt::red)},
+        // In bounding-box units a vector is a share of the box: 0.004 of a
+        // box 50 wide is 0.2 units.
+        {"<linearGradient id='g' x1='0.5' x2='0.504'><stop/><stop stop-color='red' offset='1'/></linearGradient>",
          "<rect width='50' height='50' fill='url(#g)'/>", 1, {}, QColor(Qt::red)},
         {"<linearGradient id='g' gradientTransform='scale(1e200)'><stop/><stop stop-color='red' offset='1'/>"
          "</linearGradient>",
@@ -1019,10 +1032,159 @@ TEST(SvgRender, ImagesUnderScaleRotationAndSkewPlaceAsRsvgDrawsThem)
     }
 }
 
-// Gradients in user space (gradientUnits="userSpaceOnUse", the space the
-// reader takes every gradient's coordinates in): end points, centre and
-// radius, percentages of the page, gradientTransform, the element's own
-// transform, padded stops and stop opacity. The flat load against
+// The grammar of what the reader takes from a file, one row per rule the
+// SVG grammar allows, each against rsvg-convert's rendering: paints
+// (keywords in any case and with white space, rgb() with decimal and
+// clipped components, currentColor, inherit, a reference's fallback,
+// "!important"), style sheets with percentages, comments and selectors
+// this reader cannot match, the cascade (an element's own attribute against an
+// ancestor's declaration), lengths (ex, stroke widths below and between
+// whole pixels, percentages of the diagonal), number lists run together
+// in points and transforms, "E" exponents in path data, shapes of no size,
+// gradients in bounding-box units (SVG's initial units), their spread
+// methods and their references, and viewports stretched, cut and nested. Every row drew otherwise before: a wrong
+// paint or a missing stroke differs over whole areas, far past the edges.
+TEST(SvgRender, TheGrammarsRulesDrawAsRsvgDrawsThem)
+{
+    PELOR_REQUIRE_TOOL("rsvg-convert", "librsvg2-bin");
+    struct Row {
+        const char* name;
+        const char* body;
+    };
+    const char* const stops = "<stop offset='0' stop-color='blue'/><stop offset='0.3' stop-color='red'/>"
+                              "<stop offset='1' stop-color='yellow'/>";
+    const QByteArray s(stops);
+    const auto gradient = [&](const char* kind, const char* attributes, const char* shape = nullptr) {
+        return QByteArray("<defs><") + kind + " id='g' " + attributes + ">" + s + "</" + kind + "></defs>" +
+               (shape ? shape : "<rect x='2' y='2' width='56' height='36' fill='url(#g)'/>");
+    };
+    const QByteArray rows[][2] = {
+        // Paints.
+        {"keyword in capitals", "<rect width='60' height='40' fill='RED'/>"},
+        {"keyword with blanks", "<rect width='60' height='40' fill=' teal '/>"},
+        {"rgb percentages with decimals", "<rect width='60' height='40' fill='rgb(100%, 53.3%, 12.5%)'/>"},
+        {"rgb clipped", "<rect width='60' height='40' fill='rgb(300, 136, -20)'/>"},
+        {"currentColor", "<rect width='60' height='40' color='green' fill='currentColor'/>"},
+        {"currentColor inherited", "<g style='color: navy'><rect width='60' height='40' fill='currentColor'/></g>"},
+        {"currentColor stroke", "<rect x='10' y='10' width='40' height='20' fill='yellow' stroke-width='8' "
+                                "color='blue' stroke='currentColor'/>"},
+        {"currentColor stop", "<defs><linearGradient id='g' color='green'><stop offset='0' stop-color='currentColor'/>"
+                              "<stop offset='1' stop-color='yellow'/></linearGradient></defs>"
+                              "<rect width='60' height='40' fill='url(#g)'/>"},
+        {"inherit", "<g fill='blue' stroke='red'><rect x='5' y='5' width='50' height='30' fill='inherit' "
+                    "stroke-width='6' stroke='inherit'/></g>"},
+        {"fallback of a missing reference", "<rect width='60' height='40' fill='url(#nothing) orange'/>"},
+        {"fallback in a style sheet", "<style>rect { fill: url(#nothing) purple }</style><rect width='60' height='40'/>"},
+        {"reference with a fallback", ""},
+        {"important", "<rect width='60' height='40' style='fill: olive !important'/>"},
+        {"important in a style sheet", "<style>rect { fill: olive ! important } .b { fill: red }</style>"
+                                       "<rect class='b' width='60' height='40' style='fill: blue'/>"},
+        // Style sheets: what CSS allows in them does not end them.
+        {"sheet past a percentage", "<style>.x { font-size: 120% } rect { fill-opacity: 50% } .b { fill: red }"
+                                    "</style><rect class='b' width='60' height='40'/>"},
+        {"sheet past comments", "<style>/* a { */ .b { fill: red } /* two */ .c { fill: blue }</style>"
+                                "<rect class='b' width='60' height='40'/><rect class='c' width='20' height='20'/>"},
+        {"every element and selectors that match nothing",
+         "<style>* { fill: green } rect[id='b'] { fill: red } circle>rect { fill: red }</style>"
+         "<g><rect id='a' width='60' height='40'/></g>"},
+        {"a style sheet in a group styles its siblings",
+         "<g><style>.b { fill: green }</style><rect width='10' height='10'/></g><rect class='b' width='60' "
+         "height='40'/>"},
+        {"descendant and child selectors",
+         "<style>.icon path { fill: green } g > .s { fill: blue } path { fill: red }</style>"
+         "<g class='icon'><g><path d='M0 0h60v20h-60z'/></g><path class='s' d='M0 20h60v20h-60z'/></g>"
+         "<path d='M40 0h20v40h-20z'/>"},
+        // The cascade.
+        {"own attribute against an ancestor's declaration",
+         "<g style='fill: red'><rect width='60' height='40' fill='blue'/></g>"},
+        {"fill-rule with blanks", "<path d='M5 5h50v30h-50z M15 12h30v16h-30z' fill='red' fill-rule=' evenodd'/>"},
+        // Lengths.
+        {"ex", "<rect font-size='20' x='0.5ex' y='0.5ex' width='5ex' height='3ex' fill='red'/>"},
+        {"stroke widths between whole pixels",
+         "<rect width='60' height='40' fill='#ddd'/><path d='M4 4v32M10 4v32M16 4v32M22 4v32' stroke='black' "
+         "stroke-width='1.5'/><path d='M30 4v32M36 4v32' stroke='black' stroke-width='0.4'/>"
+         "<path d='M44 4v32' stroke='black' stroke-width='3.5'/><path d='M52 4v32' stroke='black' "
+         "stroke-width='5%'/>"},
+        {"radius as a percentage", "<circle cx='30' cy='20' r='35%' fill='purple'/>"},
+        // Number lists.
+        {"points run together", "<polygon points='2 2 58 2 58-0 30 38' fill='red'/><polyline "
+                                "points='.5.5 59.5 .5 59.5 39.5' fill='blue'/>"},
+        {"transform with blanks and numbers run together",
+         "<rect width='30' height='20' fill='red' transform='translate (10-5) scale(1.5)'/>"
+         "<rect width='20' height='10' fill='blue' transform='skewX (20)translate(.5.5)'/>"},
+        {"E exponents", "<path d='M2E0 2L5.8E1 2 5.8e+1 3.8E1Z' fill='green'/>"},
+        // Shapes of no size draw nothing, not even their stroke.
+        {"no size", "<rect width='60' height='40' fill='#eee'/><rect x='10' y='5' width='0' height='30' stroke='red' "
+                    "stroke-width='6'/><ellipse cx='30' cy='20' rx='20' ry='0' stroke='blue' stroke-width='6'/>"
+                    "<circle cx='45' cy='20' r='0' stroke='green' stroke-width='6'/>"},
+        {"negative corner radius", "<rect x='5' y='5' width='50' height='30' rx='-5' ry='12' fill='red'/>"},
+        // Gradients in bounding-box units and their spread.
+        {"vertical in box units", gradient("linearGradient", "x1='0' y1='0' x2='0' y2='1'")},
+        {"part of the box", gradient("linearGradient", "x1='0.25' x2='0.75'")},
+        {"box units turned", gradient("linearGradient", "gradientTransform='rotate(90 0.5 0.5)'")},
+        {"box units scaled", gradient("linearGradient", "gradientTransform='translate(0.2 0) scale(0.5)'")},
+        {"radial in box units", gradient("radialGradient", "cx='0.3' cy='0.4' r='0.6'",
+                                         "<rect x='10' y='2' width='36' height='36' fill='url(#g)'/>")},
+        {"on a path's box", gradient("linearGradient", "x2='1' y2='1'", "<path d='M5 5 L55 10 L30 38 Z' fill='url(#g)'/>")},
+        {"reflect", gradient("linearGradient", "x1='0' y1='0.4' x2='0' y2='0.6' spreadMethod='reflect'")},
+        {"repeat", gradient("linearGradient", "x1='0.3' y1='0.3' x2='0.5' y2='0.5' spreadMethod='repeat'")},
+        {"repeat turned", gradient("linearGradient", "gradientUnits='userSpaceOnUse' x1='25' x2='35' "
+                                                     "gradientTransform='rotate(30 30 20)' spreadMethod='repeat'")},
+        {"radial repeat", gradient("radialGradient", "gradientUnits='userSpaceOnUse' cx='30' cy='20' r='7' "
+                                                     "spreadMethod='repeat'")},
+        {"radial reflect", gradient("radialGradient", "r='0.2' spreadMethod='reflect'",
+                                    "<rect x='10' y='2' width='36' height='36' fill='url(#g)'/>")},
+        // References.
+        {"reference chain", QByteArray("<defs><linearGradient id='a'>") + s +
+                                "</linearGradient><linearGradient id='b' xlink:href='#a' x2='0' y2='1'/>"
+                                "<linearGradient id='g' xlink:href='#b'/></defs>"
+                                "<rect x='2' y='2' width='56' height='36' fill='url(#g)'/>"},
+        {"reference outside the definitions", QByteArray("<linearGradient id='a'>") + s +
+                                                  "</linearGradient><linearGradient id='g' xlink:href='#a'/>"
+                                                  "<rect x='2' y='2' width='56' height='36' fill='url(#g)'/>"},
+        {"one stop by reference", "<defs><linearGradient id='a'><stop offset='0' stop-color='blue'/>"
+                                  "</linearGradient><linearGradient id='g' xlink:href='#a'/></defs>"
+                                  "<rect width='60' height='40' fill='url(#g)'/>"},
+        {"own stops before the referenced ones",
+         QByteArray("<defs><linearGradient id='a'>") + s +
+             "</linearGradient><linearGradient id='g' xlink:href='#a' gradientUnits='userSpaceOnUse' x1='10' "
+             "x2='30'><stop offset='0' stop-color='red'/><stop offset='1' stop-color='green'/></linearGradient>"
+             "</defs><rect width='60' height='40' fill='url(#g)'/>"},
+        // Viewports: the root's viewBox stretched or cut to its size, and
+        // nested ones fitted to theirs.
+        {"stretched", "<svg xmlns='http://www.w3.org/2000/svg' width='60' height='40' viewBox='0 0 30 40' "
+                      "preserveAspectRatio='none'><rect width='30' height='40' fill='#ddd'/><circle cx='15' cy='20' "
+                      "r='12' fill='red'/></svg>"},
+        {"cut", "<svg xmlns='http://www.w3.org/2000/svg' width='60' height='40' viewBox='0 0 30 40' "
+                "preserveAspectRatio='xMaxYMin slice'><rect width='30' height='40' fill='#ddd'/><circle cx='15' "
+                "cy='20' r='12' fill='red'/></svg>"},
+        {"nested viewports", "<rect width='60' height='40' fill='#ddd'/><svg x='2' y='2' width='26' height='36' "
+                             "viewBox='0 0 20 10'><rect width='20' height='10' fill='red'/></svg><svg x='32' y='2' "
+                             "width='26' height='36' viewBox='0 0 20 10' preserveAspectRatio='none'><rect width='20' "
+                             "height='10' fill='blue'/></svg>"},
+        {"spread and units by reference", QByteArray("<defs><linearGradient id='a' spreadMethod='reflect'>") + s +
+                                              "</linearGradient><radialGradient id='g' xlink:href='#a' r='0.25'/>"
+                                              "</defs><rect x='10' width='40' height='40' fill='url(#g)'/>"},
+    };
+    int index = 0;
+    for (const auto& [name, body] : rows) {
+        SCOPED_TRACE(name.constData());
+        QByteArray b = body;
+        if (b.isEmpty()) // the reference with a fallback: the gradient is drawn
+            b = gradient("linearGradient", "", "<rect x='2' y='2' width='56' height='36' fill='url(#g) red'/>");
+        const QByteArray text = b.startsWith("<svg") ? b
+                                                      : "<svg xmlns='http://www.w3.org/2000/svg' "
+                                                        "xmlns:xlink='http://www.w3.org/1999/xlink' width='60' "
+                                                        "height='40'>" +
+                                                            b + "</svg>";
+        expectTextMatchesRsvg(QByteArray("grammar-" + QByteArray::number(index++)).constData(), text.constData(), 24,
+                              0.01);
+    }
+}
+
+// Gradients in user space (gradientUnits="userSpaceOnUse"): end points,
+// centre and radius, percentages of the page, gradientTransform, the
+// element's own transform, padded stops and stop opacity. The flat load against
 // rsvg-convert: a misread vector, centre, radius or stop shifts colours
 // across the whole shape, far beyond the tolerance.
 TEST(SvgRender, UserSpaceGradientsPaintAsRsvgPaintsThem)

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace SvgLoadTestFile {
 
 namespace {
@@ -81,6 +83,8 @@ TEST(SvgLoadSize, DocumentSizeAndScaleFromViewBoxWidthAndHeight)
         {"viewBox='0 0 100 100' width='200'", "", 100, 100, 1, {0, 0}},
         {"viewBox='0 0 100 100' width='50'", "", 50, 50, 0.5, {0, 0}},
         {"viewBox='0,0,300,200'", "", 300, 200, 1, {0, 0}},
+        // SVG's number list: numbers run together where a sign starts one.
+        {"viewBox='10-20 300 2e2'", "", 300, 200, 1, {-10, 20}},
         {"width='640' height='480'", "<rect x='-5' width='10' height='10'/>", 640, 480, 1, {0, 0}},
         {"", "<rect x='10.4' y='20' width='80.2' height='20'/>", 80, 20, 1, {-10.4, -20}},
         {"viewBox='0 0 100'", "<rect x='10' y='20' width='30' height='40'/>", 30, 40, 1, {-10, -20}},
@@ -92,6 +96,18 @@ TEST(SvgLoadSize, DocumentSizeAndScaleFromViewBoxWidthAndHeight)
         // draws it (1 x 200, the 0.75 pixels of red at rows 99 and 100).
         {"viewBox='0 0 200 150' width='1' height='200'", "", 1, 200, 0.005, {0, 99.625}},
         {"viewBox='0 0 200 150' width='1'", "", 1, 1, 0.005, {0, 0.125}},
+        // Stretched to the given size, or covering it and cut by the
+        // alignment: the document is the given size (widths take the mean
+        // of the two scales).
+        {"viewBox='0 0 100 50' width='200' height='200' preserveAspectRatio='none'", "", 200, 200, std::sqrt(8.0),
+         {0, 0}},
+        {"viewBox='0 0 100 50' width='200' height='200' preserveAspectRatio='xMaxYMax slice'", "", 200, 200, 4,
+         {-200, 0}},
+        {"viewBox='10 20 100 50' width='200' height='200' preserveAspectRatio=' defer xMinYMid  slice'", "", 200, 200,
+         4, {-40, -80}},
+        // Ems and exes of the root's own font size (16 pixels unless given).
+        {"font-size='20' width='3em' height='2em'", "", 60, 40, 1, {0, 0}},
+        {"width='4em' height='2ex'", "", 64, 16, 1, {0, 0}},
         // A view box far beyond the image limits that the size brings down.
         {"viewBox='0 0 1099511627776 1099511627776' width='64' height='64'", "", 64, 64, 1.0 / 17179869184.0,
          {0, 0}},

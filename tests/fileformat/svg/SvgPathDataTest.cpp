@@ -70,6 +70,10 @@ TEST(SvgPathData, NormalFormOfEveryCommand)
         {"M1-2", "M" + pts({1, -2})},
         {"M.5.5", "M" + pts({0.5, 0.5})},
         {"M1e-2 3", "M" + pts({0.01, 3})},
+        // The exponent's letter in either case and its sign either way, as
+        // SVG's number grammar has them.
+        {"M1E2 3e+1", "M" + pts({100, 30})},
+        {"M2.5E-1-1E+1", "M" + pts({0.25, -10})},
         {"M0 0 10 10 20 0", "M" + pts({0, 0}) + " | L" + pts({10, 10}) + " | L" + pts({20, 0})},
         {"m1 1 2 2", "M" + pts({1, 1}) + " | L" + pts({3, 3})},
         {"M0 0 H10 V10 h-5 v-5",
@@ -164,7 +168,7 @@ TEST(SvgPathData, DataThatCannotAdvanceIsAReadError)
         "M1 2 L x 3",  // a word where a number is due
         "M1 2 L 1e 3", // an unfinished exponent
         "M1 2 L - 3",  // a lone sign
-        "M1 2 L 1E5 3", // an upper-case exponent is a letter
+        "M1 2 L 1E 3", // an exponent without its digits
         "M1 2 L 1e5.5 3",
         "M1 2 Z 3 4",  // numbers after a close
         "M1 2 L1e999 3", // not finite

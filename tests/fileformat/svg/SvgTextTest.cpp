@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace SvgTextTestFile {
 namespace {
 
@@ -179,6 +181,19 @@ TEST(SvgText, TextOnAPathTakesItsRangeFromTheAnchorAndTheStartOffset)
         ASSERT_TRUE(d.path) << c.attributes;
         EXPECT_EQ(d.path->Name(), QStringLiteral("p"));
         EXPECT_EQ(d.dpiX, 96.0);
+    }
+    // The stroke's width as given, as a shape's (a hairline of 0.4 was
+    // rounded to no stroke, 1.5 to 2), a percentage of the page's diagonal.
+    const std::pair<const char*, float> strokes[] = {
+        {"0.4", 0.4f}, {"1.5", 1.5f}, {"1%", float(0.01 * std::sqrt((400.0 * 400 + 200.0 * 200) / 2))}};
+    for (const auto& [width, expected] : strokes) {
+        const auto records = textRecords(QByteArray("<defs><path id='p' d='M 10 100 L 390 100'/></defs><text "
+                                                     "font-size='20' stroke='blue' stroke-width='") +
+                                         width + "'><textPath xlink:href='#p'>Along</textPath></text>");
+        ASSERT_EQ(records.size(), 1u) << width;
+        ASSERT_EQ(records[0]->kind, SVGLayerStruct::TextOnPath) << width;
+        EXPECT_EQ(records[0]->textOnPath->stroke.mode, 1) << width;
+        EXPECT_FLOAT_EQ(records[0]->textOnPath->stroke.width, expected) << width;
     }
     // An unknown path: the text stays a span, no path layer.
     const auto plain = textRecords("<text x='5' y='20'><textPath xlink:href='#none'>Flat</textPath></text>");

@@ -87,7 +87,8 @@ TEST(SvgLengths, ResolveToUserUnitsAtTheFileResolution)
     EXPECT_DOUBLE_EQ(ResolveLength(f, ParseLength("10mm"), 0, 0), 10 / 25.4 * 96);
     EXPECT_DOUBLE_EQ(ResolveLength(f, ParseLength("50%"), 200, 0), 100);
     EXPECT_DOUBLE_EQ(ResolveLength(f, ParseLength("2em"), 0, 10), 20);
-    EXPECT_DOUBLE_EQ(ResolveLength(f, ParseLength("2ex"), 0, 10), 0);
+    // An ex is half an em.
+    EXPECT_DOUBLE_EQ(ResolveLength(f, ParseLength("2ex"), 0, 10), 10);
     EXPECT_DOUBLE_EQ(ResolveLength(f, ParseLength("1 2"), 0, 0), 0);
     EXPECT_DOUBLE_EQ(ResolveLength(f, QByteArray("12"), 0, 0), 12);
     EXPECT_DOUBLE_EQ(ResolveLength(f, QByteArray("inf"), 0, 0), 0);
@@ -114,9 +115,11 @@ TEST(SvgFonts, ComputedSizeWeightStyleAndStretch)
     const SvgNodeData* grandchild = findRecord(root.get(), "g", 2);
     ASSERT_TRUE(child && grandchild);
     EXPECT_EQ(ToLength(ComputedFontSize(child)), Length(Length::Inch, 10.0 / 72 * 1.2));
+    // A record that gives no size takes its parent's computed one: the
+    // parent's "larger" is not applied again.
     const Length gc = ToLength(ComputedFontSize(grandchild));
     EXPECT_EQ(gc.unit, Length::Inch);
-    EXPECT_NEAR(gc.value * 72, 14.4, 1e-12);
+    EXPECT_NEAR(gc.value * 72, 12, 1e-12);
     const SvgNodeData* rect = findRecord(root.get(), "rect");
     EXPECT_EQ(ToLength(ComputedFontSize(rect)), Length(Length::Inch, 0.16667));
     EXPECT_EQ(ToLength(ComputedFontSize(findRecord(root.get(), "circle"))), Length(Length::Inch, 1.0 / 6));
@@ -127,8 +130,9 @@ TEST(SvgFonts, ComputedSizeWeightStyleAndStretch)
     EXPECT_EQ(ComputedFontStretch(child), 1);
     EXPECT_EQ(ComputedFontStretch(grandchild), 1);
     EXPECT_EQ(ComputedFontStyle(rect), 1);
+    // What the record says itself beats an ancestor's declaration.
     const SvgNodeData* styled = findRecord(root.get(), "rect", 1);
-    EXPECT_EQ(ComputedFontStyle(styled), 1);
+    EXPECT_EQ(ComputedFontStyle(styled), 0);
     // A size declared in a style on an ancestor only (a record without a
     // size of its own beside one whose chain gives none).
     EXPECT_EQ(ToLength(ComputedFontSize(styled)), Length(Length::Inch, 0.5));
@@ -157,8 +161,11 @@ TEST(SvgColors, TheKeywordsAreQtsSvgColourNames)
         EXPECT_TRUE(ours.isValid()) << name.toStdString();
         EXPECT_EQ(ours.rgba(), QColor(name).rgba()) << name.toStdString();
     }
-    for (const char* none : {"transparent", "currentColor", "inherit", "none", "White", "REd", " red"})
+    for (const char* none : {"transparent", "currentColor", "inherit", "none", "whit", "re d"})
         EXPECT_FALSE(ParseColor(none).isValid()) << none;
+    // Keywords in any case, with white space around them, as CSS reads them.
+    for (const char* red : {"REd", "RED", " red ", "\tRed\n"})
+        EXPECT_EQ(ParseColor(red), QColor(Qt::red)) << red;
 }
 
 TEST(SvgColors, HexAndRgbForms)
@@ -173,8 +180,11 @@ TEST(SvgColors, HexAndRgbForms)
         {"#ff0000", true, 0xFFFF0000},   {"#1234567", true, 0xFF123456}, {"#12345", true, 0xFF112233},
         {"#5", true, 0xFF000055},        {"#", false, 0},                {"#ggg", false, 0},
         {"#-f0", false, 0},              {"#-fffff", false, 0},          {"rgb(100%, 50%, 0%)", true, 0xFFFF7F00},
-        {"rgb(1,2,3)", true, 0xFF010203}, {"rgb(300,0,0)", false, 0},     {"rgb(1,2)", true, 0xFF010200},
-        {"rgb(1.5,2,3)", true, 0xFF000203}, {"rgb( 7 , 8 , 9 ", true, 0xFF070809}, {"rgb(200%,0,0)", false, 0},
+        // Components past the range are clipped to it, as CSS clips them;
+        // percentages may have decimals (53.3% of 255 is 135.9).
+        {"rgb(1,2,3)", true, 0xFF010203}, {"rgb(300,0,0)", true, 0xFFFF0000},   {"rgb(1,2)", true, 0xFF010200},
+        {"rgb(1.5,2,3)", true, 0xFF000203}, {"rgb( 7 , 8 , 9 ", true, 0xFF070809}, {"rgb(200%,0,0)", true, 0xFFFF0000},
+        {"rgb(-5,0,-5%)", true, 0xFF000000}, {"rgb(100%,53.3%,0%)", true, 0xFFFF8700}, {"RGB(1,2,3)", true, 0xFF010203},
         {"", false, 0},                  {"hsl(0,0,0)", false, 0},
     };
     for (const Case& c : cases) {
@@ -185,7 +195,12 @@ TEST(SvgColors, HexAndRgbForms)
         }
     }
     EXPECT_EQ(ParsePaint(QByteArray("url(#grad)")).toByteArray(), QByteArray("#grad"));
-    EXPECT_EQ(ParsePaint(QByteArray("url( #g )")).toByteArray(), QByteArray(" #g "));
+    EXPECT_EQ(ParsePaint(QByteArray("url( #g )")).toByteArray(), QByteArray("#g"));
+    // A fallback after the reference follows it after a blank.
+    EXPECT_EQ(ParsePaint(QByteArray(" url(#g)  red ")).toByteArray(), QByteArray("#g red"));
+    for (const char* current : {"currentColor", " currentcolor", "CURRENTCOLOR"})
+        EXPECT_EQ(ParsePaint(QByteArray(current)).toByteArray(), QByteArray("currentColor")) << current;
+    EXPECT_EQ(ParsePaint(QByteArray("URL(#g)")).toByteArray(), QByteArray("#g"));
     EXPECT_EQ(ParsePaint(QByteArray("url(#g")).userType(), int(QMetaType::QColor));
     EXPECT_FALSE(ParsePaint(QByteArray("url(#g")).value<QColor>().isValid());
     EXPECT_EQ(ParsePaint(QByteArray("red")).value<QColor>(), QColor(Qt::red));
@@ -278,11 +293,18 @@ TEST(SvgTransforms, KnownListsAndIneffectiveParts)
         {"translate(10,20) scale(2)", {1, 1}, {12, 22}},
         {"rotate(90)", {1, 0}, {0, 1}},
         {"rotate(90 10 0)", {10, 0}, {10, 0}},
-        {"translate (10)", {1, 1}, {1, 1}},
+        // White space before "(" and numbers run together, as SVG's
+        // grammar allows them; a part whose numbers cannot be read has no
+        // effect.
+        {"translate (10)", {1, 1}, {11, 1}},
+        {"translate(10-5)", {0, 0}, {10, -5}},
+        {"translate(.5.5)scale(2)", {1, 1}, {2.5, 2.5}},
+        {"translate(1E1,+2e0)", {0, 0}, {10, 2}},
+        {"skewX (45)", {0, 1}, {1, 1}},
         {"matrix(1 0 0 1 5)", {1, 1}, {1, 1}},
-        {"matrix(2 0 0 2 x 1)", {1, 1}, {2, 3}},
+        {"matrix(2 0 0 2 x 1)", {1, 1}, {1, 1}},
         {"translate(inf)", {1, 1}, {1, 1}},
-        {"scale(2 nan)", {1, 1}, {2, 2}},
+        {"scale(2 nan)", {1, 1}, {1, 1}},
         {"skewX(45)", {0, 1}, {1, 1}},
         {"wobble(3) translate(1)", {0, 0}, {1, 0}},
     };
@@ -298,20 +320,24 @@ TEST(SvgTransforms, KnownListsAndIneffectiveParts)
     EXPECT_EQ(degenerate, DAffineTransform(1, 0, 0, 0, 1, 0, 1, 2, 1));
 }
 
-TEST(SvgStyleModel, DeclarationsBeatAttributesUpTheTreeAndAttributesDoNotInherit)
+TEST(SvgStyleModel, WhatARecordSpecifiesBeatsWhatItInheritsAndAttributesDoNotInherit)
 {
-    InMemory m("<svg><g style='fill:red' x='5' stroke-width='3'><rect fill='blue'/>"
+    InMemory m("<svg><g style='fill:red' x='5' stroke-width='3'><rect fill='blue'/><polygon/>"
                "<circle style='stroke-width:2px'/></g><ellipse/>"
                "<g fill='green'><path fill='inherit'/><line/></g></svg>");
     const SvgNodeData::ptr root = buildTree(m);
     ASSERT_TRUE(root);
+    // The rectangle's own attribute beats the group's declaration, which
+    // its sibling inherits.
     const SvgNodeData* rect = findRecord(root.get(), "rect");
-    EXPECT_EQ(GetProperty(rect, "fill").value<QColor>(), QColor(Qt::red));
+    EXPECT_EQ(GetProperty(rect, "fill").value<QColor>(), QColor(Qt::blue));
+    EXPECT_EQ(GetProperty(findRecord(root.get(), "polygon"), "fill").value<QColor>(), QColor(Qt::red));
     EXPECT_FALSE(GetAttribute(rect, "x").isValid());
     EXPECT_EQ(GetProperty(findRecord(root.get(), "ellipse"), "fill").value<QColor>(), QColor(Qt::black));
     EXPECT_FALSE(GetProperty(findRecord(root.get(), "ellipse"), "stroke").value<QColor>().isValid());
     EXPECT_EQ(GetProperty(findRecord(root.get(), "line"), "fill").value<QColor>(), QColor(0, 128, 0));
-    EXPECT_FALSE(GetProperty(findRecord(root.get(), "path"), "fill").value<QColor>().isValid());
+    // "inherit" takes the parent's value.
+    EXPECT_EQ(GetProperty(findRecord(root.get(), "path"), "fill").value<QColor>(), QColor(0, 128, 0));
     const SvgNodeData* circle = findRecord(root.get(), "circle");
     EXPECT_DOUBLE_EQ(ResolveLength(*m.file, GetProperty(circle, "stroke-width"), 0, 0), 2);
     EXPECT_DOUBLE_EQ(ResolveLength(*m.file, GetProperty(rect, "stroke-width"), 0, 0), 3);

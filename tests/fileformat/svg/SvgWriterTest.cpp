@@ -468,10 +468,45 @@ TEST(SvgSave, WrittenFilesAreWellFormedAndRenderAsTheDocument)
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/svg2-written-XXXXXX"));
     const Pelor::Test::Svg::Loaded drawing = Pelor::Test::Svg::loadDocument(QByteArray(kDrawing));
     ASSERT_TRUE(drawing.document);
-    const std::pair<const char*, DocumentData::ptr_t> documents[] = {{"drawing", drawing.document},
-                                                                      {"raster", rasterDocument()}};
+    std::vector<std::pair<std::string, DocumentData::ptr_t>> documents = {{"drawing", drawing.document},
+                                                                          {"raster", rasterDocument()}};
+    // Gradients along a box that is not square (their length is the
+    // chord the layers take, not the box's width), gradients of shapes
+    // written under a transform (their coordinates are the shape's user
+    // space: a turned rectangle's radial gradient moved the rectangle
+    // round the wrong centre), a stroke of no width (written without its
+    // width it came back 1 wide) and strokes between whole pixels.
+    const char* const stops = "<stop offset='0' stop-color='blue'/><stop offset='0.3' stop-color='red'/>"
+                              "<stop offset='1' stop-color='yellow'/>";
+    const std::pair<const char*, QByteArray> drawings[] = {
+        {"vertical", "<linearGradient id='g' x2='0' y2='1'>" + QByteArray(stops) + "</linearGradient>"
+                     "<rect x='2' y='2' width='116' height='56' fill='url(#g)'/>"},
+        {"turned in a wide box", "<linearGradient id='g' gradientTransform='rotate(30 0.5 0.5)'>" +
+                                     QByteArray(stops) + "</linearGradient>"
+                                                         "<rect x='2' y='2' width='116' height='56' fill='url(#g)'/>"},
+        {"linear on a turned shape",
+         "<linearGradient id='g' gradientUnits='userSpaceOnUse' x1='10' y1='5' x2='90' y2='50'>" + QByteArray(stops) +
+             "</linearGradient><rect x='10' y='8' width='100' height='44' fill='url(#g)' transform='rotate(20 60 30)'/>"},
+        {"radial on a turned shape",
+         "<radialGradient id='g' gradientUnits='userSpaceOnUse' cx='50' cy='28' r='40'>" + QByteArray(stops) +
+             "</radialGradient><rect x='10' y='8' width='100' height='44' fill='url(#g)' transform='rotate(20 60 30)'/>"},
+        {"linear on a skewed ellipse",
+         "<linearGradient id='g' gradientUnits='userSpaceOnUse' x1='20' y1='5' x2='80' y2='60'>" + QByteArray(stops) +
+             "</linearGradient><ellipse cx='55' cy='30' rx='45' ry='24' fill='url(#g)' transform='skewX(15)'/>"},
+        {"strokes", QByteArray("<rect x='5' y='5' width='110' height='50' fill='#dde' stroke='blue' stroke-width='0'/>"
+                               "<path d='M10 10v40M20 10v40M30 10v40' stroke='black' stroke-width='1.5'/>"
+                               "<path d='M50 10v40M60 10v40' stroke='black' stroke-width='3.5'/>")},
+    };
+    for (const auto& [name, body] : drawings) {
+        const Pelor::Test::Svg::Loaded l = Pelor::Test::Svg::loadDocument(
+            "<svg xmlns='http://www.w3.org/2000/svg' width='120' height='60'>" + body + "</svg>");
+        ASSERT_TRUE(l.document) << name << ": " << l.error.toStdString();
+        documents.emplace_back(name, l.document);
+    }
+    int index = 0;
     for (const auto& [name, document] : documents) {
-        const QString path = dir.path() + "/" + name + ".svg";
+        SCOPED_TRACE(name);
+        const QString path = dir.path() + QStringLiteral("/written-%1.svg").arg(index++);
         {
             QFile out(path);
             ASSERT_TRUE(out.open(QIODevice::WriteOnly));
