@@ -17,7 +17,18 @@
 // - An entry whose name ends in "/" is a folder even when its attributes
 //   lack the folder bit (the bit is added to its attributes).
 // - Member names are only keys of the reader; nothing here uses them as
-//   paths on disk.
+//   paths on disk. A name is read from the Info-ZIP Unicode Path extra
+//   field when that field matches the stored name, else as UTF-8 when it is
+//   valid UTF-8 (whether or not the writer set the UTF-8 flag: macOS and
+//   minizip's callers leave it clear), else as code page 437, the encoding
+//   the format gives names without the flag. Distinct stored names stay
+//   distinct keys.
+// - A member is read at its own place in the central directory, not looked
+//   up by name again, so that the later of two equal names gives its own
+//   bytes and names past minizip's look-up limit are read.
+// - Only stored and deflated members are read: another method (bzip2,
+//   LZMA, ...) or an encrypted member while no password is set is refused
+//   with a line that says so, never handed on undecoded.
 
 #include <QByteArray>
 #include <QCache>
@@ -81,22 +92,37 @@ public:
     int count() const { return int(names_.size()); }
     // The name of a member exactly as stored (folders keep their "/").
     const QByteArray& storedName(int index) const { return names_[size_t(index)]; }
+    // The name of a member as text (see the edge rules above).
+    const QString& name(int index) const { return texts_[size_t(index)]; }
     uint32_t attributes(int index) const { return attributes_[size_t(index)]; }
     const QByteArray& comment() const { return comment_; }
 
 private:
     struct EntryInfo;
+    // A member's place in the central directory (minizip's unz64_file_pos);
+    // folders the reader adds have none.
+    struct Place {
+        uint64_t directoryOffset = 0;
+        uint64_t number = 0;
+        bool inArchive = false;
+    };
 
     bool scanEntry(int& counter, std::set<QByteArray>& foldersSeen);
-    QVariant zipDataByRole(const char* name, int role);
+    void addMember(const QByteArray& stored, const QString& text, uint32_t attributes, const Place& place,
+                   int& counter);
+    QVariant zipDataByRole(int index, int role);
     QByteArray readMember(const EntryInfo& info, const QByteArray& name);
-    QVariant thumbnail(const EntryInfo& info, const QByteArray& name);
+    // The thumbnail cache is keyed by the member index (equal names are
+    // distinct members).
+    QVariant thumbnail(const EntryInfo& info, const QByteArray& name, const QString& key);
     QImage loadImage(const EntryInfo& info, const QByteArray& name);
 
     void* archive_ = nullptr; // minizip's unzFile
     std::mutex mutex_;
     std::vector<QByteArray> names_;
     std::vector<uint32_t> attributes_;
+    std::vector<QString> texts_;
+    std::vector<Place> places_;
     QMap<QString, int> nameIndex_;
     QByteArray comment_;
     QByteArray password_;

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -258,6 +259,57 @@ TEST(ZipData, DamagedMembersGiveEmptyValuesAndSayWhy)
     EXPECT_EQ(Pelor::Test::patternError(
                   zip.data(zip.indexOf(QStringLiteral("fine.png")), Pelor::ZipRoleImage).value<QImage>()),
               0);
+}
+
+struct MemberKind {
+    const char* name;  // as Python's zipfile and Info-ZIP's zipinfo read it (UTF-8)
+    const char* bytes; // nullptr: refused
+    const char* said;  // what the refusal says
+};
+
+TEST(ZipData, ReadsEveryNameEncodingAndEachMemberAtItsOwnPlaceAndRefusesWhatItCannotDecode)
+{
+    // member-kinds.zip (make_zips.py): names in code page 437 without the
+    // UTF-8 flag (Python's reading), UTF-8 with the flag, UTF-8 without it
+    // (as macOS writes; kept as UTF-8), an Info-ZIP Unicode Path field
+    // (zipinfo's reading), two code page 437 names that differ only in a
+    // high byte, each compression method Python writes, a member with the
+    // encryption flag, and two equal names.
+    const MemberKind cases[] = {
+        {"L\u00f6we.png", "cp437 oe", nullptr},
+        {"Stra\u00dfe/", nullptr, nullptr}, // the folder the reader adds
+        {"Stra\u00dfe/B\u00e4r.png", "utf-8 flagged", nullptr},
+        {"Ma\u00dfe.png", "utf-8 unflagged", nullptr},
+        {"caf\u00e9.png", "unicode path", nullptr},
+        {"\u00c7a.png", "cp437 C cedilla", nullptr},
+        {"\u00c9a.png", "cp437 E acute", nullptr},
+        {"stored.png", "stored", nullptr},
+        {"bzip2.png", nullptr, "zip member bzip2.png is compressed with method 12 (bzip2), which is not read"},
+        {"lzma.png", nullptr, "zip member lzma.png is compressed with method 14 (LZMA), which is not read"},
+        {"locked.png", nullptr, "zip member locked.png is encrypted and no password is given"},
+        {"twice.png", "first", nullptr},
+        {"twice.png", "second", nullptr},
+    };
+    ZipData zip;
+    ASSERT_TRUE(zip.open(zipFixture("member-kinds.zip")));
+    ASSERT_EQ(zip.count(), int(std::size(cases)));
+    for (int i = 0; i < zip.count(); ++i) {
+        const MemberKind& c = cases[i];
+        const QString name = QString::fromUtf8(c.name);
+        EXPECT_EQ(zip.data(i, Pelor::ZipRoleFullName).toString(), name) << i;
+        EXPECT_EQ(zip.name(i), name) << i;
+        if (name.endsWith(QLatin1Char('/')))
+            continue;
+        // Distinct names are distinct keys; of equal names the later wins.
+        EXPECT_EQ(zip.indexOf(name), name == QLatin1String("twice.png") ? 12 : i) << c.name;
+        Pelor::Test::LogCapture log("default");
+        const QByteArray bytes = zip.data(i, Pelor::ZipRoleBytes).toByteArray();
+        EXPECT_EQ(bytes, QByteArray(c.bytes)) << c.name;
+        if (c.said)
+            EXPECT_TRUE(anyLineContains(log, c.said)) << c.name;
+        else
+            EXPECT_TRUE(log.criticals().isEmpty()) << c.name;
+    }
 }
 
 TEST(ZipData, ThumbnailsNeedAGuiApplication)
