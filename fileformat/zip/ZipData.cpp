@@ -260,7 +260,8 @@ bool ZipData::scanEntry(int& counter, std::set<QByteArray>& foldersSeen)
     QByteArray extra;
     if (info.size_file_extra != 0) {
         extra.resize(int(info.size_file_extra));
-        if (unzGetCurrentFileInfo64(archive, nullptr, nullptr, 0, extra.data(), uLong(extra.size()), nullptr, 0) !=
+        unz_file_info64 again{};
+        if (unzGetCurrentFileInfo64(archive, &again, nullptr, 0, extra.data(), uLong(extra.size()), nullptr, 0) !=
             UNZ_OK)
             return false;
     }
@@ -421,6 +422,18 @@ QByteArray ZipData::readMember(const EntryInfo& entry, const QByteArray& name)
     }
     if (encrypted && !password) {
         logCritical(fmt::format("zip member {:s} is encrypted and no password is given\n", name.constData()));
+        return {};
+    }
+
+    // Sizes kept in the ZIP64 extended information field: minizip 1.1 does
+    // not read that field on 64-bit systems (it compares the 32-bit marker
+    // with a 64-bit -1), so it would neither know where the member ends nor
+    // check its CRC.
+    constexpr unsigned long kZip64Marker = 0xFFFFFFFFul;
+    if (info.uncompressed_size == kZip64Marker || info.compressed_size == kZip64Marker) {
+        logCritical(fmt::format("zip member {:s} keeps its sizes in the ZIP64 field, which the zip library does "
+                                "not read here: the member is not read\n",
+                                name.constData()));
         return {};
     }
 

@@ -28,7 +28,9 @@
 //   bytes and names past minizip's look-up limit are read.
 // - Only stored and deflated members are read: another method (bzip2,
 //   LZMA, ...) or an encrypted member while no password is set is refused
-//   with a line that says so, never handed on undecoded.
+//   with a line that says so, never handed on undecoded. So is a member
+//   whose sizes are kept in the ZIP64 field: minizip 1.1 does not read that
+//   field on 64-bit systems.
 
 #include <QByteArray>
 #include <QCache>

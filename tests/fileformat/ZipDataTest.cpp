@@ -308,7 +308,25 @@ TEST(ZipData, ReadsEveryNameEncodingAndEachMemberAtItsOwnPlaceAndRefusesWhatItCa
         if (c.said)
             EXPECT_TRUE(anyLineContains(log, c.said)) << c.name;
         else
-            EXPECT_TRUE(log.criticals().isEmpty()) << c.name;
+            EXPECT_TRUE(log.criticals().isEmpty()) << log.criticals().join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+TEST(ZipData, SaysWhyAMemberWithItsSizesInTheZip64FieldIsNotRead)
+{
+    // zip64-sizes.zip: the sizes only in the ZIP64 field, as zip -fz writes
+    // them (Python and unzip -t read the first two and find the third's CRC
+    // wrong). minizip 1.1 does not read that field on 64-bit systems and
+    // would read past the member: the reader says so rather than that the
+    // member declares 4294967295 bytes.
+    ZipData zip;
+    ASSERT_TRUE(zip.open(zipFixture("zip64-sizes.zip")));
+    ASSERT_EQ(zip.count(), 3);
+    for (const char* name : {"deflated.png", "stored.png", "crc.png"}) {
+        Pelor::Test::LogCapture log("default");
+        EXPECT_TRUE(zip.data(zip.indexOf(QString::fromUtf8(name)), Pelor::ZipRoleBytes).toByteArray().isEmpty());
+        const std::string said = std::string("zip member ") + name + " keeps its sizes in the ZIP64 field";
+        EXPECT_TRUE(anyLineContains(log, said.c_str())) << log.criticals().join(QLatin1Char('\n')).toStdString();
     }
 }
 

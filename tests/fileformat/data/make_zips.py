@@ -201,6 +201,25 @@ def unicode_path(text, stored):
     return struct.pack("<HH", 0x7075, len(body)) + body
 
 
+def zip64_sizes_zip(path, members):
+    """An archive whose members keep their sizes only in the ZIP64 extended
+    information field of both headers (the 32-bit fields hold 0xFFFFFFFF),
+    as Info-ZIP's zip -fz and writers that always use ZIP64 leave them;
+    offsets stay 32-bit. members: (name, data, method, crc or None)."""
+    out, central = bytearray(), bytearray()
+    for name, data, method, crc in members:
+        packed = data if method == zipfile.ZIP_STORED else zlib.compress(data, 9)[2:-4]
+        crc = zlib.crc32(data) if crc is None else crc
+        extra = struct.pack("<HHQQ", 1, 16, len(data), len(packed))
+        offset = len(out)
+        out += struct.pack("<IHHHHHIIIHH", 0x04034B50, 45, 0, method, 0, 0x2164, crc, 0xFFFFFFFF, 0xFFFFFFFF,
+                           len(name), len(extra)) + name + extra + packed
+        central += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 45, 45, 0, method, 0, 0x2164, crc, 0xFFFFFFFF,
+                               0xFFFFFFFF, len(name), len(extra), 0, 0, 0, 0o644 << 16, offset) + name + extra
+    end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, len(members), len(members), len(central), len(out), 0)
+    open(path, "wb").write(bytes(out + central + end))
+
+
 def tiff_gray(width, height, pixels):
     """An uncompressed little-endian 8-bit grey TIFF of one strip: a sound
     picture the format manager's TIFF format reads."""
@@ -358,6 +377,17 @@ def main():
         assert [i.filename for i in z.infolist()][:6] == [
             "L\u00f6we.png", "Stra\u00dfe/B\u00e4r.png", "Ma\u251c\u0192e.png", "caf_.png", "\u00c7a.png",
             "\u00c9a.png"]
+
+    zip64 = os.path.join(OUT, "zip64-sizes.zip")
+    zip64_sizes_zip(zip64, [
+        (b"deflated.png", b"deflated " * 20, zipfile.ZIP_DEFLATED, None),
+        (b"stored.png", b"stored " * 20, zipfile.ZIP_STORED, None),
+        (b"crc.png", b"wrong crc " * 20, zipfile.ZIP_DEFLATED, 0x12345678),
+    ])
+    with zipfile.ZipFile(zip64) as z:
+        assert [(i.filename, i.file_size) for i in z.infolist()] == [
+            ("deflated.png", 180), ("stored.png", 140), ("crc.png", 200)]
+        assert z.read("deflated.png") == b"deflated " * 20 and z.read("stored.png") == b"stored " * 20
 
     # What Python's reader sees in the sound archives: name, size and CRC-32
     # of every member, one tab-separated line each.
