@@ -155,6 +155,7 @@ struct LocalMember {
     QByteArray name;
     int method;
     QByteArray data;
+    int extraLength;
 };
 
 // Walks the local headers from the start of the file (sizes from the
@@ -173,7 +174,8 @@ std::vector<LocalMember> localMembers(const QByteArray& zip)
         const qsizetype dataAt = at + 30 + nameLength + extraLength;
         if (dataAt + qsizetype(compressed) > zip.size())
             break;
-        members.push_back({zip.mid(at + 30, nameLength), method, zip.mid(dataAt, qsizetype(compressed))});
+        members.push_back(
+            {zip.mid(at + 30, nameLength), method, zip.mid(dataAt, qsizetype(compressed)), extraLength});
         at = dataAt + qsizetype(compressed);
     }
     return members;
@@ -206,15 +208,24 @@ TEST(FileFormatODI, SavesThreeMembersThroughASaveFileAndLoadsThemBack)
     }
     QFile saved(path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    const std::vector<LocalMember> members = localMembers(saved.readAll());
+    const QByteArray bytes = saved.readAll();
+    // Where file(1)'s magic looks for an OpenDocument package.
+    EXPECT_EQ(bytes.mid(30, 8), QByteArray("mimetype"));
+    EXPECT_EQ(bytes.mid(38, 40), QByteArray("application/vnd.oasis.opendocument.image"));
+    const std::vector<LocalMember> members = localMembers(bytes);
     ASSERT_EQ(members.size(), 3u);
-    EXPECT_EQ(members[0].name, QByteArray("content.xml"));
-    EXPECT_EQ(members[0].method, 8);
-    EXPECT_EQ(members[1].name, QByteArray("Background.png"));
-    EXPECT_EQ(members[1].method, 0);
-    EXPECT_TRUE(members[1].data.startsWith("\x89PNG"));
-    EXPECT_EQ(members[2].name, QByteArray("mimetype"));
-    EXPECT_EQ(members[2].method, 8);
+    // The OpenDocument package rule: "mimetype" first, stored, without an
+    // extra field, so that the type stands at offset 38 of the file (where
+    // file(1) looks for it).
+    EXPECT_EQ(members[0].name, QByteArray("mimetype"));
+    EXPECT_EQ(members[0].method, 0);
+    EXPECT_EQ(members[0].extraLength, 0);
+    EXPECT_EQ(members[0].data, QByteArray("application/vnd.oasis.opendocument.image"));
+    EXPECT_EQ(members[1].name, QByteArray("content.xml"));
+    EXPECT_EQ(members[1].method, 8);
+    EXPECT_EQ(members[2].name, QByteArray("Background.png"));
+    EXPECT_EQ(members[2].method, 0);
+    EXPECT_TRUE(members[2].data.startsWith("\x89PNG"));
     EXPECT_EQ(FileFormatODI::ContentXml().size(), 431);
 
     saved.close();
