@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <atomic>
 #include <set>
+#include <vector>
 
 namespace Pelor {
 
@@ -160,6 +161,7 @@ ZipData::~ZipData() { close(); }
 void ZipData::close()
 {
     thumbnails_.clear();
+    stream_ = Stream{};
     if (archive_) {
         unzClose(handle(archive_));
         archive_ = nullptr;
@@ -349,25 +351,9 @@ QVariant ZipData::zipDataByRole(int index, int role)
             return *cached;
     }
 
-    unzFile archive = handle(archive_);
-    // The member's own entry: a look-up by name would find the first of two
-    // equal names and no name of 256 bytes or more.
-    const Place& place = places_[size_t(index)];
-    const unz64_file_pos position{place.directoryOffset, place.number};
-    const int located = place.inArchive ? unzGoToFilePos64(archive, &position) : UNZ_END_OF_LIST_OF_FILE;
-    if (located != UNZ_OK) {
-        qCritical("zipDataByRole - %s not found, code %d", name, located);
-        return {};
-    }
-
     EntryInfo entry;
-    char nameBuffer[kNameBuffer] = {};
-    if (unzGetCurrentFileInfo(archive, &entry.info, nameBuffer, kNameBuffer - 1, nullptr, 0, nullptr, 0) != UNZ_OK) {
-        qCritical("zipDataByRole - %s not found, code %d", name, UNZ_BADZIPFILE);
+    if (!makeCurrent(index, entry))
         return {};
-    }
-    if (qstrcmp(nameBuffer, name) != 0)
-        qCritical("zipDataByRole: name = %s, namebuf = %s", name, nameBuffer);
     const unz_file_info& i = entry.info;
     if (i.flag & 1) {
         qDebug("zipDataByRole, unz_file_info:\n  version = %lu\n  version_needed = %lu\n  flag = %lu\n"
@@ -404,7 +390,30 @@ QVariant ZipData::zipDataByRole(int index, int role)
     }
 }
 
-QByteArray ZipData::readMember(const EntryInfo& entry, const QByteArray& name)
+bool ZipData::makeCurrent(int index, EntryInfo& entry)
+{
+    const char* name = names_[size_t(index)].constData();
+    unzFile archive = handle(archive_);
+    // The member's own entry: a look-up by name would find the first of two
+    // equal names and no name of 256 bytes or more.
+    const Place& place = places_[size_t(index)];
+    const unz64_file_pos position{place.directoryOffset, place.number};
+    const int located = place.inArchive ? unzGoToFilePos64(archive, &position) : UNZ_END_OF_LIST_OF_FILE;
+    if (located != UNZ_OK) {
+        qCritical("zipDataByRole - %s not found, code %d", name, located);
+        return false;
+    }
+    char nameBuffer[kNameBuffer] = {};
+    if (unzGetCurrentFileInfo(archive, &entry.info, nameBuffer, kNameBuffer - 1, nullptr, 0, nullptr, 0) != UNZ_OK) {
+        qCritical("zipDataByRole - %s not found, code %d", name, UNZ_BADZIPFILE);
+        return false;
+    }
+    if (qstrcmp(nameBuffer, name) != 0)
+        qCritical("zipDataByRole: name = %s, namebuf = %s", name, nameBuffer);
+    return true;
+}
+
+bool ZipData::openCurrent(const EntryInfo& entry, const QByteArray& name, bool capped)
 {
     const unz_file_info& info = entry.info;
     const bool encrypted = (info.flag & 1) != 0;
@@ -418,11 +427,11 @@ QByteArray ZipData::readMember(const EntryInfo& entry, const QByteArray& name)
         logCritical(fmt::format("zip member {:s} is compressed with method {:d} ({:s}), which is not read: only "
                                 "stored and deflated members are\n",
                                 name.constData(), info.compression_method, methodName(info.compression_method)));
-        return {};
+        return false;
     }
     if (encrypted && !password) {
         logCritical(fmt::format("zip member {:s} is encrypted and no password is given\n", name.constData()));
-        return {};
+        return false;
     }
 
     // Sizes kept in the ZIP64 extended information field: minizip 1.1 does
@@ -434,15 +443,15 @@ QByteArray ZipData::readMember(const EntryInfo& entry, const QByteArray& name)
         logCritical(fmt::format("zip member {:s} keeps its sizes in the ZIP64 field, which the zip library does "
                                 "not read here: the member is not read\n",
                                 name.constData()));
-        return {};
+        return false;
     }
 
     // The declared size sizes the buffer: it is checked before anything is
     // allocated, so a few header bytes cannot ask for gigabytes.
-    if (uint64_t(info.uncompressed_size) > kMaxMemberBytes) {
+    if (capped && uint64_t(info.uncompressed_size) > kMaxMemberBytes) {
         logCritical(fmt::format("zip member {:s} declares {:d} bytes, more than the {:d} accepted\n",
                                 name.constData(), uint64_t(info.uncompressed_size), kMaxMemberBytes));
-        return {};
+        return false;
     }
 
     const int opened = unzOpenCurrentFilePassword(archive, password);
@@ -452,9 +461,17 @@ QByteArray ZipData::readMember(const EntryInfo& entry, const QByteArray& name)
                                     name.constData()));
         else
             logCritical(fmt::format("error {:d} opening stream for {:s}, no password\n", opened, name.constData()));
-        return {};
+        return false;
     }
+    return true;
+}
 
+QByteArray ZipData::readMember(const EntryInfo& entry, const QByteArray& name)
+{
+    const unz_file_info& info = entry.info;
+    if (!openCurrent(entry, name, true))
+        return {};
+    unzFile archive = handle(archive_);
     const int size = int(info.uncompressed_size);
     QByteArray bytes(size, Qt::Uninitialized);
     const int read = size > 0 ? unzReadCurrentFile(archive, bytes.data(), unsigned(size)) : 0;
@@ -473,6 +490,85 @@ QByteArray ZipData::readMember(const EntryInfo& entry, const QByteArray& name)
     }
     return bytes;
 }
+
+bool ZipData::openStream(int index, uint64_t& size)
+{
+    if (index < 0 || index >= count())
+        return false;
+    std::lock_guard lock(mutex_);
+    endStream();
+    EntryInfo entry;
+    const QByteArray& name = names_[size_t(index)];
+    if (!archive_ || !makeCurrent(index, entry))
+        return false;
+    const unz_file_info& info = entry.info;
+    if (info.compression_method != 0) {
+        // A compressed member is inflated whole, within the cap.
+        QByteArray bytes = readMember(entry, name);
+        if (bytes.isEmpty() && info.uncompressed_size != 0)
+            return false;
+        stream_.bytes = std::move(bytes);
+        stream_.size = uint64_t(stream_.bytes.size());
+    } else {
+        // A stored member is read where it lies, at any size: minizip names
+        // the offset of its data and checks its CRC in one pass through it.
+        if (!openCurrent(entry, name, false))
+            return false;
+        unzFile archive = handle(archive_);
+        const uint64_t offset = unzGetCurrentFileZStreamPos64(archive);
+        std::vector<char> scratch(size_t(1) << 20);
+        uint64_t read = 0;
+        int got = 0;
+        while ((got = unzReadCurrentFile(archive, scratch.data(), unsigned(scratch.size()))) > 0)
+            read += uint64_t(got);
+        const int closed = unzCloseCurrentFile(archive);
+        if (got < 0 || read != uint64_t(info.uncompressed_size)) {
+            logCritical(fmt::format("unzReadCurrentFile, error reading stream {:s} ({:d} of {:d})\n",
+                                    name.constData(), read, uint64_t(info.uncompressed_size)));
+            return false;
+        }
+        if (closed == UNZ_CRCERROR) {
+            logCritical(fmt::format("unzCloseCurrentFile, CRC error on {:s}\n", name.constData()));
+            return false;
+        }
+        stream_.file = std::make_unique<QFile>(path_);
+        if (!stream_.file->open(QIODevice::ReadOnly)) {
+            stream_ = Stream{};
+            return false;
+        }
+        stream_.offset = offset;
+        stream_.size = read;
+    }
+    stream_.open = true;
+    size = stream_.size;
+    return true;
+}
+
+qint64 ZipData::readStreamAt(uint64_t position, char* data, qint64 count)
+{
+    std::lock_guard lock(mutex_);
+    if (!stream_.open || count < 0)
+        return -1;
+    if (position >= stream_.size)
+        return 0;
+    const qint64 wanted = qint64(std::min<uint64_t>(uint64_t(count), stream_.size - position));
+    if (!stream_.file) {
+        std::copy_n(stream_.bytes.constData() + position, wanted, data);
+        return wanted;
+    }
+    if (!stream_.file->seek(qint64(stream_.offset + position)))
+        return -1;
+    const qint64 got = stream_.file->read(data, wanted);
+    return got == wanted ? got : -1;
+}
+
+void ZipData::closeStream()
+{
+    std::lock_guard lock(mutex_);
+    endStream();
+}
+
+void ZipData::endStream() { stream_ = Stream{}; }
 
 QVariant ZipData::thumbnail(const EntryInfo& entry, const QByteArray& name, const QString& key)
 {

@@ -34,12 +34,14 @@
 
 #include <QByteArray>
 #include <QCache>
+#include <QFile>
 #include <QMap>
 #include <QPixmap>
 #include <QString>
 #include <QVariant>
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -89,6 +91,19 @@ public:
     // The value of one role for a member index; invalid outside the members.
     QVariant data(int index, int role);
 
+    // One member open for reading at any position, for a reader that takes
+    // a device: a stored member is read where it lies in the archive file,
+    // at any size (its CRC is checked in one pass when it is opened); a
+    // compressed one is inflated whole, within kMaxMemberBytes. The
+    // refusals are those of the bytes role. False, with the line that says
+    // why, when it cannot be read. One member is open at a time; opening
+    // another or closing the archive ends it.
+    bool openStream(int index, uint64_t& size);
+    // Up to count bytes at a position of the open member; 0 at or past its
+    // end, -1 on a read error.
+    qint64 readStreamAt(uint64_t position, char* data, qint64 count);
+    void closeStream();
+
     // The path given to open, empty while closed.
     const QString& archivePath() const { return path_; }
     int count() const { return int(names_.size()); }
@@ -109,7 +124,24 @@ private:
         bool inArchive = false;
     };
 
+    // The open member: its bytes (compressed members) or the archive file
+    // and the offset of its data (stored members).
+    struct Stream {
+        bool open = false;
+        uint64_t size = 0;
+        QByteArray bytes;
+        std::unique_ptr<QFile> file;
+        uint64_t offset = 0;
+    };
+
     bool scanEntry(int& counter, std::set<QByteArray>& foldersSeen);
+    // Makes the member's entry current and fetches its information.
+    bool makeCurrent(int index, EntryInfo& entry);
+    // Opens the current entry for reading, refusing (with a line) what is not
+    // read: other methods, encryption without a password, ZIP64 sizes and,
+    // when capped, more than kMaxMemberBytes.
+    bool openCurrent(const EntryInfo& entry, const QByteArray& name, bool capped);
+    void endStream();
     void addMember(const QByteArray& stored, const QString& text, uint32_t attributes, const Place& place,
                    int& counter);
     QVariant zipDataByRole(int index, int role);
@@ -131,6 +163,7 @@ private:
     QString path_;
     int thumbnailEdge_ = kThumbnailEdge;
     QCache<QString, QPixmap> thumbnails_;
+    Stream stream_;
 };
 
 } // namespace Pelor
