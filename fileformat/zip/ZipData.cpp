@@ -456,11 +456,19 @@ bool ZipData::openCurrent(const EntryInfo& entry, const QByteArray& name, bool c
 
     const int opened = unzOpenCurrentFilePassword(archive, password);
     if (opened != UNZ_OK) {
+        // minizip's "bad zip file" on opening: the member's local header is
+        // missing or says other than the central directory (name, method,
+        // CRC or sizes; Python's reader and unzip take some of these from
+        // the central directory, minizip refuses them all).
+        const char* cause = opened == UNZ_BADZIPFILE
+                                ? " (its local header is damaged or does not agree with the central directory)"
+                                : "";
         if (password)
-            logCritical(fmt::format("error {:d} opening stream for {:s} with the password given\n", opened,
-                                    name.constData()));
+            logCritical(fmt::format("error {:d} opening stream for {:s} with the password given{:s}\n", opened,
+                                    name.constData(), cause));
         else
-            logCritical(fmt::format("error {:d} opening stream for {:s}, no password\n", opened, name.constData()));
+            logCritical(fmt::format("error {:d} opening stream for {:s}, no password{:s}\n", opened,
+                                    name.constData(), cause));
         return false;
     }
     return true;

@@ -330,6 +330,36 @@ TEST(ZipData, SaysWhyAMemberWithItsSizesInTheZip64FieldIsNotRead)
     }
 }
 
+TEST(ZipData, SaysWhenALocalHeaderDisagreesWithTheCentralDirectory)
+{
+    // disagreeing.zip: the local header of each of the first three members
+    // says another name (of the same length), method or compressed size
+    // than the central directory. The name is read as unzip -t reads it,
+    // with the central directory's (minizip compares only its length).
+    const MemberKind cases[] = {
+        {"name.png", "", nullptr},
+        {"method.png", nullptr, "error -103 opening stream for method.png, no password (its local header is"},
+        {"size.png", nullptr, "error -103 opening stream for size.png, no password (its local header is damaged"},
+        {"fine.png", "", nullptr},
+    };
+    ZipData zip;
+    ASSERT_TRUE(zip.open(zipFixture("disagreeing.zip")));
+    ASSERT_EQ(zip.count(), int(std::size(cases)));
+    for (const MemberKind& c : cases) {
+        Pelor::Test::LogCapture log("default");
+        const QByteArray bytes = zip.data(zip.indexOf(QString::fromUtf8(c.name)), Pelor::ZipRoleBytes).toByteArray();
+        EXPECT_EQ(bytes.isEmpty(), c.bytes == nullptr) << c.name;
+        if (c.said) {
+            EXPECT_TRUE(anyLineContains(log, c.said)) << log.criticals().join(QLatin1Char('\n')).toStdString();
+        } else {
+            EXPECT_EQ(Pelor::Test::crcOf(bytes), Pelor::Test::crcOf(zip.data(zip.indexOf(QStringLiteral("fine.png")),
+                                                                             Pelor::ZipRoleBytes)
+                                                                     .toByteArray()))
+                << c.name;
+        }
+    }
+}
+
 TEST(ZipData, ThumbnailsNeedAGuiApplication)
 {
     // Without one (this program has none) the thumbnail is invalid rather

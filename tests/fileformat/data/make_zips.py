@@ -378,6 +378,26 @@ def main():
             "L\u00f6we.png", "Stra\u00dfe/B\u00e4r.png", "Ma\u251c\u0192e.png", "caf_.png", "\u00c7a.png",
             "\u00c9a.png"]
 
+    # Local headers that disagree with the central directory: another name,
+    # another method, another size (Python's reader refuses the first and
+    # the third, unzip -t reads the first with a warning).
+    disagreeing = os.path.join(OUT, "disagreeing.zip")
+    write_zip(disagreeing, [
+        member("name.png", pattern_png),
+        member("method.png", pattern_png),
+        member("size.png", pattern_png),
+        member("fine.png", pattern_png),
+    ])
+    data = bytearray(open(disagreeing, "rb").read())
+    with zipfile.ZipFile(io.BytesIO(bytes(data))) as z:
+        name_at = z.getinfo("name.png").header_offset
+        method_at = z.getinfo("method.png").header_offset
+        size_at = z.getinfo("size.png").header_offset
+    data[name_at + 30:name_at + 38] = b"NAME.png"
+    struct.pack_into("<H", data, method_at + 8, 0)
+    struct.pack_into("<I", data, size_at + 22, 1)
+    open(disagreeing, "wb").write(bytes(data))
+
     zip64 = os.path.join(OUT, "zip64-sizes.zip")
     zip64_sizes_zip(zip64, [
         (b"deflated.png", b"deflated " * 20, zipfile.ZIP_DEFLATED, None),
