@@ -1,5 +1,6 @@
 // The OpenDocument-image format: probe, loading through the PNG format on
-// the image member, and the three-member package writer.
+// the image member, and the three-member package writer ("mimetype" first
+// and stored, then content.xml and the PNG member).
 
 #include "fileformat/odi/FileFormatODI.h"
 
@@ -241,8 +242,14 @@ bool FileFormatODI::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
             member.close();
             return written && member.finished();
         };
+        // The OpenDocument package rule: "mimetype" is the first member,
+        // stored, without an extra field, so that its type can be read at a
+        // fixed offset (file(1) and the package validators do).
+        bool complete = writeMember("mimetype", 0, [&](QIODevice* member) {
+            return member->write(kMimeType) == kMimeType.size();
+        });
         const QByteArray content = ContentXml();
-        bool complete = writeMember("content.xml", 1, [&](QIODevice* member) {
+        complete = complete && writeMember("content.xml", 1, [&](QIODevice* member) {
             return member->write(content) == content.size();
         });
         complete = complete && writeMember("Background.png", 0, [&](QIODevice* member) {
@@ -252,9 +259,6 @@ bool FileFormatODI::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
             if (!saved && !png.m_error.isEmpty())
                 m_error = png.m_error;
             return saved;
-        });
-        complete = complete && writeMember("mimetype", 1, [&](QIODevice* member) {
-            return member->write(kMimeType) == kMimeType.size();
         });
         if (zipClose(zip, nullptr) != ZIP_OK) {
             m_error = QStringLiteral("File saving error");

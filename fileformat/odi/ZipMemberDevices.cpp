@@ -1,5 +1,5 @@
-// Zip member devices: reading through ZipData, writing through minizip over
-// a QIODevice.
+// Zip member devices: reading through ZipData's open member, writing
+// through minizip over a QIODevice.
 
 #include "fileformat/odi/ZipMemberDevices.h"
 
@@ -150,21 +150,22 @@ bool FileInZip::open(OpenMode mode)
     const int index = m_archive->IndexOfMember(m_name);
     if (index < 0 || (m_archive->Data().attributes(index) & ZipData::kFolderAttribute))
         return false;
-    // ZipData checks the declared size against its cap and the data present
-    // before it allocates; a member it cannot read comes back invalid.
-    const QVariant bytes = m_archive->Data().data(index, ZipRoleBytes);
-    if (!bytes.isValid())
+    // A stored member (the package writer stores its image) is read where
+    // it lies, at any size; a compressed one is inflated within the
+    // reader's cap.
+    uint64_t size = 0;
+    if (!m_archive->Data().openStream(index, size))
         return false;
-    m_bytes = bytes.toByteArray();
-    m_uncompressedSize = m_bytes.size();
+    m_uncompressedSize = qint64(size);
     // Unbuffered, so that readData starts at pos().
     return QIODevice::open(mode | QIODevice::Unbuffered);
 }
 
 void FileInZip::close()
 {
+    if (isOpen())
+        m_archive->Data().closeStream();
     QIODevice::close();
-    m_bytes.clear();
     m_uncompressedSize = 0;
 }
 
@@ -179,10 +180,7 @@ bool FileInZip::seek(qint64 pos)
 
 qint64 FileInZip::readData(char* data, qint64 maxSize)
 {
-    const qint64 at = pos();
-    const qint64 count = std::clamp<qint64>(m_uncompressedSize - at, 0, maxSize);
-    std::copy_n(m_bytes.constData() + at, count, data);
-    return count;
+    return m_archive->Data().readStreamAt(uint64_t(pos()), data, maxSize);
 }
 
 qint64 FileInZip::writeData(const char* /*data*/, qint64 /*maxSize*/) { return -1; }

@@ -3,14 +3,17 @@
 // Devices over zip members for the OpenDocument-image format.
 //
 // OdiArchive: a read handle on one archive through the library's zip reader
-// (ZipData, which caps and checks member sizes before it allocates). It
-// allows one open member device at a time and finds the image member that
+// (ZipData). It allows one open member device at a time and finds the image
+// member that
 // content.xml names (office:document-content / office:body / office:image /
 // draw:frame / draw:image, its xlink:href).
 //
-// FileInZip: a read-only, random-access device over one member. Member names
-// are matched ignoring the case of ASCII letters. seek to a position at or
-// beyond the size fails and leaves the position where it was.
+// FileInZip: a read-only, random-access device over one member (a stored
+// member, as the package writer stores its image, is read where it lies in
+// the archive, at any size; a compressed one is inflated within ZipData's
+// cap). Member names are matched ignoring the case of ASCII letters.
+// seek to a position at or beyond the size fails and leaves the position
+// where it was.
 //
 // NewFileInZip: a write-only device that adds one member to an archive being
 // written by minizip (compression 0 stores, any other value deflates at that
@@ -70,7 +73,6 @@ protected:
 private:
     OdiArchive* m_archive;
     QByteArray m_name;
-    QByteArray m_bytes;
     qint64 m_uncompressedSize = 0;
 };
 

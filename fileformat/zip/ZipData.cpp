@@ -11,14 +11,17 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
+#include <QTextCodec>
 #include <QtDebug>
 
 #include <fmt/format.h>
 #include <minizip/unzip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
 #include <set>
+#include <vector>
 
 namespace Pelor {
 
@@ -56,6 +59,79 @@ bool decodedByQt(const QByteArray& extension)
     return lower == "png" || lower == "bmp" || (lower == "webp" && webpReadable.load());
 }
 
+// Code page 437, the characters of the bytes 0x80 to 0xFF.
+constexpr char16_t kCp437High[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE,
+    0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6,
+    0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA,
+    0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502,
+    0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514,
+    0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550,
+    0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C,
+    0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320,
+    0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0};
+
+// The bytes as UTF-8 when they are valid UTF-8.
+bool utf8Text(const QByteArray& bytes, QString& text)
+{
+    QTextCodec::ConverterState state(QTextCodec::ConvertInvalidToNull);
+    text = QTextCodec::codecForMib(106)->toUnicode(bytes.constData(), bytes.size(), &state);
+    return state.invalidChars == 0 && state.remainingChars == 0;
+}
+
+uint16_t le16(const QByteArray& b, int at) { return uint16_t(uint8_t(b[at]) | uint8_t(b[at + 1]) << 8); }
+
+// The name of a member as text: the Info-ZIP Unicode Path extra field
+// (0x7075, version 1, the CRC-32 of the stored name, the name in UTF-8) when
+// it belongs to the stored name; else the stored name as UTF-8 when it is
+// valid UTF-8; else as code page 437.
+QString memberText(const QByteArray& stored, const QByteArray& extra)
+{
+    QString text;
+    for (int at = 0; at + 4 <= extra.size();) {
+        const int size = le16(extra, at + 2);
+        if (at + 4 + size > extra.size())
+            break;
+        if (le16(extra, at) == 0x7075 && size >= 5 && extra[at + 4] == 1) {
+            const uint32_t crc = uint32_t(uint8_t(extra[at + 5])) | uint32_t(uint8_t(extra[at + 6])) << 8 |
+                                 uint32_t(uint8_t(extra[at + 7])) << 16 | uint32_t(uint8_t(extra[at + 8])) << 24;
+            const uLong storedCrc =
+                crc32(0L, reinterpret_cast<const Bytef*>(stored.constData()), uInt(stored.size()));
+            if (crc == uint32_t(storedCrc) && utf8Text(extra.mid(at + 9, size - 5), text))
+                return text;
+        }
+        at += 4 + size;
+    }
+    if (utf8Text(stored, text))
+        return text;
+    text.resize(stored.size());
+    for (int i = 0; i < stored.size(); ++i) {
+        const auto byte = uint8_t(stored[i]);
+        text[i] = byte < 0x80 ? QChar(byte) : QChar(kCp437High[byte - 0x80]);
+    }
+    return text;
+}
+
+// What a compression method is called, for the line that refuses it.
+const char* methodName(unsigned long method)
+{
+    switch (method) {
+    case 1: return "shrink";
+    case 6: return "implode";
+    case 9: return "deflate64";
+    case 12: return "bzip2";
+    case 14: return "LZMA";
+    case 93: return "Zstandard";
+    case 95: return "xz";
+    case 96: return "JPEG";
+    case 97: return "WavPack";
+    case 98: return "PPMd";
+    case 99: return "AES encryption";
+    default: return "unknown";
+    }
+}
+
 // One formatted line at critical level; the message handler ends the line.
 void logCritical(std::string line)
 {
@@ -85,12 +161,15 @@ ZipData::~ZipData() { close(); }
 void ZipData::close()
 {
     thumbnails_.clear();
+    stream_ = Stream{};
     if (archive_) {
         unzClose(handle(archive_));
         archive_ = nullptr;
     }
     names_.clear();
     attributes_.clear();
+    texts_.clear();
+    places_.clear();
     nameIndex_.clear();
     comment_.clear();
     path_.clear();
@@ -137,6 +216,8 @@ bool ZipData::open(const QString& path)
     const size_t reserve = size_t(std::min<ZPOS64_T>(global.number_entry, 65535));
     names_.reserve(reserve);
     attributes_.reserve(reserve);
+    texts_.reserve(reserve);
+    places_.reserve(reserve);
 
     int counter = 0;
     std::set<QByteArray> foldersSeen;
@@ -159,13 +240,39 @@ bool ZipData::open(const QString& path)
     return true;
 }
 
+void ZipData::addMember(const QByteArray& stored, const QString& text, uint32_t attributes, const Place& place,
+                        int& counter)
+{
+    names_.push_back(stored);
+    attributes_.push_back(attributes);
+    texts_.push_back(text);
+    places_.push_back(place);
+    nameIndex_.insert(withoutTrailingSeparator(text), counter);
+    ++counter;
+}
+
 bool ZipData::scanEntry(int& counter, std::set<QByteArray>& foldersSeen)
 {
-    unz_file_info info{};
+    unz_file_info64 info{};
     char nameBuffer[kNameBuffer] = {};
-    if (unzGetCurrentFileInfo(handle(archive_), &info, nameBuffer, kNameBuffer - 1, nullptr, 0, nullptr, 0) != UNZ_OK)
+    unzFile archive = handle(archive_);
+    if (unzGetCurrentFileInfo64(archive, &info, nameBuffer, kNameBuffer - 1, nullptr, 0, nullptr, 0) != UNZ_OK)
         return false;
+    // The extra field only for the Unicode Path field of the name.
+    QByteArray extra;
+    if (info.size_file_extra != 0) {
+        extra.resize(int(info.size_file_extra));
+        unz_file_info64 again{};
+        if (unzGetCurrentFileInfo64(archive, &again, nullptr, 0, extra.data(), uLong(extra.size()), nullptr, 0) !=
+            UNZ_OK)
+            return false;
+    }
+    unz64_file_pos position{};
+    if (unzGetFilePos64(archive, &position) != UNZ_OK)
+        return false;
+    const Place place{position.pos_in_zip_directory, position.num_of_file, true};
     const QByteArray name(nameBuffer);
+    const QString text = memberText(name, extra);
     // A name ending in "/" is a folder entry whatever its attributes say:
     // writers that set no MS-DOS attributes (minizip's callers, Java) leave
     // the bit out, and the entry would be listed as a file beside a folder
@@ -186,17 +293,14 @@ bool ZipData::scanEntry(int& counter, std::set<QByteArray>& foldersSeen)
             const QByteArray withSeparator = name.left(p + 1);
             if (!seen(bare) && !seen(withSeparator)) {
                 foldersSeen.insert(withSeparator);
-                names_.push_back(withSeparator);
-                attributes_.push_back(kFolderAttribute);
-                nameIndex_.insert(withoutTrailingSeparator(QString::fromUtf8(withSeparator)), counter);
-                ++counter;
+                // The folder's text is the name's text up to its separator
+                // (the separator is ASCII in every encoding read here).
+                const int textSeparator = text.lastIndexOf(QLatin1Char(name[p]));
+                addMember(withSeparator, text.left(textSeparator + 1), kFolderAttribute, Place{}, counter);
             }
         }
     }
-    names_.push_back(name);
-    attributes_.push_back(attributes);
-    nameIndex_.insert(withoutTrailingSeparator(QString::fromUtf8(name)), counter);
-    ++counter;
+    addMember(name, text, attributes, place, counter);
     return true;
 }
 
@@ -212,20 +316,18 @@ QVariant ZipData::data(int index, int role)
     switch (role) {
     case ZipRoleDisplay:
     case ZipRoleFullName:
-        return QString::fromUtf8(names_[size_t(index)]);
+        return texts_[size_t(index)];
     case ZipRoleKind:
         return (attributes_[size_t(index)] & kFolderAttribute) ? int(ZipKindFolder) : int(ZipKindFile);
     default:
-        return zipDataByRole(names_[size_t(index)].constData(), role);
+        return zipDataByRole(index, role);
     }
 }
 
-QVariant ZipData::zipDataByRole(const char* name, int role)
+QVariant ZipData::zipDataByRole(int index, int role)
 {
-    const QString decoded = QString::fromUtf8(name);
-    const int index = indexOf(decoded);
-    if (index < 0)
-        return {};
+    const QString& decoded = texts_[size_t(index)];
+    const char* name = names_[size_t(index)].constData();
     switch (role) {
     case ZipRoleDisplay:
     case ZipRoleFullName:
@@ -245,29 +347,13 @@ QVariant ZipData::zipDataByRole(const char* name, int role)
     if (!archive_)
         return {};
     if (role == ZipRoleDecoration) {
-        if (const QPixmap* cached = thumbnails_.object(decoded))
+        if (const QPixmap* cached = thumbnails_.object(QString::number(index)))
             return *cached;
     }
 
-    unzFile archive = handle(archive_);
-    int located = unzLocateFile(archive, name, 1);
-    if (located != UNZ_OK) {
-        unzGoToFirstFile(archive);
-        located = unzLocateFile(archive, name, 1);
-        if (located != UNZ_OK) {
-            qCritical("zipDataByRole - %s not found, code %d", name, located);
-            return {};
-        }
-    }
-
     EntryInfo entry;
-    char nameBuffer[kNameBuffer] = {};
-    if (unzGetCurrentFileInfo(archive, &entry.info, nameBuffer, kNameBuffer - 1, nullptr, 0, nullptr, 0) != UNZ_OK) {
-        qCritical("zipDataByRole - %s not found, code %d", name, UNZ_BADZIPFILE);
+    if (!makeCurrent(index, entry))
         return {};
-    }
-    if (qstrcmp(nameBuffer, name) != 0)
-        qCritical("zipDataByRole: name = %s, namebuf = %s", name, nameBuffer);
     const unz_file_info& i = entry.info;
     if (i.flag & 1) {
         qDebug("zipDataByRole, unz_file_info:\n  version = %lu\n  version_needed = %lu\n  flag = %lu\n"
@@ -300,35 +386,100 @@ QVariant ZipData::zipDataByRole(const char* name, int role)
         return QDateTime(date, time, Qt::LocalTime);
     }
     default:
-        return thumbnail(entry, stored);
+        return thumbnail(entry, stored, QString::number(index));
     }
 }
 
-QByteArray ZipData::readMember(const EntryInfo& entry, const QByteArray& name)
+bool ZipData::makeCurrent(int index, EntryInfo& entry)
+{
+    const char* name = names_[size_t(index)].constData();
+    unzFile archive = handle(archive_);
+    // The member's own entry: a look-up by name would find the first of two
+    // equal names and no name of 256 bytes or more.
+    const Place& place = places_[size_t(index)];
+    const unz64_file_pos position{place.directoryOffset, place.number};
+    const int located = place.inArchive ? unzGoToFilePos64(archive, &position) : UNZ_END_OF_LIST_OF_FILE;
+    if (located != UNZ_OK) {
+        qCritical("zipDataByRole - %s not found, code %d", name, located);
+        return false;
+    }
+    char nameBuffer[kNameBuffer] = {};
+    if (unzGetCurrentFileInfo(archive, &entry.info, nameBuffer, kNameBuffer - 1, nullptr, 0, nullptr, 0) != UNZ_OK) {
+        qCritical("zipDataByRole - %s not found, code %d", name, UNZ_BADZIPFILE);
+        return false;
+    }
+    if (qstrcmp(nameBuffer, name) != 0)
+        qCritical("zipDataByRole: name = %s, namebuf = %s", name, nameBuffer);
+    return true;
+}
+
+bool ZipData::openCurrent(const EntryInfo& entry, const QByteArray& name, bool capped)
 {
     const unz_file_info& info = entry.info;
     const bool encrypted = (info.flag & 1) != 0;
     const char* password = encrypted && !password_.isEmpty() ? password_.constData() : nullptr;
     unzFile archive = handle(archive_);
 
+    // Only what minizip decodes: it hands a bzip2 member on as its
+    // compressed bytes, and reads an encrypted one without a password as
+    // if it were plain.
+    if (info.compression_method != 0 && info.compression_method != Z_DEFLATED) {
+        logCritical(fmt::format("zip member {:s} is compressed with method {:d} ({:s}), which is not read: only "
+                                "stored and deflated members are\n",
+                                name.constData(), info.compression_method, methodName(info.compression_method)));
+        return false;
+    }
+    if (encrypted && !password) {
+        logCritical(fmt::format("zip member {:s} is encrypted and no password is given\n", name.constData()));
+        return false;
+    }
+
+    // Sizes kept in the ZIP64 extended information field: minizip 1.1 does
+    // not read that field on 64-bit systems (it compares the 32-bit marker
+    // with a 64-bit -1), so it would neither know where the member ends nor
+    // check its CRC.
+    constexpr unsigned long kZip64Marker = 0xFFFFFFFFul;
+    if (info.uncompressed_size == kZip64Marker || info.compressed_size == kZip64Marker) {
+        logCritical(fmt::format("zip member {:s} keeps its sizes in the ZIP64 field, which the zip library does "
+                                "not read here: the member is not read\n",
+                                name.constData()));
+        return false;
+    }
+
     // The declared size sizes the buffer: it is checked before anything is
     // allocated, so a few header bytes cannot ask for gigabytes.
-    if (uint64_t(info.uncompressed_size) > kMaxMemberBytes) {
+    if (capped && uint64_t(info.uncompressed_size) > kMaxMemberBytes) {
         logCritical(fmt::format("zip member {:s} declares {:d} bytes, more than the {:d} accepted\n",
                                 name.constData(), uint64_t(info.uncompressed_size), kMaxMemberBytes));
-        return {};
+        return false;
     }
 
     const int opened = unzOpenCurrentFilePassword(archive, password);
     if (opened != UNZ_OK) {
+        // minizip's "bad zip file" on opening: the member's local header is
+        // missing or says other than the central directory (name, method,
+        // CRC or sizes; Python's reader and unzip take some of these from
+        // the central directory, minizip refuses them all).
+        const char* cause = opened == UNZ_BADZIPFILE
+                                ? " (its local header is damaged or does not agree with the central directory)"
+                                : "";
         if (password)
-            logCritical(fmt::format("error {:d} opening stream for {:s} with the password given\n", opened,
-                                    name.constData()));
+            logCritical(fmt::format("error {:d} opening stream for {:s} with the password given{:s}\n", opened,
+                                    name.constData(), cause));
         else
-            logCritical(fmt::format("error {:d} opening stream for {:s}, no password\n", opened, name.constData()));
-        return {};
+            logCritical(fmt::format("error {:d} opening stream for {:s}, no password{:s}\n", opened,
+                                    name.constData(), cause));
+        return false;
     }
+    return true;
+}
 
+QByteArray ZipData::readMember(const EntryInfo& entry, const QByteArray& name)
+{
+    const unz_file_info& info = entry.info;
+    if (!openCurrent(entry, name, true))
+        return {};
+    unzFile archive = handle(archive_);
     const int size = int(info.uncompressed_size);
     QByteArray bytes(size, Qt::Uninitialized);
     const int read = size > 0 ? unzReadCurrentFile(archive, bytes.data(), unsigned(size)) : 0;
@@ -348,7 +499,86 @@ QByteArray ZipData::readMember(const EntryInfo& entry, const QByteArray& name)
     return bytes;
 }
 
-QVariant ZipData::thumbnail(const EntryInfo& entry, const QByteArray& name)
+bool ZipData::openStream(int index, uint64_t& size)
+{
+    if (index < 0 || index >= count())
+        return false;
+    std::lock_guard lock(mutex_);
+    endStream();
+    EntryInfo entry;
+    const QByteArray& name = names_[size_t(index)];
+    if (!archive_ || !makeCurrent(index, entry))
+        return false;
+    const unz_file_info& info = entry.info;
+    if (info.compression_method != 0) {
+        // A compressed member is inflated whole, within the cap.
+        QByteArray bytes = readMember(entry, name);
+        if (bytes.isEmpty() && info.uncompressed_size != 0)
+            return false;
+        stream_.bytes = std::move(bytes);
+        stream_.size = uint64_t(stream_.bytes.size());
+    } else {
+        // A stored member is read where it lies, at any size: minizip names
+        // the offset of its data and checks its CRC in one pass through it.
+        if (!openCurrent(entry, name, false))
+            return false;
+        unzFile archive = handle(archive_);
+        const uint64_t offset = unzGetCurrentFileZStreamPos64(archive);
+        std::vector<char> scratch(size_t(1) << 20);
+        uint64_t read = 0;
+        int got = 0;
+        while ((got = unzReadCurrentFile(archive, scratch.data(), unsigned(scratch.size()))) > 0)
+            read += uint64_t(got);
+        const int closed = unzCloseCurrentFile(archive);
+        if (got < 0 || read != uint64_t(info.uncompressed_size)) {
+            logCritical(fmt::format("unzReadCurrentFile, error reading stream {:s} ({:d} of {:d})\n",
+                                    name.constData(), read, uint64_t(info.uncompressed_size)));
+            return false;
+        }
+        if (closed == UNZ_CRCERROR) {
+            logCritical(fmt::format("unzCloseCurrentFile, CRC error on {:s}\n", name.constData()));
+            return false;
+        }
+        stream_.file = std::make_unique<QFile>(path_);
+        if (!stream_.file->open(QIODevice::ReadOnly)) {
+            stream_ = Stream{};
+            return false;
+        }
+        stream_.offset = offset;
+        stream_.size = read;
+    }
+    stream_.open = true;
+    size = stream_.size;
+    return true;
+}
+
+qint64 ZipData::readStreamAt(uint64_t position, char* data, qint64 count)
+{
+    std::lock_guard lock(mutex_);
+    if (!stream_.open || count < 0)
+        return -1;
+    if (position >= stream_.size)
+        return 0;
+    const qint64 wanted = qint64(std::min<uint64_t>(uint64_t(count), stream_.size - position));
+    if (!stream_.file) {
+        std::copy_n(stream_.bytes.constData() + position, wanted, data);
+        return wanted;
+    }
+    if (!stream_.file->seek(qint64(stream_.offset + position)))
+        return -1;
+    const qint64 got = stream_.file->read(data, wanted);
+    return got == wanted ? got : -1;
+}
+
+void ZipData::closeStream()
+{
+    std::lock_guard lock(mutex_);
+    endStream();
+}
+
+void ZipData::endStream() { stream_ = Stream{}; }
+
+QVariant ZipData::thumbnail(const EntryInfo& entry, const QByteArray& name, const QString& key)
 {
     // Pixmaps exist only beside a GUI application object.
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -375,7 +605,7 @@ QVariant ZipData::thumbnail(const EntryInfo& entry, const QByteArray& name)
     const QPixmap pixmap = QPixmap::fromImage(image);
     if (pixmap.isNull())
         return {};
-    thumbnails_.insert(QString::fromUtf8(name), new QPixmap(pixmap), 1);
+    thumbnails_.insert(key, new QPixmap(pixmap), 1);
     return pixmap;
 }
 

@@ -17,16 +17,31 @@
 // - An entry whose name ends in "/" is a folder even when its attributes
 //   lack the folder bit (the bit is added to its attributes).
 // - Member names are only keys of the reader; nothing here uses them as
-//   paths on disk.
+//   paths on disk. A name is read from the Info-ZIP Unicode Path extra
+//   field when that field matches the stored name, else as UTF-8 when it is
+//   valid UTF-8 (whether or not the writer set the UTF-8 flag: macOS and
+//   minizip's callers leave it clear), else as code page 437, the encoding
+//   the format gives names without the flag. Distinct stored names stay
+//   distinct keys.
+// - A member is read at its own place in the central directory, not looked
+//   up by name again, so that the later of two equal names gives its own
+//   bytes and names past minizip's look-up limit are read.
+// - Only stored and deflated members are read: another method (bzip2,
+//   LZMA, ...) or an encrypted member while no password is set is refused
+//   with a line that says so, never handed on undecoded. So is a member
+//   whose sizes are kept in the ZIP64 field: minizip 1.1 does not read that
+//   field on 64-bit systems.
 
 #include <QByteArray>
 #include <QCache>
+#include <QFile>
 #include <QMap>
 #include <QPixmap>
 #include <QString>
 #include <QVariant>
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -76,33 +91,79 @@ public:
     // The value of one role for a member index; invalid outside the members.
     QVariant data(int index, int role);
 
+    // One member open for reading at any position, for a reader that takes
+    // a device: a stored member is read where it lies in the archive file,
+    // at any size (its CRC is checked in one pass when it is opened); a
+    // compressed one is inflated whole, within kMaxMemberBytes. The
+    // refusals are those of the bytes role. False, with the line that says
+    // why, when it cannot be read. One member is open at a time; opening
+    // another or closing the archive ends it.
+    bool openStream(int index, uint64_t& size);
+    // Up to count bytes at a position of the open member; 0 at or past its
+    // end, -1 on a read error.
+    qint64 readStreamAt(uint64_t position, char* data, qint64 count);
+    void closeStream();
+
     // The path given to open, empty while closed.
     const QString& archivePath() const { return path_; }
     int count() const { return int(names_.size()); }
     // The name of a member exactly as stored (folders keep their "/").
     const QByteArray& storedName(int index) const { return names_[size_t(index)]; }
+    // The name of a member as text (see the edge rules above).
+    const QString& name(int index) const { return texts_[size_t(index)]; }
     uint32_t attributes(int index) const { return attributes_[size_t(index)]; }
     const QByteArray& comment() const { return comment_; }
 
 private:
     struct EntryInfo;
+    // A member's place in the central directory (minizip's unz64_file_pos);
+    // folders the reader adds have none.
+    struct Place {
+        uint64_t directoryOffset = 0;
+        uint64_t number = 0;
+        bool inArchive = false;
+    };
+
+    // The open member: its bytes (compressed members) or the archive file
+    // and the offset of its data (stored members).
+    struct Stream {
+        bool open = false;
+        uint64_t size = 0;
+        QByteArray bytes;
+        std::unique_ptr<QFile> file;
+        uint64_t offset = 0;
+    };
 
     bool scanEntry(int& counter, std::set<QByteArray>& foldersSeen);
-    QVariant zipDataByRole(const char* name, int role);
+    // Makes the member's entry current and fetches its information.
+    bool makeCurrent(int index, EntryInfo& entry);
+    // Opens the current entry for reading, refusing (with a line) what is not
+    // read: other methods, encryption without a password, ZIP64 sizes and,
+    // when capped, more than kMaxMemberBytes.
+    bool openCurrent(const EntryInfo& entry, const QByteArray& name, bool capped);
+    void endStream();
+    void addMember(const QByteArray& stored, const QString& text, uint32_t attributes, const Place& place,
+                   int& counter);
+    QVariant zipDataByRole(int index, int role);
     QByteArray readMember(const EntryInfo& info, const QByteArray& name);
-    QVariant thumbnail(const EntryInfo& info, const QByteArray& name);
+    // The thumbnail cache is keyed by the member index (equal names are
+    // distinct members).
+    QVariant thumbnail(const EntryInfo& info, const QByteArray& name, const QString& key);
     QImage loadImage(const EntryInfo& info, const QByteArray& name);
 
     void* archive_ = nullptr; // minizip's unzFile
     std::mutex mutex_;
     std::vector<QByteArray> names_;
     std::vector<uint32_t> attributes_;
+    std::vector<QString> texts_;
+    std::vector<Place> places_;
     QMap<QString, int> nameIndex_;
     QByteArray comment_;
     QByteArray password_;
     QString path_;
     int thumbnailEdge_ = kThumbnailEdge;
     QCache<QString, QPixmap> thumbnails_;
+    Stream stream_;
 };
 
 } // namespace Pelor

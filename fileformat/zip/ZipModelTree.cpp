@@ -28,7 +28,7 @@ void ZipModelTree::BuildTree()
     std::vector<int32_t> lastChild(size_t(count) + 1, -1);
     std::vector<int32_t> chainLength(size_t(count) + 1, 0);
     for (int c = 0; c < count; ++c) {
-        QString name = QString::fromUtf8(zip_.storedName(c));
+        QString name = zip_.name(c);
         if (name.endsWith(QLatin1Char('/')) || name.endsWith(QLatin1Char('\\')))
             name.chop(1);
         const int slash = name.lastIndexOf(QLatin1Char('/'));
@@ -78,7 +78,7 @@ QString ZipModelTree::NameByIndex(const QModelIndex& index) const
 {
     if (!validId(index))
         return {};
-    return QString::fromUtf8(zip_.storedName(int(index.internalId())));
+    return zip_.name(int(index.internalId()));
 }
 
 QModelIndex ZipModelTree::index(int row, int column, const QModelIndex& parent) const
@@ -123,7 +123,7 @@ QVariant ZipModelTree::data(const QModelIndex& index, int role) const
         return {};
     const int member = int(index.internalId());
     if (role == Qt::DisplayRole) {
-        QString name = QString::fromUtf8(zip_.storedName(member));
+        QString name = zip_.name(member);
         if (name.endsWith(QLatin1Char('/')) || name.endsWith(QLatin1Char('\\')))
             name.chop(1);
         return name.mid(name.lastIndexOf(QLatin1Char('/')) + 1);

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -258,6 +259,105 @@ TEST(ZipData, DamagedMembersGiveEmptyValuesAndSayWhy)
     EXPECT_EQ(Pelor::Test::patternError(
                   zip.data(zip.indexOf(QStringLiteral("fine.png")), Pelor::ZipRoleImage).value<QImage>()),
               0);
+}
+
+struct MemberKind {
+    const char* name;  // as Python's zipfile and Info-ZIP's zipinfo read it (UTF-8)
+    const char* bytes; // nullptr: refused
+    const char* said;  // what the refusal says
+};
+
+TEST(ZipData, ReadsEveryNameEncodingAndEachMemberAtItsOwnPlaceAndRefusesWhatItCannotDecode)
+{
+    // member-kinds.zip (make_zips.py): names in code page 437 without the
+    // UTF-8 flag (Python's reading), UTF-8 with the flag, UTF-8 without it
+    // (as macOS writes; kept as UTF-8), an Info-ZIP Unicode Path field
+    // (zipinfo's reading), two code page 437 names that differ only in a
+    // high byte, each compression method Python writes, a member with the
+    // encryption flag, and two equal names.
+    const MemberKind cases[] = {
+        {"L\u00f6we.png", "cp437 oe", nullptr},
+        {"Stra\u00dfe/", nullptr, nullptr}, // the folder the reader adds
+        {"Stra\u00dfe/B\u00e4r.png", "utf-8 flagged", nullptr},
+        {"Ma\u00dfe.png", "utf-8 unflagged", nullptr},
+        {"caf\u00e9.png", "unicode path", nullptr},
+        {"\u00c7a.png", "cp437 C cedilla", nullptr},
+        {"\u00c9a.png", "cp437 E acute", nullptr},
+        {"stored.png", "stored", nullptr},
+        {"bzip2.png", nullptr, "zip member bzip2.png is compressed with method 12 (bzip2), which is not read"},
+        {"lzma.png", nullptr, "zip member lzma.png is compressed with method 14 (LZMA), which is not read"},
+        {"locked.png", nullptr, "zip member locked.png is encrypted and no password is given"},
+        {"twice.png", "first", nullptr},
+        {"twice.png", "second", nullptr},
+    };
+    ZipData zip;
+    ASSERT_TRUE(zip.open(zipFixture("member-kinds.zip")));
+    ASSERT_EQ(zip.count(), int(std::size(cases)));
+    for (int i = 0; i < zip.count(); ++i) {
+        const MemberKind& c = cases[i];
+        const QString name = QString::fromUtf8(c.name);
+        EXPECT_EQ(zip.data(i, Pelor::ZipRoleFullName).toString(), name) << i;
+        EXPECT_EQ(zip.name(i), name) << i;
+        if (name.endsWith(QLatin1Char('/')))
+            continue;
+        // Distinct names are distinct keys; of equal names the later wins.
+        EXPECT_EQ(zip.indexOf(name), name == QLatin1String("twice.png") ? 12 : i) << c.name;
+        Pelor::Test::LogCapture log("default");
+        const QByteArray bytes = zip.data(i, Pelor::ZipRoleBytes).toByteArray();
+        EXPECT_EQ(bytes, QByteArray(c.bytes)) << c.name;
+        if (c.said)
+            EXPECT_TRUE(anyLineContains(log, c.said)) << c.name;
+        else
+            EXPECT_TRUE(log.criticals().isEmpty()) << log.criticals().join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+TEST(ZipData, SaysWhyAMemberWithItsSizesInTheZip64FieldIsNotRead)
+{
+    // zip64-sizes.zip: the sizes only in the ZIP64 field, as zip -fz writes
+    // them (Python and unzip -t read the first two and find the third's CRC
+    // wrong). minizip 1.1 does not read that field on 64-bit systems and
+    // would read past the member: the reader says so rather than that the
+    // member declares 4294967295 bytes.
+    ZipData zip;
+    ASSERT_TRUE(zip.open(zipFixture("zip64-sizes.zip")));
+    ASSERT_EQ(zip.count(), 3);
+    for (const char* name : {"deflated.png", "stored.png", "crc.png"}) {
+        Pelor::Test::LogCapture log("default");
+        EXPECT_TRUE(zip.data(zip.indexOf(QString::fromUtf8(name)), Pelor::ZipRoleBytes).toByteArray().isEmpty());
+        const std::string said = std::string("zip member ") + name + " keeps its sizes in the ZIP64 field";
+        EXPECT_TRUE(anyLineContains(log, said.c_str())) << log.criticals().join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+TEST(ZipData, SaysWhenALocalHeaderDisagreesWithTheCentralDirectory)
+{
+    // disagreeing.zip: the local header of each of the first three members
+    // says another name (of the same length), method or compressed size
+    // than the central directory. The name is read as unzip -t reads it,
+    // with the central directory's (minizip compares only its length).
+    const MemberKind cases[] = {
+        {"name.png", "", nullptr},
+        {"method.png", nullptr, "error -103 opening stream for method.png, no password (its local header is"},
+        {"size.png", nullptr, "error -103 opening stream for size.png, no password (its local header is damaged"},
+        {"fine.png", "", nullptr},
+    };
+    ZipData zip;
+    ASSERT_TRUE(zip.open(zipFixture("disagreeing.zip")));
+    ASSERT_EQ(zip.count(), int(std::size(cases)));
+    for (const MemberKind& c : cases) {
+        Pelor::Test::LogCapture log("default");
+        const QByteArray bytes = zip.data(zip.indexOf(QString::fromUtf8(c.name)), Pelor::ZipRoleBytes).toByteArray();
+        EXPECT_EQ(bytes.isEmpty(), c.bytes == nullptr) << c.name;
+        if (c.said) {
+            EXPECT_TRUE(anyLineContains(log, c.said)) << log.criticals().join(QLatin1Char('\n')).toStdString();
+        } else {
+            EXPECT_EQ(Pelor::Test::crcOf(bytes), Pelor::Test::crcOf(zip.data(zip.indexOf(QStringLiteral("fine.png")),
+                                                                             Pelor::ZipRoleBytes)
+                                                                     .toByteArray()))
+                << c.name;
+        }
+    }
 }
 
 TEST(ZipData, ThumbnailsNeedAGuiApplication)

@@ -176,6 +176,50 @@ def patch_member(path, name, **fields):
     open(path, "wb").write(data)
 
 
+def rewrite_name(path, placeholder, stored, flag_or=0):
+    """Puts other name bytes of the same length in place of a member's
+    placeholder name in its local and its central header, and sets
+    general-purpose flag bits in both."""
+    assert len(placeholder) == len(stored)
+    data = bytearray(open(path, "rb").read())
+    for signature, flags, name_at in ((b"PK\x03\x04", 6, 30), (b"PK\x01\x02", 8, 46)):
+        pos = data.find(signature)
+        while pos >= 0:
+            if data[pos + name_at:pos + name_at + len(placeholder)] == placeholder:
+                data[pos + name_at:pos + name_at + len(stored)] = stored
+                struct.pack_into("<H", data, pos + flags, struct.unpack_from("<H", data, pos + flags)[0] | flag_or)
+                break
+            pos = data.find(signature, pos + 4)
+        else:
+            raise SystemExit("member not found: %r" % placeholder)
+    open(path, "wb").write(data)
+
+
+def unicode_path(text, stored):
+    """The Info-ZIP Unicode Path extra field of a stored name."""
+    body = b"\x01" + struct.pack("<I", zlib.crc32(stored)) + text.encode("utf-8")
+    return struct.pack("<HH", 0x7075, len(body)) + body
+
+
+def zip64_sizes_zip(path, members):
+    """An archive whose members keep their sizes only in the ZIP64 extended
+    information field of both headers (the 32-bit fields hold 0xFFFFFFFF),
+    as Info-ZIP's zip -fz and writers that always use ZIP64 leave them;
+    offsets stay 32-bit. members: (name, data, method, crc or None)."""
+    out, central = bytearray(), bytearray()
+    for name, data, method, crc in members:
+        packed = data if method == zipfile.ZIP_STORED else zlib.compress(data, 9)[2:-4]
+        crc = zlib.crc32(data) if crc is None else crc
+        extra = struct.pack("<HHQQ", 1, 16, len(data), len(packed))
+        offset = len(out)
+        out += struct.pack("<IHHHHHIIIHH", 0x04034B50, 45, 0, method, 0, 0x2164, crc, 0xFFFFFFFF, 0xFFFFFFFF,
+                           len(name), len(extra)) + name + extra + packed
+        central += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 45, 45, 0, method, 0, 0x2164, crc, 0xFFFFFFFF,
+                               0xFFFFFFFF, len(name), len(extra), 0, 0, 0, 0o644 << 16, offset) + name + extra
+    end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, len(members), len(members), len(central), len(out), 0)
+    open(path, "wb").write(bytes(out + central + end))
+
+
 def tiff_gray(width, height, pixels):
     """An uncompressed little-endian 8-bit grey TIFF of one strip: a sound
     picture the format manager's TIFF format reads."""
@@ -294,6 +338,76 @@ def main():
     patch_member(bad, "bomb.png", uncompressed=300 << 20)
     patch_member(bad, "short.png", uncompressed=2 * len(pattern_png))
     patch_member(bad, "crc.png", crc=0x12345678)
+
+    # Member names in every encoding, every compression method, an
+    # encrypted member and two equal names, each member holding its own
+    # bytes.
+    kinds = os.path.join(OUT, "member-kinds.zip")
+    # Names written later over placeholders of their length: code page 437
+    # without the UTF-8 flag, and UTF-8 without the flag as macOS writes it.
+    renamed = [("L\u00f6we.png", "cp437", b"cp437 oe"), ("Ma\u00dfe.png", "utf-8", b"utf-8 unflagged"),
+               ("\u00c7a.png", "cp437", b"cp437 C cedilla"), ("\u00c9a.png", "cp437", b"cp437 E acute")]
+    placeholders = []
+    for i, (text, encoding, _) in enumerate(renamed):
+        stored = text.encode(encoding)
+        placeholders.append((("%d" % i).ljust(len(stored) - 4, "_").encode() + b".png", stored))
+    upath = member("caf_.png", b"unicode path", zipfile.ZIP_STORED)
+    upath[0].extra = unicode_path("caf\u00e9.png", b"caf_.png")
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")  # the equal names
+        write_zip(kinds, [
+            member(placeholders[0][0].decode(), renamed[0][2]),
+            member("Stra\u00dfe/B\u00e4r.png", b"utf-8 flagged"),
+            member(placeholders[1][0].decode(), renamed[1][2]),
+            upath,
+            member(placeholders[2][0].decode(), renamed[2][2]),
+            member(placeholders[3][0].decode(), renamed[3][2]),
+            member("stored.png", b"stored", zipfile.ZIP_STORED),
+            member("bzip2.png", b"bzip2", zipfile.ZIP_BZIP2),
+            member("lzma.png", b"lzma", zipfile.ZIP_LZMA),
+            member("locked.png", b"locked", zipfile.ZIP_STORED),
+            member("twice.png", b"first"),
+            member("twice.png", b"second"),
+        ])
+    for placeholder, stored in placeholders:
+        rewrite_name(kinds, placeholder, stored)
+    rewrite_name(kinds, b"locked.png", b"locked.png", flag_or=1)
+    with zipfile.ZipFile(kinds) as z:
+        # Python reads a name without the UTF-8 flag as code page 437.
+        assert [i.filename for i in z.infolist()][:6] == [
+            "L\u00f6we.png", "Stra\u00dfe/B\u00e4r.png", "Ma\u251c\u0192e.png", "caf_.png", "\u00c7a.png",
+            "\u00c9a.png"]
+
+    # Local headers that disagree with the central directory: another name,
+    # another method, another size (Python's reader refuses the first and
+    # the third, unzip -t reads the first with a warning).
+    disagreeing = os.path.join(OUT, "disagreeing.zip")
+    write_zip(disagreeing, [
+        member("name.png", pattern_png),
+        member("method.png", pattern_png),
+        member("size.png", pattern_png),
+        member("fine.png", pattern_png),
+    ])
+    data = bytearray(open(disagreeing, "rb").read())
+    with zipfile.ZipFile(io.BytesIO(bytes(data))) as z:
+        name_at = z.getinfo("name.png").header_offset
+        method_at = z.getinfo("method.png").header_offset
+        size_at = z.getinfo("size.png").header_offset
+    data[name_at + 30:name_at + 38] = b"NAME.png"
+    struct.pack_into("<H", data, method_at + 8, 0)
+    struct.pack_into("<I", data, size_at + 22, 1)
+    open(disagreeing, "wb").write(bytes(data))
+
+    zip64 = os.path.join(OUT, "zip64-sizes.zip")
+    zip64_sizes_zip(zip64, [
+        (b"deflated.png", b"deflated " * 20, zipfile.ZIP_DEFLATED, None),
+        (b"stored.png", b"stored " * 20, zipfile.ZIP_STORED, None),
+        (b"crc.png", b"wrong crc " * 20, zipfile.ZIP_DEFLATED, 0x12345678),
+    ])
+    with zipfile.ZipFile(zip64) as z:
+        assert [(i.filename, i.file_size) for i in z.infolist()] == [
+            ("deflated.png", 180), ("stored.png", 140), ("crc.png", 200)]
+        assert z.read("deflated.png") == b"deflated " * 20 and z.read("stored.png") == b"stored " * 20
 
     # What Python's reader sees in the sound archives: name, size and CRC-32
     # of every member, one tab-separated line each.

@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <zlib.h>
+
 #include <gtest/gtest.h>
 
 // Names of this file, apart from those of the files it is compiled with.
@@ -155,6 +157,7 @@ struct LocalMember {
     QByteArray name;
     int method;
     QByteArray data;
+    int extraLength;
 };
 
 // Walks the local headers from the start of the file (sizes from the
@@ -173,7 +176,8 @@ std::vector<LocalMember> localMembers(const QByteArray& zip)
         const qsizetype dataAt = at + 30 + nameLength + extraLength;
         if (dataAt + qsizetype(compressed) > zip.size())
             break;
-        members.push_back({zip.mid(at + 30, nameLength), method, zip.mid(dataAt, qsizetype(compressed))});
+        members.push_back(
+            {zip.mid(at + 30, nameLength), method, zip.mid(dataAt, qsizetype(compressed)), extraLength});
         at = dataAt + qsizetype(compressed);
     }
     return members;
@@ -206,15 +210,24 @@ TEST(FileFormatODI, SavesThreeMembersThroughASaveFileAndLoadsThemBack)
     }
     QFile saved(path);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    const std::vector<LocalMember> members = localMembers(saved.readAll());
+    const QByteArray bytes = saved.readAll();
+    // Where file(1)'s magic looks for an OpenDocument package.
+    EXPECT_EQ(bytes.mid(30, 8), QByteArray("mimetype"));
+    EXPECT_EQ(bytes.mid(38, 40), QByteArray("application/vnd.oasis.opendocument.image"));
+    const std::vector<LocalMember> members = localMembers(bytes);
     ASSERT_EQ(members.size(), 3u);
-    EXPECT_EQ(members[0].name, QByteArray("content.xml"));
-    EXPECT_EQ(members[0].method, 8);
-    EXPECT_EQ(members[1].name, QByteArray("Background.png"));
-    EXPECT_EQ(members[1].method, 0);
-    EXPECT_TRUE(members[1].data.startsWith("\x89PNG"));
-    EXPECT_EQ(members[2].name, QByteArray("mimetype"));
-    EXPECT_EQ(members[2].method, 8);
+    // The OpenDocument package rule: "mimetype" first, stored, without an
+    // extra field, so that the type stands at offset 38 of the file (where
+    // file(1) looks for it).
+    EXPECT_EQ(members[0].name, QByteArray("mimetype"));
+    EXPECT_EQ(members[0].method, 0);
+    EXPECT_EQ(members[0].extraLength, 0);
+    EXPECT_EQ(members[0].data, QByteArray("application/vnd.oasis.opendocument.image"));
+    EXPECT_EQ(members[1].name, QByteArray("content.xml"));
+    EXPECT_EQ(members[1].method, 8);
+    EXPECT_EQ(members[2].name, QByteArray("Background.png"));
+    EXPECT_EQ(members[2].method, 0);
+    EXPECT_TRUE(members[2].data.startsWith("\x89PNG"));
     EXPECT_EQ(FileFormatODI::ContentXml().size(), 431);
 
     saved.close();
@@ -223,6 +236,114 @@ TEST(FileFormatODI, SavesThreeMembersThroughASaveFileAndLoadsThemBack)
     Pelor::Document::MetaData::ptr noMetadata;
     ASSERT_TRUE(odi.LoadPlane(&saved, loaded, profile, noMetadata, nullptr, nullptr)) << odi.m_error.toStdString();
     EXPECT_EQ(Pelor::Test::Png::planeRgba16(loaded), expectedRgba16(3, 2));
+}
+
+// A package of mimetype, content.xml and an image member written by hand:
+// the image member holds the PNG followed by `padding` zero bytes (a hole
+// of the file, so that a member past the zip reader's cap costs no disk),
+// stored or deflated, with its CRC or a wrong one.
+struct LargeMemberCase {
+    const char* what;
+    int method;        // 0 stored, 8 deflated
+    qint64 padding;    // zero bytes after the PNG's end
+    bool wrongCrc;
+    bool loads;
+    const char* error; // the error text when it does not load
+};
+
+bool writePackage(const QString& path, const QByteArray& png, const LargeMemberCase& c)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray central;
+    int members = 0;
+    const auto le16 = [](QByteArray& b, int v) { b.append(char(v & 0xFF)).append(char(v >> 8 & 0xFF)); };
+    const auto le32 = [](QByteArray& b, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b.append(char(v >> (8 * i) & 0xFF));
+    };
+    const auto add = [&](const QByteArray& name, const QByteArray& head, qint64 padding, int method, bool wrongCrc) {
+        uLong crc = crc32(0L, reinterpret_cast<const Bytef*>(head.constData()), uInt(head.size()));
+        // The zeros' CRC one mebibyte at a time (the padding is whole
+        // mebibytes), joined by zlib.
+        const QByteArray zeros(1 << 20, '\0');
+        const uLong zerosCrc = crc32(0L, reinterpret_cast<const Bytef*>(zeros.constData()), uInt(zeros.size()));
+        for (qint64 left = padding; left > 0; left -= zeros.size())
+            crc = crc32_combine(crc, zerosCrc, zeros.size());
+        if (wrongCrc)
+            crc ^= 1;
+        const qint64 size = head.size() + padding;
+        QByteArray data = head;
+        if (method == 8) {
+            // Raw deflate: zlib's stream without its 2-byte header and Adler-32.
+            data = qCompress(head).mid(4 + 2);
+            data.chop(4);
+        }
+        const qint64 stored = method == 8 ? data.size() : size;
+        const uint32_t offset = uint32_t(file.pos());
+        QByteArray header;
+        le32(header, 0x04034b50), le16(header, 20), le16(header, 0), le16(header, method), le16(header, 0),
+            le16(header, 0x21), le32(header, uint32_t(crc)), le32(header, uint32_t(stored)),
+            le32(header, uint32_t(size)), le16(header, int(name.size())), le16(header, 0);
+        file.write(header + name + data);
+        if (method == 0 && padding > 0)
+            file.resize(file.pos() + padding), file.seek(file.size());
+        le32(central, 0x02014b50), le16(central, 20), le16(central, 20), le16(central, 0), le16(central, method),
+            le16(central, 0), le16(central, 0x21), le32(central, uint32_t(crc)), le32(central, uint32_t(stored)),
+            le32(central, uint32_t(size)), le16(central, int(name.size())), le16(central, 0), le16(central, 0),
+            le16(central, 0), le16(central, 0), le32(central, 0), le32(central, offset);
+        central += name;
+        ++members;
+    };
+    add("mimetype", "application/vnd.oasis.opendocument.image", 0, 0, false);
+    add("content.xml", FileFormatODI::ContentXml(), 0, 0, false);
+    add("Background.png", png, c.padding, c.method, c.wrongCrc);
+    const uint32_t centralAt = uint32_t(file.pos());
+    QByteArray end;
+    le32(end, 0x06054b50), le16(end, 0), le16(end, 0), le16(end, members), le16(end, members),
+        le32(end, uint32_t(central.size())), le32(end, centralAt), le16(end, 0);
+    return file.write(central + end) == central.size() + end.size();
+}
+
+TEST(FileFormatODI, LoadsAStoredImageMemberOfAnySizeAndRefusesADamagedOne)
+{
+    // A 16-bit picture of 48 megapixels saves a PNG member above the zip
+    // reader's cap of 256 MiB (whole members it holds in memory): the
+    // package writer stores that member, and it is read where it lies.
+    const qint64 pastTheCap = qint64(Pelor::ZipData::kMaxMemberBytes) + (1 << 20);
+    const LargeMemberCase cases[] = {
+        {"stored", 0, 0, false, true, ""},
+        {"stored past the cap", 0, pastTheCap, false, true, ""},
+        {"stored, CRC wrong", 0, 0, true, false, "Can not read image member 'Background.png'!"},
+        {"deflated", 8, 0, false, true, ""},
+        {"deflated, CRC wrong", 8, 0, true, false, "Can not read image member 'Background.png'!"},
+    };
+    QByteArray png;
+    {
+        OdiArchive archive;
+        archive.Open(fixture("standard.odi"));
+        png = archive.Data().data(archive.IndexOfMember("Background.png"), Pelor::ZipRoleBytes).toByteArray();
+        ASSERT_TRUE(png.startsWith("\x89PNG"));
+    }
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const LargeMemberCase& c : cases) {
+        const QString path = dir.filePath(QStringLiteral("large.odi"));
+        ASSERT_TRUE(writePackage(path, png, c)) << c.what;
+        FileFormatODI odi;
+        QFile file(path);
+        PixelPlane plane;
+        Pelor::CMM::cProfile::ptr_t profile;
+        Pelor::Document::MetaData::ptr noMetadata;
+        EXPECT_EQ(odi.LoadPlane(&file, plane, profile, noMetadata, nullptr, nullptr), c.loads) << c.what;
+        if (c.loads)
+            EXPECT_EQ(Pelor::Test::Png::planeRgba16(plane), expectedRgba16(3, 2)) << c.what;
+        else
+            EXPECT_EQ(odi.m_error.toStdString(), c.error) << c.what;
+        file.close();
+        QFile::remove(path);
+    }
 }
 
 TEST(FileFormatODI, SaveFailsOnAFileThatCannotBeWritten)
