@@ -446,7 +446,7 @@ TEST(SignPanel, TheOutlineFlagShownReadsBackUntilAColourIsPicked)
         EXPECT_EQ(back.outline, c.outline) << c.colour.alpha();
         EXPECT_EQ(f.signGlowFrame->isEnabled(), c.outline) << c.outline << " " << c.colour.alpha();
         // A colour picked decides from then on.
-        for (const QColor picked : {QColor(200, 0, 0), QColor(200, 0, 0, 0)}) {
+        for (const QColor& picked : {QColor(200, 0, 0), QColor(200, 0, 0, 0)}) {
             f.signBackground->setColor(picked);
             panel.getOptions(back);
             EXPECT_EQ(back.outline, picked.alpha() != 0) << c.outline;
