@@ -54,12 +54,19 @@ CMM::cProfile::ptr_t jpegProfile(const JpegFileStruct& jpeg, const ContainerNode
 }
 
 // Logs damaged or truncated data the decoder went over (libjpeg fills what
-// is missing) and notes it as damage.
+// is missing) and an Adobe colour transform it does not know, and notes
+// them as damage.
 void jpegWarnDamaged(JpegFileStruct& jpeg, QIODevice* device)
 {
+    const auto* file = qobject_cast<const QFileDevice*>(device);
+    const QString transform = jpeg.TransformWarning();
+    if (!transform.isEmpty()) {
+        qCWarning(logCategory(), "FileFormatJpeg: in \"%s\": %s",
+                  file ? qUtf8Printable(visibleText(file->fileName())) : "(memory)", qUtf8Printable(transform));
+        jpeg.NoteDamage(transform);
+    }
     if (!jpeg.Damaged())
         return;
-    const auto* file = qobject_cast<const QFileDevice*>(device);
     qCWarning(logCategory(), "FileFormatJpeg: damaged or truncated JPEG data in \"%s\": %s",
               file ? qUtf8Printable(visibleText(file->fileName())) : "(memory)", qUtf8Printable(jpeg.WarningText()));
     jpeg.NoteDamage(QStringLiteral("damaged or truncated JPEG data: %1").arg(jpeg.WarningText()));

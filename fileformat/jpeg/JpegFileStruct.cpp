@@ -406,6 +406,17 @@ QString JpegFileStruct::WarningText() const
     return Damaged() ? QStringLiteral("Premature end of JPEG file") : QString();
 }
 
+QString JpegFileStruct::TransformWarning() const
+{
+    if (!m_decompress || m_errorManager.transformWarning[0] == 0)
+        return QString();
+    // The library then takes three components for YCbCr and four for YCCK.
+    const QString space = m_decompress->jpeg_color_space == JCS_YCCK ? QStringLiteral("YCCK") : QStringLiteral("YCbCr");
+    return QStringLiteral("the Adobe segment's colour transform is unknown (%1): the components are read as %2, "
+                          "and the colours may be wrong")
+        .arg(QString::fromLatin1(m_errorManager.transformWarning), space);
+}
+
 void JpegFileStruct::ReadPlane(DataStorage::PixelPlane& plane, int scaleDenominator, bool withAlpha,
                                quint16 orientation, DataStorage::ProgressData* progress)
 {
@@ -446,8 +457,8 @@ void JpegFileStruct::ReadPlane(DataStorage::PixelPlane& plane, int scaleDenomina
     plane.swap(decoded);
     if (model == 0)
         throwFormatError("Unsupported color space!",
-                         QStringLiteral("the JPEG colour space %1 of %2")
-                             .arg(int(m_decompress->jpeg_color_space))
+                         QStringLiteral("the JPEG frame has %1, and no colour space but grey (1), RGB (3) and "
+                                        "CMYK (4) is read")
                              .arg(countOf(m_decompress->num_components, "component", "components")));
 
     // Rows are collected per band of tiles and stored into them on a thread

@@ -15,7 +15,9 @@
 // that is not JPEG). Fatal errors return through the C shim (JpegShim.c),
 // never by unwinding C++ frames. A stream that ends early, or whose data is
 // corrupt, decodes with the library's fill for the missing part; Damaged()
-// then tells, and WarningText() gives the library's first warning.
+// then tells, and WarningText() gives the library's first warning. An
+// unknown Adobe colour transform code is no damage to the data:
+// TransformWarning() tells it apart.
 // ReadPlane refuses a header above 300000 pixels a side or 2^30 pixels with
 // "Damaged file!" before anything is allocated, and the library's working
 // memory is capped at 1 GiB (a larger demand is the library's memory error).
@@ -191,6 +193,10 @@ public:
     // first warning then.
     bool Damaged() const;
     QString WarningText() const;
+    // After ReadHeader, for an Adobe segment whose colour transform code the
+    // library does not know: what the components are read as, in words
+    // ("the Adobe segment's ... read as YCbCr ..."); empty otherwise.
+    QString TransformWarning() const;
 
     // Writing: the caller sets image_width, image_height, input_components
     // and in_color_space on m_compress first.

@@ -16,12 +16,20 @@ static void pelor_error_exit(j_common_ptr cinfo)
 }
 
 /* Warnings are counted and the first is kept; trace messages are dropped.
+ * The header's label warnings are no damage to the data (see the header).
  * Nothing is printed. */
 static void pelor_emit_message(j_common_ptr cinfo, int level)
 {
     PelorJpegError* error = (PelorJpegError*)cinfo->err;
     if (level >= 0)
         return;
+    if (error->pub.msg_code == JWRN_JFIF_MAJOR)
+        return;
+    if (error->pub.msg_code == JWRN_ADOBE_XFORM) {
+        if (error->transformWarning[0] == 0)
+            error->pub.format_message(cinfo, error->transformWarning);
+        return;
+    }
     if (error->warnings == 0)
         error->pub.format_message(cinfo, error->firstWarning);
     if (error->warnings < 0x7FFFFFFF)
@@ -40,6 +48,7 @@ static void pelor_init_error(PelorJpegError* error)
     error->message[0] = 0;
     error->firstWarning[0] = 0;
     error->warnings = 0;
+    error->transformWarning[0] = 0;
 }
 
 static void pelor_scan_limit(j_common_ptr cinfo)

@@ -8,7 +8,11 @@
  * only through the pelor_jpeg_owner_* functions, which never throw.
  *
  * Warnings (corrupt or missing data) do not stop decoding: they are counted
- * and the first one is kept as text. A source that ends early reads a fake
+ * and the first one is kept as text. Two warnings are about the header's
+ * labels, not about the data: an unknown Adobe colour transform code (the
+ * library then takes the components for YCbCr or YCCK) is kept apart as
+ * text, and an unknown JFIF revision (the segment reads as revision 1's) is
+ * dropped as the trace messages are. A source that ends early reads a fake
  * end-of-image marker and counts as having hit the end. A progressive stream
  * of more than PELOR_JPEG_MAX_SCANS scans is a fatal error ("Too many scans
  * in JPEG stream"): each scan costs a pass over the whole coefficient
@@ -30,6 +34,7 @@ typedef struct PelorJpegError {
     char message[JMSG_LENGTH_MAX];
     char firstWarning[JMSG_LENGTH_MAX];
     int warnings;
+    char transformWarning[JMSG_LENGTH_MAX]; /* empty without one */
 } PelorJpegError;
 
 typedef struct PelorJpegSource {

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,92 @@ TEST(JpegRead, TruncatedStreamLoadsWithAWarningNamingTheFile)
     header.setData(J::readFile(J::fixturePath("size-70x66.jpg")).left(100));
     EXPECT_FALSE(format.LoadPlane(&header, plane, profile, noMetadata, nullptr, nullptr));
     EXPECT_FALSE(format.m_error.isEmpty());
+}
+
+// The header's labels against the data: an unknown JFIF revision reads as
+// revision 1 and is no damage; an Adobe colour transform code the library
+// does not know is told as what the components are read as (libjpeg takes
+// three for YCbCr, four for YCCK), not as damaged data; a frame of a
+// component count that names no colour space is refused in those words.
+// The files are the ImageMagick fixtures with one header byte changed, so
+// where the library falls back on what the file held the pixels are the
+// fixture's ImageMagick decode.
+TEST(JpegRead, HeaderLabelsAreToldApartFromDamagedData)
+{
+    Pelor::Test::coreApplication();
+    const QByteArray unknownAdobe("\xFF\xEE\x00\x0E"
+                                  "Adobe\x00\x64\x00\x00\x00\x00\x02",
+                                  16);
+    struct Row {
+        const char* what;
+        J::Fixture fixture;
+        std::function<void(QByteArray&)> patch;
+        const char* warning; // empty: none
+        bool samePixels;     // as the fixture's decode
+    };
+    const std::vector<Row> rows = {
+        {"JFIF revision 2.01", {"gray-37x23.jpg", 37, 23, "gray"}, [](QByteArray& b) { b[11] = 2; }, "", true},
+        {"Adobe transform 2 over three components",
+         {"rgb-37x23.jpg", 37, 23, "rgb"},
+         [&](QByteArray& b) { b.replace(2, 18, unknownAdobe); }, // in place of the JFIF segment
+         "the Adobe segment's colour transform is unknown (Unknown Adobe color transform code 2): the components "
+         "are read as YCbCr, and the colours may be wrong",
+         true},
+        {"Adobe transform 1 over four components",
+         {"cmyk-20x12.jpg", 20, 12, "cmyk"},
+         [](QByteArray& b) { b[17] = 1; },
+         "the Adobe segment's colour transform is unknown (Unknown Adobe color transform code 1): the components "
+         "are read as YCCK, and the colours may be wrong",
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        QByteArray bytes = J::readFile(J::fixturePath(row.fixture.name));
+        ASSERT_FALSE(bytes.isEmpty());
+        row.patch(bytes);
+        QBuffer buffer;
+        buffer.setData(bytes);
+        FileFormatJpeg format;
+        PixelPlane plane;
+        cProfile::ptr_t profile;
+        Pelor::Document::MetaData::ptr noMetadata;
+        ASSERT_TRUE(format.LoadPlane(&buffer, plane, profile, noMetadata, nullptr, nullptr))
+            << format.m_error.toStdString();
+        if (*row.warning) {
+            EXPECT_EQ(format.m_warnings, QStringList{QString::fromUtf8(row.warning)});
+        } else {
+            EXPECT_TRUE(format.m_warnings.isEmpty()) << format.m_warnings.join('\n').toStdString();
+        }
+        if (row.samePixels) {
+            EXPECT_EQ(J::planeBytes(plane, setOfKind(row.fixture.kind)), J::reference(row.fixture));
+        }
+    }
+
+    // Two components: the library's colour space is unknown.
+    QBuffer two;
+    two.open(QIODevice::WriteOnly);
+    {
+        JpegFileStruct jpeg(&two, JpegFileStruct::ForWriting{});
+        jpeg.m_compress->image_width = 8;
+        jpeg.m_compress->image_height = 8;
+        jpeg.m_compress->input_components = 2;
+        jpeg.m_compress->in_color_space = JCS_UNKNOWN;
+        jpeg.SetDefaults();
+        jpeg.StartCompress(true);
+        std::vector<unsigned char> line(16, 100);
+        unsigned char* lines[1] = {line.data()};
+        for (int y = 0; y < 8; ++y)
+            jpeg.WriteScanlines(lines, 1);
+        jpeg.FinishCompress();
+    }
+    two.close();
+    FileFormatJpeg format;
+    PixelPlane plane;
+    cProfile::ptr_t profile;
+    Pelor::Document::MetaData::ptr noMetadata;
+    EXPECT_FALSE(format.LoadPlane(&two, plane, profile, noMetadata, nullptr, nullptr));
+    EXPECT_EQ(format.m_error, "Unsupported color space! (the JPEG frame has 2 components, and no colour space but "
+                              "grey (1), RGB (3) and CMYK (4) is read)");
 }
 
 TEST(JpegRead, ForeignDataAndOversizedHeaders)
