@@ -14,6 +14,7 @@
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/RowStrips.h"
 #include "fileformat/core/FileSaveOptionsJpeg.h"
+#include "fileformat/core/ScreenResolution.h"
 #include "fileformat/jpeg/JpegFileStruct.h"
 #include "fileformat/png/PngSoftware.h"
 #include "cmm/planes/QImageConversion.h"
@@ -30,6 +31,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace Pelor::Document::FileFormat {
@@ -63,13 +65,6 @@ void jpegWarnDamaged(JpegFileStruct& jpeg, QIODevice* device)
     qCWarning(logCategory(), "FileFormatJpeg: damaged or truncated JPEG data in \"%s\": %s",
               file ? qUtf8Printable(visibleText(file->fileName())) : "(memory)", qUtf8Printable(jpeg.WarningText()));
     jpeg.NoteDamage(QStringLiteral("damaged or truncated JPEG data: %1").arg(jpeg.WarningText()));
-}
-
-int screenResolution()
-{
-    if (auto* app = qobject_cast<PelorApplication*>(QCoreApplication::instance()))
-        return app->settingsGroup(QStringLiteral("Units")).value(QStringLiteral("ScreenResolution"), 72).toInt();
-    return 72;
 }
 
 
@@ -504,16 +499,16 @@ JpegSaveTexts jpegSaveTexts(const FileSaveOptionsJpeg& job)
 {
     JpegSaveTexts texts;
     texts.exifOn = (job.m_capabilities & eFeature::ExifIptc) && (job.m_usedFeatures & eFeature::ExifIptc);
-    texts.xResolution = screenResolution();
+    texts.xResolution = screenResolutionSetting();
     texts.yResolution = texts.xResolution;
     const MetaData::ptr& metadata = job.m_metadata;
     const MetaDataSection::ptr& std = metadata ? metadata->GetSection("/STD") : MetaDataSection::NullHandle();
     if (!std)
         return texts;
-    if (std->HasValue("XResolution") && std->HasValue("YResolution") && std->HasValue("ResolutionUnit")) {
-        texts.xResolution = std->GetValue("XResolution").toDouble();
-        texts.yResolution = std->GetValue("YResolution").toDouble();
-        texts.unit = std->GetValue("ResolutionUnit").toUInt();
+    if (const std::optional<StoredResolution> r = storedResolution(metadata)) {
+        texts.xResolution = r->x;
+        texts.yResolution = r->y;
+        texts.unit = r->unit;
     }
     if (texts.exifOn)
         texts.creation = std->GetValue("CreationDate").toDateTime();
@@ -535,13 +530,23 @@ void jpegStartCompression(JpegFileStruct& jpeg, const DataStorage::PixelPlane& p
     jpeg.m_compress->optimize_coding = TRUE;
     jpeg.SetQuality(int(std::min(quality, 100u)));
     jpeg.m_compress->write_Adobe_marker = TRUE;
+    // To the nearest whole value (a PNG's 11,811 per metre is 299.9994 per
+    // inch: 300, not 299); no unit (an aspect ratio) as the density unit 0
+    // with the ratio in two 16-bit values.
     const auto density = [](double value) {
-        const double whole = std::trunc(value);
+        const double whole = std::round(value);
         return whole >= 1.0 && whole <= 65535.0 ? UINT16(whole) : UINT16(72);
     };
-    jpeg.m_compress->density_unit = texts.unit == 2 ? 1 : 2;
-    jpeg.m_compress->X_density = density(texts.xResolution);
-    jpeg.m_compress->Y_density = density(texts.yResolution);
+    const auto [ratioX, ratioY] = wholeAspectRatio(texts.xResolution, texts.yResolution, 65535);
+    if (texts.unit == 1 && ratioX != 0) {
+        jpeg.m_compress->density_unit = 0;
+        jpeg.m_compress->X_density = UINT16(ratioX);
+        jpeg.m_compress->Y_density = UINT16(ratioY);
+    } else {
+        jpeg.m_compress->density_unit = texts.unit == 3 ? 2 : 1;
+        jpeg.m_compress->X_density = density(texts.xResolution);
+        jpeg.m_compress->Y_density = density(texts.yResolution);
+    }
     jpeg.StartCompress(true);
 }
 

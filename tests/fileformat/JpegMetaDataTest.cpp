@@ -508,8 +508,15 @@ TEST(JpegMetaDataSave, JfifDensityFromTheStandardSection)
         uint16_t wantX, wantY;
     };
     const Case cases[] = {
-        {"per centimetre", 118.9, 40.0, 3, 2, 118, 40},
-        {"other unit counts as centimetre", 10.0, 10.0, 1, 2, 10, 10},
+        // The nearest whole density: a PNG's 11,811 and 5,906 per metre are
+        // 299.9994 and 150.0124 per inch, which Pillow's info["dpi"] read as
+        // 299 and 150 when truncated.
+        {"per centimetre", 118.9, 40.0, 3, 2, 119, 40},
+        {"per inch from per metre", 11811 * 0.0254, 5906 * 0.0254, 2, 1, 300, 150},
+        // No unit: the aspect ratio as the density unit 0, not per centimetre.
+        {"no unit", 1.0, 2.0, 1, 0, 1, 2},
+        {"no unit, not whole", 1.5, 3.0, 1, 0, 32768, 65535},
+        {"unknown unit", 10.0, 20.0, 4, 1, 72, 72},
         // 16-bit densities: out of range and NaN give 72 instead of a wrapped value.
         {"too large", 70000.0, 300.0, 2, 1, 72, 300},
         {"NaN and negative", nan, -5.0, 2, 1, 72, 72},
