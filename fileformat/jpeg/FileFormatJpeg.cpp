@@ -132,7 +132,10 @@ bool jpegReadMetadata(JpegFileStruct& jpeg, const ContainerNode::ptr& root)
             if (x.isValid() && y.isValid() && unit.isValid()) {
                 const int u = unit.toInt();
                 const double xr = x.toDouble(), yr = y.toDouble();
-                if ((u == 2 || u == 3) && xr > 0.0 && yr > 0.0) {
+                // No unit (an aspect ratio) where no JFIF density says more.
+                const bool sized = u == 2 || u == 3;
+                if ((sized || (u == 1 && !jpeg.m_jfifDensity)) && xr > 0.0 && yr > 0.0 && std::isfinite(xr) &&
+                    std::isfinite(yr)) {
                     jpeg.m_xResolution = xr;
                     jpeg.m_yResolution = yr;
                     jpeg.m_resolutionUnit = u;
@@ -310,7 +313,9 @@ bool FileFormatJpeg::LoadMetaInfo(QIODevice* device, const MetaData::ptr& metada
         JpegFileStruct jpeg(device);
         if (jpeg.ReadHeader(true, true) != 1)
             return false;
-        // The resolution comes from the Exif block or stays 72 per inch.
+        // The resolution as the load reads it: the JFIF density, the Exif
+        // block over it.
+        jpeg.ReadResolution();
         ContainerNode::ptr root = ContainerNode::Create();
         if (!jpegReadMetadata(jpeg, root))
             return false;

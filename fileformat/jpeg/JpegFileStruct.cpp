@@ -477,6 +477,7 @@ void JpegFileStruct::ReadResolution()
 {
     m_xResolution = m_yResolution = screenResolutionSetting();
     m_resolutionUnit = 2;
+    m_jfifDensity = false;
     if (!m_decompress || !m_decompress->saw_JFIF_marker || m_decompress->X_density == 0 ||
         m_decompress->Y_density == 0)
         return;
@@ -485,6 +486,7 @@ void JpegFileStruct::ReadResolution()
         m_xResolution = m_decompress->X_density;
         m_yResolution = m_decompress->Y_density;
         m_resolutionUnit = m_decompress->density_unit == 0 ? 1 : m_decompress->density_unit == 1 ? 2 : 3;
+        m_jfifDensity = true;
     }
 }
 

@@ -236,6 +236,8 @@ public:
     double m_xResolution = 72.0;
     double m_yResolution = 72.0;
     int m_resolutionUnit = 2;
+    // Whether the resolution is the JFIF density's (ReadResolution).
+    bool m_jfifDensity = false;
     quint16 m_orientation = 1;
     QString m_model;
     QString m_make;
