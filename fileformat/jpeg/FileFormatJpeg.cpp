@@ -5,7 +5,6 @@
 #include "fileformat/core/StoredText.h"
 
 #include "app/CountWords.h"
-#include "app/PelorApplication.h"
 #include "app/VisibleText.h"
 #include "cmm/planes/Thumbnail.h"
 #include "cmm/profile/ProfileMatch.h"
@@ -23,7 +22,6 @@
 #include "fileformat/metadata/TagsFileStruct.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileDevice>
 #include <QIODevice>

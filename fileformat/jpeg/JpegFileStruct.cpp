@@ -6,7 +6,6 @@
 #include "fileformat/core/StoredText.h"
 
 #include "app/CountWords.h"
-#include "app/PelorApplication.h"
 #include "cmm/planes/QImageConversion.h"
 #include "cmm/planes/Thumbnail.h"
 #include "datastorage/core/ProgressData.h"
@@ -24,7 +23,6 @@
 
 #include <QBuffer>
 
-#include <QCoreApplication>
 #include <QIODevice>
 
 #include <algorithm>

@@ -3,14 +3,12 @@
 
 #include "fileformat/png/FileFormatPNG.h"
 
-#include "app/PelorApplication.h"
 #include "cmm/planes/Thumbnail.h"
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/FileSaveOptionsPNG.h"
 #include "fileformat/core/ScreenResolution.h"
 #include "fileformat/png/PngFileStruct.h"
 
-#include <QCoreApplication>
 #include <QIODevice>
 
 #include <cmath>
