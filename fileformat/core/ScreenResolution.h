@@ -59,7 +59,8 @@ inline std::optional<StoredResolution> storedResolution(const MetaData::ptr& met
 
 // An aspect ratio x : y in two whole numbers of at most `limit` each, for
 // formats that store it in integers: as they are when both are whole and fit,
-// else scaled so the larger is `limit`; {0, 0} when it cannot be kept.
+// else scaled so the larger is `limit` (the smaller at least 1, the nearest
+// the field holds); {0, 0} for values that are no ratio.
 inline std::pair<uint32_t, uint32_t> wholeAspectRatio(double x, double y, uint32_t limit)
 {
     if (!(x > 0.0) || !(y > 0.0) || !std::isfinite(x) || !std::isfinite(y))
@@ -67,9 +68,7 @@ inline std::pair<uint32_t, uint32_t> wholeAspectRatio(double x, double y, uint32
     if (x == std::floor(x) && y == std::floor(y) && x <= limit && y <= limit)
         return {uint32_t(x), uint32_t(y)};
     const double scale = double(limit) / std::max(x, y);
-    const double wx = std::round(x * scale), wy = std::round(y * scale);
-    if (wx < 1.0 || wy < 1.0)
-        return {0, 0};
+    const double wx = std::max(1.0, std::round(x * scale)), wy = std::max(1.0, std::round(y * scale));
     return {uint32_t(wx), uint32_t(wy)};
 }
 

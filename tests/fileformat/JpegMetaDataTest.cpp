@@ -523,6 +523,8 @@ TEST(JpegMetaDataSave, JfifDensityFromTheStandardSection)
         // No unit: the aspect ratio as the density unit 0, not per centimetre.
         {"no unit", 1.0, 2.0, 1, 0, 1, 2},
         {"no unit, not whole", 1.5, 3.0, 1, 0, 32768, 65535},
+        // Past the field: the nearest it holds, never a size.
+        {"no unit, past 16 bits", 1e6, 1.0, 1, 0, 65535, 1},
         {"unknown unit", 10.0, 20.0, 4, 1, 72, 72},
         // 16-bit densities: out of range and NaN give 72 instead of a wrapped value.
         {"too large", 70000.0, 300.0, 2, 1, 72, 300},

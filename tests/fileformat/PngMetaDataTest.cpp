@@ -191,6 +191,7 @@ TEST(PngMetaData, SaveTakesTheResolutionFromTheStandardSection)
         {"no unit, one to one", 1.0, 1.0, 1, 1, 1, 0},
         // Not whole: the larger is a million, the other its share, rounded.
         {"no unit, not whole", 1.5, 3.0, 1, 500000, 1000000, 0},
+        {"no unit, a million to one and more", 1e7, 1.0, 1, 1000000, 1, 0},
         {"unknown unit", 10.0, 20.0, 4, screen, screen},
         {"unequal per inch", 96.0, 200.0, 2, uint32_t(std::round(96 / 0.0254)), uint32_t(std::round(200 / 0.0254))},
         {"unit missing", 300.0, 300.0, QVariant(), screen, screen},
