@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace Pelor::Document::FileFormat {
@@ -209,23 +210,24 @@ uint32_t FileFormatBMP::PixelsPerMeter(double dotsPerInch)
 namespace {
 
 // The pixels-per-metre fields: the document's resolution in "/STD" (per
-// inch with unit 2, per centimetre with any other), or the screen setting
-// where the document brings none or one that gives no pixel per metre.
+// inch with unit 2, per centimetre with 3), or the screen setting where the
+// document brings none, one of no unit or one that gives no pixel per metre.
 // Per centimetre is rounded, so that a value read from a file (3780 per
 // metre is 37.8, which times 100 is 3779.999...) is written as it was.
 void describeResolution(BmpFileStruct& file, const MetaData::ptr& metadata)
 {
     file.m_xPixelsPerMeter = FileFormatBMP::PixelsPerMeter(screenResolutionSetting());
     file.m_yPixelsPerMeter = file.m_xPixelsPerMeter;
-    const MetaDataSection::ptr& std = metadata ? metadata->GetSection("/STD") : MetaDataSection::NullHandle();
-    if (!std || !std->HasValue("XResolution") || !std->HasValue("YResolution") || !std->HasValue("ResolutionUnit"))
+    // The format has no field for an aspect ratio without a size: a
+    // resolution of no unit keeps the setting.
+    const std::optional<StoredResolution> r = storedResolution(metadata);
+    if (!r || !r->sized())
         return;
-    const bool perInch = std->GetValue("ResolutionUnit").toInt() == 2;
-    const auto perMetre = [perInch](double v) {
-        return perInch ? FileFormatBMP::PixelsPerMeter(v) : FileFormatPNG::RoundPerMetre(v * 100.0);
+    const auto perMetre = [unit = r->unit](double v) {
+        return unit == 2 ? FileFormatBMP::PixelsPerMeter(v) : FileFormatPNG::RoundPerMetre(v * 100.0);
     };
-    const uint32_t x = perMetre(std->GetValue("XResolution").toDouble());
-    const uint32_t y = perMetre(std->GetValue("YResolution").toDouble());
+    const uint32_t x = perMetre(r->x);
+    const uint32_t y = perMetre(r->y);
     if (x == 0 || y == 0)
         return;
     file.m_xPixelsPerMeter = x;

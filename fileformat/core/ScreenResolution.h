@@ -3,10 +3,23 @@
 // The screen resolution in dots per inch that writers store when the
 // document brings none: the application setting "Units/ScreenResolution",
 // 72 without an application object or for a value that is not positive.
+//
+// The one rule every writer reads the document's resolution by: the
+// "/STD" "XResolution", "YResolution" and "ResolutionUnit" of the metadata,
+// taken only when all three are there, the unit is 1 (no unit: the two
+// values are the pixels' aspect ratio and give the picture no size), 2 (per
+// inch) or 3 (per centimetre) and both values are finite and positive.
 
 #include "app/PelorApplication.h"
+#include "document/core/MetaData.h"
 
 #include <QCoreApplication>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <utility>
 
 namespace Pelor::Document::FileFormat {
 
@@ -16,6 +29,47 @@ inline int screenResolutionSetting()
     if (auto* app = qobject_cast<PelorApplication*>(QCoreApplication::instance()))
         value = app->settingsGroup(QStringLiteral("Units")).value(QStringLiteral("ScreenResolution"), 72).toInt();
     return value > 0 ? value : 72;
+}
+
+struct StoredResolution {
+    double x = 0; // across, in the unit
+    double y = 0; // down, in the unit
+    unsigned unit = 2; // 1 none (aspect ratio), 2 per inch, 3 per centimetre
+
+    bool sized() const { return unit != 1; }
+    // Pixels per inch across and down (sized resolutions only).
+    double xPerInch() const { return unit == 3 ? x * 2.54 : x; }
+    double yPerInch() const { return unit == 3 ? y * 2.54 : y; }
+};
+
+inline std::optional<StoredResolution> storedResolution(const MetaData::ptr& metadata)
+{
+    const MetaDataSection::ptr& std = metadata ? metadata->GetSection("/STD") : MetaDataSection::NullHandle();
+    if (!std || !std->HasValue("XResolution") || !std->HasValue("YResolution") || !std->HasValue("ResolutionUnit"))
+        return std::nullopt;
+    StoredResolution r;
+    r.x = std->GetValue("XResolution").toDouble();
+    r.y = std->GetValue("YResolution").toDouble();
+    r.unit = std->GetValue("ResolutionUnit").toUInt();
+    const auto usable = [](double v) { return std::isfinite(v) && v > 0.0; };
+    if (r.unit < 1 || r.unit > 3 || !usable(r.x) || !usable(r.y))
+        return std::nullopt;
+    return r;
+}
+
+// An aspect ratio x : y in two whole numbers of at most `limit` each, for
+// formats that store it in integers: as they are when both are whole and fit,
+// else scaled so the larger is `limit` (the smaller at least 1, the nearest
+// the field holds); {0, 0} for values that are no ratio.
+inline std::pair<uint32_t, uint32_t> wholeAspectRatio(double x, double y, uint32_t limit)
+{
+    if (!(x > 0.0) || !(y > 0.0) || !std::isfinite(x) || !std::isfinite(y))
+        return {0, 0};
+    if (x == std::floor(x) && y == std::floor(y) && x <= limit && y <= limit)
+        return {uint32_t(x), uint32_t(y)};
+    const double scale = double(limit) / std::max(x, y);
+    const double wx = std::max(1.0, std::round(x * scale)), wy = std::max(1.0, std::round(y * scale));
+    return {uint32_t(wx), uint32_t(wy)};
 }
 
 } // namespace Pelor::Document::FileFormat

@@ -5,7 +5,6 @@
 #include "fileformat/core/StoredText.h"
 
 #include "app/CountWords.h"
-#include "app/PelorApplication.h"
 #include "app/VisibleText.h"
 #include "cmm/planes/Thumbnail.h"
 #include "cmm/profile/ProfileMatch.h"
@@ -14,6 +13,7 @@
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/RowStrips.h"
 #include "fileformat/core/FileSaveOptionsJpeg.h"
+#include "fileformat/core/ScreenResolution.h"
 #include "fileformat/jpeg/JpegFileStruct.h"
 #include "fileformat/png/PngSoftware.h"
 #include "cmm/planes/QImageConversion.h"
@@ -22,7 +22,6 @@
 #include "fileformat/metadata/TagsFileStruct.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileDevice>
 #include <QIODevice>
@@ -30,6 +29,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace Pelor::Document::FileFormat {
@@ -70,13 +70,6 @@ void jpegWarnDamaged(JpegFileStruct& jpeg, QIODevice* device)
     qCWarning(logCategory(), "FileFormatJpeg: damaged or truncated JPEG data in \"%s\": %s",
               file ? qUtf8Printable(visibleText(file->fileName())) : "(memory)", qUtf8Printable(jpeg.WarningText()));
     jpeg.NoteDamage(QStringLiteral("damaged or truncated JPEG data: %1").arg(jpeg.WarningText()));
-}
-
-int screenResolution()
-{
-    if (auto* app = qobject_cast<PelorApplication*>(QCoreApplication::instance()))
-        return app->settingsGroup(QStringLiteral("Units")).value(QStringLiteral("ScreenResolution"), 72).toInt();
-    return 72;
 }
 
 
@@ -144,7 +137,10 @@ bool jpegReadMetadata(JpegFileStruct& jpeg, const ContainerNode::ptr& root)
             if (x.isValid() && y.isValid() && unit.isValid()) {
                 const int u = unit.toInt();
                 const double xr = x.toDouble(), yr = y.toDouble();
-                if ((u == 2 || u == 3) && xr > 0.0 && yr > 0.0) {
+                // No unit (an aspect ratio) where no JFIF density says more.
+                const bool sized = u == 2 || u == 3;
+                if ((sized || (u == 1 && !jpeg.m_jfifDensity)) && xr > 0.0 && yr > 0.0 && std::isfinite(xr) &&
+                    std::isfinite(yr)) {
                     jpeg.m_xResolution = xr;
                     jpeg.m_yResolution = yr;
                     jpeg.m_resolutionUnit = u;
@@ -322,7 +318,9 @@ bool FileFormatJpeg::LoadMetaInfo(QIODevice* device, const MetaData::ptr& metada
         JpegFileStruct jpeg(device);
         if (jpeg.ReadHeader(true, true) != 1)
             return false;
-        // The resolution comes from the Exif block or stays 72 per inch.
+        // The resolution as the load reads it: the JFIF density, the Exif
+        // block over it.
+        jpeg.ReadResolution();
         ContainerNode::ptr root = ContainerNode::Create();
         if (!jpegReadMetadata(jpeg, root))
             return false;
@@ -511,16 +509,16 @@ JpegSaveTexts jpegSaveTexts(const FileSaveOptionsJpeg& job)
 {
     JpegSaveTexts texts;
     texts.exifOn = (job.m_capabilities & eFeature::ExifIptc) && (job.m_usedFeatures & eFeature::ExifIptc);
-    texts.xResolution = screenResolution();
+    texts.xResolution = screenResolutionSetting();
     texts.yResolution = texts.xResolution;
     const MetaData::ptr& metadata = job.m_metadata;
     const MetaDataSection::ptr& std = metadata ? metadata->GetSection("/STD") : MetaDataSection::NullHandle();
     if (!std)
         return texts;
-    if (std->HasValue("XResolution") && std->HasValue("YResolution") && std->HasValue("ResolutionUnit")) {
-        texts.xResolution = std->GetValue("XResolution").toDouble();
-        texts.yResolution = std->GetValue("YResolution").toDouble();
-        texts.unit = std->GetValue("ResolutionUnit").toUInt();
+    if (const std::optional<StoredResolution> r = storedResolution(metadata)) {
+        texts.xResolution = r->x;
+        texts.yResolution = r->y;
+        texts.unit = r->unit;
     }
     if (texts.exifOn)
         texts.creation = std->GetValue("CreationDate").toDateTime();
@@ -542,13 +540,23 @@ void jpegStartCompression(JpegFileStruct& jpeg, const DataStorage::PixelPlane& p
     jpeg.m_compress->optimize_coding = TRUE;
     jpeg.SetQuality(int(std::min(quality, 100u)));
     jpeg.m_compress->write_Adobe_marker = TRUE;
+    // To the nearest whole value (a PNG's 11,811 per metre is 299.9994 per
+    // inch: 300, not 299); no unit (an aspect ratio) as the density unit 0
+    // with the ratio in two 16-bit values.
     const auto density = [](double value) {
-        const double whole = std::trunc(value);
+        const double whole = std::round(value);
         return whole >= 1.0 && whole <= 65535.0 ? UINT16(whole) : UINT16(72);
     };
-    jpeg.m_compress->density_unit = texts.unit == 2 ? 1 : 2;
-    jpeg.m_compress->X_density = density(texts.xResolution);
-    jpeg.m_compress->Y_density = density(texts.yResolution);
+    const auto [ratioX, ratioY] = wholeAspectRatio(texts.xResolution, texts.yResolution, 65535);
+    if (texts.unit == 1 && ratioX != 0) {
+        jpeg.m_compress->density_unit = 0;
+        jpeg.m_compress->X_density = UINT16(ratioX);
+        jpeg.m_compress->Y_density = UINT16(ratioY);
+    } else {
+        jpeg.m_compress->density_unit = texts.unit == 3 ? 2 : 1;
+        jpeg.m_compress->X_density = density(texts.xResolution);
+        jpeg.m_compress->Y_density = density(texts.yResolution);
+    }
     jpeg.StartCompress(true);
 }
 

@@ -16,7 +16,9 @@
 // reader ("/TMP/IFD0", "/TMP/IFD1", "/EXIF", "GPS"), IPTC to "/IPTC", XMP to
 // "/XMP" ("XMLPacket", and "ExtendedXMP" for a whole extension the packet
 // names; one that is not whole is told as damage); "/STD" gets size, resolution (a complete Exif triple with unit 2 or
-// 3 and positive values wins over JFIF) and the non-empty maker, model,
+// 3 and positive values wins over the JFIF density, one of unit 1, no
+// unit, where there is no JFIF density; a JFIF density of unit 0 is no
+// unit too) and the non-empty maker, model,
 // author and copyright; "/TMP/FileHints" "FileFormat" "JPEG" and, from a
 // full load, "MissingProfile". LoadMetaInfo fails when the file has none of
 // these segments. The Exif thumbnail serves previews and thumbnails when it

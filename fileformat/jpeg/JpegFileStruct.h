@@ -179,8 +179,9 @@ public:
 
     // After ReadHeader: both resolutions from the setting "Units/
     // ScreenResolution" (72 without one), unit 2 (inch); then a JFIF density
-    // per inch (unit 1) or per centimetre (unit 2, giving unit 3) replaces
-    // them; other density units keep the setting.
+    // of two values above 0 replaces them: per inch (unit 1) or per
+    // centimetre (unit 2, giving unit 3), or an aspect ratio of no size
+    // (unit 0, giving 1); other density units keep the setting.
     void ReadResolution();
     // The Exif block's IFD0 "Orientation" (1 when absent or unreadable) into
     // m_orientation; the block is read bounded, any damage leaves 1.
@@ -241,6 +242,8 @@ public:
     double m_xResolution = 72.0;
     double m_yResolution = 72.0;
     int m_resolutionUnit = 2;
+    // Whether the resolution is the JFIF density's (ReadResolution).
+    bool m_jfifDensity = false;
     quint16 m_orientation = 1;
     QString m_model;
     QString m_make;

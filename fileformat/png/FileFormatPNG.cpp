@@ -3,17 +3,18 @@
 
 #include "fileformat/png/FileFormatPNG.h"
 
-#include "app/PelorApplication.h"
 #include "cmm/planes/Thumbnail.h"
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/FileSaveOptionsPNG.h"
+#include "fileformat/core/ScreenResolution.h"
 #include "fileformat/png/PngFileStruct.h"
 
-#include <QCoreApplication>
 #include <QIODevice>
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <utility>
 
 namespace Pelor::Document::FileFormat {
 
@@ -96,7 +97,7 @@ void FileFormatPNG::WriteMetaData(PngFileStruct& png, MetaData& metadata)
     MetaDataSection::ptr& std = metadata.GetSectionRW("/STD");
     std->SetValue("XResolution", png.m_xResolution);
     std->SetValue("YResolution", png.m_yResolution);
-    std->SetValue("ResolutionUnit", 2);
+    std->SetValue("ResolutionUnit", int(png.m_resolutionUnit));
     std->SetValue("Width", png.m_width);
     std->SetValue("Height", png.m_height);
     metadata.GetSectionRW("/TMP/FileHints")->SetValue("FileFormat", QStringLiteral("PNG"));
@@ -225,34 +226,23 @@ bool FileFormatPNG::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
         png.WriteHeader();
         png.WriteSoftware();
         if (job->m_resolution) {
-            int screen = 72;
-            if (auto* app = qobject_cast<PelorApplication*>(QCoreApplication::instance()))
-                screen = app->settingsGroup(QStringLiteral("Units"))
-                             .value(QStringLiteral("ScreenResolution"), 72)
-                             .toInt();
-            // A stored resolution that is not positive would write an
-            // invalid chunk; such a setting counts as 72.
-            uint32_t x = PixelsPerMetre(screen > 0 ? screen : 72);
+            // Per metre from per inch or per centimetre; no unit (an aspect
+            // ratio) as the chunk's unit 0. A value that rounds to no pixel
+            // per metre would make an invalid chunk: the screen setting stays.
+            uint32_t x = PixelsPerMetre(screenResolutionSetting());
             uint32_t y = x;
-            const MetaDataSection::ptr& std =
-                job->m_metadata ? job->m_metadata->GetSection("/STD") : MetaDataSection::NullHandle();
-            if (std && std->HasValue("XResolution") && std->HasValue("YResolution") &&
-                std->HasValue("ResolutionUnit")) {
-                // Per inch or, for any other unit, per centimetre. A value
-                // that rounds to no pixel per metre (zero, negative, NaN)
-                // would make an invalid chunk: the screen setting stays.
-                const bool perInch = std->GetValue("ResolutionUnit").toInt() == 2;
-                const auto perMetre = [perInch](double v) {
-                    return perInch ? PixelsPerMetre(v) : RoundPerMetre(v * 100.0);
-                };
-                const uint32_t sx = perMetre(std->GetValue("XResolution").toDouble());
-                const uint32_t sy = perMetre(std->GetValue("YResolution").toDouble());
+            uint8_t unit = 1;
+            if (const std::optional<StoredResolution> r = storedResolution(job->m_metadata)) {
+                const auto [sx, sy] = !r->sized() ? wholeAspectRatio(r->x, r->y, 1000000)
+                                      : r->unit == 2 ? std::pair{PixelsPerMetre(r->x), PixelsPerMetre(r->y)}
+                                                     : std::pair{RoundPerMetre(r->x * 100.0), RoundPerMetre(r->y * 100.0)};
                 if (sx != 0 && sy != 0) {
                     x = sx;
                     y = sy;
+                    unit = r->sized() ? 1 : 0;
                 }
             }
-            png.WriteResolution(x, y);
+            png.WriteResolution(x, y, unit);
         }
         // The plane's profile where it is kept; none where the user leaves
         // it out (ConvertForSave put the colours where a reader takes a file

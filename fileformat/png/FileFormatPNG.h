@@ -12,13 +12,15 @@
 // another colour model gives false and writes nothing. Save writes the device
 // it is given; callers give it a QSaveFile and commit it on success.
 //
-// Metadata: loading writes "/STD" resolution (dots per inch, 72 without a
-// valid pHYs), unit 2 and size, "/TMP/FileHints" "FileFormat" "PNG" (and
+// Metadata: loading writes "/STD" resolution (dots per inch, unit 2, 72
+// without a valid pHYs; a pHYs of unit 0, an aspect ratio, as its two values
+// with unit 1, none) and size, "/TMP/FileHints" "FileFormat" "PNG" (and
 // "MissingProfile" from LoadPlane when the file had no profile) and the tIME
 // date as "/TMP/IFD0" "DateTime". Saving takes the resolution from the
-// job's "/STD" section (unit 2 per inch, any other per centimetre) and falls
-// back on the setting "Units/ScreenResolution" (72 by default) when a value
-// is missing or gives no pixel per metre.
+// job's "/STD" section (storedResolution: unit 2 per inch, 3 per centimetre,
+// 1 an aspect ratio written as unit 0) and falls back on the setting
+// "Units/ScreenResolution" (72 by default) when there is none or it gives no
+// pixel per metre.
 
 #include "fileformat/core/FileFormatBase.h"
 

@@ -693,9 +693,15 @@ void PngFileStruct::ReadResolution()
     const uint32_t x = crcU32();
     const uint32_t y = crcU32();
     const uint8_t unit = crcU8();
-    if (storedCrcMatches() && unit == 1 && x != 0 && y != 0) {
+    if (!storedCrcMatches() || x == 0 || y == 0)
+        return;
+    if (unit == 1) {
         m_xResolution = x * 0.0254;
         m_yResolution = y * 0.0254;
+    } else if (unit == 0) {
+        m_xResolution = x;
+        m_yResolution = y;
+        m_resolutionUnit = 1;
     }
 }
 
@@ -941,12 +947,12 @@ void PngFileStruct::WriteSoftware()
     writeChunk(0x74455874, data); // tEXt
 }
 
-void PngFileStruct::WriteResolution(uint32_t x, uint32_t y)
+void PngFileStruct::WriteResolution(uint32_t x, uint32_t y, uint8_t unit)
 {
     QByteArray data;
     appendBigEndian32(data, x);
     appendBigEndian32(data, y);
-    data.append(char(1));
+    data.append(char(unit));
     writeChunk(kpHYs, data);
 }
 

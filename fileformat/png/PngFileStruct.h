@@ -117,7 +117,8 @@ public:
     // --- Writing.
     void WriteHeader();
     void WriteSoftware();
-    void WriteResolution(uint32_t x, uint32_t y);
+    // pHYs of unit 1 (per metre) or 0 (an aspect ratio, no size).
+    void WriteResolution(uint32_t x, uint32_t y, uint8_t unit = 1);
     // The profile as a save writes it (ProfileBytesForSave: the file's own
     // bytes where the metadata note them as read).
     void WriteProfile(const CMM::cProfile::ptr_t& profile, const MetaData::ptr& metadata = MetaData::ptr());
@@ -137,6 +138,8 @@ public:
     uint8_t m_samplesPerPixel = 0;
     double m_xResolution = 72.0;
     double m_yResolution = 72.0;
+    // 2 (per inch), or 1 (no unit) from a pHYs of unit 0 whose values are
+    // the pixels' aspect ratio, as read.
     uint8_t m_resolutionUnit = 2;
     uint8_t m_backgroundIndex = 0;
     uint16_t m_backgroundGray = 0;

@@ -28,6 +28,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <optional>
 
 namespace Pelor::Document::FileFormat {
 
@@ -494,22 +495,17 @@ void PsdFileStruct::TakeSaveResolution(const MetaData::ptr& metadata)
 {
     resolutionX = resolutionY = double(screenResolutionSetting());
     resolutionUnit = 2;
-    const MetaDataSection::ptr& std = metadata ? metadata->GetSection("/STD") : MetaDataSection::NullHandle();
-    if (!std || !std->HasValue("XResolution") || !std->HasValue("YResolution") || !std->HasValue("ResolutionUnit"))
-        return;
-    const double x = std->GetValue("XResolution").toDouble();
-    const double y = std->GetValue("YResolution").toDouble();
-    const unsigned unit = std->GetValue("ResolutionUnit").toUInt();
+    // The resource has no field for an aspect ratio without a size: a
+    // resolution of no unit keeps the setting.
+    const std::optional<StoredResolution> r = storedResolution(metadata);
     constexpr double kStep = 1.0 / 65536.0;
-    const double perInch = unit == 3 ? 2.54 : 1.0;
-    if (x * perInch >= kStep / 2 && y * perInch >= kStep / 2 && std::isfinite(x) && std::isfinite(y) &&
-        (unit == 2 || unit == 3)) {
+    if (r && r->sized() && r->xPerInch() >= kStep / 2 && r->yPerInch() >= kStep / 2) {
         // As the resource holds them (pixels per inch, to its step), which
         // the Exif block gives too in the unit: a read of the file takes the
         // one value from both.
-        resolutionX = std::round(std::min(x * perInch, 32767.0) / kStep) * kStep;
-        resolutionY = std::round(std::min(y * perInch, 32767.0) / kStep) * kStep;
-        resolutionUnit = int(unit);
+        resolutionX = std::round(std::min(r->xPerInch(), 32767.0) / kStep) * kStep;
+        resolutionY = std::round(std::min(r->yPerInch(), 32767.0) / kStep) * kStep;
+        resolutionUnit = int(r->unit);
     }
 }
 

@@ -44,6 +44,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace Pelor::Document::FileFormat {
@@ -403,15 +404,11 @@ SaveTexts readSaveTexts(TiffFileStruct& f, const MetaData::ptr& metadata, bool k
     const MetaDataSection::ptr& std = metadata ? metadata->GetSection("/STD") : MetaDataSection::NullHandle();
     if (!std)
         return texts;
-    if (std->HasValue("XResolution") && std->HasValue("YResolution") && std->HasValue("ResolutionUnit")) {
-        const uint32_t unit = std->GetValue("ResolutionUnit").toUInt();
-        const double x = std->GetValue("XResolution").toDouble();
-        const double y = std->GetValue("YResolution").toDouble();
-        if ((unit == 2 || unit == 3) && x > 0.0 && y > 0.0) {
-            f.xResolution = x;
-            f.yResolution = y;
-            f.resolutionUnit = uint16_t(unit);
-        }
+    // In its unit, none (an aspect ratio) included: the format holds all three.
+    if (const std::optional<StoredResolution> r = storedResolution(metadata)) {
+        f.xResolution = r->x;
+        f.yResolution = r->y;
+        f.resolutionUnit = uint16_t(r->unit);
     }
     if (keepMetadata)
         texts.creation = std->GetValue("CreationDate").toDateTime();

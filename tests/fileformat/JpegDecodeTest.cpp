@@ -745,7 +745,11 @@ TEST(JpegStructure, ResolutionComesFromTheJfifDensity)
         double expectX, expectY;
         int expectUnit;
     };
-    for (const Case& c : {Case{1, 300, 150, 300, 150, 2}, Case{2, 50, 50, 50, 50, 3}, Case{0, 1, 1, 72, 72, 2},
+    // Unit 0 is the pixels' aspect ratio without a size (exiftool's
+    // "Resolution Unit: None", ImageMagick's "1 2 Undefined"): no unit, as
+    // it is; a density of 0 holds nothing.
+    for (const Case& c : {Case{1, 300, 150, 300, 150, 2}, Case{2, 50, 50, 50, 50, 3}, Case{0, 1, 1, 1, 1, 1},
+                          Case{0, 1, 2, 1, 2, 1}, Case{0, 0, 0, 72, 72, 2}, Case{1, 0, 300, 72, 72, 2},
                           Case{7, 9, 9, 72, 72, 2}}) {
         QByteArray bytes = base;
         bytes[13] = char(c.unit);

@@ -1,7 +1,7 @@
 // JPEG metadata, read and written. Read: the comment, Exif, IPTC and XMP segments of a file
 // become "/TMP/TEXT", "/TMP/IFD0", "/EXIF", "/IPTC" and "/XMP"; "/STD" gets
 // the size, the resolution (Exif when complete and valid, else JFIF or the
-// setting for LoadPlane, 72 per inch for LoadMetaInfo) and the trimmed
+// setting, for LoadPlane and LoadMetaInfo alike) and the trimmed
 // maker, model, author and copyright; "/TMP/FileHints" the format name and
 // the missing profile. The Exif blocks are written here with their own
 // big-endian TIFF writer. Written: the segments of a save are walked here
@@ -221,23 +221,30 @@ TEST(JpegMetaData, ResolutionSources)
         bool infoFinds;
         double infoDpi;
         unsigned infoUnit;
+        uint16_t density = 50; // the JFIF density's, across and down
     };
     const std::vector<Tag> unit1 = {{0x011A, 5, {}, 600, 2}, {0x011B, 5, {}, 600, 2}, {0x0128, 3, {}, 1}};
     const std::vector<Tag> zeroX = {{0x011A, 5, {}, 0, 1}, {0x011B, 5, {}, 600, 2}, {0x0128, 3, {}, 2}};
     const std::vector<Tag> noUnit = {{0x011A, 5, {}, 600, 2}, {0x011B, 5, {}, 600, 2}};
     const std::vector<Tag> perCm = {{0x011A, 5, {}, 40, 1}, {0x011B, 5, {}, 40, 1}, {0x0128, 3, {}, 3}};
     const Case cases[] = {
-        // JFIF per centimetre; LoadMetaInfo reads no JFIF density.
-        {"JFIF per cm", segment(0xFE, "c"), 2, 50, 3, true, 72, 2},
+        // LoadMetaInfo reads the JFIF density too (it told 72 per inch
+        // for 50 per centimetre).
+        {"JFIF per cm", segment(0xFE, "c"), 2, 50, 3, true, 50, 3},
+        // Unit 0: an aspect ratio without a size, kept as no unit.
+        {"JFIF of no unit", segment(0xFE, "c"), 0, 50, 1, true, 50, 1},
         {"no metadata segment", QByteArray(), 1, 50, 2, false, 0, 0},
-        {"Exif unit 1 is ignored", segment(0xE1, exifPayload(unit1)), 1, 50, 2, true, 72, 2},
-        {"Exif zero resolution is ignored", segment(0xE1, exifPayload(zeroX)), 1, 50, 2, true, 72, 2},
-        {"Exif without unit is ignored", segment(0xE1, exifPayload(noUnit)), 1, 50, 2, true, 72, 2},
+        // Exif of no unit says less than a JFIF density, and more than none
+        // (exiftool's and ImageMagick's "Undefined").
+        {"Exif unit 1 keeps the JFIF density", segment(0xE1, exifPayload(unit1)), 1, 50, 2, true, 50, 2},
+        {"Exif unit 1 without a JFIF density", segment(0xE1, exifPayload(unit1)), 0, 300, 1, true, 300, 1, 0},
+        {"Exif zero resolution is ignored", segment(0xE1, exifPayload(zeroX)), 1, 50, 2, true, 50, 2},
+        {"Exif without unit is ignored", segment(0xE1, exifPayload(noUnit)), 1, 50, 2, true, 50, 2},
         {"Exif per cm", segment(0xE1, exifPayload(perCm)), 1, 40, 3, true, 40, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QByteArray bytes = jpegWith(c.segments, c.jfifUnit, 50);
+        const QByteArray bytes = jpegWith(c.segments, c.jfifUnit, c.density);
         const MetaData::ptr md = loadPlaneMetadata(bytes);
         EXPECT_DOUBLE_EQ(value(md, "/STD", "XResolution").toDouble(), c.loadDpi);
         EXPECT_EQ(value(md, "/STD", "ResolutionUnit").toUInt(), c.loadUnit);
@@ -508,8 +515,17 @@ TEST(JpegMetaDataSave, JfifDensityFromTheStandardSection)
         uint16_t wantX, wantY;
     };
     const Case cases[] = {
-        {"per centimetre", 118.9, 40.0, 3, 2, 118, 40},
-        {"other unit counts as centimetre", 10.0, 10.0, 1, 2, 10, 10},
+        // The nearest whole density: a PNG's 11,811 and 5,906 per metre are
+        // 299.9994 and 150.0124 per inch, which Pillow's info["dpi"] read as
+        // 299 and 150 when truncated.
+        {"per centimetre", 118.9, 40.0, 3, 2, 119, 40},
+        {"per inch from per metre", 11811 * 0.0254, 5906 * 0.0254, 2, 1, 300, 150},
+        // No unit: the aspect ratio as the density unit 0, not per centimetre.
+        {"no unit", 1.0, 2.0, 1, 0, 1, 2},
+        {"no unit, not whole", 1.5, 3.0, 1, 0, 32768, 65535},
+        // Past the field: the nearest it holds, never a size.
+        {"no unit, past 16 bits", 1e6, 1.0, 1, 0, 65535, 1},
+        {"unknown unit", 10.0, 20.0, 4, 1, 72, 72},
         // 16-bit densities: out of range and NaN give 72 instead of a wrapped value.
         {"too large", 70000.0, 300.0, 2, 1, 72, 300},
         {"NaN and negative", nan, -5.0, 2, 1, 72, 72},

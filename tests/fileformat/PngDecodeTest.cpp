@@ -1150,12 +1150,22 @@ TEST(PngRead, ResolutionTimeAndImageInfo)
         EXPECT_NEAR(png.m_xResolution, 72.009, 1e-9);
         EXPECT_FALSE(png.ReadTime());
     }
-    for (const QByteArray& extra : {phys(2835, 2835, 0), phys(0, 2835, 1), QByteArray()}) {
+    {
+        // Unit 0: an aspect ratio of no size, as it is.
+        auto buffer = structure(phys(1, 2, 0));
+        PngFileStruct png(buffer.get());
+        png.ReadStructure();
+        EXPECT_EQ(png.m_xResolution, 1.0);
+        EXPECT_EQ(png.m_yResolution, 2.0);
+        EXPECT_EQ(png.m_resolutionUnit, 1);
+    }
+    for (const QByteArray& extra : {phys(0, 2835, 0), phys(0, 2835, 1), phys(2835, 2835, 2), QByteArray()}) {
         auto buffer = structure(extra);
         PngFileStruct png(buffer.get());
         png.ReadStructure();
         EXPECT_EQ(png.m_xResolution, 72.0);
         EXPECT_EQ(png.m_yResolution, 72.0);
+        EXPECT_EQ(png.m_resolutionUnit, 2);
     }
     const auto time = [](int month, int length) {
         QByteArray data = Png::u32(0).right(2);

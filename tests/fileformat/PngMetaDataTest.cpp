@@ -70,14 +70,19 @@ TEST(PngMetaData, LoadPlaneAndLoadMetaInfoWriteTheTable)
     struct Case {
         const char* name;
         QByteArray extra;
-        double dpi; // expected in both directions
+        double x, y;
+        int unit; // 2 per inch, 1 none
         bool hasTime;
     };
     const Case cases[] = {
-        {"no pHYs", QByteArray(), 72.0, false},
-        {"pHYs per metre", physChunk(11811, 11811, 1) + timeChunk(), 11811 * 0.0254, true},
-        {"pHYs without unit", physChunk(11811, 11811, 0), 72.0, false},
-        {"pHYs zero", physChunk(0, 11811, 1), 72.0, false},
+        {"no pHYs", QByteArray(), 72.0, 72.0, 2, false},
+        {"pHYs per metre", physChunk(11811, 5906, 1) + timeChunk(), 11811 * 0.0254, 5906 * 0.0254, 2, true},
+        // Unit 0: the pixels' aspect ratio, no size (Pillow's info["aspect"],
+        // ImageMagick's "1 2 Undefined"), kept as no unit.
+        {"pHYs without unit", physChunk(1, 2, 0), 1.0, 2.0, 1, false},
+        {"pHYs zero", physChunk(0, 11811, 1), 72.0, 72.0, 2, false},
+        {"pHYs zero without unit", physChunk(0, 2, 0), 72.0, 72.0, 2, false},
+        {"pHYs of an unknown unit", physChunk(1, 2, 2), 72.0, 72.0, 2, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -93,9 +98,9 @@ TEST(PngMetaData, LoadPlaneAndLoadMetaInfoWriteTheTable)
             } else {
                 ASSERT_TRUE(format.LoadMetaInfo(&buffer, md));
             }
-            EXPECT_DOUBLE_EQ(value(md, "/STD", "XResolution").toDouble(), c.dpi);
-            EXPECT_DOUBLE_EQ(value(md, "/STD", "YResolution").toDouble(), c.dpi);
-            EXPECT_EQ(value(md, "/STD", "ResolutionUnit").toInt(), 2);
+            EXPECT_DOUBLE_EQ(value(md, "/STD", "XResolution").toDouble(), c.x);
+            EXPECT_DOUBLE_EQ(value(md, "/STD", "YResolution").toDouble(), c.y);
+            EXPECT_EQ(value(md, "/STD", "ResolutionUnit").toInt(), c.unit);
             EXPECT_EQ(value(md, "/STD", "Width").toUInt(), 3u);
             EXPECT_EQ(value(md, "/STD", "Height").toUInt(), 2u);
             EXPECT_EQ(value(md, "/TMP/FileHints", "FileFormat").toString(), QStringLiteral("PNG"));
@@ -175,13 +180,21 @@ TEST(PngMetaData, SaveTakesTheResolutionFromTheStandardSection)
         const char* name;
         QVariant x, y, unit; // invalid: the key is not set
         uint32_t wantX, wantY;
+        int wantUnit = 1; // the chunk's: 1 per metre, 0 an aspect ratio
     };
     const Case cases[] = {
         {"300 dpi", 300.0, 300.0, 2, uint32_t(std::round(300 / 0.0254)), uint32_t(std::round(300 / 0.0254))},
         {"per centimetre", 118.11, 50.0, 3, 11811, 5000},
-        {"other unit counts as centimetre", 10.0, 20.0, 1, 1000, 2000},
+        // No unit (tifffile's 1 x 1, a JFIF density of unit 0): the aspect
+        // ratio in the chunk's unit 0, not 1 or 2 per centimetre.
+        {"no unit", 10.0, 20.0, 1, 10, 20, 0},
+        {"no unit, one to one", 1.0, 1.0, 1, 1, 1, 0},
+        // Not whole: the larger is a million, the other its share, rounded.
+        {"no unit, not whole", 1.5, 3.0, 1, 500000, 1000000, 0},
+        {"no unit, a million to one and more", 1e7, 1.0, 1, 1000000, 1, 0},
+        {"unknown unit", 10.0, 20.0, 4, screen, screen},
         {"unequal per inch", 96.0, 200.0, 2, uint32_t(std::round(96 / 0.0254)), uint32_t(std::round(200 / 0.0254))},
-        {"no unit", 300.0, 300.0, QVariant(), screen, screen},
+        {"unit missing", 300.0, 300.0, QVariant(), screen, screen},
         {"no YResolution", 300.0, QVariant(), 2, screen, screen},
         {"NaN", nan, 300.0, 2, screen, screen},
         {"negative", -300.0, 300.0, 2, screen, screen},
@@ -200,7 +213,7 @@ TEST(PngMetaData, SaveTakesTheResolutionFromTheStandardSection)
         const Phys phys = savedPhys(md);
         EXPECT_EQ(phys.x, c.wantX);
         EXPECT_EQ(phys.y, c.wantY);
-        EXPECT_EQ(phys.unit, 1);
+        EXPECT_EQ(phys.unit, c.wantUnit);
     }
     // Without metadata: the screen setting.
     const Phys none = savedPhys(MetaData::ptr());

@@ -33,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <string>
@@ -843,6 +844,124 @@ TEST(MetadataTable, EveryOrientationOfEveryReaderShowsAsItsSourceThroughEveryWri
             }
         }
     }
+}
+
+// Every way a reader takes a resolution (no unit, per inch, per centimetre;
+// across and down apart) through every writer that holds one, read by
+// exiftool: no unit (the pixels' aspect ratio, no size) stays so where the
+// format has a field for it (TIFF's unit 1, JFIF's density unit 0 with the
+// Exif unit 1, PNG's pHYs unit 0) and gives the screen's 72 per inch where
+// it has none (BMP, PSD), never so many per inch or per centimetre; a unit
+// is kept or converted, across and down apart; JFIF's whole densities are
+// the nearest. The expected values are the formats' own arithmetic: a pHYs
+// per metre times 0.0254 per inch, a BMP's per metre over 100 per
+// centimetre, per inch over 0.0254 per metre rounded, the BMP writer's
+// 39.375 per metre for each per inch truncated. Before, a TIFF of no unit
+// became 72 per inch in the TIFF and native saves, 1 x 2 per centimetre in
+// JFIF, 100 x 200 per metre in PNG and BMP; a pHYs or JFIF density of unit
+// 0 read as 72 per inch, square; a PNG's 299.9994 per inch went into JFIF
+// as 299.
+TEST(MetadataTable, EveryResolutionOfEveryReaderReachesEveryWriterInItsUnit)
+{
+    if (!Pelor::Test::Psd::havePsdTools() || !haveTool("exiftool"))
+        GTEST_SKIP() << "python3 with Pillow and tifffile, and exiftool are needed";
+    QTemporaryDir dir;
+    const QString script =
+        QString::fromStdString(Pelor::Test::sourceFile("tests/tools/resolution_sources.py").string());
+    ASSERT_TRUE(runTool(Pelor::Test::Psd::psdPython(), {script, dir.path()}, nullptr, nullptr, 120000));
+    struct Source {
+        const char* file;
+        double x, y; // as the format holds them, in the unit
+        int unit;    // 1 none, 2 per inch, 3 per centimetre
+    };
+    const Source sources[] = {
+        {"tif_none.tif", 1, 2, 1},
+        {"tif_inch.tif", 300, 150, 2},
+        {"tif_cm.tif", 47.5, 20, 3},
+        {"png_none.png", 1, 2, 1},
+        {"png_metre.png", 11811 * 0.0254, 5906 * 0.0254, 2},
+        {"jpg_none.jpg", 1, 2, 1},
+        {"jpg_inch.jpg", 300, 150, 2},
+        {"jpg_cm.jpg", 118, 59, 3},
+        {"bmp_metre.bmp", 37.8, 18.9, 3},
+    };
+    const std::vector<std::string> writers = {"jpg", "tif", "png", "bmp", "psd", "pelor"};
+    const auto saved = [&](const Source& s, const std::string& w) {
+        return dir.filePath(QLatin1String(s.file)) + QLatin1Char('.') + QString::fromStdString(w);
+    };
+    std::vector<Job> jobs, again;
+    for (const Source& s : sources)
+        for (const std::string& w : writers)
+            jobs.push_back({dir.filePath(QLatin1String(s.file)), saved(s, w)});
+    runAll(jobs);
+    for (const Job& job : jobs) {
+        EXPECT_EQ(job.code, 0) << job.out.toStdString() << ": " << job.errors.toStdString();
+        if (job.out.endsWith(QLatin1String(".pelor")))
+            again.push_back({job.out, job.out + QStringLiteral(".tif")});
+    }
+    runAll(again);
+    QStringList files;
+    for (const Job& job : jobs)
+        files << (job.out.endsWith(QLatin1String(".pelor")) ? job.out + QStringLiteral(".tif") : job.out);
+    QByteArray output;
+    ASSERT_TRUE(runTool(QStringLiteral("exiftool"),
+                        QStringList{QStringLiteral("-json"), QStringLiteral("-n"), QStringLiteral("-G1"),
+                                    QStringLiteral("-a"), QStringLiteral("-XResolution"),
+                                    QStringLiteral("-YResolution"), QStringLiteral("-ResolutionUnit"),
+                                    QStringLiteral("-PixelsPerUnitX"), QStringLiteral("-PixelsPerUnitY"),
+                                    QStringLiteral("-PixelUnits"), QStringLiteral("-PixelsPerMeterX"),
+                                    QStringLiteral("-PixelsPerMeterY"), QStringLiteral("-DisplayedUnitsX")} +
+                            files,
+                        &output, nullptr, 120000));
+    std::map<QString, QJsonObject> read;
+    for (const QJsonValue& v : QJsonDocument::fromJson(output).array())
+        read[v.toObject().value(QStringLiteral("SourceFile")).toString()] = v.toObject();
+
+    const auto number = [](const QJsonObject& o, const char* key) {
+        const QJsonValue v = o.value(QLatin1String(key));
+        return v.isDouble() ? v.toDouble() : std::nan("");
+    };
+    // The writers' rationals are within a millionth of the value.
+    const auto same = [](double got, double want) { return std::fabs(got - want) <= 1e-6 * std::fabs(want); };
+    for (const Source& s : sources)
+        for (const std::string& w : writers) {
+            SCOPED_TRACE(std::string(s.file) + " to ." + w);
+            const QString file = w == "pelor" ? saved(s, w) + QStringLiteral(".tif") : saved(s, w);
+            ASSERT_TRUE(read.count(file)) << file.toStdString();
+            const QJsonObject& o = read.at(file);
+            const std::string all = QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString();
+            const bool none = s.unit == 1;
+            if (w == "jpg" || w == "tif" || w == "pelor") {
+                EXPECT_TRUE(same(number(o, "IFD0:XResolution"), s.x)) << all;
+                EXPECT_TRUE(same(number(o, "IFD0:YResolution"), s.y)) << all;
+                EXPECT_EQ(number(o, "IFD0:ResolutionUnit"), s.unit) << all;
+            }
+            if (w == "jpg") {
+                EXPECT_EQ(number(o, "JFIF:ResolutionUnit"), s.unit - 1) << all;
+                EXPECT_EQ(number(o, "JFIF:XResolution"), none ? s.x : std::round(s.x)) << all;
+                EXPECT_EQ(number(o, "JFIF:YResolution"), none ? s.y : std::round(s.y)) << all;
+            } else if (w == "png") {
+                const auto perMetre = [&](double v) {
+                    return none ? v : s.unit == 2 ? std::round(v / 0.0254) : std::round(v * 100);
+                };
+                EXPECT_EQ(number(o, "PNG-pHYs:PixelUnits"), none ? 0 : 1) << all;
+                EXPECT_EQ(number(o, "PNG-pHYs:PixelsPerUnitX"), perMetre(s.x)) << all;
+                EXPECT_EQ(number(o, "PNG-pHYs:PixelsPerUnitY"), perMetre(s.y)) << all;
+            } else if (w == "bmp") {
+                const auto perMetre = [&](double v) {
+                    return none ? std::trunc(72 * 39.375) : s.unit == 2 ? std::trunc(v * 39.375) : std::round(v * 100);
+                };
+                EXPECT_EQ(number(o, "File:PixelsPerMeterX"), perMetre(s.x)) << all;
+                EXPECT_EQ(number(o, "File:PixelsPerMeterY"), perMetre(s.y)) << all;
+            } else if (w == "psd") {
+                // The resource holds pixels per inch to 1/65536, the unit
+                // shown (1 inch, 2 centimetre) beside it.
+                const auto perInch = [&](double v) { return none ? 72.0 : s.unit == 3 ? v * 2.54 : v; };
+                EXPECT_NEAR(number(o, "Photoshop:XResolution"), perInch(s.x), 1.0 / 65536) << all;
+                EXPECT_NEAR(number(o, "Photoshop:YResolution"), perInch(s.y), 1.0 / 65536) << all;
+                EXPECT_EQ(number(o, "Photoshop:DisplayedUnitsX"), s.unit == 3 ? 2 : 1) << all;
+            }
+        }
 }
 
 } // namespace MetadataTableTestFile

@@ -869,6 +869,10 @@ TEST(BmpSave, DocumentResolutionReachesEveryWrittenHeader)
         {"per_centimetre_37_8", true, 37.8, 37.8, 3, 3780, 3780},
         {"per_centimetre_47_5x20", true, 47.5, 20.0, 3, 4750, 2000},
         {"zero_keeps_the_screen", true, 0.0, 0.0, 2, 2835, 2835},
+        // No unit (an aspect ratio) has no size the format can hold: the
+        // screen's, not 1 and 2 per centimetre; nor has a unit of none of the three.
+        {"no_unit_keeps_the_screen", true, 1.0, 2.0, 1, 2835, 2835},
+        {"unknown_unit_keeps_the_screen", true, 10.0, 20.0, 4, 2835, 2835},
         {"none", false, 0, 0, 0, 2835, 2835},
     };
     struct Layout {

@@ -669,8 +669,14 @@ TEST(TiffWrite, MetadataResolutionAndSoftware)
     EXPECT_TRUE(tags[0].contains(QStringLiteral("282=(300,1)")));
     EXPECT_FALSE(tags[0].contains(QStringLiteral("305=")));
     EXPECT_FALSE(tags[0].contains(QStringLiteral("34665=")));
-    // A unit of 1 is not taken: the screen resolution, 72 per inch.
+    // A unit of 1 (no unit: an aspect ratio) is kept as it is, not made so
+    // many per inch; a unit the format has not, the screen resolution.
     std->SetValue("ResolutionUnit", 1);
+    ASSERT_TRUE(save(plane, s, bytes));
+    tags = directoryTags(bytes, dir);
+    EXPECT_TRUE(tags[0].contains(QStringLiteral("282=(300,1)"))) << tags[0].toStdString();
+    EXPECT_TRUE(tags[0].contains(QStringLiteral("296=1")));
+    std->SetValue("ResolutionUnit", 4);
     ASSERT_TRUE(save(plane, s, bytes));
     tags = directoryTags(bytes, dir);
     EXPECT_TRUE(tags[0].contains(QStringLiteral("282=(72,1)"))) << tags[0].toStdString();
