@@ -180,7 +180,7 @@ TEST_F(OptionsTest, PreferencesOpensABoxOfItsName)
 
 TEST_F(OptionsTest, TheWindowLimitsAStoredPreviewSize)
 {
-    for (const auto& [stored, used] : {std::pair{"10", 400}, {"5000", 2400}, {"700", 700}}) {
+    for (const auto& [stored, used] : {std::pair{"10", 400}, {"5000", 2400}, {"700", 700}, {"many", 1000}, {"", 1000}}) {
         settings().setValue(QStringLiteral("PreviewRectSize"), QString::fromLatin1(stored));
         PluginUI& w = make();
         const IRect r = w.recalcPreviewSize(IRect());
