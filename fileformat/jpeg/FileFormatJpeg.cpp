@@ -5,7 +5,6 @@
 #include "fileformat/core/StoredText.h"
 
 #include "app/CountWords.h"
-#include "app/PelorApplication.h"
 #include "app/VisibleText.h"
 #include "cmm/planes/Thumbnail.h"
 #include "cmm/profile/ProfileMatch.h"
@@ -13,6 +12,7 @@
 #include "datastorage/planes/PlaneTransfer.h"
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/RowStrips.h"
+#include "fileformat/core/ScreenResolution.h"
 #include "fileformat/core/FileSaveOptionsJpeg.h"
 #include "fileformat/jpeg/JpegFileStruct.h"
 #include "fileformat/png/PngSoftware.h"
@@ -22,7 +22,6 @@
 #include "fileformat/metadata/TagsFileStruct.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileDevice>
 #include <QIODevice>
@@ -65,12 +64,6 @@ void jpegWarnDamaged(JpegFileStruct& jpeg, QIODevice* device)
     jpeg.NoteDamage(QStringLiteral("damaged or truncated JPEG data: %1").arg(jpeg.WarningText()));
 }
 
-int screenResolution()
-{
-    if (auto* app = qobject_cast<PelorApplication*>(QCoreApplication::instance()))
-        return app->settingsGroup(QStringLiteral("Units")).value(QStringLiteral("ScreenResolution"), 72).toInt();
-    return 72;
-}
 
 
 // A child container of the node; an empty one (the lookup's answer when
@@ -504,7 +497,7 @@ JpegSaveTexts jpegSaveTexts(const FileSaveOptionsJpeg& job)
 {
     JpegSaveTexts texts;
     texts.exifOn = (job.m_capabilities & eFeature::ExifIptc) && (job.m_usedFeatures & eFeature::ExifIptc);
-    texts.xResolution = screenResolution();
+    texts.xResolution = screenResolutionSetting();
     texts.yResolution = texts.xResolution;
     const MetaData::ptr& metadata = job.m_metadata;
     const MetaDataSection::ptr& std = metadata ? metadata->GetSection("/STD") : MetaDataSection::NullHandle();

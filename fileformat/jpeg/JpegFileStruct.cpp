@@ -6,7 +6,6 @@
 #include "fileformat/core/StoredText.h"
 
 #include "app/CountWords.h"
-#include "app/PelorApplication.h"
 #include "cmm/planes/QImageConversion.h"
 #include "cmm/planes/Thumbnail.h"
 #include "datastorage/core/ProgressData.h"
@@ -15,6 +14,7 @@
 #include "fileformat/core/FileFormatBase.h"
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/RowStrips.h"
+#include "fileformat/core/ScreenResolution.h"
 #include "fileformat/core/ImageLimits.h"
 #include "fileformat/metadata/IptcRecordBlock.h"
 #include "fileformat/metadata/MetadataFields.h"
@@ -23,7 +23,6 @@
 
 #include <QBuffer>
 
-#include <QCoreApplication>
 #include <QIODevice>
 
 #include <algorithm>
@@ -474,10 +473,7 @@ void JpegFileStruct::ReadPlane(DataStorage::PixelPlane& plane, int scaleDenomina
 
 void JpegFileStruct::ReadResolution()
 {
-    int screen = 72;
-    if (auto* app = qobject_cast<PelorApplication*>(QCoreApplication::instance()))
-        screen = app->settingsGroup(QStringLiteral("Units")).value(QStringLiteral("ScreenResolution"), 72).toInt();
-    m_xResolution = m_yResolution = screen;
+    m_xResolution = m_yResolution = screenResolutionSetting();
     m_resolutionUnit = 2;
     if (!m_decompress)
         return;

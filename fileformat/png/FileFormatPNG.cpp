@@ -3,13 +3,12 @@
 
 #include "fileformat/png/FileFormatPNG.h"
 
-#include "app/PelorApplication.h"
 #include "cmm/planes/Thumbnail.h"
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/FileSaveOptionsPNG.h"
+#include "fileformat/core/ScreenResolution.h"
 #include "fileformat/png/PngFileStruct.h"
 
-#include <QCoreApplication>
 #include <QIODevice>
 
 #include <cmath>
@@ -225,14 +224,7 @@ bool FileFormatPNG::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
         png.WriteHeader();
         png.WriteSoftware();
         if (job->m_resolution) {
-            int screen = 72;
-            if (auto* app = qobject_cast<PelorApplication*>(QCoreApplication::instance()))
-                screen = app->settingsGroup(QStringLiteral("Units"))
-                             .value(QStringLiteral("ScreenResolution"), 72)
-                             .toInt();
-            // A stored resolution that is not positive would write an
-            // invalid chunk; such a setting counts as 72.
-            uint32_t x = PixelsPerMetre(screen > 0 ? screen : 72);
+            uint32_t x = PixelsPerMetre(screenResolutionSetting());
             uint32_t y = x;
             const MetaDataSection::ptr& std =
                 job->m_metadata ? job->m_metadata->GetSection("/STD") : MetaDataSection::NullHandle();
