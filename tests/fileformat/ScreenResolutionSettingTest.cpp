@@ -45,6 +45,18 @@ using Pelor::Document::MetaData;
 
 const bool kFormatApplication = (Pelor::Test::formatApplicationEnvironment(), true);
 
+// The bytes a save of the options writes.
+template <class Format>
+QByteArray saved(Format& format, const FileSaveOptionsPtr& options)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    options->m_device = &buffer;
+    EXPECT_TRUE(format.Save(options, nullptr)) << format.m_error.toStdString();
+    return bytes;
+}
+
 QByteArray saveJpeg()
 {
     FileFormatJpeg format;
@@ -54,12 +66,7 @@ QByteArray saveJpeg()
     auto* job = dynamic_cast<FileSaveOptionsJpeg*>(options.get());
     job->m_colorSpace = 2;
     format.SetPlaneForSave(options, plane, {}, MetaData::ptr(new MetaData));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    job->m_device = &buffer;
-    EXPECT_TRUE(format.Save(options, nullptr)) << format.m_error.toStdString();
-    return bytes;
+    return saved(format, options);
 }
 
 QByteArray savePng()
@@ -69,12 +76,7 @@ QByteArray savePng()
     auto* png = dynamic_cast<FileSaveOptionsPNG*>(options.get());
     png->m_resolution = true;
     png->m_plane = PixelPlane(Pelor::DataStorage::ChannelSet(0x2), -1, ISize(3, 2));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    png->m_device = &buffer;
-    EXPECT_TRUE(format.Save(options, nullptr)) << format.m_error.toStdString();
-    return bytes;
+    return saved(format, options);
 }
 
 QByteArray saveBmp()
@@ -83,12 +85,7 @@ QByteArray saveBmp()
     FileSaveOptionsPtr options = format.CreateSaveOptions(2, -1, ISize(2, 2), 7, 0, QStringLiteral("Res"));
     options->m_plane = PixelPlane(0x1C, -1, ISize(2, 2));
     dynamic_cast<FileSaveOptionsBMP*>(options.get())->m_bitsPerPixel = 24;
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    options->m_device = &buffer;
-    EXPECT_TRUE(format.Save(options, nullptr)) << format.m_error.toStdString();
-    return bytes;
+    return saved(format, options);
 }
 
 // The resolution the JPEG load gives a file whose JFIF density has no unit.
