@@ -69,7 +69,9 @@ OptionsUI::OptionsUI(QWidget* parent)
     hintsCombo_->addItem(optionsText("Under Image Window"), QStringLiteral("left"));
     hintsCombo_->addItem(optionsText("Hide"), QStringLiteral("hide"));
     const int hints = hintsCombo_->findData(windowSetting(QStringLiteral("showHints"), QStringLiteral("right")));
-    hintsCombo_->setCurrentIndex(std::max(0, hints));
+    // The window shows no hints for any other text (an empty one too): so
+    // does the list, rather than a place the hints are not in.
+    hintsCombo_->setCurrentIndex(hints >= 0 ? hints : hintsCombo_->findData(QStringLiteral("hide")));
     chkLockTopPanel_->setChecked(windowSetting(QStringLiteral("Topbar/LockPanel"), true).toBool());
 
     connect(btnOk_, &QPushButton::clicked, this, &OptionsUI::on_btnOk_clicked);
