@@ -31,7 +31,7 @@ void FileSaveOptionsPNG::LoadSettings()
     SetUsedProfile(group.value(QStringLiteral("UsedProfile"), true).toBool());
     m_interlaced = group.value(QStringLiteral("Interlaced"), false).toBool();
     m_resolution = group.value(QStringLiteral("Resolution"), true).toBool();
-    m_compression = std::clamp(group.value(QStringLiteral("Compression"), 6).toInt(), 0, 9);
+    m_compression = std::clamp(settingSigned(group.value(QStringLiteral("Compression"), 6), 6), 0, 9);
 }
 
 void FileSaveOptionsPNG::StoreSettings()

@@ -12,8 +12,8 @@
 #include "datastorage/planes/PlaneTransfer.h"
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/RowStrips.h"
-#include "fileformat/core/FileSaveOptionsJpeg.h"
 #include "fileformat/core/ScreenResolution.h"
+#include "fileformat/core/FileSaveOptionsJpeg.h"
 #include "fileformat/jpeg/JpegFileStruct.h"
 #include "fileformat/png/PngSoftware.h"
 #include "cmm/planes/QImageConversion.h"
@@ -71,7 +71,6 @@ void jpegWarnDamaged(JpegFileStruct& jpeg, QIODevice* device)
               file ? qUtf8Printable(visibleText(file->fileName())) : "(memory)", qUtf8Printable(jpeg.WarningText()));
     jpeg.NoteDamage(QStringLiteral("damaged or truncated JPEG data: %1").arg(jpeg.WarningText()));
 }
-
 
 // A child container of the node; an empty one (the lookup's answer when
 // there is none) is named and added.

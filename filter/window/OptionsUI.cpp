@@ -28,13 +28,6 @@ namespace {
 
 QString optionsText(const char* text) { return QCoreApplication::translate("OptionsUIClass", text); }
 
-int storedInt(const char* key, int fallback, int lo, int hi)
-{
-    bool ok = false;
-    const int v = windowSetting(QLatin1String(key), fallback).toInt(&ok);
-    return std::clamp(ok ? v : fallback, lo, hi);
-}
-
 QComboBox* comboRow(QGridLayout* grid, int row, const char* labelName, const QString& text, const char* comboName,
                     QWidget* parent)
 {
@@ -65,8 +58,8 @@ OptionsUI::OptionsUI(QWidget* parent)
     previewSize_->setRange(kPreviewMin, kPreviewMax);
     previewSize_->setSteps(kPreviewStep);
     workingSize_->setRange(kMegaPixelsMin, kMegaPixelsMax);
-    previewSize_->setValue(storedInt("PreviewRectSize", 1000, kPreviewMin, kPreviewMax));
-    workingSize_->setValue(storedInt("MaxMegaPixels", 6, kMegaPixelsMin, kMegaPixelsMax));
+    previewSize_->setValue(windowSettingInt(QStringLiteral("PreviewRectSize"), 1000, kPreviewMin, kPreviewMax));
+    workingSize_->setValue(windowSettingInt(QStringLiteral("MaxMegaPixels"), 6, kMegaPixelsMin, kMegaPixelsMax));
     chkLivePreview_->setChecked(windowSetting(QStringLiteral("LivePreview"), true).toBool());
     const bool oneToOne = windowSetting(QStringLiteral("InitZoom"), false).toBool();
     btnZoom100_->setChecked(oneToOne);
@@ -76,7 +69,9 @@ OptionsUI::OptionsUI(QWidget* parent)
     hintsCombo_->addItem(optionsText("Under Image Window"), QStringLiteral("left"));
     hintsCombo_->addItem(optionsText("Hide"), QStringLiteral("hide"));
     const int hints = hintsCombo_->findData(windowSetting(QStringLiteral("showHints"), QStringLiteral("right")));
-    hintsCombo_->setCurrentIndex(std::max(0, hints));
+    // The window shows no hints for any other text (an empty one too): so
+    // does the list, rather than a place the hints are not in.
+    hintsCombo_->setCurrentIndex(hints >= 0 ? hints : hintsCombo_->findData(QStringLiteral("hide")));
     chkLockTopPanel_->setChecked(windowSetting(QStringLiteral("Topbar/LockPanel"), true).toBool());
 
     connect(btnOk_, &QPushButton::clicked, this, &OptionsUI::on_btnOk_clicked);

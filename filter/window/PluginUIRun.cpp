@@ -705,8 +705,9 @@ void PluginUI::previewFinishEvent()
 
 IRect PluginUI::recalcPreviewSize(const IRect& old, bool center) const
 {
-    // A stored size outside the preferences' range is limited to it.
-    const int setting = std::clamp(windowSetting(QStringLiteral("PreviewRectSize"), 1000).toInt(), 400, 2400);
+    // A stored size outside the preferences' range is limited to it; one that
+    // is no whole number is the default, as the preferences show it.
+    const int setting = windowSettingInt(QStringLiteral("PreviewRectSize"), 1000, 400, 2400);
     if (!imageLoaded())
         return IRect(0, 0, setting, setting);
     const ISize image = data_->sourcePyramid.size();

@@ -22,6 +22,8 @@
 #include <QToolButton>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace Pelor::WindowSupport {
 
 using namespace Filter;
@@ -36,6 +38,13 @@ QVariant windowSetting(const QString& key, const QVariant& defaultValue)
     if (auto* app = qobject_cast<PelorApplication*>(QCoreApplication::instance()))
         return app->settingsGroup(QString()).value(key, defaultValue);
     return defaultValue;
+}
+
+int windowSettingInt(const QString& key, int fallback, int lo, int hi)
+{
+    bool ok = false;
+    const int v = windowSetting(key, fallback).toInt(&ok);
+    return std::clamp(ok ? v : fallback, lo, hi);
 }
 
 void storeWindowSetting(const QString& key, const QVariant& value)

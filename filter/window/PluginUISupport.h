@@ -29,6 +29,9 @@ PelorApplication* windowApplication();
 // application object.
 QVariant windowSetting(const QString& key, const QVariant& defaultValue = QVariant());
 void storeWindowSetting(const QString& key, const QVariant& value);
+// A whole-number key limited to lo..hi; the fallback (limited too) when it is
+// missing or no whole number.
+int windowSettingInt(const QString& key, int fallback, int lo, int hi);
 
 // The skin icons of the top-bar and tool buttons at their natural size.
 void setButtonIcons(Ui_PluginUIClass& ui);

@@ -67,8 +67,23 @@ TEST_F(OptionsTest, StoredValuesOutsideTheRangesShowLimited)
         OptionsUI d;
         EXPECT_EQ(d.previewSize()->value(), c.previewShown) << c.preview;
         EXPECT_EQ(d.workingSize()->value(), c.megaPixelsShown) << c.megaPixels;
-        EXPECT_EQ(d.hintsCombo()->currentIndex(), 0);
+        EXPECT_EQ(d.hintsCombo()->currentData().toString(), QStringLiteral("hide"));
     }
+}
+
+// The list shows where the window puts the hints: "right" and "left" where
+// they say, every other text (empty too) as hidden, as the window hides them.
+TEST_F(OptionsTest, TheHintsListShowsWhereTheWindowPutsTheHints)
+{
+    for (const auto& [stored, shown] : {std::pair{"right", "right"}, {"left", "left"}, {"hide", "hide"},
+                                        {"none", "hide"}, {"Right", "hide"}, {"", "hide"}}) {
+        settings().setValue(QStringLiteral("showHints"), QString::fromLatin1(stored));
+        OptionsUI d;
+        EXPECT_EQ(d.hintsCombo()->currentData().toString(), QLatin1String(shown)) << stored;
+    }
+    settings().remove(QStringLiteral("showHints"));
+    OptionsUI d;
+    EXPECT_EQ(d.hintsCombo()->currentData().toString(), QStringLiteral("right")) << "missing";
 }
 
 TEST_F(OptionsTest, DefaultAndCancelWriteNothingAndOkWritesEveryKey)
@@ -180,7 +195,7 @@ TEST_F(OptionsTest, PreferencesOpensABoxOfItsName)
 
 TEST_F(OptionsTest, TheWindowLimitsAStoredPreviewSize)
 {
-    for (const auto& [stored, used] : {std::pair{"10", 400}, {"5000", 2400}, {"700", 700}}) {
+    for (const auto& [stored, used] : {std::pair{"10", 400}, {"5000", 2400}, {"700", 700}, {"many", 1000}, {"", 1000}}) {
         settings().setValue(QStringLiteral("PreviewRectSize"), QString::fromLatin1(stored));
         PluginUI& w = make();
         const IRect r = w.recalcPreviewSize(IRect());
