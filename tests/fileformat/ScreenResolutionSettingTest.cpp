@@ -88,11 +88,13 @@ QByteArray saveBmp()
     return saved(format, options);
 }
 
-// The resolution the JPEG load gives a file whose JFIF density has no unit.
+// The resolution the JPEG load gives a file whose JFIF density gives none
+// (densities of 0; a unit of 0 with densities is an aspect ratio, read as such).
 double loadedJpegResolution()
 {
     QByteArray bytes = J::readFile(J::fixturePath("rgb-37x23.jpg"));
-    bytes[13] = 0; // density unit: none
+    for (int i = 14; i < 18; ++i)
+        bytes[i] = 0; // X and Y density: none
     QBuffer buffer(&bytes);
     FileFormatJpeg format;
     PixelPlane plane;
