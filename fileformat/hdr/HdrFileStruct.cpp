@@ -191,9 +191,10 @@ void HdrFileStruct::ReadHeader(const ContainerNode::ptr& root)
 bool HdrFileStruct::ReadResolution()
 {
     QByteArray tokens[4];
+    uint8_t byte = 0;
     for (int t = 0; t < 4; ++t) {
         for (;;) {
-            const uint8_t byte = headerByte(*this);
+            byte = headerByte(*this);
             if (byte == '\n') {
                 if (t < 3)
                     return false;
@@ -203,6 +204,14 @@ bool HdrFileStruct::ReadResolution()
                 break;
             tokens[t].append(char(byte));
         }
+    }
+    // Blanks after the last number still belong to the line, up to its line
+    // feed (the pixels start after it); anything else there is no
+    // resolution line.
+    while (byte != '\n') {
+        byte = headerByte(*this);
+        if (byte != ' ' && byte != '\n')
+            return false;
     }
     static const struct {
         const char* first;

@@ -2,10 +2,11 @@
 
 // The structure of a Radiance RGBE picture, big-endian: the signature line
 // "#?RADIANCE" (or "#?RGBE", which other writers put there), header lines
-// up to an empty line, the resolution line of
-// two axes with their sizes, and the scanlines, flat or per-component run
-// length. Pixels become 32-bit float red, green, blue with alpha 1.0; a
-// pixel with exponent E > 0 is (mantissa + 0.5) x 2^(E - 136), else black.
+// up to an empty line, the resolution line of two axes with their sizes
+// (blanks may follow the last before its line feed), and the scanlines,
+// flat or per-component run length. Pixels become 32-bit float red,
+// green, blue with alpha 1.0; a pixel with exponent E > 0 is
+// (mantissa + 0.5) x 2^(E - 136), else black.
 //
 // Orientation: the resolution line's first axis says along which picture
 // axis the scanlines follow one another, the second along which the pixels

@@ -345,6 +345,34 @@ QByteArray magickFloats(const QByteArray& bytes)
     return process.exitCode() == 0 ? process.readAllStandardOutput() : QByteArray();
 }
 
+// Blanks after the last number end with the line: the pixels start after
+// its line feed, as ImageMagick reads them; anything else after the number
+// makes no resolution line.
+TEST(HdrResolutionLine, PixelsStartAfterTheLineFeedOfLinesEndingInBlanks)
+{
+    const Bytes pixels = {200, 100, 50, 129, 10, 20, 30, 128};
+    const QByteArray plain = file("-Y 1 +X 2", pixels);
+    const struct {
+        const char* line;
+        bool ok;
+    } rows[] = {{"-Y 1 +X 2 ", true},     {"-Y 1 +X 2   ", true}, {"+X 2 -Y 1 ", true},
+                {"-Y 1 +X 2 x", false},   {"-Y 1 +X 2 \r", false}, {"-Y 1 +X 2  3", false}};
+    for (const auto& row : rows) {
+        const QByteArray data = file(row.line, pixels);
+        if (!row.ok) {
+            EXPECT_TRUE(decodeScanlines(data).empty()) << row.line;
+            continue;
+        }
+        EXPECT_EQ(decodeScanlines(data), pixels) << row.line;
+        if (QByteArray(row.line).startsWith("-Y")) {
+            const QByteArray magick = magickFloats(data);
+            if (!magick.isEmpty()) {
+                EXPECT_EQ(magick, magickFloats(plain)) << row.line;
+            }
+        }
+    }
+}
+
 // One scanline of RGBE pixels in the run-length form: the header, then
 // each component as literals of up to 128 bytes.
 Bytes runLengthScanline(const Bytes& rgbe)
