@@ -3,6 +3,7 @@
 
 #include "fileformat/bmp/BmpFileStruct.h"
 
+#include "app/VisibleText.h"
 #include "cmm/manager/ManagerProfile.h"
 #include "datastorage/core/ProgressData.h"
 #include "datastorage/planes/PlaneTransfer.h"
@@ -182,16 +183,46 @@ bool BmpFileStruct::ReadProfile(CMM::cProfile::ptr_t& profile)
             profile->SetIntent(m_intent);
             return true;
         }
+        // The profile's data (embedded bytes or a linked file's name) lie
+        // at the offset from the start of the info header.
+        const int64_t offset = 14 + int64_t(m_profileOffset);
+        const bool inFile = m_profileSize != 0 && int64_t(m_profileSize) <= Size() - offset;
         if (m_colorSpaceType == kProfileEmbedded) {
-            const int64_t offset = 14 + int64_t(m_profileOffset);
-            if (m_profileSize == 0 || int64_t(m_profileSize) > Size() - offset)
+            QByteArray bytes;
+            if (inFile) {
+                int64_t at = offset;
+                bytes = QByteArray(int(m_profileSize), '\0');
+                if (ReadBytesAt(bytes.data(), bytes.size(), at) != bytes.size())
+                    bytes.clear();
+            }
+            // A header that names an embedded profile the file does not
+            // hold: the picture loads as one without a profile, and says so.
+            if (bytes.isEmpty()) {
+                NoteDamage(QStringLiteral("the embedded ICC profile of %1 at byte %2 is not in the file of %3; the "
+                                          "picture is read as one without a profile")
+                               .arg(countOf(m_profileSize, "byte", "bytes"), countText(offset),
+                                    countOf(Size(), "byte", "bytes")));
                 return false;
-            int64_t at = offset;
-            QByteArray bytes(int(m_profileSize), '\0');
-            if (ReadBytesAt(bytes.data(), bytes.size(), at) != bytes.size())
-                return false;
+            }
             profile = ReadEmbeddedProfile(bytes, m_colorModel, m_damage);
             return bool(profile);
+        }
+        // A linked profile is a path on the machine that wrote the file: it
+        // is never opened (a file names no file of ours to read), only told.
+        if (m_colorSpaceType == kProfileLinked) {
+            QByteArray name;
+            if (inFile) {
+                int64_t at = offset;
+                name = QByteArray(int(std::min<uint32_t>(m_profileSize, 1024)), '\0');
+                name.truncate(int(std::max<int64_t>(ReadBytesAt(name.data(), name.size(), at), 0)));
+                const int end = name.indexOf('\0');
+                if (end >= 0)
+                    name.truncate(end);
+            }
+            m_notes << QStringLiteral("the colour profile is linked to the file \"%1\", which is not opened: the "
+                                      "picture is read as one without a profile")
+                           .arg(visibleText(name));
+            return false;
         }
     } catch (...) {
     }

@@ -36,6 +36,7 @@
 #include "fileformat/core/BaseReadWrite.h"
 
 #include <QIODevice>
+#include <QStringList>
 
 #include <cstdint>
 #include <vector>
@@ -51,6 +52,7 @@ public:
     static constexpr uint32_t kSignature = 0x4D42; // "BM"
     static constexpr uint32_t kColorSpaceSRGB = 0x73524742;
     static constexpr uint32_t kProfileEmbedded = 0x4D424544;
+    static constexpr uint32_t kProfileLinked = 0x4C494E4B;
     // The rendering intent "pictures" (perceptual) of a 124-byte header.
     static constexpr uint32_t kIntentImages = 4;
 
@@ -61,6 +63,8 @@ public:
     void ReadHeader();
     void ReadPalette();
     // The profile of a 124-byte header (sRGB or embedded); false leaves it.
+    // An embedded profile the file does not hold is noted as damage; a
+    // linked one (never opened) in the notes.
     bool ReadProfile(CMM::cProfile::ptr_t& profile);
     void SelectCodec();
 
@@ -123,6 +127,8 @@ public:
     // Where the pixels are read: the data offset, or the end of the headers
     // and the table when the offset points among them.
     int64_t m_pixelsAt = 0;
+    // What the read passed over that is no damage, one line each.
+    QStringList m_notes;
 
 private:
     struct RowTarget;

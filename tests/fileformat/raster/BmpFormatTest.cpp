@@ -18,6 +18,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QLocale>
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -574,6 +575,98 @@ TEST(BmpLoad, EmbeddedStreamsAndCutBitFieldsAreToldNamingTheCause)
         if (QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty())
             continue;
         EXPECT_TRUE(magickDecode(c.file, "bmp").empty());
+    }
+}
+
+// A BMP of 2 x 2 24-bit pixels with the 124-byte header: colour-space type
+// cs, the profile-data offset (from the info header's start) and size as
+// given, the tail after the 16 bytes of pixels (at info-header offset 140).
+QByteArray v5Bmp(uint32_t cs, uint32_t profileOffset, uint32_t profileSize, const QByteArray& tail)
+{
+    QByteArray b("BM");
+    const auto u32 = [&b](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b.append(char(v >> (8 * i)));
+    };
+    u32(uint32_t(154 + tail.size()));
+    u32(0);
+    u32(138);
+    for (const uint32_t v : {124u, 2u, 2u, 0x00180001u, 0u, 16u, 2835u, 2835u, 0u, 0u, 0u, 0u, 0u, 0u, cs})
+        u32(v);
+    for (int i = 0; i < 12; ++i)
+        u32(0); // endpoints and gammas
+    for (const uint32_t v : {4u, profileOffset, profileSize, 0u})
+        u32(v);
+    b.append(QByteArray("\x10\x20\x30\x40\x50\x60\0\0\x70\x80\x90\xA0\xB0\xC0\0\0", 16));
+    return b + tail;
+}
+
+// The profile fields of the 124-byte header over their family: an embedded
+// profile that the file holds is the picture's; one whose bytes are not in
+// the file (cut, an offset past the end, a size of 0) loads the picture as
+// one without a profile and says so as damage (it was a silent, clean load;
+// ImageMagick refuses the cut and far-off ones as an improper header). A
+// linked profile is a path on the writer's machine: never opened, even where
+// a profile of other colours lies there, the picture read without a
+// profile, and told as a note (it was silent).
+TEST(BmpLoad, ProfileFieldsOfEveryKindAreReadOrTold)
+{
+    Pelor::Test::coreApplication();
+    QFile iccFile(QString::fromStdString(Pelor::Test::dataFile("colour/compatibleWithAdobeRGB1998.icc").string()));
+    ASSERT_TRUE(iccFile.open(QIODevice::ReadOnly));
+    const QByteArray icc = iccFile.readAll();
+    const uint32_t iccSize = uint32_t(icc.size());
+    QTemporaryDir dir;
+    const QString linked = dir.filePath(QStringLiteral("linked.icc"));
+    QFile linkedFile(linked);
+    ASSERT_TRUE(linkedFile.open(QIODevice::WriteOnly));
+    linkedFile.write(icc);
+    linkedFile.close();
+    const QByteArray path = linked.toLocal8Bit() + '\0';
+    const uint32_t embedded = BmpFileStruct::kProfileEmbedded, link = BmpFileStruct::kProfileLinked;
+    const QString fileOf = QStringLiteral(" is not in the file of %1 bytes; the picture is read as one without a profile");
+    const struct {
+        const char* what;
+        QByteArray file;
+        bool profileRead;
+        QString damage;
+        QString note;
+    } cases[] = {
+        {"embedded", v5Bmp(embedded, 140, iccSize, icc), true, {}, {}},
+        {"embedded, cut", v5Bmp(embedded, 140, iccSize, icc.left(100)), false,
+         QStringLiteral("the embedded ICC profile of %1 bytes at byte 154").arg(iccSize) + fileOf.arg(254), {}},
+        {"embedded, offset past the end", v5Bmp(embedded, 0xFFFFFF00u, iccSize, icc), false,
+         QStringLiteral("the embedded ICC profile of %1 bytes at byte 4,294,967,054").arg(iccSize) +
+             fileOf.arg(QLocale(QLocale::English).toString(154 + icc.size())),
+         {}},
+        {"embedded, size 0", v5Bmp(embedded, 140, 0, icc), false,
+         QStringLiteral("the embedded ICC profile of 0 bytes at byte 154") +
+             fileOf.arg(QLocale(QLocale::English).toString(154 + icc.size())),
+         {}},
+        {"linked", v5Bmp(link, 140, uint32_t(path.size()), path), false, {},
+         QStringLiteral("the colour profile is linked to the file \"%1\", which is not opened: the picture is read "
+                        "as one without a profile")
+             .arg(linked)},
+    };
+    auto* manager = Pelor::DataStorage::cManagerCMM_Profile::Instance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray bytes = c.file;
+        QBuffer buffer(&bytes);
+        FileFormatBMP format;
+        PixelPlane plane;
+        Pelor::CMM::cProfile::ptr_t profile;
+        Pelor::Document::MetaData::ptr noMetadata;
+        ASSERT_TRUE(format.LoadPlane(&buffer, plane, profile, noMetadata, nullptr, nullptr))
+            << format.m_error.toStdString();
+        EXPECT_EQ(format.m_warnings.join(QLatin1Char('\n')).toStdString(), c.damage.toStdString());
+        EXPECT_EQ(format.m_notes.join(QLatin1Char('\n')).toStdString(), c.note.toStdString());
+        ASSERT_TRUE(profile);
+        const QString* description = profile->Tag<QString>(0x64657363u); // 'desc'
+        EXPECT_EQ(description && description->contains(QStringLiteral("Adobe")), c.profileRead);
+        if (!c.profileRead && manager) {
+            EXPECT_EQ(profile, manager->GetProfile(Pelor::DataStorage::cManagerCMM_Profile::DefaultProfileName(2)));
+        }
     }
 }
 
