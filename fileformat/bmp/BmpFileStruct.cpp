@@ -171,6 +171,12 @@ bool BmpFileStruct::ReadProfile(CMM::cProfile::ptr_t& profile)
         return false;
     try {
         if (m_colorSpaceType == kColorSpaceSRGB) {
+            // A grey picture in sRGB's colour space has the greys of a grey
+            // file without a profile, the working RGB's (as the PNG reader
+            // takes an sRGB chunk of a grey picture), not those of the
+            // built-in grey profile, which a save would then write.
+            if (m_colorModel != 2)
+                return false;
             auto* manager = DataStorage::cManagerCMM_Profile::Instance();
             if (!manager)
                 return false;

@@ -62,7 +62,8 @@ public:
     void ReadStructure();
     void ReadHeader();
     void ReadPalette();
-    // The profile of a 124-byte header (sRGB or embedded); false leaves it.
+    // The profile of a 124-byte header (sRGB for RGB pictures, or embedded);
+    // false leaves it.
     // An embedded profile the file does not hold is noted as damage; a
     // linked one (never opened) in the notes.
     bool ReadProfile(CMM::cProfile::ptr_t& profile);

@@ -8,9 +8,11 @@
 // allocation, and files our writer makes read back in convert unchanged.
 
 #include "cmm/manager/ManagerProfile.h"
+#include "cmm/profile/ProfileMatch.h"
 #include "document/core/MetaData.h"
 #include "fileformat/bmp/BmpFileStruct.h"
 #include "fileformat/bmp/FileFormatBMP.h"
+#include "fileformat/core/FileFormatBase.h"
 #include "fileformat/core/FileSaveOptionsBMP.h"
 #include "tests/common/TestApplication.h"
 #include "tests/common/TestSupport.h"
@@ -666,6 +668,81 @@ TEST(BmpLoad, ProfileFieldsOfEveryKindAreReadOrTold)
         EXPECT_EQ(description && description->contains(QStringLiteral("Adobe")), c.profileRead);
         if (!c.profileRead && manager) {
             EXPECT_EQ(profile, manager->GetProfile(Pelor::DataStorage::cManagerCMM_Profile::DefaultProfileName(2)));
+        }
+    }
+}
+
+// A BMP of 2 x 1 8-bit pixels (indexes 10 and 200) through a table of 256
+// greys, with the info header of the size given (40, 108 or 124) and the
+// colour-space type cs where it reaches.
+QByteArray grayBmp(uint32_t headerSize, uint32_t cs)
+{
+    QByteArray b("BM");
+    const auto u32 = [&b](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b.append(char(v >> (8 * i)));
+    };
+    const uint32_t offset = 14 + headerSize + 1024;
+    u32(offset + 4);
+    u32(0);
+    u32(offset);
+    for (const uint32_t v : {headerSize, 2u, 1u, 0x00080001u, 0u, 4u, 2835u, 2835u, 0u, 0u})
+        u32(v);
+    if (headerSize >= 108) {
+        for (const uint32_t v : {0u, 0u, 0u, 0u, cs})
+            u32(v);
+        for (int i = 0; i < 12; ++i)
+            u32(0); // endpoints and gammas
+    }
+    if (headerSize >= 124)
+        for (const uint32_t v : {4u, 0u, 0u, 0u})
+            u32(v);
+    for (int i = 0; i < 256; ++i)
+        b.append(QByteArray(3, char(i))).append('\0');
+    return b.append(QByteArray("\x0A\xC8\0\0", 4));
+}
+
+// Grey pictures (a table of 256 greys) in every header: with the sRGB
+// colour space of a 124-byte header they read as the grey files of the
+// other headers, without a profile, so that a save writes their greys as
+// those samples without a profile, as Pillow and ImageMagick show every one
+// of them (it gave the built-in grey profile, which a PNG or TIFF save then
+// wrote: other greys in a colour-managed reader). RGB in sRGB keeps sRGB.
+TEST(BmpLoad, GreyPicturesInSrgbReadAsGreyFilesWithoutAProfile)
+{
+    Pelor::Test::coreApplication();
+    auto* manager = Pelor::DataStorage::cManagerCMM_Profile::Instance();
+    if (!manager)
+        GTEST_SKIP() << "no colour manager in this program";
+    const uint32_t srgb = BmpFileStruct::kColorSpaceSRGB;
+    const struct {
+        const char* what;
+        QByteArray file;
+        bool greyWithoutProfile;
+    } cases[] = {
+        {"40-byte header", grayBmp(40, 0), true},
+        {"108-byte header, sRGB", grayBmp(108, srgb), true},
+        {"124-byte header, sRGB", grayBmp(124, srgb), true},
+        {"124-byte header, RGB in sRGB", v5Bmp(srgb, 0, 0, {}), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray bytes = c.file;
+        QBuffer buffer(&bytes);
+        FileFormatBMP format;
+        PixelPlane plane;
+        Pelor::CMM::cProfile::ptr_t profile;
+        Pelor::Document::MetaData::ptr metadata(new Pelor::Document::MetaData);
+        ASSERT_TRUE(format.LoadPlane(&buffer, plane, profile, metadata, nullptr, nullptr))
+            << format.m_error.toStdString();
+        EXPECT_EQ(format.m_warnings.join(QLatin1Char('\n')).toStdString(), "");
+        EXPECT_EQ(Pelor::Document::FileFormat::GreyReadWithoutProfile(metadata, profile), c.greyWithoutProfile);
+        if (!c.greyWithoutProfile) {
+            ASSERT_TRUE(profile);
+            const Pelor::CMM::cProfile::ptr_t builtIn =
+                manager->GetProfile(Pelor::DataStorage::cManagerCMM_Profile::DefaultProfileName(2));
+            ASSERT_TRUE(builtIn);
+            EXPECT_TRUE(Pelor::CMM::SameColors(*profile, *builtIn));
         }
     }
 }
