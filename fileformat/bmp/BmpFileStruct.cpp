@@ -312,13 +312,19 @@ int BmpFileStruct::ReductionFactor(int64_t width, int64_t height, int64_t side)
 namespace {
 
 // Compression 4 and 5 hold a whole JPEG or PNG stream as the pixels (for
-// printers); the reader takes none.
-[[noreturn]] void refuseEmbeddedStream(uint32_t compression)
+// printers), 6 bit fields with an alpha mask (a 40-byte header followed by
+// four masks); an OS/2 header's 3 and 4 are Huffman-coded 1-bit rows and
+// 24-bit run-length rows. The reader takes none of them, nor codes past 6.
+[[noreturn]] void refuseCompression(uint32_t compression, bool os2)
 {
+    const char* what = os2 && compression == 3 ? "the rows of an OS/2 header are Huffman-coded 1-bit pixels"
+                       : os2 && compression == 4 ? "the rows of an OS/2 header are 24-bit run-length pixels"
+                       : compression == 4        ? "the pixels are a JPEG stream inside the bitmap"
+                       : compression == 5        ? "the pixels are a PNG stream inside the bitmap"
+                       : compression == 6        ? "the pixels are bit fields with an alpha mask"
+                                                 : "a compression BMP does not define";
     throwFormatError("Unknown compression method!",
-                     QStringLiteral("compression %1: the pixels are a %2 stream inside the bitmap, which is not read")
-                         .arg(compression)
-                         .arg(QLatin1String(compression == 4 ? "JPEG" : "PNG")));
+                     QStringLiteral("compression %1: %2, which is not read").arg(compression).arg(QLatin1String(what)));
 }
 
 } // namespace
@@ -332,8 +338,12 @@ void BmpFileStruct::checkImage()
         throwFormatError("Bad File Format", QStringLiteral("a size of %1 x %2 pixels").arg(width).arg(height));
     if (!imageSizeAccepted(width, height))
         throw FileFormatError(imageLimitRefusal(width, height));
-    if (m_compression == 4 || m_compression == 5)
-        refuseEmbeddedStream(m_compression);
+    // The info headers of OS/2 2.x are 16 to 64 bytes long, of sizes no
+    // Windows header has; their compression 3 and 4 mean other codings.
+    const bool os2 = m_headerSize >= 16 && m_headerSize <= 64 && m_headerSize != 40 && m_headerSize != 52 &&
+                     m_headerSize != 56;
+    if (m_compression > 3 || (os2 && m_compression == 3 && m_bitsPerPixel != 16 && m_bitsPerPixel != 32))
+        refuseCompression(m_compression, os2);
     switch (m_bitsPerPixel) {
     case 1: case 4: case 8: case 16: case 24: case 32:
         break;

@@ -16,7 +16,9 @@
 // are checked against the bytes present before any plane is made (a
 // run-length file may claim at most 1024 pixels per byte of data); the
 // compression must suit the bit count (RLE8 with 8, RLE4 with 4, bit fields
-// with 16 or 32 bits). The OS/2 header of 12 bytes is refused by name. A
+// with 16 or 32 bits); the compressions not read (4 to 6, those past them,
+// an OS/2 header's Huffman and 24-bit run-length rows) are refused by name,
+// as is the OS/2 header of 12 bytes. A
 // table without a colours-used count ends where the pixel data begin when
 // they begin inside it; a pixel data offset that points among the headers
 // or into a counted table is taken as the end of the table (read with

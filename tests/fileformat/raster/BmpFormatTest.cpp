@@ -506,8 +506,10 @@ Bytes magickDecode(const QByteArray& bytes, const char* suffix)
 }
 
 // A BMP of 8 x 8 pixels whose compression (4: JPEG, 5: PNG, as printers
-// take them) says the pixels are the stream that follows the header.
-QByteArray embeddedStreamBmp(uint32_t compression, const QByteArray& stream)
+// take them) says the pixels are the stream that follows the header (of 40
+// bytes, or of the size given, its fields past the first 40 zero).
+QByteArray embeddedStreamBmp(uint32_t compression, const QByteArray& stream, uint32_t headerSize = 40,
+                             uint16_t bits = 0)
 {
     QByteArray b("BM");
     const auto u32 = [&b](uint32_t v) {
@@ -518,21 +520,21 @@ QByteArray embeddedStreamBmp(uint32_t compression, const QByteArray& stream)
         b.append(char(v));
         b.append(char(v >> 8));
     };
-    u32(uint32_t(54 + stream.size()));
+    u32(uint32_t(14 + headerSize + stream.size()));
     u32(0);
-    u32(54);
-    u32(40);
+    u32(14 + headerSize);
+    u32(headerSize);
     u32(8);
     u32(8);
     u16(1);
-    u16(0);
+    u16(bits);
     u32(compression);
     u32(uint32_t(stream.size()));
     u32(2835);
     u32(2835);
     u32(0);
     u32(0);
-    return b + stream;
+    return b + QByteArray(int(headerSize - 40), '\0') + stream;
 }
 
 // Compression 4 and 5 (a JPEG or PNG stream as the pixels) are refused
@@ -561,6 +563,24 @@ TEST(BmpLoad, EmbeddedStreamsAndCutBitFieldsAreToldNamingTheCause)
          ""},
         {"bmp_bitfields16_offset_plus4_bare.bmp", cut.readAll(), "",
          "the last row is short (144 of 152 bytes), the rest is zero"},
+        // Bit fields with an alpha mask and codes past them were "Bad File
+        // Format (compression 6 with 32 bits a pixel)"; an OS/2 header's
+        // 24-bit run-length rows were told as a JPEG stream. Pillow and
+        // ImageMagick refuse them all as an unsupported compression.
+        {"compression 6", embeddedStreamBmp(6, QByteArray(256, '\0'), 40, 32),
+         "Unknown compression method! (compression 6: the pixels are bit fields with an alpha mask, which is not "
+         "read)",
+         ""},
+        {"compression 7", embeddedStreamBmp(7, QByteArray(256, '\0'), 40, 32),
+         "Unknown compression method! (compression 7: a compression BMP does not define, which is not read)", ""},
+        {"OS/2 compression 3", embeddedStreamBmp(3, QByteArray(32, '\0'), 64, 1),
+         "Unknown compression method! (compression 3: the rows of an OS/2 header are Huffman-coded 1-bit pixels, "
+         "which is not read)",
+         ""},
+        {"OS/2 compression 4", embeddedStreamBmp(4, QByteArray(256, '\0'), 64, 24),
+         "Unknown compression method! (compression 4: the rows of an OS/2 header are 24-bit run-length pixels, "
+         "which is not read)",
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
