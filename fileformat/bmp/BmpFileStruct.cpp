@@ -58,10 +58,24 @@ void BmpFileStruct::ReadStructure()
         bool gray = true;
         for (size_t i = 0; gray && i < m_palette.size(); i += 4)
             gray = m_palette[i] == m_palette[i + 1] && m_palette[i] == m_palette[i + 2];
-        if (gray)
+        // Grey entries under an embedded RGB profile are that profile's
+        // neutral colours: the picture stays RGB, so that its profile holds.
+        if (gray && embeddedProfileSpace() != kProfileSpaceRGB)
             m_colorModel = 1;
     }
     m_depth = -1;
+}
+
+uint32_t BmpFileStruct::embeddedProfileSpace()
+{
+    if (m_headerSize < 124 || m_colorSpaceType != kProfileEmbedded || m_profileSize < 20)
+        return 0;
+    // The colour space is bytes 16 to 19 of the profile's header, big-endian.
+    int64_t at = 14 + int64_t(m_profileOffset) + 16;
+    uint8_t space[4] = {};
+    if (at > Size() - 4 || ReadBytesAt(space, 4, at) != 4)
+        return 0;
+    return uint32_t(space[0]) << 24 | uint32_t(space[1]) << 16 | uint32_t(space[2]) << 8 | space[3];
 }
 
 void BmpFileStruct::ReadHeader()

@@ -9,7 +9,8 @@
 // blue, green, red, 16 and 32 bits through bit masks (or raw blue, green,
 // red, alpha for uncompressed 32 bits); RLE8 and RLE4; rows bottom-up, or
 // top-down for a negative height. Planes are 8-bit gray + alpha (a table of
-// 256 or more gray entries) or red, green, blue + alpha.
+// 256 or more gray entries, under no embedded RGB profile) or red, green,
+// blue + alpha.
 //
 // Edge rules: the size (at least 1 x 1, at most 300000 a side and 2^30
 // pixels), the colour table, the pixel data offset and the data behind it
@@ -134,6 +135,9 @@ public:
     QStringList m_notes;
 
 private:
+    static constexpr uint32_t kProfileSpaceRGB = 0x52474220; // "RGB "
+    // The colour space an embedded profile's header names; 0 without one.
+    uint32_t embeddedProfileSpace();
     struct RowTarget;
     void placePixelData();
     void checkImage();

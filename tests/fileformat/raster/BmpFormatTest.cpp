@@ -694,8 +694,9 @@ TEST(BmpLoad, ProfileFieldsOfEveryKindAreReadOrTold)
 
 // A BMP of 2 x 1 8-bit pixels (indexes 10 and 200) through a table of 256
 // greys, with the info header of the size given (40, 108 or 124) and the
-// colour-space type cs where it reaches.
-QByteArray grayBmp(uint32_t headerSize, uint32_t cs)
+// colour-space type cs where it reaches; an embedded profile after the
+// pixels.
+QByteArray grayBmp(uint32_t headerSize, uint32_t cs, const QByteArray& profile = {})
 {
     QByteArray b("BM");
     const auto u32 = [&b](uint32_t v) {
@@ -703,7 +704,7 @@ QByteArray grayBmp(uint32_t headerSize, uint32_t cs)
             b.append(char(v >> (8 * i)));
     };
     const uint32_t offset = 14 + headerSize + 1024;
-    u32(offset + 4);
+    u32(offset + 4 + uint32_t(profile.size()));
     u32(0);
     u32(offset);
     for (const uint32_t v : {headerSize, 2u, 1u, 0x00080001u, 0u, 4u, 2835u, 2835u, 0u, 0u})
@@ -715,11 +716,11 @@ QByteArray grayBmp(uint32_t headerSize, uint32_t cs)
             u32(0); // endpoints and gammas
     }
     if (headerSize >= 124)
-        for (const uint32_t v : {4u, 0u, 0u, 0u})
+        for (const uint32_t v : {4u, profile.isEmpty() ? 0u : 1024u + 4u + headerSize, uint32_t(profile.size()), 0u})
             u32(v);
     for (int i = 0; i < 256; ++i)
         b.append(QByteArray(3, char(i))).append('\0');
-    return b.append(QByteArray("\x0A\xC8\0\0", 4));
+    return b.append(QByteArray("\x0A\xC8\0\0", 4)).append(profile);
 }
 
 // Grey pictures (a table of 256 greys) in every header: with the sRGB
@@ -728,22 +729,31 @@ QByteArray grayBmp(uint32_t headerSize, uint32_t cs)
 // those samples without a profile, as Pillow and ImageMagick show every one
 // of them (it gave the built-in grey profile, which a PNG or TIFF save then
 // wrote: other greys in a colour-managed reader). RGB in sRGB keeps sRGB.
+// Grey entries under an embedded RGB profile are that profile's neutrals:
+// the picture is RGB in its profile (it was grey, the profile dropped and
+// the valid file told as damaged).
 TEST(BmpLoad, GreyPicturesInSrgbReadAsGreyFilesWithoutAProfile)
 {
     Pelor::Test::coreApplication();
     auto* manager = Pelor::DataStorage::cManagerCMM_Profile::Instance();
     if (!manager)
         GTEST_SKIP() << "no colour manager in this program";
+    QFile iccFile(QString::fromStdString(Pelor::Test::dataFile("colour/compatibleWithAdobeRGB1998.icc").string()));
+    ASSERT_TRUE(iccFile.open(QIODevice::ReadOnly));
+    const QByteArray adobe = iccFile.readAll();
     const uint32_t srgb = BmpFileStruct::kColorSpaceSRGB;
     const struct {
         const char* what;
         QByteArray file;
         bool greyWithoutProfile;
+        const char* profileDescription; // of an RGB picture's profile; null: the built-in sRGB
     } cases[] = {
-        {"40-byte header", grayBmp(40, 0), true},
-        {"108-byte header, sRGB", grayBmp(108, srgb), true},
-        {"124-byte header, sRGB", grayBmp(124, srgb), true},
-        {"124-byte header, RGB in sRGB", v5Bmp(srgb, 0, 0, {}), false},
+        {"40-byte header", grayBmp(40, 0), true, nullptr},
+        {"108-byte header, sRGB", grayBmp(108, srgb), true, nullptr},
+        {"124-byte header, sRGB", grayBmp(124, srgb), true, nullptr},
+        {"124-byte header, RGB in sRGB", v5Bmp(srgb, 0, 0, {}), false, nullptr},
+        {"124-byte header, grey table under an RGB profile",
+         grayBmp(124, BmpFileStruct::kProfileEmbedded, adobe), false, "Compatible with Adobe RGB (1998)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -759,10 +769,18 @@ TEST(BmpLoad, GreyPicturesInSrgbReadAsGreyFilesWithoutAProfile)
         EXPECT_EQ(Pelor::Document::FileFormat::GreyReadWithoutProfile(metadata, profile), c.greyWithoutProfile);
         if (!c.greyWithoutProfile) {
             ASSERT_TRUE(profile);
+            EXPECT_EQ(plane.presentChannels(Pelor::DataStorage::kColorChannels).bits(),
+                      Pelor::DataStorage::kRgbChannels.bits());
             const Pelor::CMM::cProfile::ptr_t builtIn =
                 manager->GetProfile(Pelor::DataStorage::cManagerCMM_Profile::DefaultProfileName(2));
             ASSERT_TRUE(builtIn);
-            EXPECT_TRUE(Pelor::CMM::SameColors(*profile, *builtIn));
+            if (c.profileDescription) {
+                const QString* description = profile->Tag<QString>(0x64657363u); // 'desc'
+                ASSERT_TRUE(description);
+                EXPECT_EQ(description->trimmed().toStdString(), c.profileDescription);
+            } else {
+                EXPECT_TRUE(Pelor::CMM::SameColors(*profile, *builtIn));
+            }
         }
     }
 }
