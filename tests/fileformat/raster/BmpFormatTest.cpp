@@ -505,6 +505,29 @@ Bytes magickDecode(const QByteArray& bytes, const char* suffix)
     return bytesOf(process.readAllStandardOutput());
 }
 
+// A load of a file's bytes through the format's entry point.
+struct Loaded {
+    FileFormatBMP format;
+    PixelPlane plane;
+    Pelor::CMM::cProfile::ptr_t profile;
+    bool ok = false;
+};
+
+void loadBytes(const QByteArray& file, Loaded& loaded,
+               Pelor::Document::MetaData::ptr metadata = Pelor::Document::MetaData::ptr())
+{
+    QByteArray bytes = file;
+    QBuffer buffer(&bytes);
+    loaded.ok = loaded.format.LoadPlane(&buffer, loaded.plane, loaded.profile, metadata, nullptr, nullptr);
+}
+
+// A profile's description ('desc'), empty without one.
+std::string descriptionOf(const Pelor::CMM::cProfile& profile)
+{
+    const QString* description = profile.Tag<QString>(0x64657363u);
+    return description ? description->trimmed().toStdString() : std::string();
+}
+
 // A BMP of 8 x 8 pixels whose compression (4: JPEG, 5: PNG, as printers
 // take them) says the pixels are the stream that follows the header (of 40
 // bytes, or of the size given, its fields past the first 40 zero).
@@ -584,16 +607,11 @@ TEST(BmpLoad, EmbeddedStreamsAndCutBitFieldsAreToldNamingTheCause)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        QByteArray bytes = c.file;
-        QBuffer buffer(&bytes);
-        FileFormatBMP format;
-        PixelPlane plane;
-        Pelor::CMM::cProfile::ptr_t profile;
-        Pelor::Document::MetaData::ptr noMetadata;
-        const bool ok = format.LoadPlane(&buffer, plane, profile, noMetadata, nullptr, nullptr);
-        EXPECT_EQ(ok, !*c.error);
-        EXPECT_EQ((ok ? QString() : format.m_error).toStdString(), c.error);
-        EXPECT_EQ(format.m_warnings.join(QLatin1Char('\n')).toStdString(), c.damage);
+        Loaded loaded;
+        loadBytes(c.file, loaded);
+        EXPECT_EQ(loaded.ok, !*c.error);
+        EXPECT_EQ((loaded.ok ? QString() : loaded.format.m_error).toStdString(), c.error);
+        EXPECT_EQ(loaded.format.m_warnings.join(QLatin1Char('\n')).toStdString(), c.damage);
         if (QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty())
             continue;
         EXPECT_TRUE(magickDecode(c.file, "bmp").empty());
@@ -673,21 +691,16 @@ TEST(BmpLoad, ProfileFieldsOfEveryKindAreReadOrTold)
     auto* manager = Pelor::DataStorage::cManagerCMM_Profile::Instance();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        QByteArray bytes = c.file;
-        QBuffer buffer(&bytes);
-        FileFormatBMP format;
-        PixelPlane plane;
-        Pelor::CMM::cProfile::ptr_t profile;
-        Pelor::Document::MetaData::ptr noMetadata;
-        ASSERT_TRUE(format.LoadPlane(&buffer, plane, profile, noMetadata, nullptr, nullptr))
-            << format.m_error.toStdString();
-        EXPECT_EQ(format.m_warnings.join(QLatin1Char('\n')).toStdString(), c.damage.toStdString());
-        EXPECT_EQ(format.m_notes.join(QLatin1Char('\n')).toStdString(), c.note.toStdString());
-        ASSERT_TRUE(profile);
-        const QString* description = profile->Tag<QString>(0x64657363u); // 'desc'
-        EXPECT_EQ(description && description->contains(QStringLiteral("Adobe")), c.profileRead);
+        Loaded loaded;
+        loadBytes(c.file, loaded);
+        ASSERT_TRUE(loaded.ok) << loaded.format.m_error.toStdString();
+        EXPECT_EQ(loaded.format.m_warnings.join(QLatin1Char('\n')).toStdString(), c.damage.toStdString());
+        EXPECT_EQ(loaded.format.m_notes.join(QLatin1Char('\n')).toStdString(), c.note.toStdString());
+        ASSERT_TRUE(loaded.profile);
+        EXPECT_EQ(descriptionOf(*loaded.profile) == "Compatible with Adobe RGB (1998)", c.profileRead);
         if (!c.profileRead && manager) {
-            EXPECT_EQ(profile, manager->GetProfile(Pelor::DataStorage::cManagerCMM_Profile::DefaultProfileName(2)));
+            EXPECT_EQ(loaded.profile,
+                      manager->GetProfile(Pelor::DataStorage::cManagerCMM_Profile::DefaultProfileName(2)));
         }
     }
 }
@@ -757,31 +770,25 @@ TEST(BmpLoad, GreyPicturesInSrgbReadAsGreyFilesWithoutAProfile)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        QByteArray bytes = c.file;
-        QBuffer buffer(&bytes);
-        FileFormatBMP format;
-        PixelPlane plane;
-        Pelor::CMM::cProfile::ptr_t profile;
+        Loaded loaded;
         Pelor::Document::MetaData::ptr metadata(new Pelor::Document::MetaData);
-        ASSERT_TRUE(format.LoadPlane(&buffer, plane, profile, metadata, nullptr, nullptr))
-            << format.m_error.toStdString();
-        EXPECT_EQ(format.m_warnings.join(QLatin1Char('\n')).toStdString(), "");
-        EXPECT_EQ(Pelor::Document::FileFormat::GreyReadWithoutProfile(metadata, profile), c.greyWithoutProfile);
-        if (!c.greyWithoutProfile) {
-            ASSERT_TRUE(profile);
-            EXPECT_EQ(plane.presentChannels(Pelor::DataStorage::kColorChannels).bits(),
-                      Pelor::DataStorage::kRgbChannels.bits());
-            const Pelor::CMM::cProfile::ptr_t builtIn =
-                manager->GetProfile(Pelor::DataStorage::cManagerCMM_Profile::DefaultProfileName(2));
-            ASSERT_TRUE(builtIn);
-            if (c.profileDescription) {
-                const QString* description = profile->Tag<QString>(0x64657363u); // 'desc'
-                ASSERT_TRUE(description);
-                EXPECT_EQ(description->trimmed().toStdString(), c.profileDescription);
-            } else {
-                EXPECT_TRUE(Pelor::CMM::SameColors(*profile, *builtIn));
-            }
-        }
+        loadBytes(c.file, loaded, metadata);
+        ASSERT_TRUE(loaded.ok) << loaded.format.m_error.toStdString();
+        EXPECT_EQ(loaded.format.m_warnings.join(QLatin1Char('\n')).toStdString(), "");
+        EXPECT_EQ(Pelor::Document::FileFormat::GreyReadWithoutProfile(metadata, loaded.profile),
+                  c.greyWithoutProfile);
+        if (c.greyWithoutProfile)
+            continue;
+        ASSERT_TRUE(loaded.profile);
+        EXPECT_EQ(loaded.plane.presentChannels(Pelor::DataStorage::kColorChannels).bits(),
+                  Pelor::DataStorage::kRgbChannels.bits());
+        const Pelor::CMM::cProfile::ptr_t builtIn =
+            manager->GetProfile(Pelor::DataStorage::cManagerCMM_Profile::DefaultProfileName(2));
+        ASSERT_TRUE(builtIn);
+        if (c.profileDescription)
+            EXPECT_EQ(descriptionOf(*loaded.profile), c.profileDescription);
+        else
+            EXPECT_TRUE(Pelor::CMM::SameColors(*loaded.profile, *builtIn));
     }
 }
 
