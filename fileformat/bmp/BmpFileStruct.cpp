@@ -3,6 +3,7 @@
 
 #include "fileformat/bmp/BmpFileStruct.h"
 
+#include "app/VisibleText.h"
 #include "cmm/manager/ManagerProfile.h"
 #include "datastorage/core/ProgressData.h"
 #include "datastorage/planes/PlaneTransfer.h"
@@ -57,10 +58,24 @@ void BmpFileStruct::ReadStructure()
         bool gray = true;
         for (size_t i = 0; gray && i < m_palette.size(); i += 4)
             gray = m_palette[i] == m_palette[i + 1] && m_palette[i] == m_palette[i + 2];
-        if (gray)
+        // Grey entries under an embedded RGB profile are that profile's
+        // neutral colours: the picture stays RGB, so that its profile holds.
+        if (gray && embeddedProfileSpace() != kProfileSpaceRGB)
             m_colorModel = 1;
     }
     m_depth = -1;
+}
+
+uint32_t BmpFileStruct::embeddedProfileSpace()
+{
+    if (m_headerSize < 124 || m_colorSpaceType != kProfileEmbedded || m_profileSize < 20)
+        return 0;
+    // The colour space is bytes 16 to 19 of the profile's header, big-endian.
+    int64_t at = 14 + int64_t(m_profileOffset) + 16;
+    uint8_t space[4] = {};
+    if (at > Size() - 4 || ReadBytesAt(space, 4, at) != 4)
+        return 0;
+    return uint32_t(space[0]) << 24 | uint32_t(space[1]) << 16 | uint32_t(space[2]) << 8 | space[3];
 }
 
 void BmpFileStruct::ReadHeader()
@@ -170,6 +185,12 @@ bool BmpFileStruct::ReadProfile(CMM::cProfile::ptr_t& profile)
         return false;
     try {
         if (m_colorSpaceType == kColorSpaceSRGB) {
+            // A grey picture in sRGB's colour space has the greys of a grey
+            // file without a profile, the working RGB's (as the PNG reader
+            // takes an sRGB chunk of a grey picture), not those of the
+            // built-in grey profile, which a save would then write.
+            if (m_colorModel != 2)
+                return false;
             auto* manager = DataStorage::cManagerCMM_Profile::Instance();
             if (!manager)
                 return false;
@@ -182,16 +203,46 @@ bool BmpFileStruct::ReadProfile(CMM::cProfile::ptr_t& profile)
             profile->SetIntent(m_intent);
             return true;
         }
+        // The profile's data (embedded bytes or a linked file's name) lie
+        // at the offset from the start of the info header.
+        const int64_t offset = 14 + int64_t(m_profileOffset);
+        const bool inFile = m_profileSize != 0 && int64_t(m_profileSize) <= Size() - offset;
         if (m_colorSpaceType == kProfileEmbedded) {
-            const int64_t offset = 14 + int64_t(m_profileOffset);
-            if (m_profileSize == 0 || int64_t(m_profileSize) > Size() - offset)
+            QByteArray bytes;
+            if (inFile) {
+                int64_t at = offset;
+                bytes = QByteArray(int(m_profileSize), '\0');
+                if (ReadBytesAt(bytes.data(), bytes.size(), at) != bytes.size())
+                    bytes.clear();
+            }
+            // A header that names an embedded profile the file does not
+            // hold: the picture loads as one without a profile, and says so.
+            if (bytes.isEmpty()) {
+                NoteDamage(QStringLiteral("the embedded ICC profile of %1 at byte %2 is not in the file of %3; the "
+                                          "picture is read as one without a profile")
+                               .arg(countOf(m_profileSize, "byte", "bytes"), countText(offset),
+                                    countOf(Size(), "byte", "bytes")));
                 return false;
-            int64_t at = offset;
-            QByteArray bytes(int(m_profileSize), '\0');
-            if (ReadBytesAt(bytes.data(), bytes.size(), at) != bytes.size())
-                return false;
+            }
             profile = ReadEmbeddedProfile(bytes, m_colorModel, m_damage);
             return bool(profile);
+        }
+        // A linked profile is a path on the machine that wrote the file: it
+        // is never opened (a file names no file of ours to read), only told.
+        if (m_colorSpaceType == kProfileLinked) {
+            QByteArray name;
+            if (inFile) {
+                int64_t at = offset;
+                name = QByteArray(int(std::min<uint32_t>(m_profileSize, 1024)), '\0');
+                name.truncate(int(std::max<int64_t>(ReadBytesAt(name.data(), name.size(), at), 0)));
+                const int end = name.indexOf('\0');
+                if (end >= 0)
+                    name.truncate(end);
+            }
+            m_notes << QStringLiteral("the colour profile is linked to the file \"%1\", which is not opened: the "
+                                      "picture is read as one without a profile")
+                           .arg(visibleText(name));
+            return false;
         }
     } catch (...) {
     }
@@ -275,13 +326,19 @@ int BmpFileStruct::ReductionFactor(int64_t width, int64_t height, int64_t side)
 namespace {
 
 // Compression 4 and 5 hold a whole JPEG or PNG stream as the pixels (for
-// printers); the reader takes none.
-[[noreturn]] void refuseEmbeddedStream(uint32_t compression)
+// printers), 6 bit fields with an alpha mask (a 40-byte header followed by
+// four masks); an OS/2 header's 3 and 4 are Huffman-coded 1-bit rows and
+// 24-bit run-length rows. The reader takes none of them, nor codes past 6.
+[[noreturn]] void refuseCompression(uint32_t compression, bool os2)
 {
+    const char* what = os2 && compression == 3 ? "the rows of an OS/2 header are Huffman-coded 1-bit pixels"
+                       : os2 && compression == 4 ? "the rows of an OS/2 header are 24-bit run-length pixels"
+                       : compression == 4        ? "the pixels are a JPEG stream inside the bitmap"
+                       : compression == 5        ? "the pixels are a PNG stream inside the bitmap"
+                       : compression == 6        ? "the pixels are bit fields with an alpha mask"
+                                                 : "a compression BMP does not define";
     throwFormatError("Unknown compression method!",
-                     QStringLiteral("compression %1: the pixels are a %2 stream inside the bitmap, which is not read")
-                         .arg(compression)
-                         .arg(QLatin1String(compression == 4 ? "JPEG" : "PNG")));
+                     QStringLiteral("compression %1: %2, which is not read").arg(compression).arg(QLatin1String(what)));
 }
 
 } // namespace
@@ -295,8 +352,12 @@ void BmpFileStruct::checkImage()
         throwFormatError("Bad File Format", QStringLiteral("a size of %1 x %2 pixels").arg(width).arg(height));
     if (!imageSizeAccepted(width, height))
         throw FileFormatError(imageLimitRefusal(width, height));
-    if (m_compression == 4 || m_compression == 5)
-        refuseEmbeddedStream(m_compression);
+    // The info headers of OS/2 2.x are 16 to 64 bytes long, of sizes no
+    // Windows header has; their compression 3 and 4 mean other codings.
+    const bool os2 = m_headerSize >= 16 && m_headerSize <= 64 && m_headerSize != 40 && m_headerSize != 52 &&
+                     m_headerSize != 56;
+    if (m_compression > 3 || (os2 && m_compression == 3 && m_bitsPerPixel != 16 && m_bitsPerPixel != 32))
+        refuseCompression(m_compression, os2);
     switch (m_bitsPerPixel) {
     case 1: case 4: case 8: case 16: case 24: case 32:
         break;

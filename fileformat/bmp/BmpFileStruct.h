@@ -9,14 +9,17 @@
 // blue, green, red, 16 and 32 bits through bit masks (or raw blue, green,
 // red, alpha for uncompressed 32 bits); RLE8 and RLE4; rows bottom-up, or
 // top-down for a negative height. Planes are 8-bit gray + alpha (a table of
-// 256 or more gray entries) or red, green, blue + alpha.
+// 256 or more gray entries, under no embedded RGB profile) or red, green,
+// blue + alpha.
 //
 // Edge rules: the size (at least 1 x 1, at most 300000 a side and 2^30
 // pixels), the colour table, the pixel data offset and the data behind it
 // are checked against the bytes present before any plane is made (a
 // run-length file may claim at most 1024 pixels per byte of data); the
 // compression must suit the bit count (RLE8 with 8, RLE4 with 4, bit fields
-// with 16 or 32 bits). The OS/2 header of 12 bytes is refused by name. A
+// with 16 or 32 bits); the compressions not read (4 to 6, those past them,
+// an OS/2 header's Huffman and 24-bit run-length rows) are refused by name,
+// as is the OS/2 header of 12 bytes. A
 // table without a colours-used count ends where the pixel data begin when
 // they begin inside it; a pixel data offset that points among the headers
 // or into a counted table is taken as the end of the table (read with
@@ -36,6 +39,7 @@
 #include "fileformat/core/BaseReadWrite.h"
 
 #include <QIODevice>
+#include <QStringList>
 
 #include <cstdint>
 #include <vector>
@@ -51,6 +55,7 @@ public:
     static constexpr uint32_t kSignature = 0x4D42; // "BM"
     static constexpr uint32_t kColorSpaceSRGB = 0x73524742;
     static constexpr uint32_t kProfileEmbedded = 0x4D424544;
+    static constexpr uint32_t kProfileLinked = 0x4C494E4B;
     // The rendering intent "pictures" (perceptual) of a 124-byte header.
     static constexpr uint32_t kIntentImages = 4;
 
@@ -60,7 +65,10 @@ public:
     void ReadStructure();
     void ReadHeader();
     void ReadPalette();
-    // The profile of a 124-byte header (sRGB or embedded); false leaves it.
+    // The profile of a 124-byte header (sRGB for RGB pictures, or embedded);
+    // false leaves it.
+    // An embedded profile the file does not hold is noted as damage; a
+    // linked one (never opened) in the notes.
     bool ReadProfile(CMM::cProfile::ptr_t& profile);
     void SelectCodec();
 
@@ -123,8 +131,13 @@ public:
     // Where the pixels are read: the data offset, or the end of the headers
     // and the table when the offset points among them.
     int64_t m_pixelsAt = 0;
+    // What the read passed over that is no damage, one line each.
+    QStringList m_notes;
 
 private:
+    static constexpr uint32_t kProfileSpaceRGB = 0x52474220; // "RGB "
+    // The colour space an embedded profile's header names; 0 without one.
+    uint32_t embeddedProfileSpace();
     struct RowTarget;
     void placePixelData();
     void checkImage();

@@ -97,6 +97,7 @@ bool FileFormatBMP::LoadPlane(QIODevice* device, PixelPlane& plane, CMM::cProfil
                               MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress)
 {
     m_warnings.clear();
+    m_notes.clear();
     return RunGuarded("FileFormatBMP", "LoadPlane", [&] {
         if (!Probe(device))
             return false;
@@ -119,6 +120,7 @@ bool FileFormatBMP::LoadPlane(QIODevice* device, PixelPlane& plane, CMM::cProfil
         }
         CompactPlane(plane);
         m_warnings = file.m_damage;
+        m_notes = file.m_notes;
         return true;
     });
 }

@@ -8,9 +8,11 @@
 // allocation, and files our writer makes read back in convert unchanged.
 
 #include "cmm/manager/ManagerProfile.h"
+#include "cmm/profile/ProfileMatch.h"
 #include "document/core/MetaData.h"
 #include "fileformat/bmp/BmpFileStruct.h"
 #include "fileformat/bmp/FileFormatBMP.h"
+#include "fileformat/core/FileFormatBase.h"
 #include "fileformat/core/FileSaveOptionsBMP.h"
 #include "tests/common/TestApplication.h"
 #include "tests/common/TestSupport.h"
@@ -18,6 +20,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QLocale>
 #include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -502,9 +505,34 @@ Bytes magickDecode(const QByteArray& bytes, const char* suffix)
     return bytesOf(process.readAllStandardOutput());
 }
 
+// A load of a file's bytes through the format's entry point.
+struct Loaded {
+    FileFormatBMP format;
+    PixelPlane plane;
+    Pelor::CMM::cProfile::ptr_t profile;
+    bool ok = false;
+};
+
+void loadBytes(const QByteArray& file, Loaded& loaded,
+               Pelor::Document::MetaData::ptr metadata = Pelor::Document::MetaData::ptr())
+{
+    QByteArray bytes = file;
+    QBuffer buffer(&bytes);
+    loaded.ok = loaded.format.LoadPlane(&buffer, loaded.plane, loaded.profile, metadata, nullptr, nullptr);
+}
+
+// A profile's description ('desc'), empty without one.
+std::string descriptionOf(const Pelor::CMM::cProfile& profile)
+{
+    const QString* description = profile.Tag<QString>(0x64657363u);
+    return description ? description->trimmed().toStdString() : std::string();
+}
+
 // A BMP of 8 x 8 pixels whose compression (4: JPEG, 5: PNG, as printers
-// take them) says the pixels are the stream that follows the header.
-QByteArray embeddedStreamBmp(uint32_t compression, const QByteArray& stream)
+// take them) says the pixels are the stream that follows the header (of 40
+// bytes, or of the size given, its fields past the first 40 zero).
+QByteArray embeddedStreamBmp(uint32_t compression, const QByteArray& stream, uint32_t headerSize = 40,
+                             uint16_t bits = 0)
 {
     QByteArray b("BM");
     const auto u32 = [&b](uint32_t v) {
@@ -515,21 +543,21 @@ QByteArray embeddedStreamBmp(uint32_t compression, const QByteArray& stream)
         b.append(char(v));
         b.append(char(v >> 8));
     };
-    u32(uint32_t(54 + stream.size()));
+    u32(uint32_t(14 + headerSize + stream.size()));
     u32(0);
-    u32(54);
-    u32(40);
+    u32(14 + headerSize);
+    u32(headerSize);
     u32(8);
     u32(8);
     u16(1);
-    u16(0);
+    u16(bits);
     u32(compression);
     u32(uint32_t(stream.size()));
     u32(2835);
     u32(2835);
     u32(0);
     u32(0);
-    return b + stream;
+    return b + QByteArray(int(headerSize - 40), '\0') + stream;
 }
 
 // Compression 4 and 5 (a JPEG or PNG stream as the pixels) are refused
@@ -558,22 +586,209 @@ TEST(BmpLoad, EmbeddedStreamsAndCutBitFieldsAreToldNamingTheCause)
          ""},
         {"bmp_bitfields16_offset_plus4_bare.bmp", cut.readAll(), "",
          "the last row is short (144 of 152 bytes), the rest is zero"},
+        // Bit fields with an alpha mask and codes past them were "Bad File
+        // Format (compression 6 with 32 bits a pixel)"; an OS/2 header's
+        // 24-bit run-length rows were told as a JPEG stream. Pillow and
+        // ImageMagick refuse them all as an unsupported compression.
+        {"compression 6", embeddedStreamBmp(6, QByteArray(256, '\0'), 40, 32),
+         "Unknown compression method! (compression 6: the pixels are bit fields with an alpha mask, which is not "
+         "read)",
+         ""},
+        {"compression 7", embeddedStreamBmp(7, QByteArray(256, '\0'), 40, 32),
+         "Unknown compression method! (compression 7: a compression BMP does not define, which is not read)", ""},
+        {"OS/2 compression 3", embeddedStreamBmp(3, QByteArray(32, '\0'), 64, 1),
+         "Unknown compression method! (compression 3: the rows of an OS/2 header are Huffman-coded 1-bit pixels, "
+         "which is not read)",
+         ""},
+        {"OS/2 compression 4", embeddedStreamBmp(4, QByteArray(256, '\0'), 64, 24),
+         "Unknown compression method! (compression 4: the rows of an OS/2 header are 24-bit run-length pixels, "
+         "which is not read)",
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        QByteArray bytes = c.file;
-        QBuffer buffer(&bytes);
-        FileFormatBMP format;
-        PixelPlane plane;
-        Pelor::CMM::cProfile::ptr_t profile;
-        Pelor::Document::MetaData::ptr noMetadata;
-        const bool ok = format.LoadPlane(&buffer, plane, profile, noMetadata, nullptr, nullptr);
-        EXPECT_EQ(ok, !*c.error);
-        EXPECT_EQ((ok ? QString() : format.m_error).toStdString(), c.error);
-        EXPECT_EQ(format.m_warnings.join(QLatin1Char('\n')).toStdString(), c.damage);
+        Loaded loaded;
+        loadBytes(c.file, loaded);
+        EXPECT_EQ(loaded.ok, !*c.error);
+        EXPECT_EQ((loaded.ok ? QString() : loaded.format.m_error).toStdString(), c.error);
+        EXPECT_EQ(loaded.format.m_warnings.join(QLatin1Char('\n')).toStdString(), c.damage);
         if (QStandardPaths::findExecutable(QStringLiteral("convert")).isEmpty())
             continue;
         EXPECT_TRUE(magickDecode(c.file, "bmp").empty());
+    }
+}
+
+// A BMP of 2 x 2 24-bit pixels with the 124-byte header: colour-space type
+// cs, the profile-data offset (from the info header's start) and size as
+// given, the tail after the 16 bytes of pixels (at info-header offset 140).
+QByteArray v5Bmp(uint32_t cs, uint32_t profileOffset, uint32_t profileSize, const QByteArray& tail)
+{
+    QByteArray b("BM");
+    const auto u32 = [&b](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b.append(char(v >> (8 * i)));
+    };
+    u32(uint32_t(154 + tail.size()));
+    u32(0);
+    u32(138);
+    for (const uint32_t v : {124u, 2u, 2u, 0x00180001u, 0u, 16u, 2835u, 2835u, 0u, 0u, 0u, 0u, 0u, 0u, cs})
+        u32(v);
+    for (int i = 0; i < 12; ++i)
+        u32(0); // endpoints and gammas
+    for (const uint32_t v : {4u, profileOffset, profileSize, 0u})
+        u32(v);
+    b.append(QByteArray("\x10\x20\x30\x40\x50\x60\0\0\x70\x80\x90\xA0\xB0\xC0\0\0", 16));
+    return b + tail;
+}
+
+// The profile fields of the 124-byte header over their family: an embedded
+// profile that the file holds is the picture's; one whose bytes are not in
+// the file (cut, an offset past the end, a size of 0) loads the picture as
+// one without a profile and says so as damage (it was a silent, clean load;
+// ImageMagick refuses the cut and far-off ones as an improper header). A
+// linked profile is a path on the writer's machine: never opened, even where
+// a profile of other colours lies there, the picture read without a
+// profile, and told as a note (it was silent).
+TEST(BmpLoad, ProfileFieldsOfEveryKindAreReadOrTold)
+{
+    Pelor::Test::coreApplication();
+    QFile iccFile(QString::fromStdString(Pelor::Test::dataFile("colour/compatibleWithAdobeRGB1998.icc").string()));
+    ASSERT_TRUE(iccFile.open(QIODevice::ReadOnly));
+    const QByteArray icc = iccFile.readAll();
+    const uint32_t iccSize = uint32_t(icc.size());
+    QTemporaryDir dir;
+    const QString linked = dir.filePath(QStringLiteral("linked.icc"));
+    QFile linkedFile(linked);
+    ASSERT_TRUE(linkedFile.open(QIODevice::WriteOnly));
+    linkedFile.write(icc);
+    linkedFile.close();
+    const QByteArray path = linked.toLocal8Bit() + '\0';
+    const uint32_t embedded = BmpFileStruct::kProfileEmbedded, link = BmpFileStruct::kProfileLinked;
+    const QString fileOf = QStringLiteral(" is not in the file of %1 bytes; the picture is read as one without a profile");
+    const struct {
+        const char* what;
+        QByteArray file;
+        bool profileRead;
+        QString damage;
+        QString note;
+    } cases[] = {
+        {"embedded", v5Bmp(embedded, 140, iccSize, icc), true, {}, {}},
+        {"embedded, cut", v5Bmp(embedded, 140, iccSize, icc.left(100)), false,
+         QStringLiteral("the embedded ICC profile of %1 bytes at byte 154").arg(iccSize) + fileOf.arg(254), {}},
+        {"embedded, offset past the end", v5Bmp(embedded, 0xFFFFFF00u, iccSize, icc), false,
+         QStringLiteral("the embedded ICC profile of %1 bytes at byte 4,294,967,054").arg(iccSize) +
+             fileOf.arg(QLocale(QLocale::English).toString(154 + icc.size())),
+         {}},
+        {"embedded, size 0", v5Bmp(embedded, 140, 0, icc), false,
+         QStringLiteral("the embedded ICC profile of 0 bytes at byte 154") +
+             fileOf.arg(QLocale(QLocale::English).toString(154 + icc.size())),
+         {}},
+        {"linked", v5Bmp(link, 140, uint32_t(path.size()), path), false, {},
+         QStringLiteral("the colour profile is linked to the file \"%1\", which is not opened: the picture is read "
+                        "as one without a profile")
+             .arg(linked)},
+    };
+    auto* manager = Pelor::DataStorage::cManagerCMM_Profile::Instance();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Loaded loaded;
+        loadBytes(c.file, loaded);
+        ASSERT_TRUE(loaded.ok) << loaded.format.m_error.toStdString();
+        EXPECT_EQ(loaded.format.m_warnings.join(QLatin1Char('\n')).toStdString(), c.damage.toStdString());
+        EXPECT_EQ(loaded.format.m_notes.join(QLatin1Char('\n')).toStdString(), c.note.toStdString());
+        ASSERT_TRUE(loaded.profile);
+        EXPECT_EQ(descriptionOf(*loaded.profile) == "Compatible with Adobe RGB (1998)", c.profileRead);
+        if (!c.profileRead && manager) {
+            EXPECT_EQ(loaded.profile,
+                      manager->GetProfile(Pelor::DataStorage::cManagerCMM_Profile::DefaultProfileName(2)));
+        }
+    }
+}
+
+// A BMP of 2 x 1 8-bit pixels (indexes 10 and 200) through a table of 256
+// greys, with the info header of the size given (40, 108 or 124) and the
+// colour-space type cs where it reaches; an embedded profile after the
+// pixels.
+QByteArray grayBmp(uint32_t headerSize, uint32_t cs, const QByteArray& profile = {})
+{
+    QByteArray b("BM");
+    const auto u32 = [&b](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b.append(char(v >> (8 * i)));
+    };
+    const uint32_t offset = 14 + headerSize + 1024;
+    u32(offset + 4 + uint32_t(profile.size()));
+    u32(0);
+    u32(offset);
+    for (const uint32_t v : {headerSize, 2u, 1u, 0x00080001u, 0u, 4u, 2835u, 2835u, 0u, 0u})
+        u32(v);
+    if (headerSize >= 108) {
+        for (const uint32_t v : {0u, 0u, 0u, 0u, cs})
+            u32(v);
+        for (int i = 0; i < 12; ++i)
+            u32(0); // endpoints and gammas
+    }
+    if (headerSize >= 124)
+        for (const uint32_t v : {4u, profile.isEmpty() ? 0u : 1024u + 4u + headerSize, uint32_t(profile.size()), 0u})
+            u32(v);
+    for (int i = 0; i < 256; ++i)
+        b.append(QByteArray(3, char(i))).append('\0');
+    return b.append(QByteArray("\x0A\xC8\0\0", 4)).append(profile);
+}
+
+// Grey pictures (a table of 256 greys) in every header: with the sRGB
+// colour space of a 124-byte header they read as the grey files of the
+// other headers, without a profile, so that a save writes their greys as
+// those samples without a profile, as Pillow and ImageMagick show every one
+// of them (it gave the built-in grey profile, which a PNG or TIFF save then
+// wrote: other greys in a colour-managed reader). RGB in sRGB keeps sRGB.
+// Grey entries under an embedded RGB profile are that profile's neutrals:
+// the picture is RGB in its profile (it was grey, the profile dropped and
+// the valid file told as damaged).
+TEST(BmpLoad, GreyPicturesInSrgbReadAsGreyFilesWithoutAProfile)
+{
+    Pelor::Test::coreApplication();
+    auto* manager = Pelor::DataStorage::cManagerCMM_Profile::Instance();
+    if (!manager)
+        GTEST_SKIP() << "no colour manager in this program";
+    QFile iccFile(QString::fromStdString(Pelor::Test::dataFile("colour/compatibleWithAdobeRGB1998.icc").string()));
+    ASSERT_TRUE(iccFile.open(QIODevice::ReadOnly));
+    const QByteArray adobe = iccFile.readAll();
+    const uint32_t srgb = BmpFileStruct::kColorSpaceSRGB;
+    const struct {
+        const char* what;
+        QByteArray file;
+        bool greyWithoutProfile;
+        const char* profileDescription; // of an RGB picture's profile; null: the built-in sRGB
+    } cases[] = {
+        {"40-byte header", grayBmp(40, 0), true, nullptr},
+        {"108-byte header, sRGB", grayBmp(108, srgb), true, nullptr},
+        {"124-byte header, sRGB", grayBmp(124, srgb), true, nullptr},
+        {"124-byte header, RGB in sRGB", v5Bmp(srgb, 0, 0, {}), false, nullptr},
+        {"124-byte header, grey table under an RGB profile",
+         grayBmp(124, BmpFileStruct::kProfileEmbedded, adobe), false, "Compatible with Adobe RGB (1998)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Loaded loaded;
+        Pelor::Document::MetaData::ptr metadata(new Pelor::Document::MetaData);
+        loadBytes(c.file, loaded, metadata);
+        ASSERT_TRUE(loaded.ok) << loaded.format.m_error.toStdString();
+        EXPECT_EQ(loaded.format.m_warnings.join(QLatin1Char('\n')).toStdString(), "");
+        EXPECT_EQ(Pelor::Document::FileFormat::GreyReadWithoutProfile(metadata, loaded.profile),
+                  c.greyWithoutProfile);
+        if (c.greyWithoutProfile)
+            continue;
+        ASSERT_TRUE(loaded.profile);
+        EXPECT_EQ(loaded.plane.presentChannels(Pelor::DataStorage::kColorChannels).bits(),
+                  Pelor::DataStorage::kRgbChannels.bits());
+        const Pelor::CMM::cProfile::ptr_t builtIn =
+            manager->GetProfile(Pelor::DataStorage::cManagerCMM_Profile::DefaultProfileName(2));
+        ASSERT_TRUE(builtIn);
+        if (c.profileDescription)
+            EXPECT_EQ(descriptionOf(*loaded.profile), c.profileDescription);
+        else
+            EXPECT_TRUE(Pelor::CMM::SameColors(*loaded.profile, *builtIn));
     }
 }
 
