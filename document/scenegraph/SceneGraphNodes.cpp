@@ -1128,6 +1128,14 @@ void cBaseNodeSG::EvaluateContent(Region& out)
     Region coverage = changes.region(kAlphaId);
     coverage.unite(changes.region(14));
     coverage.unite(changes.region(17));
+    // Dissolve hands the effects the coverage its noise keeps: a change into
+    // or out of it, or of the strength it dissolves by, changes what every
+    // effect draws from wherever the layer lies.
+    const bool wasDissolve = shown_.valid && shown_.mode == BlendMode::Dissolve;
+    const bool nowDissolve = now.valid && now.mode == BlendMode::Dissolve;
+    if (wasDissolve != nowDissolve ||
+        (nowDissolve && (shown_.fill != now.fill || shown_.opacity != now.opacity)))
+        addRect(coverage, sourceRect_);
     ChannelRegions collected;
     CollectChanges(collected, changes, true, now);
     Region mine = allAreasOf(collected);

@@ -11,9 +11,11 @@
 #include "datastorage/channels/DataChannel.h"
 #include "datastorage/planes/PlaneCopy.h"
 #include "document/DocumentData.h"
+#include "document/combiner/BlendModeCatalogue.h"
 #include "document/combiner/LayerCombiner.h"
 #include "document/core/MetaData.h"
 #include "document/core/RequestRegions.h"
+#include "document/effects/DropShadow.h"
 #include "document/effects/LayerEffect.h"
 #include "document/layers/RasterLayer.h"
 
@@ -464,6 +466,48 @@ TEST(SceneGraphCaches, AGraphThatCompositesOnceHoldsNoLayersPixelsBetweenRenders
     for (const cBaseNodeSG::ptr_t& n : scene.graph.Nodes())
         EXPECT_TRUE(n->lastChanges().flags().isEmpty()) << n->layerId();
     expectFreshComposite(scene.graph, scene.doc, "validated again");
+}
+
+// Dissolve hands a layer's effects the coverage its noise keeps, so a change
+// into or out of it, or of the strength it dissolves by, reaches what the
+// effects drew from it: after each the composite is a fresh graph's.
+TEST(SceneGraphCaches, ADissolveChangeRedrawsTheEffectsFromTheNewCoverage)
+{
+    struct Change {
+        const char* name;
+        int fromMode, toMode;
+        float fromFill, toFill, fromOpacity, toOpacity;
+    };
+    const Change changes[] = {
+        {"Dissolve to Normal", BlendMode::Dissolve, BlendMode::Normal, 1.0f, 1.0f, 1.0f, 1.0f},
+        {"Normal to Dissolve", BlendMode::Normal, BlendMode::Dissolve, 0.6f, 0.6f, 1.0f, 1.0f},
+        {"Dissolve to Multiply", BlendMode::Dissolve, BlendMode::Multiply, 0.5f, 0.5f, 1.0f, 1.0f},
+        {"Dissolve's fill", BlendMode::Dissolve, BlendMode::Dissolve, 0.9f, 0.3f, 1.0f, 1.0f},
+        {"Dissolve's opacity", BlendMode::Dissolve, BlendMode::Dissolve, 0.7f, 0.7f, 0.9f, 0.4f},
+    };
+    for (const Change& c : changes) {
+        SCOPED_TRACE(c.name);
+        Layer::ptr_t layer = cacheTestLayer(40, 36, IPoint(20, 18));
+        auto* shadow = new DropShadow;
+        shadow->params.distance = 6;
+        shadow->params.size = 4;
+        layer->InsertEffect(LayerEffect::ptr_t(shadow), -1);
+        LayerCombiner::ptr_t before(new LayerCombiner);
+        before->SetMode(c.fromMode);
+        before->SetFillOpacity(c.fromFill);
+        before->SetOpacity(c.fromOpacity);
+        layer->SetCombiner(before);
+        CacheTestScene scene;
+        buildCacheScene(scene, ISize{80, 72}, layer);
+        expectFreshComposite(scene.graph, scene.doc, "before");
+        LayerCombiner::ptr_t after(new LayerCombiner(*before));
+        after->SetMode(c.toMode);
+        after->SetFillOpacity(c.toFill);
+        after->SetOpacity(c.toOpacity);
+        scene.layer().SetCombiner(after);
+        scene.validate();
+        expectFreshComposite(scene.graph, scene.doc, "after");
+    }
 }
 
 } // namespace SceneGraphCachesTestFile
