@@ -941,7 +941,9 @@ int64_t TiffJpegCodec::DecodeBytes(void* buffer, int32_t count)
                     dst[i] = uint8_t(samples[i]);
             } else {
                 // Twelve bits: two samples in three bytes, high bits first.
-                std::vector<uint8_t> packed(rowSize + 2, 0);
+                // Room for the stream's samples of the row, which a page may
+                // give wider than its own row.
+                std::vector<uint8_t> packed(std::max(rowSize, (samplesPerRow + 1) / 2 * 3), 0);
                 for (size_t i = 0; i + 1 < samplesPerRow + 1; i += 2) {
                     const uint32_t a = samples[i];
                     const uint32_t b = i + 1 < samplesPerRow ? samples[i + 1] : 0;
