@@ -309,7 +309,14 @@ QString variantToText(const QVariant& value)
         // A text XML cannot hold (control characters) travels in its stream form.
         if (!Detail::isXmlText(s))
             return encodeVariant(value);
-        return s.startsWith(QLatin1Char('@')) ? QLatin1Char('@') + s : s;
+        if (s.startsWith(QLatin1Char('@')))
+            return QLatin1Char('@') + s;
+        // A text the reader takes for a number or a truth value comes back as
+        // that value; where the value's own text differs ("007" reads as 7,
+        // "1.50" as 1.5, "5." as 5) the text travels in its stream form.
+        if (type == QMetaType::QString && textToVariant(s).toString() != s)
+            return encodeVariant(value);
+        return s;
     }
     case QMetaType::Double:
         return fixedSixTrimmed(value.toDouble());

@@ -221,6 +221,46 @@ print(json.dumps({"root": root.tag, "names": names, "sizes": sizes}))
     EXPECT_EQ(out["sizes"].toArray(), (QJsonArray{"2"}));
 }
 
+// Every name a user can give comes back under itself from the saved file and
+// from an export, whatever the settings layer would take its text for.
+TEST_F(PresetsStore, NamesOfEveryShapeComeBackFromTheSavedFileAndAnExport)
+{
+    const QStringList names{QStringLiteral("007"), QStringLiteral("00"), QStringLiteral("-0"),
+                            QStringLiteral("1.50"), QStringLiteral("1.0"), QStringLiteral("5."),
+                            QStringLiteral("-.5"), QStringLiteral("123"), QStringLiteral("2.25"),
+                            QStringLiteral("true"), QStringLiteral("false"), QStringLiteral("@home"),
+                            QStringLiteral("@@"), QStringLiteral("@Invalid()"), QStringLiteral("@Size(1 2)"),
+                            QStringLiteral("a\tb"), QStringLiteral("a\x01" "b"), QStringLiteral(" padded "),
+                            QStringLiteral("Alpha & <b>"), QString::fromUcs4(U"\U0001F600 smile")};
+    const QString exported = dir.filePath(QStringLiteral("all.presets"));
+    {
+        BCStore store(factory, user);
+        double brightness = 1;
+        for (const QString& name : names)
+            store.SetPreset(name, bc(brightness++, 5));
+        ASSERT_TRUE(store.Flush());
+        ASSERT_TRUE(store.ExportToFile(exported, std::vector<QString>(names.begin(), names.end())));
+    }
+    QStringList sorted = names;
+    sorted.sort();
+    BCStore again(factory, user);
+    EXPECT_EQ(again.Keys(), sorted);
+    double brightness = 1;
+    for (const QString& name : names) {
+        ASSERT_TRUE(again.Find(name)) << name.toStdString();
+        EXPECT_EQ(asBC(again.Find(name))->params.brightness, brightness++) << name.toStdString();
+    }
+
+    SettingsXML file(exported, true);
+    std::vector<QString> read;
+    ASSERT_TRUE(again.ReadNames(file, read));
+    EXPECT_EQ(QStringList(read.begin(), read.end()), names);
+    QTemporaryDir other;
+    BCStore fresh(other.filePath("f"), other.filePath("u"));
+    ASSERT_TRUE(fresh.Import(file, read, false, false));
+    EXPECT_EQ(fresh.Keys(), sorted);
+}
+
 TEST_F(PresetsStore, ExportThenImportRoundTrip)
 {
     BCStore store(factory, user);
