@@ -361,7 +361,9 @@ void PresetsUI::OnCustomEditingFinished()
     const QString name = edit ? edit->text() : QString();
     if (name.isEmpty() || !m_store)
         return;
-    if (name == QLatin1String("Default") || name == QLatin1String("Custom")) {
+    // A leading "." marks the store's factory presets: a user name of that form
+    // would be listed, shadow a factory preset and never be saved.
+    if (name == QLatin1String("Default") || name == QLatin1String("Custom") || name.startsWith(QLatin1Char('.'))) {
         PelorMessageBox::critical(this, productNameTranslated(),
                                   QCoreApplication::translate("DocumentFilters", "Preset name \"%1\" reservied")
                                       .arg(visibleText(name)));

@@ -298,6 +298,36 @@ TEST_F(BrightnessPanel, NamingAPresetAfterOneOfTheStoreOverridesItOnYesAlone)
     first->accept(false);
 }
 
+TEST_F(BrightnessPanel, ReservedNamesAreRefusedInABoxAndNothingIsStored)
+{
+    auto first = panel();
+    first->start(ws.get());
+    PresetsUI* chooser = first->PresetsWidget();
+    Presets* store = Adj_BrightnessContrastUI::Store();
+    const QStringList before = store->Keys();
+    const Pelor::Test::ScopedEnvironment asking("PELOR_HEADLESS", QByteArray("0"));
+    double value = 10.0;
+    // The chooser's own entries, and the form of the factory presets' keys.
+    for (const char* name : {"Default", "Custom", ".mine", "..", ".Factory"}) {
+        SCOPED_TRACE(name);
+        first->BrightnessSlider()->setValue(value += 5.0);
+        if (chooser->Mode() != PresetsUI::Naming)
+            chooser->CustomActionButton()->click();
+        ASSERT_EQ(chooser->Mode(), PresetsUI::Naming);
+        std::vector<std::string> said;
+        {
+            const auto answering =
+                Pelor::Test::answerBoxes({Pelor::Test::answerWith(Pelor::Test::Answer::Yes)}, &said);
+            chooser->Combo()->lineEdit()->setText(QLatin1String(name));
+            emit chooser->Combo()->lineEdit()->returnPressed();
+        }
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_NE(said[0].find("reservied"), std::string::npos) << said[0];
+        EXPECT_EQ(store->Keys(), before);
+    }
+    first->accept(false);
+}
+
 TEST_F(BrightnessPanel, PresetsAreSavedPickedAndFollowedByOtherChoosers)
 {
     auto first = panel();
