@@ -30,6 +30,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <set>
@@ -184,6 +185,10 @@ inline std::unique_ptr<QTimer> answerBoxes(std::vector<BoxAction> actions, std::
         size_t next = 0;
         QPointer<QWidget> last;
         int stillShown = 0;
+        // Boxes whose action has not returned: one shows again once a box its
+        // action opened closes (a file dialog opened from a dialog's accept),
+        // and is not a new box before its action ends.
+        std::vector<QWidget*> running;
     };
     auto state = std::make_shared<State>();
     state->actions = std::move(actions);
@@ -199,6 +204,8 @@ inline std::unique_ptr<QTimer> answerBoxes(std::vector<BoxAction> actions, std::
                     text += "\n" + label->text().toStdString();
             return text;
         };
+        if (std::find(state->running.begin(), state->running.end(), box) != state->running.end())
+            return;
         if (box == state->last.data()) {
             if (++state->stillShown == 500) {
                 ADD_FAILURE() << "the box stayed open after its answer: " << words();
@@ -218,9 +225,13 @@ inline std::unique_ptr<QTimer> answerBoxes(std::vector<BoxAction> actions, std::
         // Run from an event of its own, so that a box the action opens in
         // turn (a question inside a dialog's accept) finds this timer free.
         const BoxAction& action = state->actions[state->next++];
-        QTimer::singleShot(0, box, [action, box = QPointer<QWidget>(box)] {
-            if (box)
-                action(*box);
+        QTimer::singleShot(0, box, [action, state, box = QPointer<QWidget>(box)] {
+            if (!box)
+                return;
+            QWidget* const answered = box.data();
+            state->running.push_back(answered);
+            action(*box);
+            state->running.erase(std::find(state->running.begin(), state->running.end(), answered));
         });
     });
     poll->start(10);
