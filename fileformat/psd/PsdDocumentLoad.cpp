@@ -83,7 +83,12 @@ void PsdFileStruct::applyCommonSettings(Layer& layer, const PsdLayerRecord& reco
             entry.sourceChannel < 32)
             set &= ~(1u << entry.sourceChannel);
     layer.SetChannels(set);
-    layer.SetMaskFileRecord(AsRead(KeepPsdMaskParameters(record.maskParameters)));
+    PsdKeptMask kept;
+    kept.parameters = record.maskParameters;
+    kept.userMaskInverted = layer.Mask() && (record.maskFlags & 0x4);
+    kept.vectorMaskInverted = vectorMask && record.vectorMask && (record.vectorMaskFlags & 0x1);
+    layer.SetMaskFileRecord(AsRead(KeepPsdMask(kept)));
+    noteMasksNotDrawn(layer, record);
 
     LayerCombiner::ptr_t combiner(new LayerCombiner());
     combiner->SetMode(record.blendMode);
@@ -98,6 +103,40 @@ void PsdFileStruct::applyCommonSettings(Layer& layer, const PsdLayerRecord& reco
     }
     if (layer.Kind() != Layer::AdjustKind)
         ApplyLayerEffects(layer, record);
+}
+
+// What the file gives the layer's masks that is kept but not drawn here:
+// densities and feathers that change how a mask draws, and an inverted
+// vector mask (a shape's too).
+void PsdFileStruct::noteMasksNotDrawn(const Layer& layer, const PsdLayerRecord& record)
+{
+    QStringList unseen;
+    const auto density = [&](int value, const char* whose) {
+        if (value >= 0 && value < 255)
+            unseen << QStringLiteral("%1 density %2%")
+                          .arg(QLatin1String(whose))
+                          .arg(std::lround(value * 100.0 / 255.0));
+    };
+    const auto feather = [&](double value, const char* whose) {
+        if (value > 0)
+            unseen << QStringLiteral("%1 feather %2 px").arg(QLatin1String(whose)).arg(value);
+    };
+    const PsdMaskParameters& p = record.maskParameters;
+    if (layer.Mask()) {
+        density(p.userDensity, "user mask");
+        feather(p.userFeather, "user mask");
+    }
+    if (record.vectorMask) {
+        density(p.vectorDensity, "vector mask");
+        feather(p.vectorFeather, "vector mask");
+        if (record.vectorMaskFlags & 0x1)
+            unseen << QStringLiteral("vector mask inversion");
+    }
+    if (!unseen.isEmpty())
+        readNotes << QStringLiteral("the layer \"%1\": its %2 %3 kept but not drawn here (the masks show at full "
+                                    "density, unfeathered and not inverted)")
+                         .arg(visibleText(record.name), unseen.join(QStringLiteral(", ")),
+                              unseen.size() > 1 ? QStringLiteral("are") : QStringLiteral("is"));
 }
 
 uint32_t PsdFileStruct::GuardFingerprintOf(const Layer& layer, int guard, bool contentFill) const

@@ -444,6 +444,7 @@ private:
     // Vector mask, user mask, restricted channels, channel set, combiner
     // and, unless a group, the "Blend If" filter; the channel set starts
     // from `channels`.
+    void noteMasksNotDrawn(const Layer& layer, const PsdLayerRecord& record);
     void applyCommonSettings(Layer& layer, const PsdLayerRecord& record, DataStorage::ChannelSet channels,
                              bool vectorMask, bool blendIf);
     // Adds the layer's id when the record was selected or is the target

@@ -1341,13 +1341,13 @@ void PsdFileStruct::placeUserMask(PsdLayerRecord& record, DataStorage::DataChann
         record.flagWord = (record.flagWord & ~0x2u) | (record.maskFlags & 0x1 ? 0u : 0x2u);
     }
     // Outside its rectangle a mask has its default colour: one that shows
-    // the layer there covers the page as well, and an empty one that hides
-    // it covers the page with nothing (a mask channel without mask data
-    // stays no mask).
+    // the layer there covers the page as well, and an empty one covers the
+    // page with its default colour, hiding the layer or showing it all (a
+    // mask channel without mask data stays no mask).
     const IRect page(0, 0, int(width), int(height));
     const uint8_t outside = record.maskDefaultColor;
-    if (mask && (outside != 0 ? !record.maskRect.isEmpty() && !record.maskRect.contains(page)
-                              : record.maskRect.isEmpty() && record.maskFields)) {
+    if (mask && (record.maskRect.isEmpty() ? record.maskFields
+                                           : outside != 0 && !record.maskRect.contains(page))) {
         const IRect area = record.maskRect.isEmpty() ? page : record.maskRect.united(page);
         DataStorage::DataChannel::shared_ptr_t covering;
         if (acceptableRect(area))

@@ -388,6 +388,8 @@ DocPath::ptr_t SavedVectorMask(const Layer& layer, bool keepShapesEditable, uint
     }
     if (!layer.VectorMask())
         return DocPath::ptr_t();
+    if (PsdKeptMask kept; ReadKeptPsdMask(layer.MaskFileRecord(), kept, nullptr) && kept.vectorMaskInverted)
+        flags |= 0x1;
     if (!(layer.Flags() & Layer::VectorMaskLinked))
         flags |= 0x2;
     if (!layer.Channels().contains(17))
@@ -463,9 +465,13 @@ void PsdLayerVisitor::FillRecord(PsdLayerRecord& record, Layer& layer, Pixels pi
     addUserMask(record, layer, documentBounds, elementType);
     if (layer.MaskFileRecord().IsOf(kPsdRecordTag)) {
         QString why;
-        if (!ReadKeptPsdMaskParameters(layer.MaskFileRecord(), record.maskParameters, &why))
+        PsdKeptMask kept;
+        if (!ReadKeptPsdMask(layer.MaskFileRecord(), kept, &why))
             warnings << QStringLiteral("the layer \"%1\" is saved without the mask parameters it was read with: %2")
                             .arg(visibleText(layer.Name()), why);
+        record.maskParameters = kept.parameters;
+        if (kept.userMaskInverted && record.HasChannel(kPsdMaskId))
+            record.maskFlags |= 0x4;
     }
     record.vectorMask = SavedVectorMask(layer, keepShapesEditable, record.vectorMaskFlags);
     keptBlocks(record, layer);

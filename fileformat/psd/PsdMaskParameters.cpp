@@ -13,7 +13,8 @@ namespace Pelor::Document::FileFormat {
 
 namespace {
 
-constexpr uint8_t kParametersLayout = 1;
+constexpr uint8_t kParametersLayout = 1, kInvertedLayout = 2;
+constexpr uint8_t kUserInverted = 1, kVectorInverted = 2;
 constexpr uint8_t kUserDensity = 1, kUserFeather = 2, kVectorDensity = 4, kVectorFeather = 8;
 
 void appendDouble(QByteArray& bytes, double value)
@@ -122,34 +123,68 @@ int ReadStoredPsdMaskParameters(const QByteArray& bytes, PsdMaskParameters& para
     return at;
 }
 
-KeptFileRecord KeepPsdMaskParameters(const PsdMaskParameters& parameters)
+KeptFileRecord KeepPsdMask(const PsdKeptMask& mask)
 {
-    if (parameters.IsEmpty())
+    if (mask.IsEmpty())
         return KeptFileRecord();
     KeptFileRecord kept;
     kept.format = kPsdRecordTag;
-    kept.bytes.append(char(kParametersLayout));
-    kept.bytes.append(StoredPsdMaskParameters(parameters));
+    // Without inverted masks the record is the parameters' alone.
+    const uint8_t inverted =
+        (mask.userMaskInverted ? kUserInverted : 0) | (mask.vectorMaskInverted ? kVectorInverted : 0);
+    kept.bytes.append(char(inverted ? kInvertedLayout : kParametersLayout));
+    if (inverted)
+        kept.bytes.append(char(inverted));
+    kept.bytes.append(StoredPsdMaskParameters(mask.parameters));
     return kept;
+}
+
+KeptFileRecord KeepPsdMaskParameters(const PsdMaskParameters& parameters)
+{
+    PsdKeptMask mask;
+    mask.parameters = parameters;
+    return KeepPsdMask(mask);
+}
+
+bool ReadKeptPsdMask(const KeptFileRecord& kept, PsdKeptMask& mask, QString* why)
+{
+    mask = PsdKeptMask();
+    if (!kept.IsOf(kPsdRecordTag))
+        return refuseParameters(why, QStringLiteral("it is no PSD record"));
+    const uint8_t layout = uint8_t(kept.bytes[0]);
+    if (layout != kParametersLayout && layout != kInvertedLayout)
+        return refuseParameters(why, QStringLiteral("its layout %1 is not the mask parameters' (1) nor that of the "
+                                                    "parameters with inverted masks (2)")
+                                         .arg(layout));
+    int at = 1;
+    if (layout == kInvertedLayout) {
+        const uint8_t inverted = kept.bytes.size() > 1 ? uint8_t(kept.bytes[1]) : 0;
+        if (inverted == 0 || (inverted & ~(kUserInverted | kVectorInverted)))
+            return refuseParameters(why, QStringLiteral("its inverted masks' bits 0x%1 name no mask or masks beside "
+                                                        "the user mask (1) and the vector mask (2)")
+                                             .arg(inverted, 2, 16, QLatin1Char('0')));
+        mask.userMaskInverted = inverted & kUserInverted;
+        mask.vectorMaskInverted = inverted & kVectorInverted;
+        at = 2;
+    }
+    const QByteArray stored = kept.bytes.mid(at);
+    const int used = ReadStoredPsdMaskParameters(stored, mask.parameters, why);
+    if (used < 0 || used != stored.size()) {
+        if (used >= 0)
+            refuseParameters(why, QStringLiteral("%1 the mask parameters")
+                                      .arg(countOf(stored.size() - used, "byte follows", "bytes follow")));
+        mask = PsdKeptMask();
+        return false;
+    }
+    return true;
 }
 
 bool ReadKeptPsdMaskParameters(const KeptFileRecord& kept, PsdMaskParameters& parameters, QString* why)
 {
-    parameters = PsdMaskParameters();
-    if (!kept.IsOf(kPsdRecordTag))
-        return refuseParameters(why, QStringLiteral("it is no PSD record"));
-    if (uint8_t(kept.bytes[0]) != kParametersLayout)
-        return refuseParameters(why, QStringLiteral("its layout %1 is not the mask parameters' (1)").arg(uint8_t(kept.bytes[0])));
-    const QByteArray stored = kept.bytes.mid(1);
-    const int used = ReadStoredPsdMaskParameters(stored, parameters, why);
-    if (used < 0)
-        return false;
-    if (used != stored.size()) {
-        parameters = PsdMaskParameters();
-        return refuseParameters(why, QStringLiteral("%1 the mask parameters")
-                                         .arg(countOf(stored.size() - used, "byte follows", "bytes follow")));
-    }
-    return true;
+    PsdKeptMask mask;
+    const bool read = ReadKeptPsdMask(kept, mask, why);
+    parameters = mask.parameters;
+    return read;
 }
 
 } // namespace Pelor::Document::FileFormat

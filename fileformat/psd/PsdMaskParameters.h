@@ -11,7 +11,10 @@
 // 2 user mask feather, 4 vector mask density, 8 vector mask feather), then
 // in that order a uint8 for each density and a big-endian double for each
 // feather whose bit is set. The kept bytes: uint8 layout 1, then the
-// stored form.
+// stored form; or, for a record that also keeps inverted masks, uint8
+// layout 2, uint8 bits (1 the user mask is inverted when blending, mask
+// flag 0x4; 2 the vector mask is inverted, its flag 0x1), then the stored
+// form.
 
 #include "document/core/KeptFileRecord.h"
 
@@ -38,6 +41,17 @@ struct PsdMaskParameters {
     }
 };
 
+// What a layer's mask record keeps of the file's masks beside what the
+// layer holds: the parameters and the invert flags, which are not drawn
+// here either.
+struct PsdKeptMask {
+    PsdMaskParameters parameters;
+    bool userMaskInverted = false;
+    bool vectorMaskInverted = false;
+
+    bool IsEmpty() const { return parameters.IsEmpty() && !userMaskInverted && !vectorMaskInverted; }
+};
+
 // The stored form.
 QByteArray StoredPsdMaskParameters(const PsdMaskParameters& parameters);
 // The stored form at the start of the bytes: the count of bytes it takes,
@@ -45,11 +59,13 @@ QByteArray StoredPsdMaskParameters(const PsdMaskParameters& parameters);
 // bytes, a feather that is not a number of 0 or more).
 int ReadStoredPsdMaskParameters(const QByteArray& bytes, PsdMaskParameters& parameters, QString* why);
 
-// The layer's mask record of the parameters (empty for none).
+// The layer's mask record of what is kept (empty for nothing).
+KeptFileRecord KeepPsdMask(const PsdKeptMask& mask);
 KeptFileRecord KeepPsdMaskParameters(const PsdMaskParameters& parameters);
-// The parameters a mask record holds; false, with the cause in why, where
-// it is not PSD's or does not check (its layout, its stored form, bytes
+// What a mask record holds; false, with the cause in why, where it is not
+// PSD's or does not check (its layout, its bits, its stored form, bytes
 // after it).
+bool ReadKeptPsdMask(const KeptFileRecord& kept, PsdKeptMask& mask, QString* why);
 bool ReadKeptPsdMaskParameters(const KeptFileRecord& kept, PsdMaskParameters& parameters, QString* why);
 
 } // namespace Pelor::Document::FileFormat

@@ -1665,11 +1665,11 @@ TEST(NativeKeptRecords, AMaskRecordThatDoesNotCheckIsLeftOut)
     const QByteArray files[] = {
         changed([](QByteArray& block) { block[block.size() - 1] = char(block[block.size() - 1] ^ 0x10); }),
         changed([&](QByteArray& block) {
-            block[8] = 2;
+            block[8] = 3;
             anew(block);
         }),
     };
-    const char* const words[] = {"fails its checksum", "layout 2"};
+    const char* const words[] = {"fails its checksum", "layout 3"};
     for (size_t k = 0; k < std::size(files); ++k) {
         SCOPED_TRACE(words[k]);
         const Native::LoadReport loaded = Native::loadReporting(files[k]);

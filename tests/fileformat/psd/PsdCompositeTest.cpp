@@ -24,11 +24,13 @@
 #include "tests/fileformat/VectorTestSupport.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -509,17 +511,20 @@ QByteArray maskedLayerFile(const QByteArray& maskBlock, const std::vector<Channe
 }
 
 // Mask data: rectangle (left, top, right, bottom), default colour, flags,
-// then the real user mask's flags, default colour and rectangle when given.
-QByteArray maskData(int l, int t, int r, int b, int defaultColor, int flags, const std::vector<int>& real = {})
+// then the real user mask's flags, default colour and rectangle when given,
+// then the mask parameters' bytes when given (flag 0x10), padded to a
+// multiple of 4 bytes.
+QByteArray maskData(int l, int t, int r, int b, int defaultColor, int flags, const std::vector<int>& real = {},
+                    const QByteArray& parameters = {})
 {
     Bytes body;
     body.u32(uint32_t(t)).u32(uint32_t(l)).u32(uint32_t(b)).u32(uint32_t(r)).u8(uint32_t(defaultColor)).u8(
         uint32_t(flags));
-    if (real.empty())
-        body.zeros(2);
-    else
+    if (!real.empty())
         body.u8(uint32_t(real[0])).u8(uint32_t(real[1])).u32(uint32_t(real[3])).u32(uint32_t(real[2])).u32(
             uint32_t(real[5])).u32(uint32_t(real[4]));
+    body.raw(parameters);
+    body.zeros(body.size() == 18 ? 2 : (4 - body.size() % 4) % 4);
     return Bytes().u32(uint32_t(body.size())).raw(body.data).data;
 }
 
@@ -650,6 +655,183 @@ TEST(PsdMasks, TheRealUserMaskKeepsItsOwnRectangleAndDefaultColour)
     EXPECT_EQ(layer.Mask()->size(), ISize(4, 4));
     EXPECT_EQ(layer.MaskOffset(), Pelor::DPoint(2, 2));
     EXPECT_TRUE(layer.VectorMask());
+}
+
+// Mask parameters as the file stores them: their bits, then each density
+// (a byte) and feather (a big-endian double) there is (-1 for none).
+QByteArray maskParameters(int userDensity, double userFeather, int vectorDensity, double vectorFeather)
+{
+    Bytes b;
+    b.u8((userDensity >= 0 ? 1 : 0) | (userFeather >= 0 ? 2 : 0) | (vectorDensity >= 0 ? 4 : 0) |
+         (vectorFeather >= 0 ? 8 : 0));
+    const auto feather = [&](double v) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        b.u64(bits);
+    };
+    if (userDensity >= 0)
+        b.u8(uint32_t(userDensity));
+    if (userFeather >= 0)
+        feather(userFeather);
+    if (vectorDensity >= 0)
+        b.u8(uint32_t(vectorDensity));
+    if (vectorFeather >= 0)
+        feather(vectorFeather);
+    return b.data;
+}
+
+// A layer's masks as psd-tools reads them from a file, one line a layer:
+// the user mask as the file means it (the real user mask beside a vector
+// mask, else the user mask; none where the user mask channel holds the
+// vector mask rendered) with its flags 0x1 relative position, 0x2
+// disabled and 0x4 inverted when blending, its default colour and its
+// samples over the page ('#' above 191, '+' above 63, else '.'); the mask
+// parameters; the vector mask's flags (inverted, not linked, disabled).
+const char kMaskReading[] = R"(from psd_tools import PSDImage
+from psd_tools.api.numpy_io import _parse_array
+def bits(f):
+    return int(f.pos_relative_to_layer) | int(f.mask_disabled) << 1 | int(f.invert_mask) << 2
+for path in sys.argv[1:]:
+    psd = PSDImage.open(path)
+    for layer in psd.descendants():
+        rec, md = layer._record, layer._record.mask_data
+        vm = layer.vector_mask if layer.has_vector_mask() else None
+        user = 'none'
+        if md is not None and not (md.flags.user_mask_from_render and vm is not None and md.real_flags is None):
+            real = md.flags.user_mask_from_render and vm is not None
+            f, bg = (md.real_flags, md.real_background_color) if real else (md.flags, md.background_color)
+            l, t, r, b = ((md.real_left, md.real_top, md.real_right, md.real_bottom) if real
+                          else (md.left, md.top, md.right, md.bottom))
+            page = np.full((psd.height, psd.width), float(bg))
+            for info, data in zip(rec.channel_info, layer._channels):
+                if int(info.id) == (-3 if real else -2) and len(data.data) > 0 and r > l and b > t:
+                    a = _parse_array(data.get_data(r - l, b - t, psd.depth, psd.version), psd.depth)
+                    a = np.asarray(a, np.float64).reshape(b - t, r - l) * 255
+                    y0, y1, x0, x1 = max(t, 0), min(b, psd.height), max(l, 0), min(r, psd.width)
+                    page[y0:y1, x0:x1] = a[y0 - t:y1 - t, x0 - l:x1 - l]
+            samples = ''.join('#' if v > 191 else '+' if v > 63 else '.' for v in page.flatten())
+            user = '%d %d %s' % (bits(f), bg, samples)
+        p = md.parameters if md is not None and md.flags.parameters_applied else None
+        params = 'none' if p is None else '%s %s %s %s' % (
+            p.user_mask_density, p.user_mask_feather, p.vector_mask_density, p.vector_mask_feather)
+        vector = 'none' if vm is None else '%d%d%d' % (vm.inverted, vm._data.not_link, vm.disabled)
+        print('%s: user %s; parameters %s; vector %s' % (layer.name, user, params, vector))
+    print('--')
+)";
+
+struct MaskFamilyCase {
+    const char* name;
+    QByteArray file;
+    // A word of the note the read gives the masks it does not draw, or
+    // nullptr where it draws them all.
+    const char* untold;
+};
+
+// Every member of the mask family, read and saved as PSD directly and
+// through the native format, comes back as psd-tools reads it in the file:
+// the user mask's flags (relative position, disabled, inverted when
+// blending), its default colour and samples over the page, in the 20-byte
+// form, empty (hiding or showing all), larger than the layer, offset from
+// it, beside a vector mask as the real user mask with its own flags,
+// colour and rectangle; each mask parameter alone and together; the vector
+// mask's flags. The save of each draws as its read, and a read tells the
+// densities, feathers and inversion it keeps but does not draw.
+TEST(PsdMaskFamily, EveryMaskFieldGoesBackAsReadDirectlyAndThroughTheNativeFormat)
+{
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to read the masks independently";
+    const QByteArray shown(16, char(255)), hidden(16, '\0');
+    QByteArray ramp;
+    for (int k = 0; k < 144; ++k)
+        ramp.append(char(k * 255 / 143));
+    const QByteArray rendered(4 * 8, char(255));
+    const QByteArray left = rectangleVectorMask(0, 0, 4, 8);
+    const auto user = [](int flags, int outside, const QByteArray& samples) {
+        return maskedLayerFile(maskData(2, 2, 6, 6, outside, flags), {{-2, samples}});
+    };
+    const auto real = [&](int flags, int outside, const QByteArray& samples, const QByteArray& parameters = {}) {
+        return maskedLayerFile(maskData(0, 0, 4, 8, 0, parameters.isEmpty() ? 0x8 : 0x18,
+                                        {flags, outside, 2, 2, 6, 6}, parameters),
+                               {{-2, rendered}, {-3, samples}}, left);
+    };
+    const auto parameters = [&](const QByteArray& stored, bool vectorMask) {
+        return maskedLayerFile(maskData(2, 2, 6, 6, 0, 0x10, {}, stored), {{-2, shown}},
+                               vectorMask ? left : QByteArray());
+    };
+    const auto vector = [](uint32_t flags) {
+        return maskedLayerFile(Bytes().u32(0).data, {}, rectangleVectorMask(0, 0, 4, 8, ISize(8, 8), flags));
+    };
+    const MaskFamilyCase cases[] = {
+        {"user mask", user(0, 0, shown), nullptr},
+        {"position relative to the layer", user(1, 0, shown), nullptr},
+        {"disabled", user(2, 0, shown), nullptr},
+        {"inverted when blending", user(4, 0, shown), nullptr},
+        {"relative, disabled and inverted", user(7, 0, shown), nullptr},
+        {"default colour 255", user(0, 255, hidden), nullptr},
+        {"default colour 255, disabled", user(2, 255, hidden), nullptr},
+        {"empty, showing all", maskedLayerFile(maskData(0, 0, 0, 0, 255, 0), {{-2, {}}}), nullptr},
+        {"empty, hiding all", maskedLayerFile(maskData(0, 0, 0, 0, 0, 0), {{-2, {}}}), nullptr},
+        {"larger than the layer", maskedLayerFile(maskData(-2, -2, 10, 10, 0, 0), {{-2, ramp}}), nullptr},
+        {"offset past the layer", maskedLayerFile(maskData(3, 3, 8, 8, 255, 0), {{-2, QByteArray(25, '\0')}}),
+         nullptr},
+        {"user mask density", parameters(maskParameters(128, -1, -1, -1), false), "user mask density 50%"},
+        {"user mask feather", parameters(maskParameters(-1, 2.5, -1, -1), false), "user mask feather 2.5 px"},
+        {"user mask density and feather", parameters(maskParameters(200, 1.5, -1, -1), false),
+         "user mask density 78%, user mask feather 1.5 px"},
+        {"full density, no feather", parameters(maskParameters(255, 0, -1, -1), false), nullptr},
+        {"vector mask density", parameters(maskParameters(-1, -1, 100, -1), true), "vector mask density 39%"},
+        {"vector mask feather", parameters(maskParameters(-1, -1, -1, 3.0), true), "vector mask feather 3 px"},
+        {"real user mask", real(0, 255, hidden), nullptr},
+        {"real user mask, relative", real(1, 0, shown), nullptr},
+        {"real user mask, disabled", real(2, 255, hidden), nullptr},
+        {"real user mask, inverted when blending", real(4, 255, hidden), nullptr},
+        {"real user mask with every parameter", real(0, 255, hidden, maskParameters(64, 2.0, 191, 4.0)),
+         "user mask density 25%, user mask feather 2 px, vector mask density 75%, vector mask feather 4 px"},
+        {"vector mask inverted", vector(1), "vector mask inversion"},
+        {"vector mask not linked", vector(2), nullptr},
+        {"vector mask disabled", vector(4), nullptr},
+        {"vector mask inverted and disabled", vector(5), "vector mask inversion"},
+    };
+    QTemporaryDir dir;
+    for (const MaskFamilyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadedDocument loaded = loadDocument(c.file, false);
+        ASSERT_TRUE(loaded.document) << loaded.error.toStdString();
+        EXPECT_TRUE(loaded.warnings.isEmpty()) << loaded.warnings.join(' ').toStdString();
+        const QString notes = loaded.notes.join(' ');
+        if (c.untold)
+            EXPECT_TRUE(notes.contains(QStringLiteral("its %1 ").arg(QLatin1String(c.untold))) &&
+                        notes.contains(QStringLiteral("kept but not drawn here")))
+                << notes.toStdString();
+        else
+            EXPECT_FALSE(notes.contains(QStringLiteral("not drawn"))) << notes.toStdString();
+        const PixelPlane picture = CompositeDocuments(loaded.list);
+        const QByteArray direct = saveDocument(loaded.document, picture, 1, false);
+        const DocumentData::ptr_t native = throughNative(loaded.document);
+        ASSERT_TRUE(native);
+        const QByteArray via = saveDocument(native, picture, 1, false);
+        for (const QByteArray* save : {&direct, &via}) {
+            LoadedDocument again = loadDocument(*save, false);
+            ASSERT_TRUE(again.document) << again.error.toStdString();
+            EXPECT_LT(rmseOverWhite(CompositeDocuments(again.list), picture), 1e-6)
+                << (save == &direct ? "saved" : "saved through the native format");
+        }
+        QByteArray reading;
+        ASSERT_TRUE(runPsdPython(QLatin1String(kMaskReading),
+                                 {writeTemp(dir, "file.psd", c.file), writeTemp(dir, "direct.psd", direct),
+                                  writeTemp(dir, "via.psd", via)},
+                                 &reading));
+        std::vector<std::string> files(1);
+        for (const QByteArray& line : reading.split('\n')) {
+            if (line == "--")
+                files.emplace_back();
+            else if (!line.isEmpty())
+                files.back() += line.toStdString() + '\n';
+        }
+        ASSERT_GE(files.size(), 3u) << reading.toStdString();
+        EXPECT_EQ(files[1], files[0]) << "saved";
+        EXPECT_EQ(files[2], files[0]) << "saved through the native format";
+    }
 }
 
 } // namespace
