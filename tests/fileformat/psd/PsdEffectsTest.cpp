@@ -26,10 +26,12 @@
 #include "fileformat/psd/PsdEffects.h"
 #include "fileformat/psd/PsdKeys.h"
 
+#include <QColor>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -998,11 +1000,12 @@ TEST(PsdEffects, ReadValuesAreLimitedToTheEffectsRanges)
         const float red = stroke->params.color.values[0];
         EXPECT_EQ(red, QByteArray(fill) == "GrFl" ? 1.0f : 0.0f) << fill;
     }
-    // A colour of a class the reader does not know is opaque black.
-    ContainerNode::ptr hsb = ContainerNode::Create("Clr ");
-    hsb->AddContainer(ContainerNode::Create("HSBC"));
-    hsb->Container("HSBC")->AddData(DataNode::Create("H   ", 10.0));
-    const Layer::ptr_t overlaid = readEntry(entry("SoFi", enabledFields({{}, {hsb}})));
+    // A colour of a class the reader does not know (a book colour) is
+    // opaque black.
+    ContainerNode::ptr book = ContainerNode::Create("Clr ");
+    book->AddContainer(ContainerNode::Create("BkCl"));
+    book->Container("BkCl")->AddData(DataNode::Create("bookID", 10.0));
+    const Layer::ptr_t overlaid = readEntry(entry("SoFi", enabledFields({{}, {book}})));
     ASSERT_TRUE(only<ColorOverlay>(*overlaid));
     EXPECT_TRUE(only<ColorOverlay>(*overlaid)->params.color.isEqual(rgb(0, 0, 0), false));
 }
@@ -1457,6 +1460,81 @@ TEST(PsdEffects, TheItemsTheReaderSkipsMustHoldTheValuesItDrawsWith)
     ASSERT_FALSE(strokes->Container("frameFXMulti")->IsEmpty());
     setBool(*strokes->Container("frameFXMulti")->Container("1")->Container(0), "overprint", true);
     EXPECT_EQ(UnreadEffectSettings(*strokes).toStdString(), "the stroke's \"overprint\"");
+}
+
+} // namespace PsdEffectsTestFile
+
+namespace PsdEffectsTestFile {
+
+namespace {
+
+// A colour object of the class with its items (numbers; "H   " of an HSB
+// colour as a unit value in degrees when `hueUnit`).
+ContainerNode::ptr colourItem(const char* kind, std::vector<std::pair<const char*, double>> items, bool hueUnit = true)
+{
+    ContainerNode::ptr key = ContainerNode::Create("Clr ");
+    ContainerNode::ptr object = ContainerNode::Create(kind);
+    for (const auto& [name, value] : items) {
+        if (hueUnit && QByteArray(name) == "H   ")
+            object->AddContainer(unitItem(name, "#Ang", value));
+        else
+            object->AddData(DataNode::Create(QByteArray(name), value));
+    }
+    key->AddContainer(object);
+    return key;
+}
+
+} // namespace
+
+// Every colour class an effect's colour comes in, read as its values in the
+// document's space: an HSB colour (which the editor writes for a colour
+// picked as HSB, in an RGB document too) as the RGB it stands for, by Qt's
+// HSV conversion and by Python's colorsys (written in); a book colour, whose
+// values only its book gives, black.
+TEST(PsdEffects, EffectColoursOfEveryClassAreReadAsTheirValues)
+{
+    struct Case {
+        const char* name;
+        ContainerNode::ptr colour;
+        int space;
+        float values[4];
+    };
+    const auto hsv = [](double h, double s, double v) {
+        // QColor takes hue in 0..1 (of 360 degrees), -1 for none.
+        const QColor c = QColor::fromHsvF(std::fmod(std::fmod(h, 360.0) + 360.0, 360.0) / 360.0, s / 100.0, v / 100.0);
+        return std::array<float, 3>{float(c.redF()), float(c.greenF()), float(c.blueF())};
+    };
+    std::vector<Case> cases = {
+        {"RGB", colourItem("RGBC", {{"Rd  ", 200}, {"Grn ", 100}, {"Bl  ", 51}}), 2, {200 / 255.f, 100 / 255.f, 0.2f}},
+        // Gray as ink in percent.
+        {"gray", colourItem("Grsc", {{"Gry ", 25}}), 1, {0.75f}},
+        {"Lab", colourItem("LbCl", {{"Lmnc", 50}, {"A   ", -128}, {"B   ", 127}}), 4, {0.5f, 0.0f, 1.0f}},
+        {"CMYK", colourItem("CMYC", {{"Cyn ", 10}, {"Mgnt", 20}, {"Ylw ", 30}, {"Blck", 40}}), 3, {0.1f, 0.2f, 0.3f, 0.4f}},
+        // colorsys.hsv_to_rgb(200 / 360, 0.6, 0.8) = (0.32, 0.64, 0.8).
+        {"HSB of colorsys", colourItem("HSBC", {{"H   ", 200}, {"Strt", 60}, {"Brgh", 80}}), 2, {0.32f, 0.64f, 0.8f}},
+        {"HSB with a plain hue", colourItem("HSBC", {{"H   ", 200}, {"Strt", 60}, {"Brgh", 80}}, false), 2,
+         {0.32f, 0.64f, 0.8f}},
+        {"HSB without saturation and brightness", colourItem("HSBC", {{"H   ", 10}}), 2, {0, 0, 0}},
+        {"book colour", colourItem("BkCl", {{"bookID", 3060}}), 2, {0, 0, 0}},
+    };
+    for (double h : {0.0, 30.0, 59.9, 60.0, 120.0, 180.0, 240.0, 299.5, 300.0, 359.9, 360.0, 420.0, -30.0})
+        for (const auto& [s, v] : {std::pair{100.0, 100.0}, {35.0, 70.0}, {0.0, 50.0}}) {
+            const std::array<float, 3> want = hsv(h, s, v);
+            cases.push_back({"HSB sweep", colourItem("HSBC", {{"H   ", h}, {"Strt", s}, {"Brgh", v}}), 2,
+                             {want[0], want[1], want[2]}});
+        }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Layer::ptr_t layer = readEntry(entry("SoFi", enabledFields({{}, {c.colour}})));
+        const ColorOverlay* overlay = only<ColorOverlay>(*layer);
+        ASSERT_TRUE(overlay);
+        const ColorExchange& got = overlay->params.color;
+        EXPECT_EQ(got.colorSpace, c.space);
+        const int channels = c.space == 1 ? 1 : c.space == 3 ? 4 : 3;
+        for (int k = 0; k < channels; ++k)
+            EXPECT_NEAR(got.values[k], c.values[k], 1e-4) << "channel " << k;
+        EXPECT_FLOAT_EQ(got.values[channels], 1.0f) << "opaque";
+    }
 }
 
 } // namespace PsdEffectsTestFile
