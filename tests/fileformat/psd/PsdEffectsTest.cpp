@@ -1484,6 +1484,21 @@ ContainerNode::ptr colourItem(const char* kind, std::vector<std::pair<const char
     return key;
 }
 
+// The fields of every entry and list element of the root.
+std::vector<ContainerNode::ptr> everyEntryFields(const ContainerNode& root)
+{
+    std::vector<ContainerNode::ptr> all;
+    for (const ContainerNode::ptr& item : root.m_containers) {
+        if (item->m_name.contains("Multi")) {
+            for (const ContainerNode::ptr& element : item->m_containers)
+                all.push_back(element->Container(0));
+        } else if (!item->m_containers.empty()) {
+            all.push_back(item->Container(item->m_name));
+        }
+    }
+    return all;
+}
+
 } // namespace
 
 // Every colour class an effect's colour comes in, read as its values in the
@@ -1534,6 +1549,198 @@ TEST(PsdEffects, EffectColoursOfEveryClassAreReadAsTheirValues)
         for (int k = 0; k < channels; ++k)
             EXPECT_NEAR(got.values[k], c.values[k], 1e-4) << "channel " << k;
         EXPECT_FLOAT_EQ(got.values[channels], 1.0f) << "opaque";
+    }
+}
+
+// What of the effects the editor shows this reader draws otherwise is
+// named, one item each; what it draws as the editor (the values it draws
+// with, effects off, the effects switched off) names nothing.
+TEST(PsdEffects, EffectsDrawnOtherwiseThanTheEditorAreNamed)
+{
+    EXPECT_EQ(UndrawnEffectSettings(*everyDrawnKind()).join("; ").toStdString(), "") << "this writer's own";
+    const auto overlay = [](const char* key) {
+        return [key](ContainerNode& r) {
+            ContainerNode::ptr item = ContainerNode::Create(key);
+            item->AddContainer(ContainerNode::Create(key));
+            setBool(*item->Container(key), "enab", true);
+            r.AddContainer(item);
+        };
+    };
+    // A glow's gradient object (its stops are not looked at).
+    const auto gradient = [] {
+        ContainerNode::ptr grad = ContainerNode::Create("Grad");
+        grad->AddContainer(ContainerNode::Create("Grdn"));
+        grad->Container("Grdn")->AddData(DataNode::Create("Intr", 4096.0));
+        return grad;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(ContainerNode&)> change;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"an outer glow softer", [](ContainerNode& r) { setEnum(*entryFields(r, "OrGl"), "GlwT", "BETE", "SfBL"); }, ""},
+        {"an outer glow precise", [](ContainerNode& r) { setEnum(*entryFields(r, "OrGl"), "GlwT", "BETE", "PrBL"); },
+         "the outer glow's precise technique is drawn softer"},
+        {"an inner glow precise", [](ContainerNode& r) { setEnum(*entryFields(r, "IrGl"), "GlwT", "BETE", "PrBL"); },
+         "the inner glow's precise technique is drawn softer"},
+        {"a glow of no jitter", [](ContainerNode& r) { setUnit(*entryFields(r, "OrGl"), "ShdN", "#Prc", 0); }, ""},
+        {"a glow's jitter", [](ContainerNode& r) { setUnit(*entryFields(r, "OrGl"), "ShdN", "#Prc", 80); },
+         "the outer glow's jitter is not drawn"},
+        {"an inner glow from the edge", [](ContainerNode& r) { setEnum(*entryFields(r, "IrGl"), "glwS", "IGSr", "SrcE"); },
+         ""},
+        {"an inner glow from the centre",
+         [](ContainerNode& r) { setEnum(*entryFields(r, "IrGl"), "glwS", "IGSr", "SrcC"); },
+         "the inner glow's glow from the centre is drawn from the edge"},
+        {"a bevel's contour", [](ContainerNode& r) { setBool(*entryFields(r, "ebbl"), "useShape", true); },
+         "the bevel's contour is not drawn"},
+        {"a bevel's texture", [](ContainerNode& r) { setBool(*entryFields(r, "ebbl"), "useTexture", true); },
+         "the bevel's texture is not drawn"},
+        {"a stroke's overprint", [](ContainerNode& r) { setBool(*entryFields(r, "FrFX"), "overprint", true); },
+         "the stroke's overprint is not drawn"},
+        {"a stroke of a colour", [](ContainerNode& r) { setEnum(*entryFields(r, "FrFX"), "PntT", "FrFl", "SClr"); }, ""},
+        {"a stroke of a gradient", [](ContainerNode& r) { setEnum(*entryFields(r, "FrFX"), "PntT", "FrFl", "GrFl"); },
+         "the stroke's gradient is drawn in its first colour"},
+        {"a stroke of a pattern", [](ContainerNode& r) { setEnum(*entryFields(r, "FrFX"), "PntT", "FrFl", "Ptrn"); },
+         "the stroke's pattern is drawn in the stroke's colour"},
+        {"an outer glow's gradient",
+         [&](ContainerNode& r) { entryFields(r, "OrGl")->AddContainer(gradient()); },
+         "the outer glow's gradient is drawn in its first colour"},
+        {"an inner glow's gradient",
+         [&](ContainerNode& r) { entryFields(r, "IrGl")->AddContainer(gradient()); },
+         "the inner glow's gradient is drawn in its first colour"},
+        {"a drop shadow's HSB colour",
+         [](ContainerNode& r) { entryFields(r, "DrSh")->AddContainer(colourItem("HSBC", {{"H   ", 1}})); }, ""},
+        {"a drop shadow's book colour",
+         [](ContainerNode& r) { entryFields(r, "DrSh")->AddContainer(colourItem("BkCl", {{"bookID", 1}})); },
+         "the drop shadow's colour of the class \"BkCl\" is drawn black"},
+        {"a bevel's book highlight",
+         [](ContainerNode& r) {
+             ContainerNode::ptr c = colourItem("BkCl", {});
+             c->m_name = "hglC";
+             entryFields(r, "ebbl")->AddContainer(c);
+         },
+         "the bevel's colour of the class \"BkCl\" is drawn black"},
+        {"a gradient overlay", overlay("GrFl"), "the gradient overlay is not drawn"},
+        {"a pattern overlay", overlay("patternFill"), "the pattern overlay is not drawn"},
+        {"a gradient overlay off",
+         [&](ContainerNode& r) {
+             overlay("GrFl")(r);
+             setBool(*entryFields(r, "GrFl"), "enab", false);
+             setBool(*entryFields(r, "GrFl"), "present", true);
+         },
+         ""},
+        {"a glow off but listed, precise",
+         [](ContainerNode& r) {
+             ContainerNode& glow = *entryFields(r, "OrGl");
+             setBool(glow, "enab", false);
+             setBool(glow, "present", true);
+             setEnum(glow, "GlwT", "BETE", "PrBL");
+         },
+         ""},
+        {"every effect switched off",
+         [&](ContainerNode& r) {
+             overlay("GrFl")(r);
+             setEnum(*entryFields(r, "OrGl"), "GlwT", "BETE", "PrBL");
+             setBool(r, "masterFXSwitch", false);
+         },
+         ""},
+        {"two at once",
+         [&](ContainerNode& r) {
+             overlay("patternFill")(r);
+             setBool(*entryFields(r, "FrFX"), "overprint", true);
+         },
+         "the stroke's overprint is not drawn; the pattern overlay is not drawn"},
+        {"items the reader reads, of any value",
+         [](ContainerNode& r) {
+             setUnit(*entryFields(r, "DrSh"), "Nose", "#Prc", 40);
+             setBool(*entryFields(r, "DrSh"), "uglg", true);
+             setUnit(r, "Scl ", "#Prc", 100);
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ContainerNode::ptr root = everyDrawnKind();
+        c.change(*root);
+        EXPECT_EQ(UndrawnEffectSettings(*root).join("; ").toStdString(), c.named);
+    }
+    // Of several effects of a kind, each element of the list, the same
+    // words once.
+    Layer::ptr_t layer = plainLayer();
+    for (int k = 0; k < 3; ++k)
+        layer->InsertEffect(LayerEffect::ptr_t(new ColorStroke()), -1);
+    const ContainerNode::ptr strokes = built(*layer);
+    ASSERT_EQ(strokes->Container("frameFXMulti")->m_containers.size(), 3u);
+    for (const char* k : {"0", "2"})
+        setBool(*strokes->Container("frameFXMulti")->Container(k)->Container(0), "overprint", true);
+    EXPECT_EQ(UndrawnEffectSettings(*strokes).join("; ").toStdString(), "the stroke's overprint is not drawn");
+    for (const ContainerNode::ptr& fields : everyEntryFields(*strokes))
+        EXPECT_FALSE(fields->IsEmpty());
+}
+
+// The files of other programs: the layers whose effects a load tells are
+// drawn otherwise are those psd-tools finds shown effects of the kinds this
+// reader does not draw in (gradient and pattern overlays, strokes of a
+// gradient or a pattern, glows of a gradient, the settings it skips of
+// another value than it draws with).
+TEST(PsdEffects, ThePeersLayersOfEffectsDrawnOtherwiseAreTold)
+{
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* name : {"layer_params", "layer_comps", "effects__shape-fx2", "patterns", "agpsd_blend-mode_src",
+                             "agpsd_fill-opacity_src"}) {
+        SCOPED_TRACE(name);
+        const QByteArray bytes = testDataBytes(std::string("psd-peers/") + name + ".psd.gz");
+        ASSERT_FALSE(bytes.isEmpty());
+        const LoadedDocument loaded = loadDocument(bytes);
+        ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+        QStringList ours;
+        const QString lead = QStringLiteral("the layer \"");
+        for (const QString& note : loaded.notes)
+            if (note.startsWith(lead) && note.contains(QStringLiteral("\": its effects are drawn here otherwise")))
+                ours << note.mid(lead.size(), note.indexOf(QStringLiteral("\": its effects")) - lead.size());
+        QByteArray out;
+        ASSERT_TRUE(runPsdPython(
+            QStringLiteral(
+                "from psd_tools import PSDImage\n"
+                "from psd_tools.psd.descriptor import Descriptor\n"
+                "skipped = {b'GlwT': b'SfBL', b'glwS': b'SrcE', b'ShdN': 0.0, b'overprint': False,\n"
+                "           b'useShape': False, b'useTexture': False}\n"
+                "def value(v):\n"
+                "    return bytes(v.enum) if hasattr(v, 'enum') else v.value if hasattr(v, 'value') else v\n"
+                "def otherwise(key, d):\n"
+                "    if key in (b'GrFl', b'patternFill'): return True\n"
+                "    if any(k in d and value(d[k]) != v for k, v in skipped.items()): return True\n"
+                "    if key == b'FrFX' and b'PntT' in d and value(d[b'PntT']) in (b'GrFl', b'Ptrn'): return True\n"
+                "    if key in (b'OrGl', b'IrGl') and b'Grad' in d: return True\n"
+                "    return any(k in d and d[k].classID not in (b'RGBC', b'HSBC', b'LbCl', b'CMYC', b'Grsc')\n"
+                "               for k in (b'Clr ', b'hglC', b'sdwC'))\n"
+                "names = []\n"
+                "for layer in PSDImage.open(sys.argv[1]).descendants():\n"
+                "    if layer.kind == 'adjustment': continue\n"
+                "    tb = layer.tagged_blocks\n"
+                "    for tag in (b'lmfx', b'lfxs', b'lfx2'):\n"
+                "        block = tb.get_data(tag)\n"
+                "        if block is None: continue\n"
+                "        root = block.descriptor if hasattr(block, 'descriptor') else block\n"
+                "        if b'masterFXSwitch' in root and not value(root[b'masterFXSwitch']): break\n"
+                "        hit = False\n"
+                "        for key, item in root.items():\n"
+                "            multi = {b'dropShadowMulti': b'DrSh', b'innerShadowMulti': b'IrSh', b'solidFillMulti': b'SoFi',\n"
+                "                     b'frameFXMulti': b'FrFX', b'gradientFillMulti': b'GrFl', b'patternFillMulti': b'patternFill'}\n"
+                "            key = bytes(key)\n"
+                "            effects = list(item) if key in multi else [item] if isinstance(item, Descriptor) else []\n"
+                "            key = multi.get(key, key)\n"
+                "            hit = hit or any(b'enab' in d and value(d[b'enab']) and otherwise(key, d) for d in effects)\n"
+                "        if hit: names.append(layer.name)\n"
+                "        break\n"
+                "print('\\n'.join(names))\n"),
+            {writeTemp(dir, "peer.psd", bytes)}, &out));
+        QStringList theirs = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        EXPECT_EQ(ours.join(QLatin1Char('|')).toStdString(), theirs.join(QLatin1Char('|')).toStdString());
     }
 }
 
