@@ -282,7 +282,7 @@ TEST(PsdEffects, EntryValuesFollowTheFormatsConversions)
 
     const ContainerNode& ds = *root->Container("DrSh")->Container("DrSh");
     EXPECT_FALSE(ds.Data("enab")->Value(0).toBool());
-    EXPECT_TRUE(ds.Data("layerConceals")->Value(0).toBool());
+    EXPECT_FALSE(ds.Data("layerConceals")->Value(0).toBool()) << "the shadow not knocked out by its layer";
     EXPECT_FALSE(ds.Data("uglg")->Value(0).toBool());
     EXPECT_EQ(enumOf(ds, "Md  ", "BlnM"), QByteArray("linearBurn"));
     // The widened single-precision value times 100, not rounded.
@@ -1742,6 +1742,107 @@ TEST(PsdEffects, ThePeersLayersOfEffectsDrawnOtherwiseAreTold)
         QStringList theirs = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         EXPECT_EQ(ours.join(QLatin1Char('|')).toStdString(), theirs.join(QLatin1Char('|')).toStdString());
     }
+}
+
+// An edit of one value of the effects of a file another program wrote is
+// what the save holds, each value the reader reads of each kind (a save
+// that took the edited effects for those read would write the blocks as
+// read, the edit lost): psd-tools reads the saved descriptor.
+TEST(PsdEffects, AnEditOfALoadedFilesEffectIsWhatItsSaveHolds)
+{
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools is not installed";
+    const QByteArray original = testDataBytes("psd-peers/agpsd_blend-mode_src.psd.gz");
+    ASSERT_FALSE(original.isEmpty());
+    struct Case {
+        const char* name;
+        std::function<void(LayerEffect&)> edit;
+        int type;
+        // The descriptor entry and its item, and the value psd-tools reads.
+        const char* entry;
+        const char* item;
+        const char* value;
+    };
+    const auto shadow = [](LayerEffect& e) -> DropShadow::EffectParams& { return static_cast<DropShadow&>(e).params; };
+    const auto glow = [](LayerEffect& e) -> OuterGlow::EffectParams& { return static_cast<OuterGlow&>(e).params; };
+    const Case cases[] = {
+        {"the shadow not knocked out", [&](LayerEffect& e) { shadow(e).layerKnocks = false; },
+         LayerEffect::DropShadowType, "DrSh", "layerConceals", "False"},
+        {"the shadow's distance", [&](LayerEffect& e) { shadow(e).distance = 9; }, LayerEffect::DropShadowType, "DrSh",
+         "Dstn", "9.0"},
+        {"the shadow's spread", [&](LayerEffect& e) { shadow(e).spread = 3; }, LayerEffect::DropShadowType, "DrSh",
+         "Ckmt", "3.0"},
+        {"the shadow's size", [&](LayerEffect& e) { shadow(e).size = 11; }, LayerEffect::DropShadowType, "DrSh", "blur",
+         "11.0"},
+        {"the shadow's angle", [&](LayerEffect& e) { shadow(e).angle = -30; }, LayerEffect::DropShadowType, "DrSh",
+         "lagl", "-30.0"},
+        {"the shadow's noise", [&](LayerEffect& e) { shadow(e).contour.noise = 20; }, LayerEffect::DropShadowType,
+         "DrSh", "Nose", "20.0"},
+        {"the shadow's anti-alias", [&](LayerEffect& e) { shadow(e).contour.antialias = true; },
+         LayerEffect::DropShadowType, "DrSh", "AntA", "True"},
+        {"the shadow's colour", [&](LayerEffect& e) { shadow(e).color = rgb(1.0f, 0.0f, 0.0f); },
+         LayerEffect::DropShadowType, "DrSh", "Clr ", "RGBC 255 0 0"},
+        {"the shadow's opacity", [&](LayerEffect& e) { shadow(e).combiner = combiner(2, 0.5f); },
+         LayerEffect::DropShadowType, "DrSh", "Opct", "50.0"},
+        {"the shadow off", [&](LayerEffect& e) { e.disabled = true; }, LayerEffect::DropShadowType, "DrSh", "enab",
+         "False"},
+        {"the glow's size", [&](LayerEffect& e) { glow(e).size = 17; }, LayerEffect::OuterGlowType, "OrGl", "blur",
+         "17.0"},
+        {"the glow's range", [&](LayerEffect& e) { glow(e).range = 30; }, LayerEffect::OuterGlowType, "OrGl", "Inpr",
+         "30.0"},
+        {"the overlay's colour",
+         [&](LayerEffect& e) { static_cast<ColorOverlay&>(e).params.color = rgb(0.0f, 0.0f, 1.0f); },
+         LayerEffect::ColorOverlayType, "SoFi", "Clr ", "RGBC 0 0 255"},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QStringList paths;
+    std::string expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadedDocument loaded = loadDocument(original, false);
+        ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+        bool edited = false;
+        for (const Layer::ptr_t& child : loaded.document->Root()->Children()) {
+            Layer& layer = *loaded.document->FindLayerRW(child->Id());
+            for (LayerEffect::ptr_t& effect : layer.EffectsRW())
+                if (!edited && effect && effect->EffectType() == c.type) {
+                    LayerEffect::ptr_t copy(effect->Clone());
+                    c.edit(*copy);
+                    effect = copy;
+                    edited = true;
+                }
+        }
+        ASSERT_TRUE(edited);
+        const PixelPlane shown = CompositeDocuments(loaded.list);
+        const QByteArray saved = saveDocument(loaded.document, shown, 1, false, false, true);
+        paths << writeTemp(dir, (std::to_string(paths.size()) + ".psd").c_str(), saved)
+              << QLatin1String(c.entry) << QLatin1String(c.item);
+        expected += std::string(c.name) + ": " + c.value + "\n";
+    }
+    QByteArray out;
+    ASSERT_TRUE(runPsdPython(QStringLiteral("from psd_tools import PSDImage\n"
+                                            "args = sys.argv[1:]\n"
+                                            "for k in range(0, len(args), 3):\n"
+                                            "    path, entry, item = args[k], args[k + 1].encode(), args[k + 2].encode()\n"
+                                            "    found = []\n"
+                                            "    for layer in PSDImage.open(path).descendants():\n"
+                                            "        block = layer.tagged_blocks.get_data(b'lfx2')\n"
+                                            "        if block is None: continue\n"
+                                            "        root = block.descriptor if hasattr(block, 'descriptor') else block\n"
+                                            "        if entry not in root: continue\n"
+                                            "        v = root[entry][item]\n"
+                                            "        if hasattr(v, 'classID') and v.classID == b'RGBC':\n"
+                                            "            v = 'RGBC ' + ' '.join(str(round(float(v[c]))) for c in (b'Rd  ', b'Grn ', b'Bl  '))\n"
+                                            "        elif hasattr(v, 'value'): v = v.value\n"
+                                            "        found.append(str(v))\n"
+                                            "    print(' '.join(found))\n"),
+                             paths, &out));
+    std::string named;
+    const QList<QByteArray> lines = out.split('\n');
+    for (size_t k = 0; k < std::size(cases) && int(k) < lines.size(); ++k)
+        named += std::string(cases[k].name) + ": " + lines[int(k)].toStdString() + "\n";
+    EXPECT_EQ(named, expected);
 }
 
 } // namespace PsdEffectsTestFile
