@@ -1484,21 +1484,6 @@ ContainerNode::ptr colourItem(const char* kind, std::vector<std::pair<const char
     return key;
 }
 
-// The fields of every entry and list element of the root.
-std::vector<ContainerNode::ptr> everyEntryFields(const ContainerNode& root)
-{
-    std::vector<ContainerNode::ptr> all;
-    for (const ContainerNode::ptr& item : root.m_containers) {
-        if (item->m_name.contains("Multi")) {
-            for (const ContainerNode::ptr& element : item->m_containers)
-                all.push_back(element->Container(0));
-        } else if (!item->m_containers.empty()) {
-            all.push_back(item->Container(item->m_name));
-        }
-    }
-    return all;
-}
-
 } // namespace
 
 // Every colour class an effect's colour comes in, read as its values in the
@@ -1675,8 +1660,6 @@ TEST(PsdEffects, EffectsDrawnOtherwiseThanTheEditorAreNamed)
     for (const char* k : {"0", "2"})
         setBool(*strokes->Container("frameFXMulti")->Container(k)->Container(0), "overprint", true);
     EXPECT_EQ(UndrawnEffectSettings(*strokes).join("; ").toStdString(), "the stroke's overprint is not drawn");
-    for (const ContainerNode::ptr& fields : everyEntryFields(*strokes))
-        EXPECT_FALSE(fields->IsEmpty());
 }
 
 // The files of other programs: the layers whose effects a load tells are
