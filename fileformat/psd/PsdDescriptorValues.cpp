@@ -110,6 +110,23 @@ int roundToInt(double v)
     return r != r ? 0 : int(std::clamp(r, -2147483648.0, 2147483647.0));
 }
 
+// HSB (hue in degrees, saturation and brightness in percent) to RGB
+// fractions, in double precision.
+void hsbToRgb(double h, double s, double b, double rgb[3])
+{
+    s = std::clamp(s / 100.0, 0.0, 1.0);
+    b = std::clamp(b / 100.0, 0.0, 1.0);
+    h = std::fmod(h, 360.0);
+    if (h < 0)
+        h += 360.0;
+    const double sector = h / 60.0;
+    const int i = std::min(int(sector), 5);
+    const double f = sector - i, p = b * (1 - s), q = b * (1 - s * f), t = b * (1 - s * (1 - f));
+    const double table[6][3] = {{b, t, p}, {q, b, p}, {p, b, t}, {p, q, b}, {t, p, b}, {b, p, q}};
+    for (int k = 0; k < 3; ++k)
+        rgb[k] = table[i][k];
+}
+
 const char* const kGradientTypes[] = {"Lnr ", "Rdl ", "Angl", "Rflc", "Dmnd"};
 
 } // namespace
@@ -140,6 +157,25 @@ ColorExchange ReadDescriptorColor(const ContainerNode& keyNode)
                 color.values[k] = value;
         }
         color.values[c.channels] = 1.0f;
+        return color;
+    }
+    // An HSB colour is the document's RGB given as hue (a unit value in
+    // degrees, or a plain number), saturation and brightness.
+    const ContainerNode::ptr hsb = keyNode.Container("HSBC");
+    if (present(*hsb)) {
+        const ContainerNode::ptr hueUnit = hsb->Container("H   ");
+        const DataNode::ptr hue = present(*hueUnit) ? hueUnit->Data(0) : hsb->Data("H   ");
+        const auto number = [](const DataNode::ptr& v) {
+            const double d = v && present(*v) ? v->Value(0).toDouble() : 0.0;
+            return std::isfinite(d) ? d : 0.0;
+        };
+        double rgb[3];
+        hsbToRgb(number(hue), number(hsb->Data("Strt")), number(hsb->Data("Brgh")), rgb);
+        ColorExchange color(DataStorage::ColorSpace_RGB);
+        for (int k = 0; k < 3; ++k)
+            color.values[k] = float(rgb[k]);
+        color.values[3] = 1.0f;
+        color.values[4] = 0.0f;
         return color;
     }
     return ColorExchange::fromQColor(Qt::black);
@@ -629,23 +665,8 @@ void placeDouble(QByteArray& bytes, const DataNode& value, double v)
         bytes[int(at) + k] = char(uint8_t(bits >> (56 - 8 * k)));
 }
 
-// HSB (hue in degrees, saturation and brightness in percent) and RGB
-// fractions, both ways, in double precision.
-void hsbToRgb(double h, double s, double b, double rgb[3])
-{
-    s = std::clamp(s / 100.0, 0.0, 1.0);
-    b = std::clamp(b / 100.0, 0.0, 1.0);
-    h = std::fmod(h, 360.0);
-    if (h < 0)
-        h += 360.0;
-    const double sector = h / 60.0;
-    const int i = std::min(int(sector), 5);
-    const double f = sector - i, p = b * (1 - s), q = b * (1 - s * f), t = b * (1 - s * (1 - f));
-    const double table[6][3] = {{b, t, p}, {q, b, p}, {p, b, t}, {p, q, b}, {t, p, b}, {b, p, q}};
-    for (int k = 0; k < 3; ++k)
-        rgb[k] = table[i][k];
-}
-
+// RGB fractions back to HSB (hue in degrees, saturation and brightness in
+// percent), in double precision.
 void rgbToHsb(const double rgb[3], double& h, double& s, double& b)
 {
     const double high = std::max({rgb[0], rgb[1], rgb[2]}), low = std::min({rgb[0], rgb[1], rgb[2]});

@@ -2,9 +2,9 @@
 
 // Colour, gradient and stroke-style values as PSD descriptors carry them,
 // both ways between descriptor node trees and the document's values:
-// colour objects ("RGBC", "LbCl", "CMYC", "Grsc") and ColorExchange;
-// gradient objects ("Grdn") and a gradient's points; the stroke-style
-// object ("strokeStyle") and a shapes layer's stroke and fill.
+// colour objects ("RGBC", "LbCl", "CMYC", "Grsc", and "HSBC" read as RGB)
+// and ColorExchange; gradient objects ("Grdn") and a gradient's points; the
+// stroke-style object ("strokeStyle") and a shapes layer's stroke and fill.
 //
 // Readers go by names only and give documented defaults for missing or
 // malformed nodes (black, two-point gradients, the default stroke); writers
@@ -23,8 +23,9 @@ namespace Pelor::Document::FileFormat {
 
 struct PsdLayerRecord;
 
-// The colour object under the key node (its class node's child); black for
-// an unknown or missing class.
+// The colour object under the key node (its class node's child), an HSB
+// one as the RGB it gives; black for an unknown class (a book colour) or a
+// missing one.
 DataStorage::ColorExchange ReadDescriptorColor(const ContainerNode& keyNode);
 // A key node ("Objc") holding the colour object of the value; no class node
 // for kinds other than gray, RGB, CMYK and Lab.

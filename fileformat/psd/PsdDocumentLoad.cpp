@@ -101,8 +101,27 @@ void PsdFileStruct::applyCommonSettings(Layer& layer, const PsdLayerRecord& reco
         filter->UnderlyingLayer = record.grayRanges.underlying;
         layer.SetCombinerFilter(filter);
     }
-    if (layer.Kind() != Layer::AdjustKind)
+    if (layer.Kind() != Layer::AdjustKind) {
         ApplyLayerEffects(layer, record);
+        noteUndrawnEffects(record);
+    }
+}
+
+void PsdFileStruct::noteUndrawnEffects(const PsdLayerRecord& record)
+{
+    // The descriptor the effects were read from (ApplyLayerEffects): what
+    // of it is drawn otherwise than the editor draws it makes a picture
+    // unlike the file's. The file is sound: told as passed over.
+    for (const ContainerNode::ptr& tree : {record.multiEffectsTree, record.lfxsTree, record.effectsTree}) {
+        if (!tree || tree->IsEmpty())
+            continue;
+        const QStringList undrawn = UndrawnEffectSettings(*tree->Container("null"));
+        if (!undrawn.isEmpty())
+            readNotes << QStringLiteral("the layer \"%1\": its effects are drawn here otherwise than in the file's "
+                                        "editor (%2)")
+                             .arg(visibleText(record.name), undrawn.join(QStringLiteral("; ")));
+        return;
+    }
 }
 
 // What the file gives the layer's masks that is kept but not drawn here:

@@ -18,6 +18,7 @@
 #include "fileformat/metadata/MetadataNodes.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace Pelor::Document {
 class Layer;
@@ -43,6 +44,12 @@ void BuildEffectsDescriptor(const ContainerNode::ptr& root, const Layer& layer);
 // first stop), the effects' scale; the panel's "showInDialog" and the
 // effect count are no drawing.
 QString UnreadEffectSettings(const ContainerNode& root);
+
+// What of the effects the editor shows (on, and the effects switched on)
+// this reader draws otherwise, in words, one item each ("the gradient
+// overlay is not drawn", "the stroke's gradient is drawn in its first
+// colour"); empty when it draws them all as the editor does.
+QStringList UndrawnEffectSettings(const ContainerNode& root);
 
 // Adds the "ShpC" class node of the contour to the key node.
 void WriteDescriptorContour(ContainerNode& keyNode, const EffectContour& contour);

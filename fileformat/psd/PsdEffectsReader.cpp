@@ -369,6 +369,102 @@ QString UnreadEffectSettings(const ContainerNode& root)
     return QString();
 }
 
+namespace {
+
+// What of one effect entry's fields, of an effect the editor shows, this
+// reader draws otherwise than the editor, in words ("the stroke's gradient
+// is drawn in its first colour"): the items it skips that hold another
+// value than it draws with, the gradient of a glow or a stroke, a stroke's
+// pattern, and colours of a class it does not read (book colours).
+void undrawnOfEntry(const EffectEntry& entry, const ContainerNode& fields, QStringList& words)
+{
+    const QString of = QStringLiteral("the %1's ").arg(QLatin1String(entry.words));
+    for (const EffectItem& item : entry.items) {
+        if (item.kind != EffectItem::Bool && item.kind != EffectItem::Enumerator && item.kind != EffectItem::Unit)
+            continue;
+        const QByteArray key(item.key);
+        if (!fxPresent(*fields.Data(key)) && !fxPresent(*fields.Container(key)))
+            continue;
+        if (holdsDrawnValue(fields, key, item))
+            continue;
+        const char* what = key == "GlwT"       ? "precise technique is drawn softer"
+                           : key == "ShdN"     ? "jitter is not drawn"
+                           : key == "glwS"     ? "glow from the centre is drawn from the edge"
+                           : key == "overprint" ? "overprint is not drawn"
+                           : key == "useShape"  ? "contour is not drawn"
+                           : key == "useTexture" ? "texture is not drawn"
+                                                 : nullptr;
+        words << of + QLatin1String(what ? what : "setting is not drawn");
+    }
+    const bool glow = KeyEquals(entry.key, "OrGl") || KeyEquals(entry.key, "IrGl");
+    const QByteArray paint = fxEnum(fields, "PntT", "FrFl");
+    if ((glow && fxPresent(*fields.Container("Grad"))) || (KeyEquals(entry.key, "FrFX") && paint == "GrFl"))
+        words << of + QStringLiteral("gradient is drawn in its first colour");
+    else if (KeyEquals(entry.key, "FrFX") && paint == "Ptrn")
+        words << of + QStringLiteral("pattern is drawn in the stroke's colour");
+    for (const char* key : {"Clr ", "hglC", "sdwC"}) {
+        const ContainerNode::ptr colour = fields.Container(key);
+        if (!fxPresent(*colour) || colour->m_containers.empty())
+            continue;
+        bool known = false;
+        for (const char* kind : {"RGBC", "HSBC", "LbCl", "CMYC", "Grsc"})
+            known = known || fxPresent(*colour->Container(kind));
+        if (!known)
+            words << of + QStringLiteral("colour of the class \"%1\" is drawn black")
+                              .arg(visibleText(QString::fromLatin1(colour->m_containers.front()->m_name)));
+    }
+}
+
+} // namespace
+
+QStringList UndrawnEffectSettings(const ContainerNode& root)
+{
+    QStringList words;
+    const DataNode::ptr master = root.Data("masterFXSwitch");
+    if (fxPresent(*master) && !master->Value(0).toBool())
+        return words;
+    const auto shown = [](const ContainerNode& fields) {
+        const DataNode::ptr enabled = fields.Data("enab");
+        return fxPresent(*enabled) && enabled->Value(0).toBool();
+    };
+    const std::pair<const char*, const char*> lists[] = {
+        {"dropShadowMulti", "DrSh"}, {"innerShadowMulti", "IrSh"},  {"solidFillMulti", "SoFi"},
+        {"frameFXMulti", "FrFX"},    {"gradientFillMulti", "GrFl"}, {"patternFillMulti", "patternFill"}};
+    for (const ContainerNode::ptr& item : root.m_containers) {
+        // The fields of the item's effects: an object item holds its class
+        // node of the same name, a list its elements' class nodes.
+        QByteArray key = item->m_name;
+        std::vector<ContainerNode::ptr> effects;
+        const auto list = std::find_if(std::begin(lists), std::end(lists),
+                                       [&](const auto& l) { return KeyEquals(key, l.first); });
+        if (list != std::end(lists)) {
+            key = list->second;
+            for (const ContainerNode::ptr& element : item->m_containers)
+                if (fxPresent(*element) && !element->m_containers.empty())
+                    effects.push_back(element->Container(0));
+        } else {
+            const ContainerNode::ptr fields = item->Container(key);
+            effects.push_back(fxPresent(*fields) ? fields : item);
+        }
+        for (const ContainerNode::ptr& fields : effects) {
+            if (!shown(*fields))
+                continue;
+            if (KeyEquals(key, "GrFl") || KeyEquals(key, "patternFill")) {
+                const QString overlay = KeyEquals(key, "GrFl") ? QStringLiteral("the gradient overlay is not drawn")
+                                                               : QStringLiteral("the pattern overlay is not drawn");
+                if (!words.contains(overlay))
+                    words << overlay;
+                continue;
+            }
+            for (const EffectEntry& entry : effectEntries())
+                if (KeyEquals(key, entry.key))
+                    undrawnOfEntry(entry, *fields, words);
+        }
+    }
+    words.removeDuplicates();
+    return words;
+}
+
 void PsdFileStruct::ApplyLayerEffects(Layer& layer, const PsdLayerRecord& record)
 {
     for (const ContainerNode::ptr& tree : {record.multiEffectsTree, record.lfxsTree, record.effectsTree})

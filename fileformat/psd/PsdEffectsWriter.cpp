@@ -97,7 +97,9 @@ void fillDropShadow(ContainerNode& c, const DropShadow& e)
     const DropShadow::EffectParams& p = e.params;
     fxHead(c, e);
     fxBool(c, "uglg", false);
-    fxBool(c, "layerConceals", true);
+    // Whether the layer knocks the shadow out, as the reader reads it: an
+    // edit of it alone changes what a save writes.
+    fxBool(c, "layerConceals", p.layerKnocks);
     fxEnum(c, "Md  ", "BlnM", fxBlendKey(p.combiner));
     fxColor(c, "Clr ", p.color);
     fxUnit(c, "Opct", "#Prc", fxPercent(p.combiner));

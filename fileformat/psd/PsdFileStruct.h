@@ -627,6 +627,9 @@ private:
     // mode, found `where` (empty: the record's own key); the key as read.
     void warnUnknownBlendKey(uint32_t index, const QString& where, const QString& key);
     void warnUnknownEffectModes(const PsdLayerRecord& record, uint32_t index);
+    // A read note of what of the record's effects this reader draws
+    // otherwise than the editor (UndrawnEffectSettings).
+    void noteUndrawnEffects(const PsdLayerRecord& record);
     void noteChannelBlendIf(const PsdLayerRecord& record, uint32_t index);
     // A zero channel of the rectangle's size, or none when the file's tile
     // budget is spent or the data could not hold its pixels.

@@ -558,7 +558,7 @@ const ByteCase kCases[] = {
      "5 1.0000 0 L|16 1.0000 0 L|0 0.5020 0 L|0 1.0000 1 Nm|0 1.0000 0 L"},
     // Colour, gradient and stroke-style values.
     {"colour of an unknown class is opaque black",
-     [] { return colorText(ReadDescriptorColor(*colorObject("HSBC", {{"H   ", 10.0}}))); }, "2:0,0,0,1,0"},
+     [] { return colorText(ReadDescriptorColor(*colorObject("BkCl", {{"bookID", 10.0}}))); }, "2:0,0,0,1,0"},
     {"gray colour without its item is gray 0",
      [] { return colorText(ReadDescriptorColor(*colorObject("Grsc", {{"x", 1.0}}))); }, "1:0,1,0,0,0"},
     {"Lab colour read",

@@ -26,10 +26,12 @@
 #include "fileformat/psd/PsdEffects.h"
 #include "fileformat/psd/PsdKeys.h"
 
+#include <QColor>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -280,7 +282,7 @@ TEST(PsdEffects, EntryValuesFollowTheFormatsConversions)
 
     const ContainerNode& ds = *root->Container("DrSh")->Container("DrSh");
     EXPECT_FALSE(ds.Data("enab")->Value(0).toBool());
-    EXPECT_TRUE(ds.Data("layerConceals")->Value(0).toBool());
+    EXPECT_FALSE(ds.Data("layerConceals")->Value(0).toBool()) << "the shadow not knocked out by its layer";
     EXPECT_FALSE(ds.Data("uglg")->Value(0).toBool());
     EXPECT_EQ(enumOf(ds, "Md  ", "BlnM"), QByteArray("linearBurn"));
     // The widened single-precision value times 100, not rounded.
@@ -998,11 +1000,12 @@ TEST(PsdEffects, ReadValuesAreLimitedToTheEffectsRanges)
         const float red = stroke->params.color.values[0];
         EXPECT_EQ(red, QByteArray(fill) == "GrFl" ? 1.0f : 0.0f) << fill;
     }
-    // A colour of a class the reader does not know is opaque black.
-    ContainerNode::ptr hsb = ContainerNode::Create("Clr ");
-    hsb->AddContainer(ContainerNode::Create("HSBC"));
-    hsb->Container("HSBC")->AddData(DataNode::Create("H   ", 10.0));
-    const Layer::ptr_t overlaid = readEntry(entry("SoFi", enabledFields({{}, {hsb}})));
+    // A colour of a class the reader does not know (a book colour) is
+    // opaque black.
+    ContainerNode::ptr book = ContainerNode::Create("Clr ");
+    book->AddContainer(ContainerNode::Create("BkCl"));
+    book->Container("BkCl")->AddData(DataNode::Create("bookID", 10.0));
+    const Layer::ptr_t overlaid = readEntry(entry("SoFi", enabledFields({{}, {book}})));
     ASSERT_TRUE(only<ColorOverlay>(*overlaid));
     EXPECT_TRUE(only<ColorOverlay>(*overlaid)->params.color.isEqual(rgb(0, 0, 0), false));
 }
@@ -1457,6 +1460,372 @@ TEST(PsdEffects, TheItemsTheReaderSkipsMustHoldTheValuesItDrawsWith)
     ASSERT_FALSE(strokes->Container("frameFXMulti")->IsEmpty());
     setBool(*strokes->Container("frameFXMulti")->Container("1")->Container(0), "overprint", true);
     EXPECT_EQ(UnreadEffectSettings(*strokes).toStdString(), "the stroke's \"overprint\"");
+}
+
+} // namespace PsdEffectsTestFile
+
+namespace PsdEffectsTestFile {
+
+namespace {
+
+// A colour object of the class with its items (numbers; "H   " of an HSB
+// colour as a unit value in degrees when `hueUnit`).
+ContainerNode::ptr colourItem(const char* kind, std::vector<std::pair<const char*, double>> items, bool hueUnit = true)
+{
+    ContainerNode::ptr key = ContainerNode::Create("Clr ");
+    ContainerNode::ptr object = ContainerNode::Create(kind);
+    for (const auto& [name, value] : items) {
+        if (hueUnit && QByteArray(name) == "H   ")
+            object->AddContainer(unitItem(name, "#Ang", value));
+        else
+            object->AddData(DataNode::Create(QByteArray(name), value));
+    }
+    key->AddContainer(object);
+    return key;
+}
+
+} // namespace
+
+// Every colour class an effect's colour comes in, read as its values in the
+// document's space: an HSB colour (which the editor writes for a colour
+// picked as HSB, in an RGB document too) as the RGB it stands for, by Qt's
+// HSV conversion and by Python's colorsys (written in); a book colour, whose
+// values only its book gives, black.
+TEST(PsdEffects, EffectColoursOfEveryClassAreReadAsTheirValues)
+{
+    struct Case {
+        const char* name;
+        ContainerNode::ptr colour;
+        int space;
+        float values[4];
+    };
+    const auto hsv = [](double h, double s, double v) {
+        // QColor takes hue in 0..1 (of 360 degrees), -1 for none.
+        const QColor c = QColor::fromHsvF(std::fmod(std::fmod(h, 360.0) + 360.0, 360.0) / 360.0, s / 100.0, v / 100.0);
+        return std::array<float, 3>{float(c.redF()), float(c.greenF()), float(c.blueF())};
+    };
+    std::vector<Case> cases = {
+        {"RGB", colourItem("RGBC", {{"Rd  ", 200}, {"Grn ", 100}, {"Bl  ", 51}}), 2, {200 / 255.f, 100 / 255.f, 0.2f}},
+        // Gray as ink in percent.
+        {"gray", colourItem("Grsc", {{"Gry ", 25}}), 1, {0.75f}},
+        {"Lab", colourItem("LbCl", {{"Lmnc", 50}, {"A   ", -128}, {"B   ", 127}}), 4, {0.5f, 0.0f, 1.0f}},
+        {"CMYK", colourItem("CMYC", {{"Cyn ", 10}, {"Mgnt", 20}, {"Ylw ", 30}, {"Blck", 40}}), 3, {0.1f, 0.2f, 0.3f, 0.4f}},
+        // colorsys.hsv_to_rgb(200 / 360, 0.6, 0.8) = (0.32, 0.64, 0.8).
+        {"HSB of colorsys", colourItem("HSBC", {{"H   ", 200}, {"Strt", 60}, {"Brgh", 80}}), 2, {0.32f, 0.64f, 0.8f}},
+        {"HSB with a plain hue", colourItem("HSBC", {{"H   ", 200}, {"Strt", 60}, {"Brgh", 80}}, false), 2,
+         {0.32f, 0.64f, 0.8f}},
+        {"HSB without saturation and brightness", colourItem("HSBC", {{"H   ", 10}}), 2, {0, 0, 0}},
+        {"book colour", colourItem("BkCl", {{"bookID", 3060}}), 2, {0, 0, 0}},
+    };
+    for (double h : {0.0, 30.0, 59.9, 60.0, 120.0, 180.0, 240.0, 299.5, 300.0, 359.9, 360.0, 420.0, -30.0})
+        for (const auto& [s, v] : {std::pair{100.0, 100.0}, {35.0, 70.0}, {0.0, 50.0}}) {
+            const std::array<float, 3> want = hsv(h, s, v);
+            cases.push_back({"HSB sweep", colourItem("HSBC", {{"H   ", h}, {"Strt", s}, {"Brgh", v}}), 2,
+                             {want[0], want[1], want[2]}});
+        }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Layer::ptr_t layer = readEntry(entry("SoFi", enabledFields({{}, {c.colour}})));
+        const ColorOverlay* overlay = only<ColorOverlay>(*layer);
+        ASSERT_TRUE(overlay);
+        const ColorExchange& got = overlay->params.color;
+        EXPECT_EQ(got.colorSpace, c.space);
+        const int channels = c.space == 1 ? 1 : c.space == 3 ? 4 : 3;
+        for (int k = 0; k < channels; ++k)
+            EXPECT_NEAR(got.values[k], c.values[k], 1e-4) << "channel " << k;
+        EXPECT_FLOAT_EQ(got.values[channels], 1.0f) << "opaque";
+    }
+}
+
+// What of the effects the editor shows this reader draws otherwise is
+// named, one item each; what it draws as the editor (the values it draws
+// with, effects off, the effects switched off) names nothing.
+TEST(PsdEffects, EffectsDrawnOtherwiseThanTheEditorAreNamed)
+{
+    EXPECT_EQ(UndrawnEffectSettings(*everyDrawnKind()).join("; ").toStdString(), "") << "this writer's own";
+    const auto overlay = [](const char* key) {
+        return [key](ContainerNode& r) {
+            ContainerNode::ptr item = ContainerNode::Create(key);
+            item->AddContainer(ContainerNode::Create(key));
+            setBool(*item->Container(key), "enab", true);
+            r.AddContainer(item);
+        };
+    };
+    // A glow's gradient object (its stops are not looked at).
+    const auto gradient = [] {
+        ContainerNode::ptr grad = ContainerNode::Create("Grad");
+        grad->AddContainer(ContainerNode::Create("Grdn"));
+        grad->Container("Grdn")->AddData(DataNode::Create("Intr", 4096.0));
+        return grad;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(ContainerNode&)> change;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"an outer glow softer", [](ContainerNode& r) { setEnum(*entryFields(r, "OrGl"), "GlwT", "BETE", "SfBL"); }, ""},
+        {"an outer glow precise", [](ContainerNode& r) { setEnum(*entryFields(r, "OrGl"), "GlwT", "BETE", "PrBL"); },
+         "the outer glow's precise technique is drawn softer"},
+        {"an inner glow precise", [](ContainerNode& r) { setEnum(*entryFields(r, "IrGl"), "GlwT", "BETE", "PrBL"); },
+         "the inner glow's precise technique is drawn softer"},
+        {"a glow of no jitter", [](ContainerNode& r) { setUnit(*entryFields(r, "OrGl"), "ShdN", "#Prc", 0); }, ""},
+        {"a glow's jitter", [](ContainerNode& r) { setUnit(*entryFields(r, "OrGl"), "ShdN", "#Prc", 80); },
+         "the outer glow's jitter is not drawn"},
+        {"an inner glow from the edge", [](ContainerNode& r) { setEnum(*entryFields(r, "IrGl"), "glwS", "IGSr", "SrcE"); },
+         ""},
+        {"an inner glow from the centre",
+         [](ContainerNode& r) { setEnum(*entryFields(r, "IrGl"), "glwS", "IGSr", "SrcC"); },
+         "the inner glow's glow from the centre is drawn from the edge"},
+        {"a bevel's contour", [](ContainerNode& r) { setBool(*entryFields(r, "ebbl"), "useShape", true); },
+         "the bevel's contour is not drawn"},
+        {"a bevel's texture", [](ContainerNode& r) { setBool(*entryFields(r, "ebbl"), "useTexture", true); },
+         "the bevel's texture is not drawn"},
+        {"a stroke's overprint", [](ContainerNode& r) { setBool(*entryFields(r, "FrFX"), "overprint", true); },
+         "the stroke's overprint is not drawn"},
+        {"a stroke of a colour", [](ContainerNode& r) { setEnum(*entryFields(r, "FrFX"), "PntT", "FrFl", "SClr"); }, ""},
+        {"a stroke of a gradient", [](ContainerNode& r) { setEnum(*entryFields(r, "FrFX"), "PntT", "FrFl", "GrFl"); },
+         "the stroke's gradient is drawn in its first colour"},
+        {"a stroke of a pattern", [](ContainerNode& r) { setEnum(*entryFields(r, "FrFX"), "PntT", "FrFl", "Ptrn"); },
+         "the stroke's pattern is drawn in the stroke's colour"},
+        {"an outer glow's gradient",
+         [&](ContainerNode& r) { entryFields(r, "OrGl")->AddContainer(gradient()); },
+         "the outer glow's gradient is drawn in its first colour"},
+        {"an inner glow's gradient",
+         [&](ContainerNode& r) { entryFields(r, "IrGl")->AddContainer(gradient()); },
+         "the inner glow's gradient is drawn in its first colour"},
+        {"a drop shadow's HSB colour",
+         [](ContainerNode& r) { entryFields(r, "DrSh")->AddContainer(colourItem("HSBC", {{"H   ", 1}})); }, ""},
+        {"a drop shadow's book colour",
+         [](ContainerNode& r) { entryFields(r, "DrSh")->AddContainer(colourItem("BkCl", {{"bookID", 1}})); },
+         "the drop shadow's colour of the class \"BkCl\" is drawn black"},
+        {"a bevel's book highlight",
+         [](ContainerNode& r) {
+             ContainerNode::ptr c = colourItem("BkCl", {});
+             c->m_name = "hglC";
+             entryFields(r, "ebbl")->AddContainer(c);
+         },
+         "the bevel's colour of the class \"BkCl\" is drawn black"},
+        {"a gradient overlay", overlay("GrFl"), "the gradient overlay is not drawn"},
+        {"a pattern overlay", overlay("patternFill"), "the pattern overlay is not drawn"},
+        {"a gradient overlay off",
+         [&](ContainerNode& r) {
+             overlay("GrFl")(r);
+             setBool(*entryFields(r, "GrFl"), "enab", false);
+             setBool(*entryFields(r, "GrFl"), "present", true);
+         },
+         ""},
+        {"a glow off but listed, precise",
+         [](ContainerNode& r) {
+             ContainerNode& glow = *entryFields(r, "OrGl");
+             setBool(glow, "enab", false);
+             setBool(glow, "present", true);
+             setEnum(glow, "GlwT", "BETE", "PrBL");
+         },
+         ""},
+        {"every effect switched off",
+         [&](ContainerNode& r) {
+             overlay("GrFl")(r);
+             setEnum(*entryFields(r, "OrGl"), "GlwT", "BETE", "PrBL");
+             setBool(r, "masterFXSwitch", false);
+         },
+         ""},
+        {"two at once",
+         [&](ContainerNode& r) {
+             overlay("patternFill")(r);
+             setBool(*entryFields(r, "FrFX"), "overprint", true);
+         },
+         "the stroke's overprint is not drawn; the pattern overlay is not drawn"},
+        {"items the reader reads, of any value",
+         [](ContainerNode& r) {
+             setUnit(*entryFields(r, "DrSh"), "Nose", "#Prc", 40);
+             setBool(*entryFields(r, "DrSh"), "uglg", true);
+             setUnit(r, "Scl ", "#Prc", 100);
+         },
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ContainerNode::ptr root = everyDrawnKind();
+        c.change(*root);
+        EXPECT_EQ(UndrawnEffectSettings(*root).join("; ").toStdString(), c.named);
+    }
+    // Of several effects of a kind, each element of the list, the same
+    // words once.
+    Layer::ptr_t layer = plainLayer();
+    for (int k = 0; k < 3; ++k)
+        layer->InsertEffect(LayerEffect::ptr_t(new ColorStroke()), -1);
+    const ContainerNode::ptr strokes = built(*layer);
+    ASSERT_EQ(strokes->Container("frameFXMulti")->m_containers.size(), 3u);
+    for (const char* k : {"0", "2"})
+        setBool(*strokes->Container("frameFXMulti")->Container(k)->Container(0), "overprint", true);
+    EXPECT_EQ(UndrawnEffectSettings(*strokes).join("; ").toStdString(), "the stroke's overprint is not drawn");
+}
+
+// The files of other programs: the layers whose effects a load tells are
+// drawn otherwise are those psd-tools finds shown effects of the kinds this
+// reader does not draw in (gradient and pattern overlays, strokes of a
+// gradient or a pattern, glows of a gradient, the settings it skips of
+// another value than it draws with).
+TEST(PsdEffects, ThePeersLayersOfEffectsDrawnOtherwiseAreTold)
+{
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* name : {"layer_params", "layer_comps", "effects__shape-fx2", "patterns", "agpsd_blend-mode_src",
+                             "agpsd_fill-opacity_src"}) {
+        SCOPED_TRACE(name);
+        const QByteArray bytes = testDataBytes(std::string("psd-peers/") + name + ".psd.gz");
+        ASSERT_FALSE(bytes.isEmpty());
+        const LoadedDocument loaded = loadDocument(bytes);
+        ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+        QStringList ours;
+        const QString lead = QStringLiteral("the layer \"");
+        for (const QString& note : loaded.notes)
+            if (note.startsWith(lead) && note.contains(QStringLiteral("\": its effects are drawn here otherwise")))
+                ours << note.mid(lead.size(), note.indexOf(QStringLiteral("\": its effects")) - lead.size());
+        QByteArray out;
+        ASSERT_TRUE(runPsdPython(
+            QStringLiteral(
+                "from psd_tools import PSDImage\n"
+                "from psd_tools.psd.descriptor import Descriptor\n"
+                "skipped = {b'GlwT': b'SfBL', b'glwS': b'SrcE', b'ShdN': 0.0, b'overprint': False,\n"
+                "           b'useShape': False, b'useTexture': False}\n"
+                "def value(v):\n"
+                "    return bytes(v.enum) if hasattr(v, 'enum') else v.value if hasattr(v, 'value') else v\n"
+                "def otherwise(key, d):\n"
+                "    if key in (b'GrFl', b'patternFill'): return True\n"
+                "    if any(k in d and value(d[k]) != v for k, v in skipped.items()): return True\n"
+                "    if key == b'FrFX' and b'PntT' in d and value(d[b'PntT']) in (b'GrFl', b'Ptrn'): return True\n"
+                "    if key in (b'OrGl', b'IrGl') and b'Grad' in d: return True\n"
+                "    return any(k in d and d[k].classID not in (b'RGBC', b'HSBC', b'LbCl', b'CMYC', b'Grsc')\n"
+                "               for k in (b'Clr ', b'hglC', b'sdwC'))\n"
+                "names = []\n"
+                "for layer in PSDImage.open(sys.argv[1]).descendants():\n"
+                "    if layer.kind == 'adjustment': continue\n"
+                "    tb = layer.tagged_blocks\n"
+                "    for tag in (b'lmfx', b'lfxs', b'lfx2'):\n"
+                "        block = tb.get_data(tag)\n"
+                "        if block is None: continue\n"
+                "        root = block.descriptor if hasattr(block, 'descriptor') else block\n"
+                "        if b'masterFXSwitch' in root and not value(root[b'masterFXSwitch']): break\n"
+                "        hit = False\n"
+                "        for key, item in root.items():\n"
+                "            multi = {b'dropShadowMulti': b'DrSh', b'innerShadowMulti': b'IrSh', b'solidFillMulti': b'SoFi',\n"
+                "                     b'frameFXMulti': b'FrFX', b'gradientFillMulti': b'GrFl', b'patternFillMulti': b'patternFill'}\n"
+                "            key = bytes(key)\n"
+                "            effects = list(item) if key in multi else [item] if isinstance(item, Descriptor) else []\n"
+                "            key = multi.get(key, key)\n"
+                "            hit = hit or any(b'enab' in d and value(d[b'enab']) and otherwise(key, d) for d in effects)\n"
+                "        if hit: names.append(layer.name)\n"
+                "        break\n"
+                "print('\\n'.join(names))\n"),
+            {writeTemp(dir, "peer.psd", bytes)}, &out));
+        QStringList theirs = QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        EXPECT_EQ(ours.join(QLatin1Char('|')).toStdString(), theirs.join(QLatin1Char('|')).toStdString());
+    }
+}
+
+// An edit of one value of the effects of a file another program wrote is
+// what the save holds, each value the reader reads of each kind (a save
+// that took the edited effects for those read would write the blocks as
+// read, the edit lost): psd-tools reads the saved descriptor.
+TEST(PsdEffects, AnEditOfALoadedFilesEffectIsWhatItsSaveHolds)
+{
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools is not installed";
+    const QByteArray original = testDataBytes("psd-peers/agpsd_blend-mode_src.psd.gz");
+    ASSERT_FALSE(original.isEmpty());
+    struct Case {
+        const char* name;
+        std::function<void(LayerEffect&)> edit;
+        int type;
+        // The descriptor entry and its item, and the value psd-tools reads.
+        const char* entry;
+        const char* item;
+        const char* value;
+    };
+    const auto shadow = [](LayerEffect& e) -> DropShadow::EffectParams& { return static_cast<DropShadow&>(e).params; };
+    const auto glow = [](LayerEffect& e) -> OuterGlow::EffectParams& { return static_cast<OuterGlow&>(e).params; };
+    const Case cases[] = {
+        {"the shadow not knocked out", [&](LayerEffect& e) { shadow(e).layerKnocks = false; },
+         LayerEffect::DropShadowType, "DrSh", "layerConceals", "False"},
+        {"the shadow's distance", [&](LayerEffect& e) { shadow(e).distance = 9; }, LayerEffect::DropShadowType, "DrSh",
+         "Dstn", "9.0"},
+        {"the shadow's spread", [&](LayerEffect& e) { shadow(e).spread = 3; }, LayerEffect::DropShadowType, "DrSh",
+         "Ckmt", "3.0"},
+        {"the shadow's size", [&](LayerEffect& e) { shadow(e).size = 11; }, LayerEffect::DropShadowType, "DrSh", "blur",
+         "11.0"},
+        {"the shadow's angle", [&](LayerEffect& e) { shadow(e).angle = -30; }, LayerEffect::DropShadowType, "DrSh",
+         "lagl", "-30.0"},
+        {"the shadow's noise", [&](LayerEffect& e) { shadow(e).contour.noise = 20; }, LayerEffect::DropShadowType,
+         "DrSh", "Nose", "20.0"},
+        {"the shadow's anti-alias", [&](LayerEffect& e) { shadow(e).contour.antialias = true; },
+         LayerEffect::DropShadowType, "DrSh", "AntA", "True"},
+        {"the shadow's colour", [&](LayerEffect& e) { shadow(e).color = rgb(1.0f, 0.0f, 0.0f); },
+         LayerEffect::DropShadowType, "DrSh", "Clr ", "RGBC 255 0 0"},
+        {"the shadow's opacity", [&](LayerEffect& e) { shadow(e).combiner = combiner(2, 0.5f); },
+         LayerEffect::DropShadowType, "DrSh", "Opct", "50.0"},
+        {"the shadow off", [&](LayerEffect& e) { e.disabled = true; }, LayerEffect::DropShadowType, "DrSh", "enab",
+         "False"},
+        {"the glow's size", [&](LayerEffect& e) { glow(e).size = 17; }, LayerEffect::OuterGlowType, "OrGl", "blur",
+         "17.0"},
+        {"the glow's range", [&](LayerEffect& e) { glow(e).range = 30; }, LayerEffect::OuterGlowType, "OrGl", "Inpr",
+         "30.0"},
+        {"the overlay's colour",
+         [&](LayerEffect& e) { static_cast<ColorOverlay&>(e).params.color = rgb(0.0f, 0.0f, 1.0f); },
+         LayerEffect::ColorOverlayType, "SoFi", "Clr ", "RGBC 0 0 255"},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QStringList paths;
+    std::string expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadedDocument loaded = loadDocument(original, false);
+        ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+        bool edited = false;
+        for (const Layer::ptr_t& child : loaded.document->Root()->Children()) {
+            Layer& layer = *loaded.document->FindLayerRW(child->Id());
+            for (LayerEffect::ptr_t& effect : layer.EffectsRW())
+                if (!edited && effect && effect->EffectType() == c.type) {
+                    LayerEffect::ptr_t copy(effect->Clone());
+                    c.edit(*copy);
+                    effect = copy;
+                    edited = true;
+                }
+        }
+        ASSERT_TRUE(edited);
+        const PixelPlane shown = CompositeDocuments(loaded.list);
+        const QByteArray saved = saveDocument(loaded.document, shown, 1, false, false, true);
+        paths << writeTemp(dir, (std::to_string(paths.size()) + ".psd").c_str(), saved)
+              << QLatin1String(c.entry) << QLatin1String(c.item);
+        expected += std::string(c.name) + ": " + c.value + "\n";
+    }
+    QByteArray out;
+    ASSERT_TRUE(runPsdPython(QStringLiteral("from psd_tools import PSDImage\n"
+                                            "args = sys.argv[1:]\n"
+                                            "for k in range(0, len(args), 3):\n"
+                                            "    path, entry, item = args[k], args[k + 1].encode(), args[k + 2].encode()\n"
+                                            "    found = []\n"
+                                            "    for layer in PSDImage.open(path).descendants():\n"
+                                            "        block = layer.tagged_blocks.get_data(b'lfx2')\n"
+                                            "        if block is None: continue\n"
+                                            "        root = block.descriptor if hasattr(block, 'descriptor') else block\n"
+                                            "        if entry not in root: continue\n"
+                                            "        v = root[entry][item]\n"
+                                            "        if hasattr(v, 'classID') and v.classID == b'RGBC':\n"
+                                            "            v = 'RGBC ' + ' '.join(str(round(float(v[c]))) for c in (b'Rd  ', b'Grn ', b'Bl  '))\n"
+                                            "        elif hasattr(v, 'value'): v = v.value\n"
+                                            "        found.append(str(v))\n"
+                                            "    print(' '.join(found))\n"),
+                             paths, &out));
+    std::string named;
+    const QList<QByteArray> lines = out.split('\n');
+    for (size_t k = 0; k < std::size(cases) && int(k) < lines.size(); ++k)
+        named += std::string(cases[k].name) + ": " + lines[int(k)].toStdString() + "\n";
+    EXPECT_EQ(named, expected);
 }
 
 } // namespace PsdEffectsTestFile
