@@ -146,6 +146,10 @@ public:
         plainSamples = !palette && !lab && !minIsWhite && !signedSamples;
         premultipliedAlpha = f.alphaPremultiplied && !f.extraSamples.empty() && !palette;
         f.chunkIndex = 0;
+        f.floatsAbove = 0;
+        f.floatsBelow = 0;
+        f.floatsHighest = 1.0;
+        f.floatsLowest = 0.0;
         makePasses();
         // The units' read ends are lifted again however the read ends.
         const BaseReadWrite::ScopedReadEnd readEndGuard(f);
@@ -362,13 +366,35 @@ private:
         }
     }
 
+    // Counts a floating-point sample outside 0 to 1, which its conversion
+    // clamps (NaN stays, and is not counted).
+    void noteRange(Word w) const
+    {
+        if constexpr (S::kIsFloat) {
+            const double v = S::Raw(w);
+            if (v > 1.0) {
+                ++f.floatsAbove;
+                f.floatsHighest = std::max(f.floatsHighest, v);
+            } else if (v < 0.0) {
+                ++f.floatsBelow;
+                f.floatsLowest = std::min(f.floatsLowest, v);
+            }
+        }
+    }
+
+    Plane convertPlain(Word w) const
+    {
+        noteRange(w);
+        return S::Convert(w);
+    }
+
     Plane convertSample(Word w, int slot) const
     {
         if (lab && (slot == 1 || slot == 2))
             return S::ConvertLab(w);
         if (signedSamples)
             w = Word(w ^ S::kSignBit);
-        Plane v = S::Convert(w);
+        Plane v = convertPlain(w);
         if (minIsWhite && slot == 0)
             v = S::Invert(v);
         return v;
@@ -389,7 +415,7 @@ private:
     {
         if (signedSamples)
             w = Word(w ^ S::kSignBit);
-        return S::Convert(w);
+        return convertPlain(w);
     }
 
     // Converts the kept pixels of one row (`pixels` of them, every a-th
@@ -421,7 +447,7 @@ private:
                     const Word* in = w + uint64_t(m) * step;
                     Plane* px = out + size_t(m) * n;
                     for (size_t s = 0; s < n; ++s)
-                        px[s] = S::Convert(in[s]);
+                        px[s] = convertPlain(in[s]);
                 }
             } else {
                 for (uint32_t m = 0; m < pixels; ++m) {
