@@ -111,7 +111,7 @@ bool FileFormatTiff::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane
         } else {
             tiff.ReadImageScaled(plane, 1, progress);
         }
-        if (const QString note = tiff.FloatsClamped(); !note.isEmpty())
+        if (const QString note = tiff.clampedFloats.Told(); !note.isEmpty())
             m_notes << note;
         if (metadata) {
             // Into the caller's object itself (its sections copy on write),

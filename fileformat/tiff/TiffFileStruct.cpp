@@ -1076,25 +1076,6 @@ QString TiffFileStruct::SamplesNotRead() const
         .arg(extraSamples.empty() ? QString() : formatText(" and its first extra sample, as alpha,"));
 }
 
-QString TiffFileStruct::FloatsClamped() const
-{
-    QStringList parts;
-    if (floatsAbove > 0)
-        parts << formatText("%1 above 1 (the highest %2) %3 read as 1")
-                     .arg(countOf(floatsAbove, "floating-point sample", "floating-point samples"))
-                     .arg(floatsHighest, 0, 'g', 6)
-                     .arg(QLatin1String(floatsAbove == 1 ? "is" : "are"));
-    if (floatsBelow > 0)
-        parts << formatText("%1 below 0 (the lowest %2) %3 read as 0")
-                     .arg(countOf(floatsBelow, "floating-point sample", "floating-point samples"))
-                     .arg(floatsLowest, 0, 'g', 6)
-                     .arg(QLatin1String(floatsBelow == 1 ? "is" : "are"));
-    if (parts.isEmpty())
-        return QString();
-    return parts.join(QStringLiteral(", and ")) +
-           formatText(": the program holds floating-point colours and alpha within 0 to 1");
-}
-
 void TiffFileStruct::checkSamplesOfModel() const
 {
     // The samples the readers take from every pixel.

@@ -67,6 +67,7 @@
 #include "cmm/profile/Profile.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "fileformat/codecs/TiffYCbCrCodec.h"
+#include "fileformat/core/ClampedFloats.h"
 #include "fileformat/metadata/MetadataNodes.h"
 #include "fileformat/metadata/TagsFileStruct.h"
 
@@ -123,17 +124,9 @@ public:
     // that the readers leave out (those past the colour samples and the
     // first extra sample, its alpha); empty when they read every sample.
     QString SamplesNotRead() const;
-    // What a load tells of the floating-point samples of the page read
-    // last that lay outside 0 to 1, which the plane holds as 0 and 1 (its
-    // floating-point colours and alpha lie within them); empty when there
-    // were none.
-    QString FloatsClamped() const;
-    // The counts of those samples above 1 and below 0, the highest and the
-    // lowest.
-    uint64_t floatsAbove = 0;
-    uint64_t floatsBelow = 0;
-    double floatsHighest = 1.0;
-    double floatsLowest = 0.0;
+    // The floating-point samples of the page read last that lay outside 0
+    // to 1, which the plane holds as 0 and 1 (the read's note).
+    ClampedFloats clampedFloats;
     // Installs the codec of the page's compression.
     void CreateCodec();
 

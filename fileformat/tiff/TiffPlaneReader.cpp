@@ -146,10 +146,7 @@ public:
         plainSamples = !palette && !lab && !minIsWhite && !signedSamples;
         premultipliedAlpha = f.alphaPremultiplied && !f.extraSamples.empty() && !palette;
         f.chunkIndex = 0;
-        f.floatsAbove = 0;
-        f.floatsBelow = 0;
-        f.floatsHighest = 1.0;
-        f.floatsLowest = 0.0;
+        f.clampedFloats = ClampedFloats{};
         makePasses();
         // The units' read ends are lifted again however the read ends.
         const BaseReadWrite::ScopedReadEnd readEndGuard(f);
@@ -370,16 +367,8 @@ private:
     // clamps (NaN stays, and is not counted).
     void noteRange(Word w) const
     {
-        if constexpr (S::kIsFloat) {
-            const double v = S::Raw(w);
-            if (v > 1.0) {
-                ++f.floatsAbove;
-                f.floatsHighest = std::max(f.floatsHighest, v);
-            } else if (v < 0.0) {
-                ++f.floatsBelow;
-                f.floatsLowest = std::min(f.floatsLowest, v);
-            }
-        }
+        if constexpr (S::kIsFloat)
+            f.clampedFloats.Note(S::Raw(w));
     }
 
     Plane convertPlain(Word w) const

@@ -89,46 +89,73 @@ TEST(ConvertModes, EveryModelAndDepthKeepsItsDepthAlphaAndColoursInEveryWriter)
 }
 
 // Floating-point samples above 1 and below 0 read as 1 and 0, and the read
-// says how many and how far they went (tifffile reads the file's 3.0 and
-// -0.25 and the saved 1 and 0).
+// says how many and how far they went (tifffile and psd-tools read the
+// files' 3.0 and -0.25, tifffile the saved 1 and 0): a grey TIFF, and a
+// 32-bit RGB PSD of its merged image alone, written by hand, each of its
+// channels the grey's.
+struct FloatSource {
+    const char* name;
+    const char* write; // Python writing the file named by its first argument
+    const char* note;
+};
+
+const char* const kFloats = "a = numpy.array([[0.5, 1.5, -0.25, 1.0], [0.0, 0.25, 3.0, 2.0]], dtype='>f4')\n";
+
+const FloatSource kFloatSources[] = {
+    {"floats.tif", "tifffile.imwrite(sys.argv[1], a.astype(numpy.float32), photometric='minisblack')\n",
+     "3 floating-point samples above 1 (the highest 3) are read as 1, and 1 floating-point sample below 0 (the "
+     "lowest -0.25) is read as 0: the program holds floating-point colours and alpha within 0 to 1"},
+    {"floats.psd",
+     "open(sys.argv[1], 'wb').write(b'8BPS' + struct.pack('>H6xHIIHH', 1, 3, 2, 4, 32, 3) + bytes(14) + "
+     "a.tobytes() * 3)\n",
+     "9 floating-point samples above 1 (the highest 3) are read as 1, and 3 floating-point samples below 0 (the "
+     "lowest -0.25) are read as 0: the program holds floating-point colours and alpha within 0 to 1"},
+};
+
 TEST(ConvertModes, FloatingPointSamplesOutsideTheUnitRangeAreToldWhereTheReadClampsThem)
 {
     if (!runTool(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import numpy, tifffile")}))
         GTEST_SKIP() << "Debian's python3 with numpy and tifffile is needed";
     QTemporaryDir dir;
-    const QString in = dir.filePath(QStringLiteral("floats.tif"));
-    const QString out = dir.filePath(QStringLiteral("saved.tif"));
-    const QString write = QStringLiteral(
-        "import sys, numpy, tifffile\n"
-        "a = numpy.array([[0.5, 1.5, -0.25, 1.0], [0.0, 0.25, 3.0, 2.0]], dtype=numpy.float32)\n"
-        "tifffile.imwrite(sys.argv[1], a, photometric='minisblack')\n");
-    ASSERT_TRUE(runTool(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), write, in}));
-    QString message;
-    QStringList notes;
-    ASSERT_EQ(Pelor::Tools::Convert::convert(in, out, message, {}, &notes), Pelor::Tools::Convert::Converted)
-        << message.toStdString();
-    EXPECT_TRUE(notes.contains(in + QStringLiteral(": note: 3 floating-point samples above 1 (the highest 3) are read "
-                                                   "as 1, and 1 floating-point sample below 0 (the lowest -0.25) is "
-                                                   "read as 0: the program holds floating-point colours and alpha "
-                                                   "within 0 to 1")))
-        << notes.join(QLatin1Char('\n')).toStdString();
-    QByteArray read;
-    ASSERT_TRUE(runTool(QStringLiteral("/usr/bin/python3"),
-                        {QStringLiteral("-c"),
-                         QStringLiteral("import sys, tifffile; print(tifffile.imread(sys.argv[1]).ravel().tolist())"), out},
-                        &read));
-    EXPECT_EQ(read.trimmed().toStdString(), "[0.5, 1.0, 0.0, 1.0, 0.0, 0.25, 1.0, 1.0]");
+    for (const FloatSource& source : kFloatSources) {
+        SCOPED_TRACE(source.name);
+        const QString in = dir.filePath(QLatin1String(source.name));
+        const QString out = dir.filePath(QStringLiteral("saved.tif"));
+        ASSERT_TRUE(runTool(QStringLiteral("/usr/bin/python3"),
+                            {QStringLiteral("-c"),
+                             QStringLiteral("import sys, struct, numpy, tifffile\n") + QLatin1String(kFloats) +
+                                 QLatin1String(source.write),
+                             in}));
+        QString message;
+        QStringList notes;
+        ASSERT_EQ(Pelor::Tools::Convert::convert(in, out, message, {}, &notes), Pelor::Tools::Convert::Converted)
+            << message.toStdString();
+        EXPECT_TRUE(notes.contains(in + QStringLiteral(": note: ") + QLatin1String(source.note)))
+            << notes.join(QLatin1Char('\n')).toStdString();
+        QByteArray read;
+        ASSERT_TRUE(runTool(
+            QStringLiteral("/usr/bin/python3"),
+            {QStringLiteral("-c"),
+             QStringLiteral("import sys, tifffile; a = tifffile.imread(sys.argv[1]); print((a if a.ndim == 2 else "
+                            "a[..., 0]).ravel().tolist())"),
+             out},
+            &read));
+        EXPECT_EQ(read.trimmed().toStdString(), "[0.5, 1.0, 0.0, 1.0, 0.0, 0.25, 1.0, 1.0]");
+    }
 
-    // Samples within the range: no word.
+    // Samples within the range, and float noise about 0 and 1 of less than
+    // half a 16-bit step: no word.
     const QString plain = dir.filePath(QStringLiteral("plain.tif"));
     ASSERT_TRUE(runTool(QStringLiteral("/usr/bin/python3"),
                         {QStringLiteral("-c"),
                          QStringLiteral("import sys, numpy, tifffile\n"
-                                        "tifffile.imwrite(sys.argv[1], numpy.array([[0.0, 1.0]], dtype=numpy.float32), "
-                                        "photometric='minisblack')\n"),
+                                        "tifffile.imwrite(sys.argv[1], numpy.array([[0.0, 1.0, -1.3e-10, 1.000001]], "
+                                        "dtype=numpy.float32), photometric='minisblack')\n"),
                          plain}));
-    notes.clear();
-    ASSERT_EQ(Pelor::Tools::Convert::convert(plain, out, message, {}, &notes), Pelor::Tools::Convert::Converted);
+    QString message;
+    QStringList notes;
+    ASSERT_EQ(Pelor::Tools::Convert::convert(plain, dir.filePath(QStringLiteral("plain-saved.tif")), message, {}, &notes),
+              Pelor::Tools::Convert::Converted);
     for (const QString& note : notes)
         EXPECT_FALSE(note.contains(QLatin1String("floating-point"))) << note.toStdString();
 }
