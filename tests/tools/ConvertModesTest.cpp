@@ -33,7 +33,10 @@ using Pelor::Test::Tiff::runTool;
 
 const char* const kWriters[] = {"png", "odi", "svg", "tif", "psd", "webp", "bmp", "tga", "pdf"};
 
-QString judgeScript() { return QString::fromStdString(Pelor::Test::sourceFile("tests/tools/mode_depth_judge.py").string()); }
+QString judgeScript()
+{
+    return QString::fromStdString(Pelor::Test::sourceFile("tests/tools/mode_depth_judge.py").string());
+}
 
 bool haveJudges()
 {
@@ -51,7 +54,8 @@ TEST(ConvertModes, EveryModelAndDepthKeepsItsDepthAlphaAndColoursInEveryWriter)
                         "are needed";
     QTemporaryDir dir;
     QByteArray names;
-    ASSERT_TRUE(runTool(QStringLiteral("/usr/bin/python3"), {judgeScript(), QStringLiteral("make"), dir.path()}, &names));
+    ASSERT_TRUE(
+        runTool(QStringLiteral("/usr/bin/python3"), {judgeScript(), QStringLiteral("make"), dir.path()}, &names));
     QFile manifest(dir.filePath(QStringLiteral("manifest.txt")));
     ASSERT_TRUE(manifest.open(QIODevice::WriteOnly));
     int outputs = 0;
@@ -59,15 +63,16 @@ TEST(ConvertModes, EveryModelAndDepthKeepsItsDepthAlphaAndColoursInEveryWriter)
         const QString in = dir.filePath(QString::fromUtf8(name));
         for (const char* writer : kWriters) {
             SCOPED_TRACE(name.toStdString() + " to ." + writer);
-            const QString out = dir.filePath(QStringLiteral("%1.%2").arg(QString::fromUtf8(name)).arg(QLatin1String(writer)));
+            const QString out =
+                dir.filePath(QStringLiteral("%1.%2").arg(QString::fromUtf8(name)).arg(QLatin1String(writer)));
             Pelor::Tools::Convert::SaveOptions options;
             if (QByteArray(writer) == "webp")
                 options.push_back({QStringLiteral("Webp/Lostless"), QStringLiteral("true")});
             QString message;
             ASSERT_EQ(Pelor::Tools::Convert::convert(in, out, message, options), Pelor::Tools::Convert::Converted)
                 << message.toStdString();
-            manifest.write((in + QLatin1Char('\t') + out + QLatin1Char('\t') + QLatin1String(writer) + QLatin1Char('\n'))
-                               .toUtf8());
+            const QString row = in + QLatin1Char('\t') + out + QLatin1Char('\t') + QLatin1String(writer);
+            manifest.write((row + QLatin1Char('\n')).toUtf8());
             ++outputs;
         }
     }
@@ -154,8 +159,8 @@ TEST(ConvertModes, FloatingPointSamplesOutsideTheUnitRangeAreToldWhereTheReadCla
                          plain}));
     QString message;
     QStringList notes;
-    ASSERT_EQ(Pelor::Tools::Convert::convert(plain, dir.filePath(QStringLiteral("plain-saved.tif")), message, {}, &notes),
-              Pelor::Tools::Convert::Converted);
+    const QString saved = dir.filePath(QStringLiteral("plain-saved.tif"));
+    ASSERT_EQ(Pelor::Tools::Convert::convert(plain, saved, message, {}, &notes), Pelor::Tools::Convert::Converted);
     for (const QString& note : notes)
         EXPECT_FALSE(note.contains(QLatin1String("floating-point"))) << note.toStdString();
 }
