@@ -89,6 +89,11 @@ inline constexpr uint32_t kDocumentChannels = 0x3FFFE;
 int colorModelOfChannels(DataStorage::ChannelSet channels);
 int planeColorModel(const DataStorage::PixelPlane& plane);
 
+// The depth a format of 8 and 16-bit integer samples stores a plane's in:
+// 16-bit and floating-point samples as 16 bits (-2), so that no more of
+// their precision goes than the format must lose; others as 8 bits (-1).
+inline constexpr int IntegerSampleDepth(int depth) { return depth == -2 || depth == -3 || depth == -4 ? -2 : -1; }
+
 // What GetImageInfo reports; the colour model in the format's own mapping.
 struct ImageInfo {
     int width = 0;

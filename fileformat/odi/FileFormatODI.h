@@ -26,7 +26,8 @@ public:
     int Capabilities() override { return eFeature::Load | eFeature::Save | eFeature::Alpha | eFeature::Profile; }
     int FormatId() override { return 8; }
     int ChooseColorModel(int model) override { return model == 1 ? 1 : 2; }
-    int ChooseDepth(int depth) override { return depth == -2 ? -2 : -1; }
+    // The picture is a PNG's: 16-bit and floating-point samples as 16 bits.
+    int ChooseDepth(int depth) override { return IntegerSampleDepth(depth); }
     DataStorage::ChannelSet ChooseChannels(DataStorage::ChannelSet channels) override;
     bool LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
                    MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress) override;

@@ -31,7 +31,8 @@ public:
     int FormatId() override { return 10; }
     // Grey and CMYK stay; everything else becomes RGB.
     int ChooseColorModel(int model) override { return model == 1 || model == 3 ? model : 2; }
-    int ChooseDepth(int depth) override { return depth == -2 ? -2 : -1; }
+    // 16-bit and floating-point samples as 16-bit samples.
+    int ChooseDepth(int depth) override { return IntegerSampleDepth(depth); }
     DataStorage::ChannelSet ChooseChannels(DataStorage::ChannelSet channels) override;
 
     // "Unsupported loading".

@@ -38,7 +38,7 @@ public:
     int FormatId() override { return 2; }
     int ChooseColorModel(int model) override { return model == 1 ? 1 : 2; }
     // 16-bit and floating-point samples go out as 16-bit samples.
-    int ChooseDepth(int depth) override { return depth == -2 || depth == -3 || depth == -4 ? -2 : -1; }
+    int ChooseDepth(int depth) override { return IntegerSampleDepth(depth); }
     DataStorage::ChannelSet ChooseChannels(DataStorage::ChannelSet channels) override;
 
     bool LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,

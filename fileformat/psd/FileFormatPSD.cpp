@@ -516,6 +516,8 @@ bool FileFormatPSD::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane,
             m_warnings = file.m_damage;
             if (const QString note = file.ExtraChannelsNotRead(); !note.isEmpty())
                 m_notes << note;
+            if (const QString note = file.clampedFloats.Told(); !note.isEmpty())
+                m_notes << note;
             return true;
         });
     });
@@ -606,6 +608,8 @@ bool FileFormatPSD::LoadData(QIODevice* device, NamedDocumentList& documents, Da
             m_warnings = file.m_damage;
             m_notes = file.readNotes;
             if (const QString note = file.ExtraChannelsNotRead(); !note.isEmpty())
+                m_notes << note;
+            if (const QString note = file.clampedFloats.Told(); !note.isEmpty())
                 m_notes << note;
             return true;
         });

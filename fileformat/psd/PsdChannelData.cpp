@@ -49,6 +49,16 @@ T convertSample(T v, bool invert)
     }
 }
 
+// A file's sample as the plane holds it; a floating-point one outside 0 to
+// 1 is counted for the read's note.
+template <class T>
+T readSample(PsdFileStruct& file, T v, bool invert)
+{
+    if constexpr (std::is_same_v<T, float>)
+        file.clampedFloats.Note(v);
+    return convertSample<T>(v, invert);
+}
+
 // One file row through the codec; "Read error!" when it comes short.
 template <class T>
 void decodeRow(PsdFileStruct& file, T* row, int32_t count)
@@ -352,8 +362,10 @@ struct MergedRows {
         Target t = makeTarget(id);
         eachRow([&](bool full, int y, int width, int stride) {
             T* out = (full ? t.full : t.reduced)->Row(y);
+            // The preview's rows are the picture's again: counted once.
             for (int x = 0; x < width; ++x)
-                out[x] = convertSample<T>(sampleAt(x * stride), invert);
+                out[x] = full ? readSample<T>(file, sampleAt(x * stride), invert)
+                              : convertSample<T>(sampleAt(x * stride), invert);
         });
         t.Flush();
     }
@@ -407,7 +419,7 @@ void decodeChannelRows(PsdFileStruct& file, DataChannel& channel, bool invert)
             decodeRow(file, row.data(), w);
             T* out = band.Row(y);
             for (int x = 0; x < w; ++x)
-                out[x] = convertSample<T>(row[size_t(x)], invert);
+                out[x] = readSample<T>(file, row[size_t(x)], invert);
             file.progressEngine->Update();
         }
     } catch (...) {

@@ -27,6 +27,7 @@
 #include "document/core/DocPath.h"
 #include "document/core/MetaData.h"
 #include "fileformat/core/BaseReadWrite.h"
+#include "fileformat/core/ClampedFloats.h"
 #include "fileformat/core/StoredText.h"
 #include "fileformat/metadata/MetadataNodes.h"
 #include "fileformat/psd/PsdLayerRecord.h"
@@ -356,6 +357,9 @@ public:
     // adjustment layer of a kind it does not draw, per-channel Blend If
     // ranges); FileFormatBase::m_notes.
     QStringList readNotes;
+    // The floating-point samples read that lay outside 0 to 1, which the
+    // planes hold as 0 and 1 (the read's note).
+    ClampedFloats clampedFloats;
 
     // Header.
     int colorModel = 0;

@@ -25,7 +25,8 @@ public:
     int Capabilities() override { return 0xC7; }
     int FormatId() override { return 9; }
     int ChooseColorModel(int model) override { return model == 1 ? 1 : 2; }
-    int ChooseDepth(int depth) override { return depth == -2 ? -2 : -1; }
+    // The pictures are PNGs: 16-bit and floating-point samples as 16 bits.
+    int ChooseDepth(int depth) override { return IntegerSampleDepth(depth); }
     DataStorage::ChannelSet ChooseChannels(DataStorage::ChannelSet channels) override
     {
         return (channels.bits() & 0x1FFE) == 0x2 ? 0x2002 : 0x201C;

@@ -667,7 +667,15 @@ void FileFormatSVG::ConvertForSave(const FileSaveOptionsPtr& options)
         for (const SVGLayerStruct::ptr& child : record.children) {
             if (child->kind == SVGLayerStruct::Raster && child->plane) {
                 child->plane.Detach();
+                const bool untaggedGrey =
+                    GreyReadWithoutProfile(job->m_metadata, CMM::profileOf(child->plane->profile()));
                 ConvertPlaneForSave(*job, *child->plane);
+                // A grey picture read without a profile goes into its PNG
+                // without one, its samples being the greys every reader
+                // shows such a file in: the built-in grey it holds would
+                // tag them as other greys (20 shown as 12).
+                if (untaggedGrey && colorModelOfChannels(child->plane->presentChannels(kDocumentChannels)) == 1)
+                    child->plane->setProfile(DataStorage::PixelPlane::ProfilePtr());
             } else if (child->kind == SVGLayerStruct::Group) {
                 walk(*child);
             }

@@ -111,6 +111,8 @@ bool FileFormatTiff::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane
         } else {
             tiff.ReadImageScaled(plane, 1, progress);
         }
+        if (const QString note = tiff.clampedFloats.Told(); !note.isEmpty())
+            m_notes << note;
         if (metadata) {
             // Into the caller's object itself (its sections copy on write),
             // so every holder of the metadata sees the values.

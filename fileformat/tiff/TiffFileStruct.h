@@ -67,6 +67,7 @@
 #include "cmm/profile/Profile.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "fileformat/codecs/TiffYCbCrCodec.h"
+#include "fileformat/core/ClampedFloats.h"
 #include "fileformat/metadata/MetadataNodes.h"
 #include "fileformat/metadata/TagsFileStruct.h"
 
@@ -123,6 +124,9 @@ public:
     // that the readers leave out (those past the colour samples and the
     // first extra sample, its alpha); empty when they read every sample.
     QString SamplesNotRead() const;
+    // The floating-point samples of the page read last that lay outside 0
+    // to 1, which the plane holds as 0 and 1 (the read's note).
+    ClampedFloats clampedFloats;
     // Installs the codec of the page's compression.
     void CreateCodec();
 

@@ -146,6 +146,7 @@ public:
         plainSamples = !palette && !lab && !minIsWhite && !signedSamples;
         premultipliedAlpha = f.alphaPremultiplied && !f.extraSamples.empty() && !palette;
         f.chunkIndex = 0;
+        f.clampedFloats = ClampedFloats{};
         makePasses();
         // The units' read ends are lifted again however the read ends.
         const BaseReadWrite::ScopedReadEnd readEndGuard(f);
@@ -362,13 +363,27 @@ private:
         }
     }
 
+    // Counts a floating-point sample outside 0 to 1, which its conversion
+    // clamps (NaN stays, and is not counted).
+    void noteRange(Word w) const
+    {
+        if constexpr (S::kIsFloat)
+            f.clampedFloats.Note(S::Raw(w));
+    }
+
+    Plane convertPlain(Word w) const
+    {
+        noteRange(w);
+        return S::Convert(w);
+    }
+
     Plane convertSample(Word w, int slot) const
     {
         if (lab && (slot == 1 || slot == 2))
             return S::ConvertLab(w);
         if (signedSamples)
             w = Word(w ^ S::kSignBit);
-        Plane v = S::Convert(w);
+        Plane v = convertPlain(w);
         if (minIsWhite && slot == 0)
             v = S::Invert(v);
         return v;
@@ -389,7 +404,7 @@ private:
     {
         if (signedSamples)
             w = Word(w ^ S::kSignBit);
-        return S::Convert(w);
+        return convertPlain(w);
     }
 
     // Converts the kept pixels of one row (`pixels` of them, every a-th
@@ -421,7 +436,7 @@ private:
                     const Word* in = w + uint64_t(m) * step;
                     Plane* px = out + size_t(m) * n;
                     for (size_t s = 0; s < n; ++s)
-                        px[s] = S::Convert(in[s]);
+                        px[s] = convertPlain(in[s]);
                 }
             } else {
                 for (uint32_t m = 0; m < pixels; ++m) {

@@ -661,7 +661,7 @@ TEST(PdfFormat, ProbeConstantsAndRefusedLoad)
     EXPECT_EQ(pdf.MaxDimension(), 4294967295u);
     for (const auto& [in, out] : std::vector<std::pair<int, int>>{{1, 1}, {2, 2}, {3, 3}, {4, 2}, {5, 2}, {0, 2}})
         EXPECT_EQ(pdf.ChooseColorModel(in), out) << in;
-    for (const auto& [in, out] : std::vector<std::pair<int, int>>{{-1, -1}, {-2, -2}, {-3, -1}, {-4, -1}})
+    for (const auto& [in, out] : std::vector<std::pair<int, int>>{{-1, -1}, {-2, -2}, {-3, -2}, {-4, -2}})
         EXPECT_EQ(pdf.ChooseDepth(in), out) << in;
     for (const auto& [in, out] : std::vector<std::pair<uint32_t, uint32_t>>{
              {0x2002, 0x2002}, {0x2, 0x2002}, {0x21E0, 0x1E0}, {0x1E0, 0x1E0}, {0x201C, 0x201C}, {0xE00, 0x201C},

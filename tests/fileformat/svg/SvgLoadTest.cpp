@@ -258,7 +258,7 @@ TEST(SvgFormat, Constants)
     EXPECT_EQ(svg.MaxDimension(), 4294967295u);
     for (const auto& [in, out] : std::vector<std::pair<int, int>>{{1, 1}, {2, 2}, {3, 2}, {4, 2}, {0, 2}})
         EXPECT_EQ(svg.ChooseColorModel(in), out);
-    for (const auto& [in, out] : std::vector<std::pair<int, int>>{{-1, -1}, {-2, -2}, {-3, -1}})
+    for (const auto& [in, out] : std::vector<std::pair<int, int>>{{-1, -1}, {-2, -2}, {-3, -2}})
         EXPECT_EQ(svg.ChooseDepth(in), out);
     EXPECT_EQ(svg.ChooseChannels(0x2002).bits(), 0x2002u);
     EXPECT_EQ(svg.ChooseChannels(0x2).bits(), 0x2002u);
