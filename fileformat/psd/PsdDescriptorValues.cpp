@@ -186,13 +186,17 @@ void ReadSolidColorFill(ShapesFill& fill, const ContainerNode& root)
 
 namespace {
 
+// Locations run from 0 to 4096 over the ramp, whatever the smoothness
+// ("Intr", the other 4096 of a gradient object) says.
+constexpr int kLocationScale = 4096;
+
 // Where a gradient's stops lie and what they hold, as the descriptor gives
 // them: colours and opacities by location, and the largest location (the
-// scale maximum, raised to the last stop).
+// scale, raised to the last stop).
 struct StoredStops {
     std::map<int, ColorExchange> colours;
     std::map<int, double> opacities;
-    int max = 0;
+    int max = kLocationScale;
     // The entries of the colour list, read or not.
     size_t colourEntries = 0;
 };
@@ -225,15 +229,19 @@ public:
         return inRange(value.Value(0).toDouble(), what, at) ? value.Value(0).toInt() : at;
     }
 
-    int scaleMaximum(const ContainerNode& object) const
+    // "Intr" is the smoothness, 0 to 4096 for none to the editor's most,
+    // which blends halfway between the straight ramp and the smooth step:
+    // 0 to 50 of GradientData's smoothness. Without it the smoothness stays.
+    void smoothness(const ContainerNode& object, GradientData& gradient) const
     {
-        int max = 0;
-        if (const DataNode::ptr scale = object.Data("Intr"); present(*scale)) {
-            const double d = scale->Value(0).toDouble();
-            if (inRange(d, "scale maximum", max))
-                max = int(d);
-        }
-        return max;
+        const DataNode::ptr stored = object.Data("Intr");
+        if (!present(*stored))
+            return;
+        const double d = stored->Value(0).toDouble();
+        const double held = d != d ? double(kLocationScale) : std::clamp(d, 0.0, double(kLocationScale));
+        if (held != d)
+            note(QStringLiteral("its smoothness %1 is read as %2").arg(QString::number(d, 'g', 12)).arg(held));
+        gradient.smooth = int32_t(std::lround(held * 50.0 / double(kLocationScale)));
     }
 
     // A percentage: one that is not a number takes the default (opaque),
@@ -330,8 +338,7 @@ void placeStops(const StoredStops& stops, GradientData& gradient)
     locations.erase(std::unique(locations.begin(), locations.end()), locations.end());
     for (int at : locations) {
         GradientData::Point point;
-        // Without a largest location every stop lies at 0.
-        point.position = stops.max > 0 ? float(double(at) / double(stops.max)) : 0.0f;
+        point.position = float(double(at) / double(stops.max));
         const auto colour = stops.colours.find(at);
         point.colorEnabled = colour != stops.colours.end();
         point.color = point.colorEnabled ? colour->second : ColorExchange::fromQColor(Qt::black);
@@ -351,13 +358,15 @@ void ReadDescriptorGradient(GradientData& gradient, const ContainerNode& node, Q
     if (!present(*object))
         return;
     const StopReader reader(damage);
+    reader.smoothness(*object, gradient);
     StoredStops stops;
-    stops.max = reader.scaleMaximum(*object);
     readColourStops(*object, reader, stops);
     readOpacityStops(*object, reader, stops);
     completeStops(stops, reader);
     placeStops(stops, gradient);
 }
+
+int GradientSmoothnessWritten(const GradientData& gradient) { return std::clamp(gradient.smooth, 0, 50); }
 
 ContainerNode::ptr WriteDescriptorGradient(const GradientData& gradient)
 {
@@ -373,7 +382,9 @@ ContainerNode::ptr WriteDescriptorGradient(const GradientData& gradient)
     ContainerNode::ptr key = node("Grad", "Objc");
     ContainerNode::ptr object = node("Grdn", "Objc");
     object->AddData(item("Nm  ", "TEXT", QStringLiteral("Custom")));
-    object->AddData(item("Intr", "doub", 4096.0));
+    // The format's smoothness reaches 50 of ours (its most); more is saved
+    // as that, and the save says so.
+    object->AddData(item("Intr", "doub", std::round(double(GradientSmoothnessWritten(gradient)) * double(kLocationScale) / 50.0)));
     object->AddContainer(enumeration("GrdF", "GrdF", "CstS"));
     ContainerNode::ptr colourList = node("Clrs", "VlLs");
     int k = 0;
@@ -576,6 +587,7 @@ void ReadGradientFill(ShapesFill& fill, const ContainerNode& object, QStringList
     fill.dither = false;
     fill.gradientType = 0;
     fill.offsetX = fill.offsetY = 0;
+    fill.wholePixelEnds = true;
     if (const DataNode::ptr v = object.Data("Algn"); present(*v))
         fill.alignWithLayer = v->Value(0).toInt() != 0;
     if (const DataNode::ptr v = object.Data("Dthr"); present(*v))

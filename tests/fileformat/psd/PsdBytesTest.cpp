@@ -139,13 +139,15 @@ ContainerNode::ptr colorObject(const char* cls, const std::vector<std::pair<cons
     return key;
 }
 
-// A gradient node "Grad/Grdn" with "Intr" and colour stops at the locations.
+// A gradient node "Grad/Grdn" with "Intr" (none for NaN) and colour stops
+// at the locations.
 ContainerNode::ptr gradientObject(double interval, const std::vector<int>& locations)
 {
     ContainerNode::ptr root = ContainerNode::Create();
     ContainerNode::ptr grad = ContainerNode::Create("Grad");
     ContainerNode::ptr object = ContainerNode::Create("Grdn");
-    object->AddData(DataNode::Create("Intr", interval));
+    if (interval == interval)
+        object->AddData(DataNode::Create("Intr", interval));
     ContainerNode::ptr list = ContainerNode::Create("Clrs");
     for (size_t k = 0; k < locations.size(); ++k) {
         ContainerNode::ptr entry = ContainerNode::Create(QByteArray::number(qulonglong(k)));
@@ -617,13 +619,48 @@ const ByteCase kCases[] = {
          return gradientText(g);
      },
      "0/11/100/0 0.8192/10/100/1 1/11/100/2 "},
-    {"gradient without a maximum puts its stops at 0",
+    // "Intr" is the smoothness, not the scale of the locations, which
+    // always run to 4096: a smoothness of 0 (straight ramps) with one stop
+    // is white to black, one of 2048 with its last stop at 2048 ends
+    // half-way, that stop's colour on to the end, as the editor draws them.
+    {"gradient of smoothness 0 still spans 4096",
      [] {
          Pelor::DataStorage::GradientData g;
          ReadDescriptorGradient(g, *gradientObject(0, {0}));
          return gradientText(g);
      },
-     "0/11/100/0 "},
+     "0/11/100/1 1/11/100/0 "},
+    {"gradient of smoothness 2048 ending at 2048 ends half-way",
+     [] {
+         Pelor::DataStorage::GradientData g;
+         ReadDescriptorGradient(g, *gradientObject(2048, {0, 2048}));
+         return gradientText(g);
+     },
+     "0/11/100/0 0.5/10/100/1 1/11/100/1 "},
+    // The editor's smoothness of 0 to 4096 (its 0 to 100 %) is 0 to 50 of
+    // ours: its full smoothness blends the straight ramp and the smooth step
+    // half and half (gradient-fill.psd's stored pixels are exactly that), so
+    // 1638 (40 %) is 20, and a gradient written holds 50 at most; one
+    // without "Intr" keeps its smoothness, one past the range is held to it.
+    {"gradient smoothness read and written",
+     [] {
+         std::string out;
+         for (double intr : {0.0, 1638.0, 2048.0, 4096.0, 5000.0, -1.0}) {
+             Pelor::DataStorage::GradientData g;
+             ReadDescriptorGradient(g, *gradientObject(intr, {0, 4096}));
+             out += std::to_string(g.smooth) + " ";
+         }
+         Pelor::DataStorage::GradientData g;
+         g.smooth = 30;
+         ReadDescriptorGradient(g, *gradientObject(std::nan(""), {0, 4096}));
+         out += std::to_string(g.smooth) + " |";
+         for (int smooth : {0, 20, 40, 50, 100}) {
+             g.smooth = smooth;
+             out += " " + WriteDescriptorGradient(g)->Container("Grdn")->Data("Intr")->Value(0).toString().toStdString();
+         }
+         return out;
+     },
+     "0 20 25 50 50 0 30 | 0 1638 3277 4096 4096"},
     // A width is written in pixels, as the editor writes shapes' strokes;
     // one given in points is read through the resolution (72 without one).
     {"stroke widths written in pixels and read through points",
