@@ -112,6 +112,47 @@ int roundToInt(double v)
 
 const char* const kGradientTypes[] = {"Lnr ", "Rdl ", "Angl", "Rflc", "Dmnd"};
 
+// HSB (hue in degrees, saturation and brightness in percent) and RGB
+// fractions, both ways, in double precision.
+void hsbToRgb(double h, double s, double b, double rgb[3])
+{
+    s = std::clamp(s / 100.0, 0.0, 1.0);
+    b = std::clamp(b / 100.0, 0.0, 1.0);
+    h = std::fmod(h, 360.0);
+    if (h < 0)
+        h += 360.0;
+    const double sector = h / 60.0;
+    const int i = std::min(int(sector), 5);
+    const double f = sector - i, p = b * (1 - s), q = b * (1 - s * f), t = b * (1 - s * (1 - f));
+    const double table[6][3] = {{b, t, p}, {q, b, p}, {p, b, t}, {p, q, b}, {t, p, b}, {b, p, q}};
+    for (int k = 0; k < 3; ++k)
+        rgb[k] = table[i][k];
+}
+
+
+// An HSB colour object ("HSBC": hue as an angle, saturation and brightness
+// in percent, of the document's RGB), as RGB; items it lacks count 0.
+bool readHsbColour(const ContainerNode& keyNode, ColorExchange& colour)
+{
+    const ContainerNode::ptr object = keyNode.Container("HSBC");
+    if (!present(*object))
+        return false;
+    const auto value = [&](const char* key) {
+        DataNode::ptr v = object->Data(key);
+        if (!present(*v))
+            v = object->Container(key)->Data(0);
+        const double d = v && present(*v) ? v->Value(0).toDouble() : 0.0;
+        return std::isfinite(d) ? d : 0.0;
+    };
+    double rgb[3];
+    hsbToRgb(value("H   "), value("Strt"), value("Brgh"), rgb);
+    colour = ColorExchange(DataStorage::ColorSpace_RGB);
+    for (int k = 0; k < 3; ++k)
+        colour.values[k] = float(rgb[k]);
+    colour.values[3] = 1.0f;
+    return true;
+}
+
 } // namespace
 
 ColorExchange ReadDescriptorColor(const ContainerNode& keyNode)
@@ -142,6 +183,9 @@ ColorExchange ReadDescriptorColor(const ContainerNode& keyNode)
         color.values[c.channels] = 1.0f;
         return color;
     }
+    ColorExchange hsb;
+    if (readHsbColour(keyNode, hsb))
+        return hsb;
     return ColorExchange::fromQColor(Qt::black);
 }
 
@@ -641,23 +685,8 @@ void placeDouble(QByteArray& bytes, const DataNode& value, double v)
         bytes[int(at) + k] = char(uint8_t(bits >> (56 - 8 * k)));
 }
 
-// HSB (hue in degrees, saturation and brightness in percent) and RGB
-// fractions, both ways, in double precision.
-void hsbToRgb(double h, double s, double b, double rgb[3])
-{
-    s = std::clamp(s / 100.0, 0.0, 1.0);
-    b = std::clamp(b / 100.0, 0.0, 1.0);
-    h = std::fmod(h, 360.0);
-    if (h < 0)
-        h += 360.0;
-    const double sector = h / 60.0;
-    const int i = std::min(int(sector), 5);
-    const double f = sector - i, p = b * (1 - s), q = b * (1 - s * f), t = b * (1 - s * (1 - f));
-    const double table[6][3] = {{b, t, p}, {q, b, p}, {p, b, t}, {p, q, b}, {t, p, b}, {b, p, q}};
-    for (int k = 0; k < 3; ++k)
-        rgb[k] = table[i][k];
-}
-
+// RGB fractions as HSB (hue in degrees, saturation and brightness in
+// percent), in double precision.
 void rgbToHsb(const double rgb[3], double& h, double& s, double& b)
 {
     const double high = std::max({rgb[0], rgb[1], rgb[2]}), low = std::min({rgb[0], rgb[1], rgb[2]});

@@ -23,8 +23,8 @@ namespace Pelor::Document::FileFormat {
 
 struct PsdLayerRecord;
 
-// The colour object under the key node (its class node's child); black for
-// an unknown or missing class.
+// The colour object under the key node (its class node's child), an HSB one
+// as RGB; black for an unknown (a book colour's) or missing class.
 DataStorage::ColorExchange ReadDescriptorColor(const ContainerNode& keyNode);
 // A key node ("Objc") holding the colour object of the value; no class node
 // for kinds other than gray, RGB, CMYK and Lab.

@@ -22,6 +22,7 @@
 
 #include <zlib.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <iterator>
@@ -559,8 +560,28 @@ const ByteCase kCases[] = {
      },
      "5 1.0000 0 L|16 1.0000 0 L|0 0.5020 0 L|0 1.0000 1 Nm|0 1.0000 0 L"},
     // Colour, gradient and stroke-style values.
+    // An HSB colour (a stroke's, a fill's, an overlay's) is the document's
+    // RGB: hue (an angle, as a unit float or a number), saturation and
+    // brightness in percent, the items it lacks 0 (black for a hue alone).
+    // The values are Python's colorsys.hsv_to_rgb of the same.
+    {"colour in HSB read as RGB",
+     [] {
+         std::string out;
+         for (const auto& [h, s, b] : std::vector<std::array<double, 3>>{
+                  {0, 0, 100}, {120, 50, 80}, {200, 100, 50}, {359, 10, 90}, {-60, 100, 100}, {400, 100, 100}}) {
+             ContainerNode::ptr key = colorObject("HSBC", {{"Strt", s}, {"Brgh", b}});
+             ContainerNode::ptr hue = ContainerNode::Create("H   ");
+             hue->AddData(DataNode::Create("#Ang", h));
+             key->Container("HSBC")->AddContainer(hue);
+             out += colorText(ReadDescriptorColor(*key)) + " ";
+         }
+         return out + colorText(ReadDescriptorColor(*colorObject("HSBC", {{"H   ", 120.0}, {"Strt", 50.0}, {"Brgh", 80.0}}))) +
+                " " + colorText(ReadDescriptorColor(*colorObject("HSBC", {{"H   ", 10.0}})));
+     },
+     "2:1,1,1,1,0 2:0.4,0.8,0.4,1,0 2:0,0.333333,0.5,1,0 2:0.9,0.81,0.8115,1,0 2:1,0,1,1,0 2:1,0.666667,0,1,0 "
+     "2:0.4,0.8,0.4,1,0 2:0,0,0,1,0"},
     {"colour of an unknown class is opaque black",
-     [] { return colorText(ReadDescriptorColor(*colorObject("HSBC", {{"H   ", 10.0}}))); }, "2:0,0,0,1,0"},
+     [] { return colorText(ReadDescriptorColor(*colorObject("BkCl", {{"bookID", 3000.0}}))); }, "2:0,0,0,1,0"},
     {"gray colour without its item is gray 0",
      [] { return colorText(ReadDescriptorColor(*colorObject("Grsc", {{"x", 1.0}}))); }, "1:0,1,0,0,0"},
     {"Lab colour read",

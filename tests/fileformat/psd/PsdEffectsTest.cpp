@@ -998,7 +998,8 @@ TEST(PsdEffects, ReadValuesAreLimitedToTheEffectsRanges)
         const float red = stroke->params.color.values[0];
         EXPECT_EQ(red, QByteArray(fill) == "GrFl" ? 1.0f : 0.0f) << fill;
     }
-    // A colour of a class the reader does not know is opaque black.
+    // An HSB colour of a hue alone (no saturation, no brightness) is opaque
+    // black.
     ContainerNode::ptr hsb = ContainerNode::Create("Clr ");
     hsb->AddContainer(ContainerNode::Create("HSBC"));
     hsb->Container("HSBC")->AddData(DataNode::Create("H   ", 10.0));
