@@ -1135,14 +1135,26 @@ GradientGeometry computeGradientGeometry(const GradientPlacement& placement, con
     else
         half = std::min(std::fabs((r - l) * 0.5 / cosine), std::fabs((b - t) * 0.5 / sine));
     const double d = placement.scale * half;
-    geo.endX = cx + cosine * d;
-    geo.endY = cy - sine * d;
+    // With wholePixelEnds the ends lie on whole pixels, the lower ones, as
+    // the editor whose files hold such fills places them (a 10 degree ramp over 64 x 64
+    // runs from (0, 37) to (64, 26), not to (64, 26.36)). An end within the
+    // tolerance of a whole pixel is that pixel (the cosine of 90 degrees is
+    // not quite 0); ends that are not finite stay as they are.
+    const bool onPixels = placement.wholePixelEnds;
+    const auto whole = [tolerance, onPixels](double v) {
+        if (!onPixels || !std::isfinite(v))
+            return v;
+        const double nearest = std::round(v);
+        return std::fabs(v - nearest) <= tolerance ? nearest : std::floor(v);
+    };
+    geo.endX = whole(cx + cosine * d);
+    geo.endY = whole(cy - sine * d);
     if (placement.shape == GradientShape::Linear) {
-        geo.startX = cx - cosine * d;
-        geo.startY = cy + sine * d;
+        geo.startX = whole(cx - cosine * d);
+        geo.startY = whole(cy + sine * d);
     } else {
-        geo.startX = cx;
-        geo.startY = cy;
+        geo.startX = whole(cx);
+        geo.startY = whole(cy);
     }
     return geo;
 }

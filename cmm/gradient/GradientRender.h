@@ -9,6 +9,8 @@
 // integer samples and with progress and cancellation.
 //
 // Edge rules:
+//  - with wholePixelEnds the start and end points lie on whole pixels
+//    (rounded down, within 1e-6 of a whole one that one);
 //  - the gradient is made safe first (GradientData::sanitize): clamped, sorted
 //    points, the default gradient when fewer than two are left;
 //  - positions at or below the first point take its value, at or above the
@@ -51,6 +53,9 @@ struct GradientPlacement {
     double offsetY = 0.0; // centre shift as a fraction of the height
     double angle = 0.0;   // degrees, counter-clockwise on screen from +x
     double scale = 1.0;   // 1 reaches the rectangle's edge from its middle
+    // The start and end on whole pixels, the lower ones, as a PSD editor
+    // places its fill layers' gradients (false: where they fall).
+    bool wholePixelEnds = false;
 };
 
 struct GradientGeometry {

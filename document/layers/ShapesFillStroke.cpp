@@ -49,7 +49,7 @@ bool sameGeometry(const DataStorage::GradientPlacement& a, const DataStorage::Gr
 {
     return a.shape == b.shape && a.value1 == b.value1 && a.value2 == b.value2 && a.reverse == b.reverse &&
            a.dither == b.dither && a.angle == b.angle && a.scale == b.scale && std::fabs(a.offsetX - b.offsetX) <= kEps &&
-           std::fabs(a.offsetY - b.offsetY) <= kEps;
+           std::fabs(a.offsetY - b.offsetY) <= kEps && a.wholePixelEnds == b.wholePixelEnds;
 }
 
 // The maximum sample of an element type (alpha fully on).
@@ -73,7 +73,8 @@ bool operator==(const ShapesFill& a, const ShapesFill& b)
            a.gradient.smooth == b.gradient.smooth && std::fabs(a.offsetX - b.offsetX) <= kEps &&
            std::fabs(a.offsetY - b.offsetY) <= kEps && a.angle == b.angle && a.scale == b.scale &&
            a.gradientType == b.gradientType && a.opacity == b.opacity && a.gradientReserved == b.gradientReserved &&
-           a.reverse == b.reverse && a.dither == b.dither && a.alignWithLayer == b.alignWithLayer;
+           a.reverse == b.reverse && a.dither == b.dither && a.alignWithLayer == b.alignWithLayer &&
+           a.wholePixelEnds == b.wholePixelEnds;
 }
 
 bool operator==(const ShapesStroke& a, const ShapesStroke& b)
@@ -114,6 +115,7 @@ DataStorage::GradientPlacement GradientPlacementOf(const ShapesFill& fill)
     g.offsetY = fill.offsetY;
     g.angle = fill.angle;
     g.scale = fill.scale;
+    g.wholePixelEnds = fill.wholePixelEnds;
     return g;
 }
 

@@ -51,6 +51,10 @@ struct ShapesFill {
     double scale = 1.0;
     // The gradient spans the filled area (true) or the whole document.
     bool alignWithLayer = true;
+    // The gradient's ends on whole pixels, as the PSD editor whose fill
+    // record the layer stands for places them (set by the readers of such
+    // records; not a stored setting of its own).
+    bool wholePixelEnds = false;
 
     bool Visible() const { return mode != 0 && opacity != 0; }
     friend bool operator==(const ShapesFill& a, const ShapesFill& b);

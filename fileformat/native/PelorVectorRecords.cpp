@@ -62,6 +62,7 @@
 #include "fileformat/native/PelorCompressedText.h"
 #include "fileformat/native/PelorPaths.h"
 #include "fileformat/native/PelorPrivateBlocks.h"
+#include "fileformat/psd/PsdKeptRecord.h"
 
 #include <QFontInfo>
 #include <QGuiApplication>
@@ -696,6 +697,9 @@ void readShapesExtras(BlockFileStruct& view, const BlockDirectory& directory, ui
                       const ShapesLayer& shapes, ShapesLayer::sDataHolder& data, QStringList& damage)
 {
     data.fileRecord = ReadKeptFileRecord(view, directory, contentBase, KeptRecordOf::Shapes, LayerNamed(shapes), damage);
+    // A PSD fill record's gradient is placed as that format's editor places
+    // it, as its reader placed it.
+    data.fill.wholePixelEnds = data.fill.mode == 2 && data.fileRecord.IsOf(kPsdRecordTag);
     const QString what = LayerNamed(shapes);
     const QString side = QStringLiteral("the stroke's side");
     ReadFixedBlock(view, directory, contentBase, BlockId::StrokeSide, BlockId::StrokeSideOld, 1, what, side, damage,

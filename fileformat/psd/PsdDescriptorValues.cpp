@@ -110,8 +110,10 @@ int roundToInt(double v)
     return r != r ? 0 : int(std::clamp(r, -2147483648.0, 2147483647.0));
 }
 
-// HSB (hue in degrees, saturation and brightness in percent) to RGB
-// fractions, in double precision.
+const char* const kGradientTypes[] = {"Lnr ", "Rdl ", "Angl", "Rflc", "Dmnd"};
+
+// HSB (hue in degrees, saturation and brightness in percent) and RGB
+// fractions, both ways, in double precision.
 void hsbToRgb(double h, double s, double b, double rgb[3])
 {
     s = std::clamp(s / 100.0, 0.0, 1.0);
@@ -127,7 +129,29 @@ void hsbToRgb(double h, double s, double b, double rgb[3])
         rgb[k] = table[i][k];
 }
 
-const char* const kGradientTypes[] = {"Lnr ", "Rdl ", "Angl", "Rflc", "Dmnd"};
+
+// An HSB colour object ("HSBC": hue as an angle, saturation and brightness
+// in percent, of the document's RGB), as RGB; items it lacks count 0.
+bool readHsbColour(const ContainerNode& keyNode, ColorExchange& colour)
+{
+    const ContainerNode::ptr object = keyNode.Container("HSBC");
+    if (!present(*object))
+        return false;
+    const auto value = [&](const char* key) {
+        DataNode::ptr v = object->Data(key);
+        if (!present(*v))
+            v = object->Container(key)->Data(0);
+        const double d = v && present(*v) ? v->Value(0).toDouble() : 0.0;
+        return std::isfinite(d) ? d : 0.0;
+    };
+    double rgb[3];
+    hsbToRgb(value("H   "), value("Strt"), value("Brgh"), rgb);
+    colour = ColorExchange(DataStorage::ColorSpace_RGB);
+    for (int k = 0; k < 3; ++k)
+        colour.values[k] = float(rgb[k]);
+    colour.values[3] = 1.0f;
+    return true;
+}
 
 } // namespace
 
@@ -159,25 +183,9 @@ ColorExchange ReadDescriptorColor(const ContainerNode& keyNode)
         color.values[c.channels] = 1.0f;
         return color;
     }
-    // An HSB colour is the document's RGB given as hue (a unit value in
-    // degrees, or a plain number), saturation and brightness.
-    const ContainerNode::ptr hsb = keyNode.Container("HSBC");
-    if (present(*hsb)) {
-        const ContainerNode::ptr hueUnit = hsb->Container("H   ");
-        const DataNode::ptr hue = present(*hueUnit) ? hueUnit->Data(0) : hsb->Data("H   ");
-        const auto number = [](const DataNode::ptr& v) {
-            const double d = v && present(*v) ? v->Value(0).toDouble() : 0.0;
-            return std::isfinite(d) ? d : 0.0;
-        };
-        double rgb[3];
-        hsbToRgb(number(hue), number(hsb->Data("Strt")), number(hsb->Data("Brgh")), rgb);
-        ColorExchange color(DataStorage::ColorSpace_RGB);
-        for (int k = 0; k < 3; ++k)
-            color.values[k] = float(rgb[k]);
-        color.values[3] = 1.0f;
-        color.values[4] = 0.0f;
-        return color;
-    }
+    ColorExchange hsb;
+    if (readHsbColour(keyNode, hsb))
+        return hsb;
     return ColorExchange::fromQColor(Qt::black);
 }
 
@@ -222,13 +230,17 @@ void ReadSolidColorFill(ShapesFill& fill, const ContainerNode& root)
 
 namespace {
 
+// Locations run from 0 to 4096 over the ramp, whatever the smoothness
+// ("Intr", the other 4096 of a gradient object) says.
+constexpr int kLocationScale = 4096;
+
 // Where a gradient's stops lie and what they hold, as the descriptor gives
 // them: colours and opacities by location, and the largest location (the
-// scale maximum, raised to the last stop).
+// scale, raised to the last stop).
 struct StoredStops {
     std::map<int, ColorExchange> colours;
     std::map<int, double> opacities;
-    int max = 0;
+    int max = kLocationScale;
     // The entries of the colour list, read or not.
     size_t colourEntries = 0;
 };
@@ -261,15 +273,19 @@ public:
         return inRange(value.Value(0).toDouble(), what, at) ? value.Value(0).toInt() : at;
     }
 
-    int scaleMaximum(const ContainerNode& object) const
+    // "Intr" is the smoothness, 0 to 4096 for none to the editor's most,
+    // which blends halfway between the straight ramp and the smooth step:
+    // 0 to 50 of GradientData's smoothness. Without it the smoothness stays.
+    void smoothness(const ContainerNode& object, GradientData& gradient) const
     {
-        int max = 0;
-        if (const DataNode::ptr scale = object.Data("Intr"); present(*scale)) {
-            const double d = scale->Value(0).toDouble();
-            if (inRange(d, "scale maximum", max))
-                max = int(d);
-        }
-        return max;
+        const DataNode::ptr stored = object.Data("Intr");
+        if (!present(*stored))
+            return;
+        const double d = stored->Value(0).toDouble();
+        const double held = d != d ? double(kLocationScale) : std::clamp(d, 0.0, double(kLocationScale));
+        if (held != d)
+            note(QStringLiteral("its smoothness %1 is read as %2").arg(QString::number(d, 'g', 12)).arg(held));
+        gradient.smooth = int32_t(std::lround(held * 50.0 / double(kLocationScale)));
     }
 
     // A percentage: one that is not a number takes the default (opaque),
@@ -366,8 +382,7 @@ void placeStops(const StoredStops& stops, GradientData& gradient)
     locations.erase(std::unique(locations.begin(), locations.end()), locations.end());
     for (int at : locations) {
         GradientData::Point point;
-        // Without a largest location every stop lies at 0.
-        point.position = stops.max > 0 ? float(double(at) / double(stops.max)) : 0.0f;
+        point.position = float(double(at) / double(stops.max));
         const auto colour = stops.colours.find(at);
         point.colorEnabled = colour != stops.colours.end();
         point.color = point.colorEnabled ? colour->second : ColorExchange::fromQColor(Qt::black);
@@ -387,13 +402,15 @@ void ReadDescriptorGradient(GradientData& gradient, const ContainerNode& node, Q
     if (!present(*object))
         return;
     const StopReader reader(damage);
+    reader.smoothness(*object, gradient);
     StoredStops stops;
-    stops.max = reader.scaleMaximum(*object);
     readColourStops(*object, reader, stops);
     readOpacityStops(*object, reader, stops);
     completeStops(stops, reader);
     placeStops(stops, gradient);
 }
+
+int GradientSmoothnessWritten(const GradientData& gradient) { return std::clamp(gradient.smooth, 0, 50); }
 
 ContainerNode::ptr WriteDescriptorGradient(const GradientData& gradient)
 {
@@ -409,7 +426,9 @@ ContainerNode::ptr WriteDescriptorGradient(const GradientData& gradient)
     ContainerNode::ptr key = node("Grad", "Objc");
     ContainerNode::ptr object = node("Grdn", "Objc");
     object->AddData(item("Nm  ", "TEXT", QStringLiteral("Custom")));
-    object->AddData(item("Intr", "doub", 4096.0));
+    // The format's smoothness reaches 50 of ours (its most); more is saved
+    // as that, and the save says so.
+    object->AddData(item("Intr", "doub", std::round(double(GradientSmoothnessWritten(gradient)) * double(kLocationScale) / 50.0)));
     object->AddContainer(enumeration("GrdF", "GrdF", "CstS"));
     ContainerNode::ptr colourList = node("Clrs", "VlLs");
     int k = 0;
@@ -612,6 +631,7 @@ void ReadGradientFill(ShapesFill& fill, const ContainerNode& object, QStringList
     fill.dither = false;
     fill.gradientType = 0;
     fill.offsetX = fill.offsetY = 0;
+    fill.wholePixelEnds = true;
     if (const DataNode::ptr v = object.Data("Algn"); present(*v))
         fill.alignWithLayer = v->Value(0).toInt() != 0;
     if (const DataNode::ptr v = object.Data("Dthr"); present(*v))
@@ -665,7 +685,7 @@ void placeDouble(QByteArray& bytes, const DataNode& value, double v)
         bytes[int(at) + k] = char(uint8_t(bits >> (56 - 8 * k)));
 }
 
-// RGB fractions back to HSB (hue in degrees, saturation and brightness in
+// RGB fractions as HSB (hue in degrees, saturation and brightness in
 // percent), in double precision.
 void rgbToHsb(const double rgb[3], double& h, double& s, double& b)
 {

@@ -2,9 +2,9 @@
 
 // Colour, gradient and stroke-style values as PSD descriptors carry them,
 // both ways between descriptor node trees and the document's values:
-// colour objects ("RGBC", "LbCl", "CMYC", "Grsc", and "HSBC" read as RGB)
-// and ColorExchange; gradient objects ("Grdn") and a gradient's points; the
-// stroke-style object ("strokeStyle") and a shapes layer's stroke and fill.
+// colour objects ("RGBC", "LbCl", "CMYC", "Grsc") and ColorExchange;
+// gradient objects ("Grdn") and a gradient's points; the stroke-style
+// object ("strokeStyle") and a shapes layer's stroke and fill.
 //
 // Readers go by names only and give documented defaults for missing or
 // malformed nodes (black, two-point gradients, the default stroke); writers
@@ -23,9 +23,8 @@ namespace Pelor::Document::FileFormat {
 
 struct PsdLayerRecord;
 
-// The colour object under the key node (its class node's child), an HSB
-// one as the RGB it gives; black for an unknown class (a book colour) or a
-// missing one.
+// The colour object under the key node (its class node's child), an HSB one
+// as RGB; black for an unknown (a book colour's) or missing class.
 DataStorage::ColorExchange ReadDescriptorColor(const ContainerNode& keyNode);
 // A key node ("Objc") holding the colour object of the value; no class node
 // for kinds other than gray, RGB, CMYK and Lab.
@@ -53,7 +52,9 @@ void TakeDocumentProfile(DataStorage::ColorExchange& colour, const CMM::cProfile
 // The colours of a fill and a stroke, the gradient's stops too.
 void TakeDocumentProfile(ShapesFill& fill, ShapesStroke& stroke, const CMM::cProfile::ptr_t& profile);
 
-// The points of the gradient object under "Grad/Grdn" of the node; two
+// The points of the gradient object under "Grad/Grdn" of the node, its
+// locations over 0..4096 (or to its last stop beyond), and its smoothness
+// ("Intr", 4096 being 50 of ours); two
 // points (white, black) when it holds fewer colours, and opacity 100 at both
 // ends where it holds fewer opacities. Locations are held to 0 and up,
 // opacities to 0..100 (100 for one that is not a number); what was held or
@@ -62,6 +63,8 @@ void ReadDescriptorGradient(DataStorage::GradientData& gradient, const Container
                             QStringList* damage = nullptr);
 // The key node "Grad" holding the gradient object of the points.
 ContainerNode::ptr WriteDescriptorGradient(const DataStorage::GradientData& gradient);
+// The smoothness a gradient object holds of the gradient's (0 to 50).
+int GradientSmoothnessWritten(const DataStorage::GradientData& gradient);
 
 // The stroke style of the record's stroke tree into the stroke settings and
 // the record's two enabled flags; nothing without a "strokeStyle" class.

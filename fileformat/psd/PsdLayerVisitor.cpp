@@ -16,6 +16,7 @@
 #include "document/layers/RasterLayer.h"
 #include "document/layers/ShapesLayer.h"
 #include "document/layers/TextLayer.h"
+#include "fileformat/psd/PsdDescriptorValues.h"
 #include "fileformat/psd/PsdEffects.h"
 #include "fileformat/psd/PsdFileStruct.h"
 #include "fileformat/psd/PsdKeptRecord.h"
@@ -746,6 +747,10 @@ void PsdLayerVisitor::VisitShapesLayer(ShapesLayer& layer)
                asRead && page                ? Pixels::Page
                : asRead && data->pixelsAsRead ? Pixels::WholePlane
                                               : Pixels::Content);
+    if (data->fill.mode == 2 && data->fill.gradient.smooth != GradientSmoothnessWritten(data->fill.gradient))
+        warnings << PsdSaveLossLine(layer.Name(), QStringLiteral("its gradient's smoothness of %1 is saved as %2, the most the format holds")
+                                                      .arg(data->fill.gradient.smooth)
+                                                      .arg(GradientSmoothnessWritten(data->fill.gradient)));
     record.nameSource = asRead ? read.sourceKey : fourCC("shap");
     record.shapesData = data;
     records.push_back(record);

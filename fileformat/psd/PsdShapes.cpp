@@ -77,6 +77,34 @@ KeptFileRecord keptShapesRecord(const PsdLayerRecord& record, bool stored)
     return AsRead(KeepPsdRecord(kept));
 }
 
+// What of a gradient fill's description the drawing here leaves out, in
+// words (empty when it follows all of it): stops whose blend is half-way
+// at another point than the middle ("Mdpn" other than 50), and the blends
+// in linear light or the perceptual space ("gradientsInterpolationMethod").
+QString gradientLeftOut(const ContainerNode& fill)
+{
+    QStringList parts;
+    const ContainerNode::ptr object = fill.ContainerByPath("Grad/Grdn");
+    // A stop's midpoint lies between it and the stop before it: the first
+    // stop's (the editor writes them in order) bends nothing.
+    bool midpoints = false;
+    for (const char* list : {"Clrs", "Trns"}) {
+        const ContainerNode::ptr stops = object->Container(list);
+        for (size_t k = 1; k < stops->m_containers.size(); ++k)
+            for (const ContainerNode::ptr& stop : stops->m_containers[k]->m_containers)
+                if (const DataNode::ptr m = stop->Data("Mdpn"); present(*m) && m->Value(0).toDouble() != 50.0)
+                    midpoints = true;
+    }
+    if (midpoints)
+        parts << QStringLiteral("its midpoints between stops are drawn half-way");
+    const DataNode::ptr method = fill.Container("gradientsInterpolationMethod")->Data(0);
+    const QByteArray blend = method && present(*method) ? method->Value(0).toByteArray() : QByteArray();
+    if (blend == "Lnr " || blend == "Perc")
+        parts << QStringLiteral("its blend in %1 is drawn as the classic one")
+                     .arg(blend == "Perc" ? QStringLiteral("the perceptual space") : QStringLiteral("linear light"));
+    return parts.join(QStringLiteral(" and "));
+}
+
 } // namespace
 
 bool PsdFileStruct::drawsAsShapes(const PsdLayerRecord& record) const
@@ -141,6 +169,10 @@ bool PsdFileStruct::BuildShapesLayer(DocumentData& document, PsdLayerRecord& rec
         shapes->SetOffset(record.offset);
     } else {
         drawShapes(document, *shapes, *data, origin);
+        // A sound file's gradient drawn otherwise than its editor draws it.
+        if (data->fill.mode == 2)
+            if (const QString left = gradientLeftOut(*record.gradientFillTree->Container("null")); !left.isEmpty())
+                readNotes << QStringLiteral("the layer \"%1\": %2").arg(visibleText(record.name), left);
     }
     keepRecordBlocks(*shapes, record, false);
     const uint32_t id = document.AddLayer(layer, parentId, 0, 1);

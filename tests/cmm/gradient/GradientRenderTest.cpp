@@ -230,6 +230,61 @@ TEST(GradientGeometry, OffsetMovesTheCentreButKeepsTheLength)
     EXPECT_NEAR(std::hypot(geo.endX - geo.startX, geo.endY - geo.startY), 2 * half, 1e-9);
 }
 
+// With wholePixelEnds the ends lie on the whole pixels below them, as the
+// editor of PSD files places its fill layers' gradients. Each row is a fill
+// of one of its files, the ends as fitted to the pixels the editor stored for
+// the layer (psd-tools' test files; the fit of the start and end pixels
+// reproduces every stored pixel within the editor's dither, the ends where
+// they fall do not): linear and reflected, angles of -90 to 30 degrees,
+// scales and centre shifts, boxes of the layer and of the page.
+TEST(GradientGeometry, WholePixelEndsAreWhereTheEditorPlacesThem)
+{
+    struct Row {
+        const char* fill;
+        GradientPlacement placement;
+        IRect box;
+        double startX, startY, endX, endY;
+    };
+    const auto placed = [](int32_t shape, double angle, double scale, double offsetX, double offsetY) {
+        GradientPlacement pl;
+        pl.shape = shape;
+        pl.angle = angle;
+        pl.scale = scale;
+        pl.offsetX = offsetX;
+        pl.offsetY = offsetY;
+        pl.wholePixelEnds = true;
+        return pl;
+    };
+    const Row rows[] = {
+        {"gradient-sizes.psd, Rectangle 1", placed(GradientShape::Linear, 10, 1, 0, 0), IRect(0, 0, 64, 64), 0, 37,
+         64, 26},
+        {"gradient-sizes.psd, Rectangle 3", placed(GradientShape::Linear, 10, 1, 0, 0), IRect(73, 0, 105, 64), 73, 34,
+         105, 29},
+        {"4x4_8bit_rgb.psd", placed(GradientShape::Reflected, 30, 1, 0, 0), IRect(0, 0, 4, 4), 2, 2, 4, 0},
+        {"gradient-fill.psd", placed(GradientShape::Linear, 90, 1, 0, 0), IRect(0, 0, 32, 32), 16, 32, 16, 0},
+        {"adjustment_backdrop_test.psd, Gradient Fill 1",
+         placed(GradientShape::Linear, -90, 1.0013623809814453, -0.02375000000000057, 0.0006811904907220878),
+         IRect(0, 0, 200, 200), 95, 0, 95, 200},
+        {"adjustment_backdrop_test.psd, Gradient Fill 2", placed(GradientShape::Linear, 90, 0.48, 0, -0.003125),
+         IRect(0, 0, 200, 200), 100, 147, 100, 51},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.fill);
+        const GradientGeometry geo = computeGradientGeometry(row.placement, row.box);
+        EXPECT_EQ(geo.startX, row.startX);
+        EXPECT_EQ(geo.startY, row.startY);
+        EXPECT_EQ(geo.endX, row.endX);
+        EXPECT_EQ(geo.endY, row.endY);
+        // Where they fall otherwise.
+        GradientPlacement free = row.placement;
+        free.wholePixelEnds = false;
+        const GradientGeometry exact = computeGradientGeometry(free, row.box);
+        EXPECT_LT(std::abs(exact.startX - geo.startX) + std::abs(exact.startY - geo.startY) +
+                      std::abs(exact.endX - geo.endX) + std::abs(exact.endY - geo.endY),
+                  4.0);
+    }
+}
+
 TEST(GradientGeometry, EmptyRectangleGivesZeroPoints)
 {
     const GradientGeometry geo = computeGradientGeometry(GradientPlacement(), IRect(10, 0, 10, 5));

@@ -22,6 +22,7 @@
 
 #include <zlib.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <iterator>
@@ -139,13 +140,15 @@ ContainerNode::ptr colorObject(const char* cls, const std::vector<std::pair<cons
     return key;
 }
 
-// A gradient node "Grad/Grdn" with "Intr" and colour stops at the locations.
+// A gradient node "Grad/Grdn" with "Intr" (none for NaN) and colour stops
+// at the locations.
 ContainerNode::ptr gradientObject(double interval, const std::vector<int>& locations)
 {
     ContainerNode::ptr root = ContainerNode::Create();
     ContainerNode::ptr grad = ContainerNode::Create("Grad");
     ContainerNode::ptr object = ContainerNode::Create("Grdn");
-    object->AddData(DataNode::Create("Intr", interval));
+    if (interval == interval)
+        object->AddData(DataNode::Create("Intr", interval));
     ContainerNode::ptr list = ContainerNode::Create("Clrs");
     for (size_t k = 0; k < locations.size(); ++k) {
         ContainerNode::ptr entry = ContainerNode::Create(QByteArray::number(qulonglong(k)));
@@ -557,6 +560,26 @@ const ByteCase kCases[] = {
      },
      "5 1.0000 0 L|16 1.0000 0 L|0 0.5020 0 L|0 1.0000 1 Nm|0 1.0000 0 L"},
     // Colour, gradient and stroke-style values.
+    // An HSB colour (a stroke's, a fill's, an overlay's) is the document's
+    // RGB: hue (an angle, as a unit float or a number), saturation and
+    // brightness in percent, the items it lacks 0 (black for a hue alone).
+    // The values are Python's colorsys.hsv_to_rgb of the same.
+    {"colour in HSB read as RGB",
+     [] {
+         std::string out;
+         for (const auto& [h, s, b] : std::vector<std::array<double, 3>>{
+                  {0, 0, 100}, {120, 50, 80}, {200, 100, 50}, {359, 10, 90}, {-60, 100, 100}, {400, 100, 100}}) {
+             ContainerNode::ptr key = colorObject("HSBC", {{"Strt", s}, {"Brgh", b}});
+             ContainerNode::ptr hue = ContainerNode::Create("H   ");
+             hue->AddData(DataNode::Create("#Ang", h));
+             key->Container("HSBC")->AddContainer(hue);
+             out += colorText(ReadDescriptorColor(*key)) + " ";
+         }
+         return out + colorText(ReadDescriptorColor(*colorObject("HSBC", {{"H   ", 120.0}, {"Strt", 50.0}, {"Brgh", 80.0}}))) +
+                " " + colorText(ReadDescriptorColor(*colorObject("HSBC", {{"H   ", 10.0}})));
+     },
+     "2:1,1,1,1,0 2:0.4,0.8,0.4,1,0 2:0,0.333333,0.5,1,0 2:0.9,0.81,0.8115,1,0 2:1,0,1,1,0 2:1,0.666667,0,1,0 "
+     "2:0.4,0.8,0.4,1,0 2:0,0,0,1,0"},
     {"colour of an unknown class is opaque black",
      [] { return colorText(ReadDescriptorColor(*colorObject("BkCl", {{"bookID", 10.0}}))); }, "2:0,0,0,1,0"},
     {"gray colour without its item is gray 0",
@@ -617,13 +640,48 @@ const ByteCase kCases[] = {
          return gradientText(g);
      },
      "0/11/100/0 0.8192/10/100/1 1/11/100/2 "},
-    {"gradient without a maximum puts its stops at 0",
+    // "Intr" is the smoothness, not the scale of the locations, which
+    // always run to 4096: a smoothness of 0 (straight ramps) with one stop
+    // is white to black, one of 2048 with its last stop at 2048 ends
+    // half-way, that stop's colour on to the end, as the editor draws them.
+    {"gradient of smoothness 0 still spans 4096",
      [] {
          Pelor::DataStorage::GradientData g;
          ReadDescriptorGradient(g, *gradientObject(0, {0}));
          return gradientText(g);
      },
-     "0/11/100/0 "},
+     "0/11/100/1 1/11/100/0 "},
+    {"gradient of smoothness 2048 ending at 2048 ends half-way",
+     [] {
+         Pelor::DataStorage::GradientData g;
+         ReadDescriptorGradient(g, *gradientObject(2048, {0, 2048}));
+         return gradientText(g);
+     },
+     "0/11/100/0 0.5/10/100/1 1/11/100/1 "},
+    // The editor's smoothness of 0 to 4096 (its 0 to 100 %) is 0 to 50 of
+    // ours: its full smoothness blends the straight ramp and the smooth step
+    // half and half (gradient-fill.psd's stored pixels are exactly that), so
+    // 1638 (40 %) is 20, and a gradient written holds 50 at most; one
+    // without "Intr" keeps its smoothness, one past the range is held to it.
+    {"gradient smoothness read and written",
+     [] {
+         std::string out;
+         for (double intr : {0.0, 1638.0, 2048.0, 4096.0, 5000.0, -1.0}) {
+             Pelor::DataStorage::GradientData g;
+             ReadDescriptorGradient(g, *gradientObject(intr, {0, 4096}));
+             out += std::to_string(g.smooth) + " ";
+         }
+         Pelor::DataStorage::GradientData g;
+         g.smooth = 30;
+         ReadDescriptorGradient(g, *gradientObject(std::nan(""), {0, 4096}));
+         out += std::to_string(g.smooth) + " |";
+         for (int smooth : {0, 20, 40, 50, 100}) {
+             g.smooth = smooth;
+             out += " " + WriteDescriptorGradient(g)->Container("Grdn")->Data("Intr")->Value(0).toString().toStdString();
+         }
+         return out;
+     },
+     "0 20 25 50 50 0 30 | 0 1638 3277 4096 4096"},
     // A width is written in pixels, as the editor writes shapes' strokes;
     // one given in points is read through the resolution (72 without one).
     {"stroke widths written in pixels and read through points",

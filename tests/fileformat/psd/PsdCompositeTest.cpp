@@ -31,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -185,9 +186,9 @@ TEST(PsdEffectKeys, DivideAndSubtractAreSavedWithTheEditorsKeys)
 // The 16-bit file stores no pixels for its reflected gradient fill (30
 // degrees; blue, red, yellow) over an empty layer: it is drawn as a shapes
 // layer, opaque, every pixel the ramp that the descriptor describes (as
-// psd-tools reads it). The merged image the file stores shows the gradient
-// at 45 degrees, which its description does not say, so it is no oracle
-// here.
+// psd-tools reads it) as the editor draws it. Its ends lie on whole pixels,
+// (2, 2) and (4, 0), so that the ramp runs at 45 degrees, as the merged
+// image the editor stored shows it.
 TEST(PsdEditorFiles, AGradientFillStoredWithoutPixelsIsDrawnFromItsDescription)
 {
     const Ramp ramp{3,
@@ -233,6 +234,76 @@ TEST(PsdEditorFiles, AGradientFillStoredWithoutPixelsIsDrawnFromItsDescription)
                         .toStdString();
     EXPECT_EQ(described.toStdString(), expected) << "the descriptor psd-tools reads";
 }
+
+// The same fill against the merged image the editor stored (8-bit sRGB, the
+// document's profile sRGB too): within a level.
+TEST(PsdEditorFiles, AGradientFillStoredWithoutPixelsIsDrawnAsTheEditorsMergedImageShowsIt)
+{
+    LoadedDocument loaded = loadEditorFile("4x4_16bit_rgb");
+    ASSERT_TRUE(loaded.document);
+    const std::vector<float> ours = rgbaFloats(CompositeDocuments(loaded.list));
+    const std::vector<float> theirs = rgbaFloats(mergedImage("4x4_16bit_rgb"));
+    ASSERT_EQ(ours.size(), theirs.size());
+    for (size_t k = 0; k < ours.size(); ++k)
+        EXPECT_NEAR(ours[k] * 255.0, theirs[k] * 255.0, 1.0) << "sample " << k;
+}
+
+// Gradient fills drawn from their descriptions as the editor drew them:
+// each file is read as the converter reads it (the fills show the pixels
+// the editor stored for them) and with its fills and shapes editable (drawn
+// here from their records, as a 16- or 32-bit file's always are); the two
+// composites agree within the editor's dither. A row per member of the
+// family the editor's files hold.
+struct GradientFile {
+    const char* name;
+    const char* holds;
+};
+
+void PrintTo(const GradientFile& file, std::ostream* out) { *out << file.name; }
+
+const GradientFile kGradientFiles[] = {
+    {"psd-editor/gradient-fill.psd", "linear at 90 degrees over 32 x 32, opaque to transparent, full smoothness"},
+    {"psd-editor/4x4_8bit_rgb.psd", "reflected at 30 degrees over 4 x 4, three stops: whole-pixel ends, 45 degrees"},
+    {"psd-peers/gradient-sizes.psd.gz", "linear at 10 degrees, dithered, in shapes of 64 x 64, 64 x 32 and 32 x 64"},
+};
+
+class PsdGradientFill : public ::testing::TestWithParam<GradientFile> {};
+
+TEST_P(PsdGradientFill, IsDrawnAsTheEditorDrewIt)
+{
+    const GradientFile& file = GetParam();
+    SCOPED_TRACE(file.holds);
+    const QByteArray bytes = testDataBytes(file.name);
+    ASSERT_FALSE(bytes.isEmpty());
+    LoadedDocument stored = loadDocument(bytes, false);
+    LoadedDocument drawn = loadDocument(bytes, true);
+    ASSERT_TRUE(stored.document && drawn.document);
+    int redrawn = 0;
+    const std::function<void(const Layer&)> count = [&](const Layer& layer) {
+        if (const auto* shapes = dynamic_cast<const ShapesLayer*>(&layer))
+            redrawn += shapes->Data() && shapes->Data()->fill.mode == 2 && !shapes->Data()->pixelsAsRead;
+        if (const auto* group = dynamic_cast<const LayerGroup*>(&layer))
+            for (const Layer::ptr_t& child : group->Children())
+                count(*child);
+    };
+    count(*drawn.document->Root());
+    EXPECT_GT(redrawn, 0) << "no gradient fill drawn from its record";
+    const std::vector<float> ours = rgbaFloats(CompositeDocuments(drawn.list));
+    const std::vector<float> theirs = rgbaFloats(CompositeDocuments(stored.list));
+    ASSERT_EQ(ours.size(), theirs.size());
+    double worst = 0;
+    size_t at = 0;
+    for (size_t k = 0; k < ours.size(); ++k)
+        if (std::abs(double(ours[k]) - double(theirs[k])) > worst) {
+            worst = std::abs(double(ours[k]) - double(theirs[k]));
+            at = k;
+        }
+    // One level of dither, and the rounding of both.
+    EXPECT_LE(worst * 255.0, 1.5) << "sample " << at << ": " << ours[at] * 255.0 << " drawn, " << theirs[at] * 255.0
+                                  << " as the editor drew it";
+}
+
+INSTANTIATE_TEST_SUITE_P(EditorFiles, PsdGradientFill, ::testing::ValuesIn(kGradientFiles), CaseName());
 
 // The bytes of a PSD file without one of its image resources.
 QByteArray withoutResource(const QByteArray& file, uint16_t id)

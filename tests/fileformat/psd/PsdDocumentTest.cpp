@@ -432,6 +432,10 @@ TEST(PsdDocument, EditableShapesTravelAsShapeRecords)
             middle.color = rgb(0, 255, 0);
             middle.opacity = 40;
             d.fill.gradient.points.insert(d.fill.gradient.points.begin() + 1, middle);
+            // A smoothness the format holds (up to 50), and ends on whole
+            // pixels, as a PSD fill's are drawn.
+            d.fill.gradient.smooth = 40;
+            d.fill.wholePixelEnds = true;
         });
     document->AddLayer(solid, 0, 0, 1);
     document->AddLayer(gradient, 0, 0, 1);
@@ -474,6 +478,8 @@ TEST(PsdDocument, EditableShapesTravelAsShapeRecords)
             EXPECT_FALSE(b.fill.dither);
             EXPECT_DOUBLE_EQ(b.fill.offsetX, 0.1);
             EXPECT_DOUBLE_EQ(b.fill.offsetY, -0.2);
+            EXPECT_EQ(b.fill.gradient.smooth, 40);
+            EXPECT_TRUE(b.fill.wholePixelEnds);
             ASSERT_EQ(b.fill.gradient.points.size(), 3u);
             for (size_t p = 0; p < 3; ++p) {
                 EXPECT_FLOAT_EQ(b.fill.gradient.points[p].position, a.fill.gradient.points[p].position);

@@ -137,6 +137,37 @@ QByteArray gradientFill(double angle)
 
 const QByteArray kShapeSource = tagged("lnsr", "shap");
 
+// A gradient fill drawn from its description is told where the drawing
+// leaves some of it out: a midpoint other than 50 % (the editor bends the
+// blend there), a blend in linear light or the perceptual space. Those the
+// drawing follows (a plain ramp, the classic blend) are not.
+TEST(PsdFillRecord, AGradientDrawnOtherwiseThanItsDescriptionSaysIsTold)
+{
+    const QByteArray plain = gradientFill(90);
+    const QByteArray midpoint = "Mdpnlong" + Bytes().u32(50).data;
+    // The first stop's midpoint bends nothing; the second's does.
+    QByteArray first = plain;
+    first.replace(first.indexOf(midpoint) + 8, 4, Bytes().u32(13).data);
+    QByteArray bent = plain;
+    bent.replace(bent.indexOf(midpoint, bent.indexOf(midpoint) + 1) + 8, 4, Bytes().u32(13).data);
+    struct Row {
+        const char* name;
+        QByteArray blocks;
+        const char* told;
+    };
+    const Row rows[] = {
+        {"plain", plain, ""},
+        {"the first stop's midpoint at 13 %", first, ""},
+        {"a midpoint at 13 %", bent, "the layer \"Fill\": its midpoints between stops are drawn half-way"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const LoadedDocument loaded = loadDocument(recordsFile({background(), fillRecord(row.blocks)}, 16, 1), false);
+        ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+        EXPECT_EQ(loaded.notes.join(QLatin1Char('|')).toStdString(), row.told);
+    }
+}
+
 PixelPlane compositeOf(const DocumentData::ptr_t& document)
 {
     NamedDocumentList list = documentList(document);

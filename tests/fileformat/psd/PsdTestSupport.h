@@ -184,11 +184,19 @@ inline std::vector<float> rgbaFloats(const QByteArray& samples)
 }
 
 // A gradient as a fill descriptor gives it, in double precision: its
-// shape ("Lnr " 0, "Rflc" 3), angle in degrees and colour stops (location
-// 0..1, samples 0..255), evaluated as the gradient renderer evaluates a
-// fill of the rectangle: at whole-pixel positions, from the rectangle's
-// middle to its edge along the angle (both ways for a linear one), on the
-// smooth-step curve between stops whose midpoints lie half-way.
+// shape ("Lnr " 0, "Rflc" 3), angle in degrees, colour stops (location
+// 0..1, samples 0..255) and smoothness ("Intr", 0..4096), evaluated as the
+// editor draws a fill of the rectangle: the ends from the rectangle's
+// middle to its edge along the angle (both ways for a linear one), each on
+// the whole pixel below it; positions at whole-pixel coordinates; between
+// stops whose midpoints lie half-way, the blend of the straight ramp and
+// the smooth-step curve that the smoothness gives (4096: half of each).
+// Checked against the layer pixels the editor stored in psd-tools' test
+// files gradient-fill.psd (90 degrees, 32 x 32: exact), gradient-sizes.psd
+// (10 degrees over 64 x 64 and 32 x 64: the ramp from (0, 37) to (64, 26)
+// and from (73, 34) to (105, 29), within the editor's dither) and
+// 4x4_8bit_rgb.psd (reflected at 30 degrees: from (2, 2) to (4, 0), so its
+// levels run along the diagonal).
 struct Ramp {
     struct Stop {
         double at;
@@ -197,6 +205,7 @@ struct Ramp {
     int shape = 0;
     double angle = 0;
     std::vector<Stop> stops;
+    double smoothness = 4096;
 
     std::array<double, 3> at(const IRect& rect, int x, int y) const
     {
@@ -206,18 +215,24 @@ struct Ramp {
         const double half = std::abs(c) < 1e-6   ? h / std::abs(s)
                             : std::abs(s) < 1e-6 ? w / std::abs(c)
                                                  : std::min(w / std::abs(c), h / std::abs(s));
-        const double along = ((x - (rect.left + w)) * c - (y - (rect.top + h)) * s) / half;
-        const double p = std::clamp(shape == 0 ? (along + 1) * 0.5 : std::abs(along), 0.0, 1.0);
+        const auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6 ? std::round(v) : std::floor(v); };
+        const double cx = rect.left + w, cy = rect.top + h;
+        const double ex = whole(cx + c * half), ey = whole(cy - s * half);
+        const double sx = whole(shape == 0 ? cx - c * half : cx), sy = whole(shape == 0 ? cy + s * half : cy);
+        const double dx = ex - sx, dy = ey - sy;
+        const double along = ((x - sx) * dx + (y - sy) * dy) / (dx * dx + dy * dy);
+        const double p = std::clamp(shape == 0 ? along : std::abs(along), 0.0, 1.0);
         size_t k = 0;
         while (k + 2 < stops.size() && stops[k + 1].at < p)
             ++k;
         const Stop& lo = stops[k];
         const Stop& hi = stops[std::min(k + 1, stops.size() - 1)];
         const double t = hi.at > lo.at ? std::clamp((p - lo.at) / (hi.at - lo.at), 0.0, 1.0) : 0.0;
-        const double smooth = t * t * (3 - 2 * t);
+        const double g = smoothness / 4096.0 * 0.5;
+        const double blend = (1 - g) * t + g * t * t * (3 - 2 * t);
         std::array<double, 3> out{};
         for (size_t i = 0; i < 3; ++i)
-            out[i] = lo.colour[i] + (hi.colour[i] - lo.colour[i]) * smooth;
+            out[i] = lo.colour[i] + (hi.colour[i] - lo.colour[i]) * blend;
         return out;
     }
 };
