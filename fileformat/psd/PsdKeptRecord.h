@@ -119,7 +119,8 @@ IRect KeptArtboardRect(const PsdKeptRecord& record);
 // sheet colour, 8 bytes; "tsly" transparency shapes the layer, "infx"
 // blend interior elements, "lyvr" the layer version, "sn2P" the shape's
 // aligned edges, "vowv" a further origination setting, "lmgm" the layer
-// mask as global mask, 4 bytes each); 1 the
+// mask as global mask, "vmgm" the vector mask hiding the effects, 4 bytes
+// each; "fxrp" the reference point, 16 bytes: two doubles); 1 the
 // vector mask ("vmsk", "vsms", "vogk" the shape's origination, "vstk" of a
 // layer that is no shapes layer); 2 the knockout ("knko", 4 bytes); 3 the
 // section ("lsct", "lsdk": a group's, or a layer's of type 0); 4 the fill ("SoCo", "GdFl", "vscg"); 5 the stroke

@@ -1189,6 +1189,101 @@ TEST(PsdKnockout, IsKeptThroughASaveAndTheNativeFormat)
         EXPECT_EQ(line.toStdString(), "Background=0 Group 1=0 Rectangle 1=0 Rectangle 2=1");
 }
 
+// Every value of the record's settings blocks that the document has no
+// field for, or one a save writes from the layer, goes out as read: through
+// a PSD save, a PSB save and the native format, psd-tools reads each block
+// of each save as it reads the original's. The sheet colours, every lock
+// bit (the artboard nesting one among them), the knockouts, blending
+// interior elements, transparency shapes, the vector mask hiding the
+// effects, blending clipped layers as a group and the reference point.
+// (Before, the vector mask setting and the reference point were lost by
+// every save.)
+TEST(PsdLayerBlocks, EverySettingsValueIsSavedAsRead)
+{
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to read the saves";
+    const auto word = [](uint32_t v) { return Bytes().u32(v).data; };
+    const auto byteWord = [](uint32_t v) { return Bytes().u8(v).zeros(3).data; };
+    struct Row {
+        const char* key;
+        QByteArray body;
+    };
+    std::vector<Row> rows;
+    // The editor's eight sheet colours (none, red, orange, yellow, green,
+    // blue, violet, grey).
+    for (uint32_t colour = 0; colour < 8; ++colour)
+        rows.push_back({"lclr", Bytes().u16(colour).zeros(6).data});
+    // Transparency, composite, position, artboard nesting, all of them, all.
+    for (const uint32_t locks : {0x1u, 0x2u, 0x4u, 0x8u, 0xFu, 0x80000000u})
+        rows.push_back({"lspf", word(locks)});
+    for (uint32_t knockout = 0; knockout < 3; ++knockout)
+        rows.push_back({"knko", byteWord(knockout)});
+    for (const char* key : {"infx", "tsly", "vmgm", "clbl"})
+        for (uint32_t on = 0; on < 2; ++on)
+            rows.push_back({key, byteWord(on)});
+    const auto point = [](double x, double y) {
+        Bytes b;
+        uint64_t bits = 0;
+        for (const double v : {x, y}) {
+            std::memcpy(&bits, &v, sizeof bits);
+            b.u64(bits);
+        }
+        return b.data;
+    };
+    rows.push_back({"fxrp", point(0, 0)});
+    rows.push_back({"fxrp", point(1.5, -2.25)});
+    QTemporaryDir dir;
+    QStringList paths;
+    std::vector<std::string> names;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const Row& row = rows[k];
+        const QByteArray block = Bytes().text("8BIM").text(row.key).u32(uint32_t(row.body.size())).raw(row.body).data;
+        for (const uint16_t version : {uint16_t(1), uint16_t(2)}) {
+            const QByteArray original = oneLayerFile(version, block);
+            const LoadedDocument loaded = loadDocument(original, false);
+            ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+            const DocumentData::ptr_t native = throughNative(loaded.document);
+            ASSERT_TRUE(native);
+            NamedDocumentList list = documentList(loaded.document), nativeList = documentList(native);
+            const std::string name = std::string(row.key) + " " + std::to_string(k) + (version == 2 ? " psb" : " psd");
+            const QString stem = QString::fromStdString(std::to_string(k) + "_" + std::to_string(version));
+            paths << writeTemp(dir, qPrintable(stem + "original.psd"), original)
+                  << writeTemp(dir, qPrintable(stem + "saved.psd"),
+                               saveDocument(loaded.document, CompositeDocuments(list), version, false))
+                  << writeTemp(dir, qPrintable(stem + "native.psd"),
+                               saveDocument(native, CompositeDocuments(nativeList), version, false));
+            for (const char* how : {" original", " saved", " through the native format"})
+                names.push_back(name + how);
+        }
+    }
+    QByteArray out;
+    ASSERT_TRUE(runPsdPython(QStringLiteral("from psd_tools.psd import PSD\n"
+                                            "keys = [b'lclr', b'lspf', b'knko', b'infx', b'tsly', b'vmgm', b'clbl', "
+                                            "b'fxrp']\n"
+                                            "for path in sys.argv[1:]:\n"
+                                            "    with open(path, 'rb') as f:\n"
+                                            "        record = PSD.read(f).layer_and_mask_information.layer_info"
+                                            ".layer_records[0]\n"
+                                            "    blocks = record.tagged_blocks\n"
+                                            "    print(' '.join('%s=%r' % (k.decode(), blocks.get_data(k)) "
+                                            "for k in keys if k in blocks))\n"),
+                             paths, &out));
+    const QList<QByteArray> lines = out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), int(names.size())) << out.toStdString();
+    for (size_t k = 0; k < names.size(); k += 3) {
+        const std::string original = lines[int(k)].toStdString();
+        const std::string key = names[k].substr(0, 4);
+        EXPECT_NE(original.find(key + "="), std::string::npos) << names[k] << ": " << original;
+        for (size_t save = 1; save < 3; ++save) {
+            // The saves write the locks and the settings of clipped layers
+            // always: the rest of the line is the original's.
+            const std::string saved = lines[int(k + save)].toStdString();
+            EXPECT_NE((saved + " ").find(original.substr(original.find(key + "=")) + " "), std::string::npos)
+                << names[k + save] << ": " << saved << " (the original: " << original << ")";
+        }
+    }
+}
+
 // An editor's shapes of solid, gradient (dithered) and pattern fills, one
 // with a dashed stroke 2.83 px wide, draw the same through the native
 // format as directly, and through it and a PSD save again: the stroke keeps
