@@ -761,7 +761,7 @@ KeptFileRecord KeepPsdBlocks(const PsdKeptBlocks& blocks)
     appendU32(bytes, blocks.nameFingerprint);
     bytes.append(char(uint8_t(std::min<int>(blocks.pascalName.size(), 255))));
     bytes.append(blocks.pascalName.left(255));
-    bytes.append(char(blocks.hasRect ? 1 : 0));
+    bytes.append(char(!blocks.hasRect ? 0 : blocks.withoutTransparency ? 3 : 1));
     if (blocks.hasRect)
         for (const int32_t side : {blocks.rect.left, blocks.rect.top, blocks.rect.right, blocks.rect.bottom})
             appendU32(bytes, uint32_t(side));
@@ -854,6 +854,7 @@ bool ReadPsdKeptBlocks(const KeptFileRecord& kept, PsdKeptBlocks& blocks, QStrin
     if (!has(1))
         return cut(QStringLiteral("its rectangle"));
     read.hasRect = bytes[at] != 0;
+    read.withoutTransparency = uint8_t(bytes[at]) == 3;
     ++at;
     if (read.hasRect) {
         if (!has(16))

@@ -112,8 +112,11 @@ IRect KeptArtboardRect(const PsdKeptRecord& record);
 //          as read where p is 0 and the fingerprint is not; a record read
 //          without any name keeps p 0 and the fingerprint 0xFFFFFFFF)
 //   uint8  1 when the record's rectangle follows (a raster layer's:
-//          written again while the layer's pixels lie within it), else 0;
-//          then int32 left, top, right, bottom
+//          written again while the layer's pixels lie within it), 3 when
+//          it follows and the record listed no transparency channel (a
+//          background, written again without one while it is the bottom
+//          layer, covers the page and is opaque), else 0; then int32 left,
+//          top, right, bottom
 //
 // Guards and the keys each takes: 0 none, always written ("lclr" the
 // sheet colour, 8 bytes; "tsly" transparency shapes the layer, "infx"
@@ -162,6 +165,7 @@ struct PsdKeptBlocks {
     QByteArray pascalName;
     bool hasRect = false;
     IRect rect;
+    bool withoutTransparency = false;
     // Kept by this format's reader from the file it read (KeptFileRecord::
     // asRead); not stored.
     bool asRead = false;

@@ -19,6 +19,7 @@
 #include "datastorage/paths/VPaths.h"
 #include "document/combiner/LayerCombiner.h"
 #include "document/layers/LayerGroup.h"
+#include "document/layers/RasterLayer.h"
 #include "document/layers/ShapesLayer.h"
 #include "document/layers/ui/ShapesLayerUI.h"
 #include "document/workspace/DocumentComposite.h"
@@ -1282,6 +1283,93 @@ TEST(PsdLayerBlocks, EverySettingsValueIsSavedAsRead)
                 << names[k + save] << ": " << saved << " (the original: " << original << ")";
         }
     }
+}
+
+// The editor's background (a bottom record over the page without a
+// transparency channel, its name source "bgnd") goes out as one again
+// through a PSD save, a PSB save and the native format: psd-tools reads its
+// channels and name source as the original's, and draws the saves as the
+// original. Made partly transparent or moved off the page's corner, it is
+// a layer like any other, with a transparency channel. (Before, every save
+// gave it an opaque transparency channel and the name source "layr": the
+// editor no longer took it for the background, GIMP gave it an alpha
+// channel.)
+TEST(PsdLayerChannels, ABackgroundIsSavedAsOneWhileItIsOne)
+{
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to read the saves";
+    const QByteArray original = editorBytes("clipping-mask3");
+    QTemporaryDir dir;
+    QStringList paths{writeTemp(dir, "original.psd", original)};
+    std::vector<std::string> names{"original"};
+    const auto save = [&](const DocumentData::ptr_t& document, uint16_t version, const std::string& name) {
+        NamedDocumentList list = documentList(document);
+        paths << writeTemp(dir, (name + (version == 2 ? ".psb" : ".psd")).c_str(),
+                           saveDocument(document, CompositeDocuments(list), version, false));
+        names.push_back(name + (version == 2 ? " psb" : " psd"));
+    };
+    const LoadedDocument loaded = loadDocument(original, false);
+    ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+    const DocumentData::ptr_t native = throughNative(loaded.document);
+    ASSERT_TRUE(native);
+    for (const uint16_t version : {uint16_t(1), uint16_t(2)}) {
+        save(loaded.document, version, "saved");
+        save(native, version, "native");
+    }
+    // The background's layer, detached from the document as loaded.
+    const auto background = [](const LoadedDocument& from) -> RasterLayer& {
+        uint32_t id = 0;
+        for (const Layer::ptr_t& child : from.document->Root()->Children())
+            if (child->Name() == QLatin1String("Background"))
+                id = child->Id();
+        Layer::ptr_t& layer = from.document->FindLayerRW(id);
+        EXPECT_EQ(layer->Kind(), Layer::RasterKind);
+        layer.Detach();
+        return static_cast<RasterLayer&>(*layer);
+    };
+    {
+        const LoadedDocument painted = loadDocument(original, false);
+        ASSERT_TRUE(painted.ok);
+        RasterLayer& layer = background(painted);
+        PixelPlane::ptr_t plane(new PixelPlane(*layer.GetPlane()));
+        const uint8_t clear = 0;
+        plane->channelForOverwrite(kPsdAlphaId)->fillRect(Pelor::IRect(0, 0, 1, 1), &clear);
+        layer.SetPlane(plane);
+        save(painted.document, 1, "painted");
+    }
+    {
+        const LoadedDocument moved = loadDocument(original, false);
+        ASSERT_TRUE(moved.ok);
+        background(moved).SetOffset(Pelor::IPoint(1, 1));
+        save(moved.document, 1, "moved");
+    }
+    QByteArray out;
+    ASSERT_TRUE(runPsdPython(QStringLiteral("import numpy\n"
+                                            "from psd_tools import PSDImage\n"
+                                            "first = None\n"
+                                            "for path in sys.argv[1:]:\n"
+                                            "    psd = PSDImage.open(path)\n"
+                                            "    record = psd._record.layer_and_mask_information.layer_info"
+                                            ".layer_records[0]\n"
+                                            "    drawn = numpy.asarray(psd.composite(force=True, ignore_preview=True)"
+                                            ".convert('RGBA'), dtype=int)\n"
+                                            "    first = drawn if first is None else first\n"
+                                            "    same = drawn.shape == first.shape and numpy.abs(drawn - first).max() "
+                                            "<= 1\n"
+                                            "    print(record.name, [int(c.id) for c in record.channel_info], "
+                                            "record.tagged_blocks.get_data(b'lnsr'), 'drawn alike' if same else "
+                                            "'drawn otherwise')\n"),
+                             paths, &out));
+    const QList<QByteArray> lines = out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), int(names.size())) << out.toStdString();
+    const std::string read = lines.front().toStdString();
+    EXPECT_EQ(read, "Background [0, 1, 2] b'bgnd' drawn alike");
+    for (size_t k = 1; k < 5; ++k)
+        EXPECT_EQ(lines[int(k)].toStdString(), read) << names[k];
+    EXPECT_NE(lines[5].toStdString().find("[-1, 0, 1, 2] b'layr' drawn otherwise"), std::string::npos)
+        << names[5] << ": " << lines[5].toStdString();
+    EXPECT_NE(lines[6].toStdString().find("[-1, 0, 1, 2] b'layr'"), std::string::npos)
+        << names[6] << ": " << lines[6].toStdString();
 }
 
 // An editor's shapes of solid, gradient (dithered) and pattern fills, one
