@@ -115,7 +115,7 @@ IRect KeptArtboardRect(const PsdKeptRecord& record);
 //          written again while the layer's pixels lie within it), 3 when
 //          it follows and the record listed no transparency channel (a
 //          background, written again without one while it is the bottom
-//          layer, covers the page and is opaque), else 0; then int32 left,
+//          layer, covers the page, is opaque and has no mask), else 0; then int32 left,
 //          top, right, bottom
 //
 // Guards and the keys each takes: 0 none, always written ("lclr" the

@@ -603,7 +603,7 @@ void PsdLayerVisitor::keepBackground(PsdLayerRecord& record, const Layer& layer)
 {
     const PsdKeptBlocks* kept = record.keptBlocks.get();
     if (!kept || !kept->withoutTransparency || layer.Kind() != Layer::RasterKind || !records.empty() ||
-        record.bounds != documentBounds)
+        !record.bounds.contains(documentBounds))
         return;
     const auto alpha = std::find_if(record.channels.begin(), record.channels.end(),
                                     [](const PsdChannelEntry& e) { return e.psdId == -1; });

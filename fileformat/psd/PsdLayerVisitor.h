@@ -97,7 +97,7 @@ private:
     void addPixelRecord(Layer& layer, uint8_t flagsByte);
     // A layer read as a background (its record listed no transparency
     // channel) goes out as one again while it is one: the bottom record,
-    // over the page, opaque and without a mask; otherwise with the
+    // covering the page, opaque and without a mask; otherwise with the
     // transparency channel of every other record.
     void keepBackground(PsdLayerRecord& record, const Layer& layer) const;
     // The blocks the layer was read with, for the writer to write again as

@@ -1289,8 +1289,10 @@ TEST(PsdLayerBlocks, EverySettingsValueIsSavedAsRead)
 // transparency channel, its name source "bgnd") goes out as one again
 // through a PSD save, a PSB save and the native format: psd-tools reads its
 // channels and name source as the original's, and draws the saves as the
-// original. Made partly transparent or moved off the page's corner, it is
-// a layer like any other, with a transparency channel. (Before, every save
+// original; so does another program's bottom layer without a transparency
+// channel that reaches past the page. Made partly transparent or moved off
+// the page's corner, a background is a layer like any other, with a
+// transparency channel. (Before, every save
 // gave it an opaque transparency channel and the name source "layr": the
 // editor no longer took it for the background, GIMP gave it an alpha
 // channel.)
@@ -1298,25 +1300,32 @@ TEST(PsdLayerChannels, ABackgroundIsSavedAsOneWhileItIsOne)
 {
     if (!havePsdTools())
         GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to read the saves";
-    const QByteArray original = editorBytes("clipping-mask3");
     QTemporaryDir dir;
-    QStringList paths{writeTemp(dir, "original.psd", original)};
-    std::vector<std::string> names{"original"};
+    QStringList paths;
+    std::vector<std::string> names;
     const auto save = [&](const DocumentData::ptr_t& document, uint16_t version, const std::string& name) {
         NamedDocumentList list = documentList(document);
         paths << writeTemp(dir, (name + (version == 2 ? ".psb" : ".psd")).c_str(),
                            saveDocument(document, CompositeDocuments(list), version, false));
         names.push_back(name + (version == 2 ? " psb" : " psd"));
     };
-    const LoadedDocument loaded = loadDocument(original, false);
-    ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
-    const DocumentData::ptr_t native = throughNative(loaded.document);
-    ASSERT_TRUE(native);
-    for (const uint16_t version : {uint16_t(1), uint16_t(2)}) {
-        save(loaded.document, version, "saved");
-        save(native, version, "native");
+    // The editor's background, and another program's bottom layer without
+    // a transparency channel that reaches past the page.
+    const QByteArray editors = editorBytes("clipping-mask3");
+    const QByteArray others = testDataBytes("psd-peers/agpsd_layer-offsets-read_src.psd.gz");
+    for (const auto& [stem, original] : {std::pair{std::string("editor"), editors}, std::pair{std::string("other"), others}}) {
+        paths << writeTemp(dir, (stem + ".psd").c_str(), original);
+        names.push_back(stem + " original");
+        const LoadedDocument loaded = loadDocument(original, false);
+        ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+        const DocumentData::ptr_t native = throughNative(loaded.document);
+        ASSERT_TRUE(native);
+        for (const uint16_t version : {uint16_t(1), uint16_t(2)}) {
+            save(loaded.document, version, stem + " saved");
+            save(native, version, stem + " native");
+        }
     }
-    // The background's layer, detached from the document as loaded.
+    // The editor's background layer, detached from the document as loaded.
     const auto background = [](const LoadedDocument& from) -> RasterLayer& {
         uint32_t id = 0;
         for (const Layer::ptr_t& child : from.document->Root()->Children())
@@ -1328,7 +1337,7 @@ TEST(PsdLayerChannels, ABackgroundIsSavedAsOneWhileItIsOne)
         return static_cast<RasterLayer&>(*layer);
     };
     {
-        const LoadedDocument painted = loadDocument(original, false);
+        const LoadedDocument painted = loadDocument(editors, false);
         ASSERT_TRUE(painted.ok);
         RasterLayer& layer = background(painted);
         PixelPlane::ptr_t plane(new PixelPlane(*layer.GetPlane()));
@@ -1338,22 +1347,25 @@ TEST(PsdLayerChannels, ABackgroundIsSavedAsOneWhileItIsOne)
         save(painted.document, 1, "painted");
     }
     {
-        const LoadedDocument moved = loadDocument(original, false);
+        const LoadedDocument moved = loadDocument(editors, false);
         ASSERT_TRUE(moved.ok);
         background(moved).SetOffset(Pelor::IPoint(1, 1));
         save(moved.document, 1, "moved");
     }
+    // Each file's bottom record as psd-tools reads it, and whether it draws
+    // the file as its original (the editor's for the changed layers).
     QByteArray out;
     ASSERT_TRUE(runPsdPython(QStringLiteral("import numpy\n"
                                             "from psd_tools import PSDImage\n"
-                                            "first = None\n"
-                                            "for path in sys.argv[1:]:\n"
+                                            "originals = []\n"
+                                            "for k, path in enumerate(sys.argv[1:]):\n"
                                             "    psd = PSDImage.open(path)\n"
                                             "    record = psd._record.layer_and_mask_information.layer_info"
                                             ".layer_records[0]\n"
                                             "    drawn = numpy.asarray(psd.composite(force=True, ignore_preview=True)"
                                             ".convert('RGBA'), dtype=int)\n"
-                                            "    first = drawn if first is None else first\n"
+                                            "    originals += [drawn] if k in (0, 5) else []\n"
+                                            "    first = originals[1 if 5 <= k < 10 else 0]\n"
                                             "    same = drawn.shape == first.shape and numpy.abs(drawn - first).max() "
                                             "<= 1\n"
                                             "    print(record.name, [int(c.id) for c in record.channel_info], "
@@ -1362,14 +1374,20 @@ TEST(PsdLayerChannels, ABackgroundIsSavedAsOneWhileItIsOne)
                              paths, &out));
     const QList<QByteArray> lines = out.trimmed().split('\n');
     ASSERT_EQ(lines.size(), int(names.size())) << out.toStdString();
-    const std::string read = lines.front().toStdString();
-    EXPECT_EQ(read, "Background [0, 1, 2] b'bgnd' drawn alike");
-    for (size_t k = 1; k < 5; ++k)
-        EXPECT_EQ(lines[int(k)].toStdString(), read) << names[k];
-    EXPECT_NE(lines[5].toStdString().find("[-1, 0, 1, 2] b'layr' drawn otherwise"), std::string::npos)
-        << names[5] << ": " << lines[5].toStdString();
-    EXPECT_NE(lines[6].toStdString().find("[-1, 0, 1, 2] b'layr'"), std::string::npos)
-        << names[6] << ": " << lines[6].toStdString();
+    EXPECT_EQ(lines[0].toStdString(), "Background [0, 1, 2] b'bgnd' drawn alike");
+    EXPECT_EQ(lines[5].toStdString(), "Layer #1 [0, 1, 2] None drawn alike");
+    for (size_t k = 1; k < 10; ++k) {
+        if (k == 5)
+            continue;
+        // The other program's file had no name source: ours is the
+        // background's.
+        const std::string expected = k < 5 ? lines[0].toStdString() : "Layer #1 [0, 1, 2] b'bgnd' drawn alike";
+        EXPECT_EQ(lines[int(k)].toStdString(), expected) << names[k];
+    }
+    EXPECT_NE(lines[10].toStdString().find("[-1, 0, 1, 2] b'layr' drawn otherwise"), std::string::npos)
+        << names[10] << ": " << lines[10].toStdString();
+    EXPECT_NE(lines[11].toStdString().find("[-1, 0, 1, 2] b'layr'"), std::string::npos)
+        << names[11] << ": " << lines[11].toStdString();
 }
 
 // An editor's shapes of solid, gradient (dithered) and pattern fills, one
