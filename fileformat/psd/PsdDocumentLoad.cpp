@@ -240,6 +240,7 @@ void PsdFileStruct::keepRecordBlocks(Layer& layer, const PsdLayerRecord& record,
     if (pixels) {
         kept.hasRect = true;
         kept.rect = record.bounds;
+        kept.withoutTransparency = !record.HasChannel(kPsdAlphaId);
         if (!record.textTree->IsEmpty() && !loadEditableText)
             kept.pixelsOf.push_back(fourCC("TySh"));
         if (!record.placedLayerTree->IsEmpty())

@@ -12,6 +12,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace Pelor::Document::FileFormat {
@@ -321,7 +323,9 @@ int fixedBodySize(uint32_t key)
 {
     switch (key) {
     case fourCC("lclr"): return 8;
+    case fourCC("fxrp"): return 16;
     case fourCC("tsly"):
+    case fourCC("vmgm"):
     case fourCC("infx"):
     case fourCC("knko"):
     case fourCC("lspf"):
@@ -441,7 +445,9 @@ int PsdBlockGuardOf(uint32_t key, bool shapes)
     case fourCC("lyvr"):
     case fourCC("sn2P"):
     case fourCC("vowv"):
-    case fourCC("lmgm"): return GuardNone;
+    case fourCC("lmgm"):
+    case fourCC("vmgm"):
+    case fourCC("fxrp"): return GuardNone;
     case fourCC("hue2"):
     case fourCC("CgEd"): return GuardAdjustment;
     case fourCC("vmsk"):
@@ -696,12 +702,23 @@ QString PsdKeptGrammarTrouble(uint32_t key, const QByteArray& body)
     case fourCC("clbl"):
     case fourCC("tsly"):
     case fourCC("infx"):
-    case fourCC("lmgm"): {
+    case fourCC("lmgm"):
+    case fourCC("vmgm"): {
         const uint8_t value = uint8_t(body[0]), top = key == fourCC("knko") ? 2 : 1;
         if (value > top || !allZero(body, 1))
             return QStringLiteral("its value %1 is not 0 to %2 followed by zeros").arg(value).arg(top);
         return QString();
     }
+    case fourCC("fxrp"):
+        // The reference point: two doubles, each a number.
+        for (int at = 0; at < 16; at += 8) {
+            const uint64_t bits = uint64_t(u32At(body, at)) << 32 | u32At(body, at + 4);
+            double v = 0;
+            std::memcpy(&v, &bits, sizeof v);
+            if (!std::isfinite(v))
+                return QStringLiteral("its point holds a value that is no number");
+        }
+        return QString();
     case fourCC("SoCo"):
     case fourCC("GdFl"):
     case fourCC("vstk"):
@@ -744,7 +761,7 @@ KeptFileRecord KeepPsdBlocks(const PsdKeptBlocks& blocks)
     appendU32(bytes, blocks.nameFingerprint);
     bytes.append(char(uint8_t(std::min<int>(blocks.pascalName.size(), 255))));
     bytes.append(blocks.pascalName.left(255));
-    bytes.append(char(blocks.hasRect ? 1 : 0));
+    bytes.append(char(!blocks.hasRect ? 0 : blocks.withoutTransparency ? 3 : 1));
     if (blocks.hasRect)
         for (const int32_t side : {blocks.rect.left, blocks.rect.top, blocks.rect.right, blocks.rect.bottom})
             appendU32(bytes, uint32_t(side));
@@ -837,6 +854,7 @@ bool ReadPsdKeptBlocks(const KeptFileRecord& kept, PsdKeptBlocks& blocks, QStrin
     if (!has(1))
         return cut(QStringLiteral("its rectangle"));
     read.hasRect = bytes[at] != 0;
+    read.withoutTransparency = uint8_t(bytes[at]) == 3;
     ++at;
     if (read.hasRect) {
         if (!has(16))

@@ -112,14 +112,18 @@ IRect KeptArtboardRect(const PsdKeptRecord& record);
 //          as read where p is 0 and the fingerprint is not; a record read
 //          without any name keeps p 0 and the fingerprint 0xFFFFFFFF)
 //   uint8  1 when the record's rectangle follows (a raster layer's:
-//          written again while the layer's pixels lie within it), else 0;
-//          then int32 left, top, right, bottom
+//          written again while the layer's pixels lie within it), 3 when
+//          it follows and the record listed no transparency channel (a
+//          background, written again without one while it is the bottom
+//          layer, covers the page, is opaque and has no mask), else 0; then int32 left,
+//          top, right, bottom
 //
 // Guards and the keys each takes: 0 none, always written ("lclr" the
 // sheet colour, 8 bytes; "tsly" transparency shapes the layer, "infx"
 // blend interior elements, "lyvr" the layer version, "sn2P" the shape's
 // aligned edges, "vowv" a further origination setting, "lmgm" the layer
-// mask as global mask, 4 bytes each); 1 the
+// mask as global mask, "vmgm" the vector mask hiding the effects, 4 bytes
+// each; "fxrp" the reference point, 16 bytes: two doubles); 1 the
 // vector mask ("vmsk", "vsms", "vogk" the shape's origination, "vstk" of a
 // layer that is no shapes layer); 2 the knockout ("knko", 4 bytes); 3 the
 // section ("lsct", "lsdk": a group's, or a layer's of type 0); 4 the fill ("SoCo", "GdFl", "vscg"); 5 the stroke
@@ -161,6 +165,7 @@ struct PsdKeptBlocks {
     QByteArray pascalName;
     bool hasRect = false;
     IRect rect;
+    bool withoutTransparency = false;
     // Kept by this format's reader from the file it read (KeptFileRecord::
     // asRead); not stored.
     bool asRead = false;

@@ -42,6 +42,29 @@ int floorToInt(double v)
     return f != f ? 0 : int(std::clamp(f, -2147483648.0, 2147483647.0));
 }
 
+// Whether the channel holds one value over the rectangle, full (on) or
+// none.
+bool uniformly(const DataStorage::DataChannel& channel, const IRect& rect, bool on)
+{
+    alignas(8) unsigned char value[8] = {};
+    if (!channel.isUniform(rect, value))
+        return false;
+    switch (channel.elementType()) {
+    case DataStorage::ElementType::UInt8: return value[0] == (on ? 255 : 0);
+    case DataStorage::ElementType::UInt16: {
+        uint16_t v;
+        std::memcpy(&v, value, sizeof v);
+        return v == (on ? 65535 : 0);
+    }
+    case DataStorage::ElementType::Float: {
+        float v;
+        std::memcpy(&v, value, sizeof v);
+        return v == (on ? 1.0f : 0.0f);
+    }
+    default: return false;
+    }
+}
+
 // Whether the group's mask is the bare clip of its artboard's rectangle:
 // on over the rectangle and off elsewhere, as the artboard clips by itself.
 bool bareArtboardClip(const Layer& group, const IRect& board)
@@ -53,31 +76,12 @@ bool bareArtboardClip(const Layer& group, const IRect& board)
     const IRect local = board.translated(-at.x, -at.y);
     if (local.intersected(mask->rect()) != local)
         return false;
-    const auto uniformly = [&](const IRect& rect, bool on) {
-        alignas(8) unsigned char value[8] = {};
-        if (!mask->isUniform(rect, value))
-            return false;
-        switch (mask->elementType()) {
-        case DataStorage::ElementType::UInt8: return value[0] == (on ? 255 : 0);
-        case DataStorage::ElementType::UInt16: {
-            uint16_t v;
-            std::memcpy(&v, value, sizeof v);
-            return v == (on ? 65535 : 0);
-        }
-        case DataStorage::ElementType::Float: {
-            float v;
-            std::memcpy(&v, value, sizeof v);
-            return v == (on ? 1.0f : 0.0f);
-        }
-        default: return false;
-        }
-    };
-    if (!uniformly(local, true))
+    if (!uniformly(*mask, local, true))
         return false;
     // The region is held here: its rectangles are a reference into it.
     const DataStorage::Region outside = DataStorage::Region(mask->rect()).subtracted(DataStorage::Region(local));
     for (const IRect& rest : outside.rects())
-        if (!uniformly(rest, false))
+        if (!uniformly(*mask, rest, false))
             return false;
     return true;
 }
@@ -598,7 +602,25 @@ void PsdLayerVisitor::addPixelRecord(Layer& layer, uint8_t flagsByte)
     record.nameSource = fourCC("bgnd");
     record.psdFlags = flagsByte;
     FillRecord(record, layer);
+    keepBackground(record, layer);
     records.push_back(record);
+}
+
+void PsdLayerVisitor::keepBackground(PsdLayerRecord& record, const Layer& layer) const
+{
+    const PsdKeptBlocks* kept = record.keptBlocks.get();
+    if (!kept || !kept->withoutTransparency || layer.Kind() != Layer::RasterKind || !records.empty() ||
+        !record.bounds.contains(documentBounds))
+        return;
+    const auto alpha = std::find_if(record.channels.begin(), record.channels.end(),
+                                    [](const PsdChannelEntry& e) { return e.psdId == -1; });
+    const bool masked = std::any_of(record.channels.begin(), record.channels.end(),
+                                    [](const PsdChannelEntry& e) { return e.psdId < -1; });
+    if (masked || alpha == record.channels.end() || !alpha->data ||
+        !uniformly(*alpha->data, alpha->data->rect(), true))
+        return;
+    record.channels.erase(alpha);
+    record.nameSource = fourCC("bgnd");
 }
 
 void PsdLayerVisitor::VisitAdjustLayer(AdjustLayer& layer)

@@ -95,6 +95,11 @@ private:
     bool keptRecord(const KeptFileRecord& kept, const Layer& layer, uint8_t kind, PsdKeptRecord& record);
     // A record of the layer's pixels ("bgnd" until FillRecord finds pixels).
     void addPixelRecord(Layer& layer, uint8_t flagsByte);
+    // A layer read as a background (its record listed no transparency
+    // channel) goes out as one again while it is one: the bottom record,
+    // covering the page, opaque and without a mask; otherwise with the
+    // transparency channel of every other record.
+    void keepBackground(PsdLayerRecord& record, const Layer& layer) const;
     // The blocks the layer was read with, for the writer to write again as
     // read where they still stand for the layer; a warning when they do not
     // check. What the reader made pixels of is told.

@@ -1024,7 +1024,8 @@ uint64_t PsdFileStruct::writeSettingBlocks(const PsdLayerRecord& record)
         });
     }
     // What the document has no field for: the sheet colour, the blend
-    // interior elements.
+    // interior elements, the vector mask hiding the effects, the reference
+    // point.
     if (record.keptBlocks)
         for (const PsdKeptBlock* kept : record.keptBlocks->Of(GuardNone))
             n += writeKeptBlock(*kept);

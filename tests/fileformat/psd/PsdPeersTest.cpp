@@ -19,6 +19,7 @@
 #include "datastorage/paths/VPaths.h"
 #include "document/combiner/LayerCombiner.h"
 #include "document/layers/LayerGroup.h"
+#include "document/layers/RasterLayer.h"
 #include "document/layers/ShapesLayer.h"
 #include "document/layers/ui/ShapesLayerUI.h"
 #include "document/workspace/DocumentComposite.h"
@@ -1187,6 +1188,206 @@ TEST(PsdKnockout, IsKeptThroughASaveAndTheNativeFormat)
     ASSERT_EQ(lines.size(), 2);
     for (const QByteArray& line : lines)
         EXPECT_EQ(line.toStdString(), "Background=0 Group 1=0 Rectangle 1=0 Rectangle 2=1");
+}
+
+// Every value of the record's settings blocks that the document has no
+// field for, or one a save writes from the layer, goes out as read: through
+// a PSD save, a PSB save and the native format, psd-tools reads each block
+// of each save as it reads the original's. The sheet colours, every lock
+// bit (the artboard nesting one among them), the knockouts, blending
+// interior elements, transparency shapes, the vector mask hiding the
+// effects, blending clipped layers as a group and the reference point.
+// (Before, the vector mask setting and the reference point were lost by
+// every save.)
+TEST(PsdLayerBlocks, EverySettingsValueIsSavedAsRead)
+{
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to read the saves";
+    const auto word = [](uint32_t v) { return Bytes().u32(v).data; };
+    const auto byteWord = [](uint32_t v) { return Bytes().u8(v).zeros(3).data; };
+    struct Row {
+        const char* key;
+        QByteArray body;
+    };
+    std::vector<Row> rows;
+    // The editor's eight sheet colours (none, red, orange, yellow, green,
+    // blue, violet, grey).
+    for (uint32_t colour = 0; colour < 8; ++colour)
+        rows.push_back({"lclr", Bytes().u16(colour).zeros(6).data});
+    // Transparency, composite, position, artboard nesting, all of them, all.
+    for (const uint32_t locks : {0x1u, 0x2u, 0x4u, 0x8u, 0xFu, 0x80000000u})
+        rows.push_back({"lspf", word(locks)});
+    for (uint32_t knockout = 0; knockout < 3; ++knockout)
+        rows.push_back({"knko", byteWord(knockout)});
+    for (const char* key : {"infx", "tsly", "vmgm", "clbl"})
+        for (uint32_t on = 0; on < 2; ++on)
+            rows.push_back({key, byteWord(on)});
+    const auto point = [](double x, double y) {
+        Bytes b;
+        uint64_t bits = 0;
+        for (const double v : {x, y}) {
+            std::memcpy(&bits, &v, sizeof bits);
+            b.u64(bits);
+        }
+        return b.data;
+    };
+    rows.push_back({"fxrp", point(0, 0)});
+    rows.push_back({"fxrp", point(1.5, -2.25)});
+    QTemporaryDir dir;
+    QStringList paths;
+    std::vector<std::string> names;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const Row& row = rows[k];
+        const QByteArray block = Bytes().text("8BIM").text(row.key).u32(uint32_t(row.body.size())).raw(row.body).data;
+        for (const uint16_t version : {uint16_t(1), uint16_t(2)}) {
+            const QByteArray original = oneLayerFile(version, block);
+            const LoadedDocument loaded = loadDocument(original, false);
+            ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+            const DocumentData::ptr_t native = throughNative(loaded.document);
+            ASSERT_TRUE(native);
+            NamedDocumentList list = documentList(loaded.document), nativeList = documentList(native);
+            const std::string name = std::string(row.key) + " " + std::to_string(k) + (version == 2 ? " psb" : " psd");
+            const QString stem = QString::fromStdString(std::to_string(k) + "_" + std::to_string(version));
+            paths << writeTemp(dir, qPrintable(stem + "original.psd"), original)
+                  << writeTemp(dir, qPrintable(stem + "saved.psd"),
+                               saveDocument(loaded.document, CompositeDocuments(list), version, false))
+                  << writeTemp(dir, qPrintable(stem + "native.psd"),
+                               saveDocument(native, CompositeDocuments(nativeList), version, false));
+            for (const char* how : {" original", " saved", " through the native format"})
+                names.push_back(name + how);
+        }
+    }
+    QByteArray out;
+    ASSERT_TRUE(runPsdPython(QStringLiteral("from psd_tools.psd import PSD\n"
+                                            "keys = [b'lclr', b'lspf', b'knko', b'infx', b'tsly', b'vmgm', b'clbl', "
+                                            "b'fxrp']\n"
+                                            "for path in sys.argv[1:]:\n"
+                                            "    with open(path, 'rb') as f:\n"
+                                            "        record = PSD.read(f).layer_and_mask_information.layer_info"
+                                            ".layer_records[0]\n"
+                                            "    blocks = record.tagged_blocks\n"
+                                            "    print(' '.join('%s=%r' % (k.decode(), blocks.get_data(k)) "
+                                            "for k in keys if k in blocks))\n"),
+                             paths, &out));
+    const QList<QByteArray> lines = out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), int(names.size())) << out.toStdString();
+    for (size_t k = 0; k < names.size(); k += 3) {
+        const std::string original = lines[int(k)].toStdString();
+        const std::string key = names[k].substr(0, 4);
+        EXPECT_NE(original.find(key + "="), std::string::npos) << names[k] << ": " << original;
+        for (size_t save = 1; save < 3; ++save) {
+            // The saves write the locks and the settings of clipped layers
+            // always: the rest of the line is the original's.
+            const std::string saved = lines[int(k + save)].toStdString();
+            EXPECT_NE((saved + " ").find(original.substr(original.find(key + "=")) + " "), std::string::npos)
+                << names[k + save] << ": " << saved << " (the original: " << original << ")";
+        }
+    }
+}
+
+// The editor's background (a bottom record over the page without a
+// transparency channel, its name source "bgnd") goes out as one again
+// through a PSD save, a PSB save and the native format: psd-tools reads its
+// channels and name source as the original's, and draws the saves as the
+// original; so does another program's bottom layer without a transparency
+// channel that reaches past the page. Made partly transparent or moved off
+// the page's corner, a background is a layer like any other, with a
+// transparency channel. (Before, every save
+// gave it an opaque transparency channel and the name source "layr": the
+// editor no longer took it for the background, GIMP gave it an alpha
+// channel.)
+TEST(PsdLayerChannels, ABackgroundIsSavedAsOneWhileItIsOne)
+{
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to read the saves";
+    QTemporaryDir dir;
+    QStringList paths;
+    std::vector<std::string> names;
+    const auto save = [&](const DocumentData::ptr_t& document, uint16_t version, const std::string& name) {
+        NamedDocumentList list = documentList(document);
+        paths << writeTemp(dir, (name + (version == 2 ? ".psb" : ".psd")).c_str(),
+                           saveDocument(document, CompositeDocuments(list), version, false));
+        names.push_back(name + (version == 2 ? " psb" : " psd"));
+    };
+    // The editor's background, and another program's bottom layer without
+    // a transparency channel that reaches past the page.
+    const QByteArray editors = editorBytes("clipping-mask3");
+    const QByteArray others = testDataBytes("psd-peers/agpsd_layer-offsets-read_src.psd.gz");
+    for (const auto& [stem, original] : {std::pair{std::string("editor"), editors}, std::pair{std::string("other"), others}}) {
+        paths << writeTemp(dir, (stem + ".psd").c_str(), original);
+        names.push_back(stem + " original");
+        const LoadedDocument loaded = loadDocument(original, false);
+        ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+        const DocumentData::ptr_t native = throughNative(loaded.document);
+        ASSERT_TRUE(native);
+        for (const uint16_t version : {uint16_t(1), uint16_t(2)}) {
+            save(loaded.document, version, stem + " saved");
+            save(native, version, stem + " native");
+        }
+    }
+    // The editor's background layer, detached from the document as loaded.
+    const auto background = [](const LoadedDocument& from) -> RasterLayer& {
+        uint32_t id = 0;
+        for (const Layer::ptr_t& child : from.document->Root()->Children())
+            if (child->Name() == QLatin1String("Background"))
+                id = child->Id();
+        Layer::ptr_t& layer = from.document->FindLayerRW(id);
+        EXPECT_EQ(layer->Kind(), Layer::RasterKind);
+        layer.Detach();
+        return static_cast<RasterLayer&>(*layer);
+    };
+    {
+        const LoadedDocument painted = loadDocument(editors, false);
+        ASSERT_TRUE(painted.ok);
+        RasterLayer& layer = background(painted);
+        PixelPlane::ptr_t plane(new PixelPlane(*layer.GetPlane()));
+        const uint8_t clear = 0;
+        plane->channelForOverwrite(kPsdAlphaId)->fillRect(Pelor::IRect(0, 0, 1, 1), &clear);
+        layer.SetPlane(plane);
+        save(painted.document, 1, "painted");
+    }
+    {
+        const LoadedDocument moved = loadDocument(editors, false);
+        ASSERT_TRUE(moved.ok);
+        background(moved).SetOffset(Pelor::IPoint(1, 1));
+        save(moved.document, 1, "moved");
+    }
+    // Each file's bottom record as psd-tools reads it, and whether it draws
+    // the file as its original (the editor's for the changed layers).
+    QByteArray out;
+    ASSERT_TRUE(runPsdPython(QStringLiteral("import numpy\n"
+                                            "from psd_tools import PSDImage\n"
+                                            "originals = []\n"
+                                            "for k, path in enumerate(sys.argv[1:]):\n"
+                                            "    psd = PSDImage.open(path)\n"
+                                            "    record = psd._record.layer_and_mask_information.layer_info"
+                                            ".layer_records[0]\n"
+                                            "    drawn = numpy.asarray(psd.composite(force=True, ignore_preview=True)"
+                                            ".convert('RGBA'), dtype=int)\n"
+                                            "    originals += [drawn] if k in (0, 5) else []\n"
+                                            "    first = originals[1 if 5 <= k < 10 else 0]\n"
+                                            "    same = drawn.shape == first.shape and numpy.abs(drawn - first).max() "
+                                            "<= 1\n"
+                                            "    print(record.name, [int(c.id) for c in record.channel_info], "
+                                            "record.tagged_blocks.get_data(b'lnsr'), 'drawn alike' if same else "
+                                            "'drawn otherwise')\n"),
+                             paths, &out));
+    const QList<QByteArray> lines = out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), int(names.size())) << out.toStdString();
+    EXPECT_EQ(lines[0].toStdString(), "Background [0, 1, 2] b'bgnd' drawn alike");
+    EXPECT_EQ(lines[5].toStdString(), "Layer #1 [0, 1, 2] None drawn alike");
+    for (size_t k = 1; k < 10; ++k) {
+        if (k == 5)
+            continue;
+        // The other program's file had no name source: ours is the
+        // background's.
+        const std::string expected = k < 5 ? lines[0].toStdString() : "Layer #1 [0, 1, 2] b'bgnd' drawn alike";
+        EXPECT_EQ(lines[int(k)].toStdString(), expected) << names[k];
+    }
+    EXPECT_NE(lines[10].toStdString().find("[-1, 0, 1, 2] b'layr' drawn otherwise"), std::string::npos)
+        << names[10] << ": " << lines[10].toStdString();
+    EXPECT_NE(lines[11].toStdString().find("[-1, 0, 1, 2] b'layr'"), std::string::npos)
+        << names[11] << ": " << lines[11].toStdString();
 }
 
 // An editor's shapes of solid, gradient (dithered) and pattern fills, one
