@@ -84,6 +84,26 @@ bool textrBrush(const ContainerNode& style, QBrush& brush)
     return true;
 }
 
+// The font of a face named by its PostScript name. A face this system
+// lacks keeps the name as the font's family, drawn in the nearest family
+// there is (the next of the font's list) at its regular weight and upright,
+// so that a save names the face the file named, bold or italic only where
+// the file made them.
+QFont textrFontNamed(const QString& postScript)
+{
+    QFont font = FontFromPostScriptName(postScript);
+    QString found;
+    PostScriptName(font, found, nullptr);
+    if (postScript.isEmpty() || found == postScript || found == postScript + QStringLiteral("-Regular"))
+        return font;
+    const QString drawn = font.family();
+    font.setFamily(postScript);
+    font.setFamilies(drawn.isEmpty() ? QStringList{postScript} : QStringList{postScript, drawn});
+    font.setWeight(QFont::Normal);
+    font.setStyle(QFont::StyleNormal);
+    return font;
+}
+
 // From the frame's top to the first baseline for text in that font.
 double textrFirstLine(const QFont& font, const QPaintDevice* device, bool paragraph)
 {
@@ -116,7 +136,7 @@ PsdTextFormatResult ReadTextFormats(const ContainerNode& tree, QString& text, Te
             const QString postScript = name->StringValue(0);
             auto found = looked.find(postScript);
             if (found == looked.end())
-                found = looked.insert(postScript, FontFromPostScriptName(postScript));
+                found = looked.insert(postScript, textrFontNamed(postScript));
             fonts.push_back(found.value());
         }
     }
@@ -185,6 +205,12 @@ PsdTextFormatResult ReadTextFormats(const ContainerNode& tree, QString& text, Te
                 case 0: block.setAlignment(Qt::AlignLeft); break;
                 case 1: block.setAlignment(Qt::AlignRight); break;
                 case 2: block.setAlignment(Qt::AlignHCenter); break;
+                // Justified with the last line at the left, the right, the
+                // centre or spread: the text layer justifies every line but
+                // the last, which it sets at the left.
+                case 3:
+                case 4:
+                case 5:
                 case 6: block.setAlignment(Qt::AlignJustify); break;
                 default: break;
                 }
@@ -284,12 +310,12 @@ PsdTextFormatResult ReadTextFormats(const ContainerNode& tree, QString& text, Te
             if (const DataNode::ptr f = style->Data("Font"); textrPresent(*f) && f->Value(0).toUInt() < fonts.size())
                 fontIndex = f->Value(0).toUInt();
             QFont font = fonts[fontIndex];
-            double rawSize = 0;
+            // A run without a size of its own is drawn at the style sheet's,
+            // which its tracking (thousandths of the size) counts in too.
             double pointSize = defaultSize;
-            if (const DataNode::ptr s = style->Data("FontSize"); textrPresent(*s)) {
+            if (const DataNode::ptr s = style->Data("FontSize"); textrPresent(*s))
                 pointSize = textrPointSize(s->Value(0), k, defaultSize);
-                rawSize = pointSize / k;
-            }
+            const double rawSize = pointSize / k;
             font.setPointSizeF(pointSize);
             if (style->Data("FauxBold")->Value(0).toBool())
                 font.setWeight(QFont::Bold);

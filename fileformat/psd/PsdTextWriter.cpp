@@ -85,7 +85,8 @@ int textwJustification(const QTextBlockFormat& block)
     switch (a & 0xF) {
     case Qt::AlignRight: return 1;
     case Qt::AlignHCenter: return 2;
-    case Qt::AlignJustify: return 6;
+    // Justified with the last line at the left, as the text layer draws it.
+    case Qt::AlignJustify: return 3;
     default: return 0;
     }
 }

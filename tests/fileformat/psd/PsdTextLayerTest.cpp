@@ -620,7 +620,7 @@ TEST(PsdTextLayer, TheTypeToolTreeHoldsTheValuesOfTheLayer)
           {"TxLr/EngineData/EngineDict/Editor/Text", "Hi\r"}}},
         {"right", aligned(Qt::AlignRight), DPoint(0, 0), {{at(p, "Justification"), "1"}}},
         {"centred", aligned(Qt::AlignHCenter), DPoint(0, 0), {{at(p, "Justification"), "2"}}},
-        {"justified", aligned(Qt::AlignJustify), DPoint(0, 0), {{at(p, "Justification"), "6"}}},
+        {"justified", aligned(Qt::AlignJustify), DPoint(0, 0), {{at(p, "Justification"), "3"}}},
         {"left and bottom", aligned(Qt::AlignLeft | Qt::AlignBottom), DPoint(0, 0), {{at(p, "Justification"), "0"}}},
         {"24 px at 144 dpi", [](TextLayer::sDataHolder& d, QTextCursor& c) {
              d.SetDPI(144, 144);
@@ -879,10 +879,15 @@ TEST(PsdTextLayer, EngineDataRunsBecomeBlockAndCharacterFormats)
              EXPECT_EQ(d.toPlainText(), QStringLiteral("ab"));
              EXPECT_TRUE(fully);
          }},
-        {"justification 4 aligns nothing and is the first", QStringLiteral("abcde"),
+        {"justification 4 justifies and is the first", QStringLiteral("abcde"),
          paragraphs("6", {"/Justification 4"}) + styles("6", {""}), sans,
          [](const QTextDocument& d, const PsdTextFormatResult& r, bool) {
              EXPECT_EQ(r.firstJustification, 4);
+             EXPECT_EQ(d.begin().blockFormat().alignment(), Qt::AlignJustify);
+         }},
+        {"justification 7 aligns nothing", QStringLiteral("abcde"),
+         paragraphs("6", {"/Justification 7"}) + styles("6", {""}), sans,
+         [](const QTextDocument& d, const PsdTextFormatResult&, bool) {
              EXPECT_FALSE(d.begin().blockFormat().hasProperty(QTextFormat::BlockAlignment));
          }},
         {"indents round half away from zero", QStringLiteral("a\rb\rc"),
@@ -919,7 +924,8 @@ TEST(PsdTextLayer, EngineDataRunsBecomeBlockAndCharacterFormats)
          [](const QTextDocument& d, const PsdTextFormatResult&, bool) {
              EXPECT_DOUBLE_EQ(formatAt(d, 0).fontLetterSpacing(), 2.4);
              EXPECT_EQ(formatAt(d, 0).fontLetterSpacingType(), QFont::AbsoluteSpacing);
-             EXPECT_EQ(formatAt(d, 1).fontLetterSpacing(), 0.0);
+             // The second run is drawn at the sheet's size, 12 points.
+             EXPECT_DOUBLE_EQ(formatAt(d, 1).fontLetterSpacing(), 1.2);
          }},
         {"a font entry without a name moves the later ones down", QStringLiteral("ab"),
          one + styles("1 2", {"/Font 1", "/Font 2"}), sans,
