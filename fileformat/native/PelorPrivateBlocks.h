@@ -91,6 +91,14 @@
 // blocks as read, and what its reader made pixels of), in the layout of
 // 0x7F0001. Older readers read the layer without it.
 //
+// 0x7F0010, in text records, written only when a character of the text has
+// a letter spacing, which the text's HTML (block 7) does not hold: uint32
+// count n, then n times uint32 the position of a run's first character in
+// the document, uint32 its length in characters, uint8 the spacing's kind
+// (0 a percentage of the font's advances, 1 pixels added to each) and
+// double the spacing (a percentage from 0 to 1,000,000, pixels at most
+// 100,000 either way). Older readers draw the text unspaced.
+//
 // Earlier files gave these blocks the ids 54 (a raster layer's kept PSD fill
 // block: uint32 fill block key, uint32 name-source key, uint8 flags byte,
 // uint32 vector-mask key, then the fill block's bytes), 51 (a shapes
@@ -141,6 +149,7 @@ enum : uint32_t {
     LayerNameUnits = 0x7F000C,
     EmbossContours = 0x7F000D,
     KeptBlocksRecord = 0x7F000E,
+    TextLetterSpacing = 0x7F0010,
     // The earlier ids, read only.
     ShapesFileRecordOld = 51,
     LayerSettingsOld = 52,

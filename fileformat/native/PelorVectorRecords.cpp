@@ -13,7 +13,8 @@
 // weight, uint8 capitalization, uint8 style bits: 1 italic, 2 underline, 4
 // strike-out, 8 prefer antialias), 7 the document as HTML in a compressed
 // text record, 42 the warp (int32 bend, horizontal and vertical distortion,
-// uint8 style, uint8 vertical), written only while the warp bends.
+// uint8 style, uint8 vertical), written only while the warp bends, and
+// 0x7F0010 the letter spacing the HTML does not hold (PelorPrivateBlocks.h).
 //
 // Text on a path (0x800016; older 0x800015 and 0x800014 begin with the
 // uint32 id of the shapes layer whose path they follow and carry two
@@ -65,6 +66,8 @@
 
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -339,6 +342,114 @@ bool readShownPixels(BlockFileStruct& view, LayerReadState& state, const BlockDi
     return true;
 }
 
+// The letter spacing of a text's characters, which its HTML does not hold:
+// one entry a run of characters of one spacing (block 0x7F0010).
+constexpr double kMaxLetterSpacingPixels = 100000.0;
+constexpr double kMaxLetterSpacingPercent = 1000000.0;
+constexpr int64_t kLetterSpacingEntry = 17;
+
+struct LetterSpacingRun {
+    uint32_t position = 0;
+    uint32_t length = 0;
+    uint8_t kind = 0;
+    double spacing = 0;
+};
+
+std::vector<LetterSpacingRun> letterSpacingRuns(const QTextDocument& document)
+{
+    std::vector<LetterSpacingRun> runs;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (!fragment.isValid() || !format.hasProperty(QTextFormat::FontLetterSpacing))
+                continue;
+            const uint8_t kind = format.fontLetterSpacingType() == QFont::AbsoluteSpacing ? 1 : 0;
+            const double spacing = format.fontLetterSpacing();
+            const double limit = kind == 1 ? kMaxLetterSpacingPixels : kMaxLetterSpacingPercent;
+            if (!std::isfinite(spacing) || spacing < (kind == 1 ? -limit : 0.0) || spacing > limit)
+                continue;
+            const auto position = uint32_t(fragment.position()), length = uint32_t(fragment.length());
+            if (!runs.empty() && runs.back().position + runs.back().length == position && runs.back().kind == kind &&
+                runs.back().spacing == spacing)
+                runs.back().length += length;
+            else
+                runs.push_back({position, length, kind, spacing});
+        }
+    return runs;
+}
+
+int64_t writeLetterSpacing(PelorFileStruct& structure, const std::vector<LetterSpacingRun>& runs)
+{
+    int64_t bytes = structure.WriteU32(uint32_t(runs.size()));
+    for (const LetterSpacingRun& run : runs) {
+        bytes += structure.WriteU32(run.position);
+        bytes += structure.WriteU32(run.length);
+        bytes += structure.WriteU8(run.kind);
+        bytes += structure.WriteDouble(run.spacing);
+    }
+    return bytes;
+}
+
+// The spacing of block 0x7F0010 given to the document's characters; a block
+// of another size than its count gives, or a run past the text or of a
+// kind or spacing out of range, is a damage line and none of it is taken.
+void readLetterSpacing(BlockFileStruct& view, const BlockDirectory& directory, uint64_t contentBase,
+                       QTextDocument& document, const QString& what, QStringList& damage)
+{
+    const BlockEntry* entry = FindBlock(directory, BlockId::TextLetterSpacing);
+    if (!entry)
+        return;
+    BlockFileStruct block = OpenBlock(view, contentBase, *entry);
+    const QString kind = QStringLiteral("the letter spacing of the text");
+    if (block.Size() < 4) {
+        damage << WrongSizeLine(block, 4, true, what, kind);
+        return;
+    }
+    const uint32_t count = block.ReadU32();
+    const int64_t size = 4 + kLetterSpacingEntry * int64_t(count);
+    if (block.Size() != size) {
+        damage << WrongSizeLine(block, size, false, what, kind);
+        return;
+    }
+    // The characters of the text, the last block's separator not counted.
+    const int64_t characters = std::max(0, document.characterCount() - 1);
+    std::vector<LetterSpacingRun> runs;
+    for (uint32_t k = 0; k < count; ++k) {
+        LetterSpacingRun run;
+        run.position = block.ReadU32();
+        run.length = block.ReadU32();
+        run.kind = block.ReadU8();
+        run.spacing = block.ReadDouble();
+        const double limit = run.kind == 1 ? kMaxLetterSpacingPixels : kMaxLetterSpacingPercent;
+        const bool inRange = run.kind <= 1 && std::isfinite(run.spacing) &&
+                             run.spacing >= (run.kind == 1 ? -limit : 0.0) && run.spacing <= limit;
+        if (int64_t(run.position) + int64_t(run.length) > characters || !inRange) {
+            damage << OutOfRangeLine(block, what, kind,
+                                     QStringLiteral("run %1 of %2 the characters %3 to %4 of %5 a spacing %6 of kind "
+                                                    "%7; the text is read unspaced")
+                                         .arg(k + 1)
+                                         .arg(count)
+                                         .arg(run.position)
+                                         .arg(int64_t(run.position) + int64_t(run.length))
+                                         .arg(characters)
+                                         .arg(run.spacing)
+                                         .arg(run.kind));
+            return;
+        }
+        runs.push_back(run);
+    }
+    for (const LetterSpacingRun& run : runs) {
+        QTextCursor cursor(&document);
+        cursor.setPosition(int(run.position));
+        cursor.setPosition(int(run.position + run.length), QTextCursor::KeepAnchor);
+        QTextCharFormat spaced;
+        spaced.setFontLetterSpacingType(run.kind == 1 ? QFont::AbsoluteSpacing : QFont::PercentageSpacing);
+        spaced.setFontLetterSpacing(run.spacing);
+        cursor.mergeCharFormat(spaced);
+    }
+}
+
 } // namespace
 
 // Text layers.
@@ -365,6 +476,8 @@ void WriteTextBlocks(PelorFileStruct& structure, const PelorLayerStruct& layer, 
     const TextLayer::sDataHolder& data = *layer.textData;
     blocks.Add(BlockId::TextFont, writeFont(structure, data.document->defaultFont()));
     blocks.Add(BlockId::TextHtml, WriteCompressedText(structure, data.document->toHtml()));
+    if (const std::vector<LetterSpacingRun> runs = letterSpacingRuns(*data.document); !runs.empty())
+        blocks.Add(BlockId::TextLetterSpacing, writeLetterSpacing(structure, runs));
     if (data.warp.IsActive()) {
         int64_t bytes = structure.WriteU32(uint32_t(data.warp.bend));
         bytes += structure.WriteU32(uint32_t(data.warp.horizontalDistortion));
@@ -428,18 +541,21 @@ void ReadTextLayerRecord(BlockFileStruct& view, uint32_t recordId, LayerReadStat
         if (!html.isNull())
             document.setHtml(html);
     }
+    readLetterSpacing(view, directory, contentBase, document, LayerNamed(*text), state.context.damage);
     document.setUndoRedoEnabled(true);
-    if (const BlockEntry* entry = FindBlock(directory, BlockId::TextWarp)) {
-        BlockFileStruct block = OpenBlock(view, contentBase, *entry);
-        data.warp.bend = int32_t(block.ReadU32());
-        data.warp.horizontalDistortion = int32_t(block.ReadU32());
-        data.warp.verticalDistortion = int32_t(block.ReadU32());
-        const uint8_t style = block.ReadU8();
-        data.warp.style = style >= 1 && style <= 15 ? style : 0;
-        data.warp.orientation = block.ReadU8() != 0 ? 1 : 0;
-        if (data.warp.IsActive())
-            data.UpdateWarpBounds();
-    }
+    // The warp's 14 bytes; a block of another size is damage, and the text
+    // is read unwarped.
+    ReadFixedBlock(view, directory, contentBase, BlockId::TextWarp, BlockId::TextWarp, 14, LayerNamed(*text),
+                   QStringLiteral("the warp of the text"), state.context.damage, [&](BlockFileStruct& block) {
+                       data.warp.bend = int32_t(block.ReadU32());
+                       data.warp.horizontalDistortion = int32_t(block.ReadU32());
+                       data.warp.verticalDistortion = int32_t(block.ReadU32());
+                       const uint8_t style = block.ReadU8();
+                       data.warp.style = style >= 1 && style <= 15 ? style : 0;
+                       data.warp.orientation = block.ReadU8() != 0 ? 1 : 0;
+                       if (data.warp.IsActive())
+                           data.UpdateWarpBounds();
+                   });
     ReadCommonLayerBlocks(view, state.context, *text, directory, contentBase, recordId);
 
     data.plane = emptyLayerPlane(state.document);
