@@ -974,6 +974,175 @@ TEST(PsdTextLayer, EngineDataRunsBecomeBlockAndCharacterFormats)
     }
 }
 
+// psd-tools' reading of a saved file's one type layer: for each query, the
+// text ("text"), a font's PostScript name at a character ("font 3"), or a
+// key of the style ("style 3 Tracking") or paragraph ("paragraph 3
+// Justification") that holds at a character, the run's own value else its
+// sheet's; numbers to three decimals; one line each.
+std::string psdToolsTextValues(const QByteArray& file, const std::vector<std::string>& queries)
+{
+    QTemporaryDir dir;
+    QStringList args{writeTemp(dir, "member.psd", file)};
+    for (const std::string& q : queries)
+        args << QString::fromStdString(q);
+    QByteArray reading;
+    if (!runPsdPython(
+            QStringLiteral(
+                "from psd_tools import PSDImage\n"
+                "def v(x):\n"
+                "    x = getattr(x, 'value', x)\n"
+                "    if isinstance(x, float): return str(round(x, 3) + 0.0)\n"
+                "    if hasattr(x, 'items'): return v(x['Values'])\n"
+                "    if isinstance(x, (list, tuple)) or (hasattr(x, '__iter__') and not isinstance(x, (str, bytes))):\n"
+                "        return '[' + ' '.join(v(e) for e in x) + ']'\n"
+                "    return str(x)\n"
+                "l = [l for l in PSDImage.open(sys.argv[1]).descendants() if l.kind == 'type'][0]\n"
+                "e, r = l.engine_dict, l.resource_dict\n"
+                "def at(run, i):\n"
+                "    lengths, k = [int(n) for n in run['RunLengthArray']], 0\n"
+                "    while k + 1 < len(lengths) and i >= lengths[k]: i -= lengths[k]; k += 1\n"
+                "    return run['RunArray'][k]\n"
+                "sheet = r['StyleSheetSet'][0]['StyleSheetData']\n"
+                "psheet = r['ParagraphSheetSet'][0]['Properties']\n"
+                "for q in sys.argv[2:]:\n"
+                "    w = q.split()\n"
+                "    if w[0] == 'text': print(repr(str(v(e['Editor']['Text'])))); continue\n"
+                "    if w[0] == 'paragraph':\n"
+                "        p = at(e['ParagraphRun'], int(w[1]))['ParagraphSheet']['Properties']\n"
+                "        print(v(p[w[2]] if w[2] in p else psheet[w[2]])); continue\n"
+                "    s = at(e['StyleRun'], int(w[1]))['StyleSheet']['StyleSheetData']\n"
+                "    key = 'Font' if w[0] == 'font' else w[2]\n"
+                "    value = s[key] if key in s else sheet[key]\n"
+                "    print(str(r['FontSet'][int(value)]['Name']).strip(\"'\") if w[0] == 'font' else v(value))\n"),
+            args, &reading))
+        return "psd-tools did not read the file";
+    return reading.toStdString();
+}
+
+struct MemberCase {
+    MemberCase(const char* n, QByteArray t, QByteArray p, QByteArray s, QByteArray r, std::vector<std::string> q,
+               std::string e)
+        : name(n), text(std::move(t)), paragraphRuns(std::move(p)), styleRuns(std::move(s)), resources(std::move(r)),
+          queries(std::move(q)), expected(std::move(e))
+    {
+    }
+    const char* name;
+    // The text as engine data holds it (8-bit, or UTF-16 after FE FF).
+    QByteArray text;
+    QByteArray paragraphRuns;
+    QByteArray styleRuns;
+    QByteArray resources;
+    // psd-tools' queries and the lines expected of the saves.
+    std::vector<std::string> queries;
+    std::string expected;
+};
+
+// Every value of a text layer's runs that the layer keeps, read from a
+// type-tool block made as the editor writes them and saved again, directly
+// as PSD and through the native format as PSB: psd-tools reads the value
+// back from both saves. The font of a face this system lacks keeps its
+// name; tracking counts in the size the run is drawn at, its own or its
+// sheet's; the four justified kinds read as justified and save as the one
+// the text layer draws (the last line at the left, 3).
+TEST(PsdTextLayer, EveryKeptValueOfTheRunsComesBackThroughPsdAndNative)
+{
+    Pelor::Test::widgetApplication();
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to read the saves";
+    const QByteArray one = "/RunLengthArray [ 4 ] /RunArray [ << /ParagraphSheet << /Properties << >> >> >> ]";
+    const auto style = [](const char* data) {
+        return "/RunLengthArray [ 4 ] /RunArray [ << /StyleSheet << /StyleSheetData << /Font 0 /FontSize 20.0 " +
+               QByteArray(data) + " >> >> >> ]";
+    };
+    const auto paragraph = [](const char* data) {
+        return "/RunLengthArray [ 4 ] /RunArray [ << /ParagraphSheet << /Properties << " + QByteArray(data) +
+               " >> >> >> ]";
+    };
+    const QByteArray sans = "/FontSet [ << /Name (DejaVuSans) >> ]";
+    const QByteArray surrogates("\xFE\xFF\x00" "a" "\xD8\x3D\xDE\x00\x00" "b" "\x00\r", 12);
+    std::vector<MemberCase> cases;
+    cases.push_back(MemberCase("a face this system lacks", "abc\r", one, style(""), "/FontSet [ << /Name (NoSuchFace-Condensed) >> ]",
+         {"font 0"}, "NoSuchFace-Condensed\n"));
+    cases.push_back(MemberCase("two faces, one lacking", "abc\r", one,
+         "/RunLengthArray [ 2 2 ] /RunArray [ << /StyleSheet << /StyleSheetData << /Font 1 >> >> >> << /StyleSheet "
+         "<< /StyleSheetData << /Font 0 >> >> >> ]",
+         "/FontSet [ << /Name (DejaVuSans-Bold) >> << /Name (QqxLacking-Bold) >> ]", {"font 0", "font 3"},
+         "QqxLacking-Bold\nDejaVuSans-Bold\n"));
+    cases.push_back(MemberCase("tracking at the run's size", "abc\r", one, style("/Tracking -40"), sans, {"style 0 Tracking"}, "-40\n"));
+    cases.push_back(MemberCase("tracking at the sheet's size", "abc\r", one,
+         "/RunLengthArray [ 4 ] /RunArray [ << /StyleSheet << /StyleSheetData << /Tracking 60 >> >> >> ]",
+         sans + " /StyleSheetSet [ << /StyleSheetData << /Font 0 /FontSize 25.0 >> >> ]",
+         {"style 0 FontSize", "style 0 Tracking"}, "25.0\n60\n"));
+    cases.push_back(MemberCase("size, caps and underline", "abc\r", one, style("/FontCaps 2 /Underline true /Strikethrough true"), sans,
+         {"style 0 FontSize", "style 0 FontCaps", "style 0 Underline", "style 0 Strikethrough"},
+         "20.0\n2\nTrue\nTrue\n"));
+    cases.push_back(MemberCase("superscript", "abc\r", one, style("/FontBaseline 1"), sans, {"style 0 FontBaseline"}, "1\n"));
+    cases.push_back(MemberCase("subscript", "abc\r", one, style("/FontBaseline 2"), sans, {"style 0 FontBaseline"}, "2\n"));
+    cases.push_back(MemberCase("faux bold and italic", "abc\r", one, style("/FauxBold true /FauxItalic true"),
+         "/FontSet [ << /Name (QqxLacking-Regular) >> ]", {"font 0", "style 0 FauxBold", "style 0 FauxItalic"},
+         "QqxLacking-Regular\nTrue\nTrue\n"));
+    cases.push_back(MemberCase("fill colour", "abc\r", one, style("/FillColor << /Type 1 /Values [ 1.0 0.2 0.4 0.6 ] >>"), sans,
+         {"style 0 FillColor"}, "[1.0 0.2 0.4 0.6]\n"));
+    cases.push_back(MemberCase("fixed leading", "abc\r", one, style("/AutoLeading false /Leading 30.0"), sans,
+         {"style 0 AutoLeading", "style 0 Leading"}, "False\n30.0\n"));
+    cases.push_back(MemberCase("indents and spaces", "abc\r", paragraph("/FirstLineIndent 7.0 /StartIndent 3.0 /EndIndent 4.0 "
+                                                        "/SpaceBefore 5.0 /SpaceAfter 6.0"),
+         style(""), sans,
+         {"paragraph 0 FirstLineIndent", "paragraph 0 StartIndent", "paragraph 0 EndIndent",
+          "paragraph 0 SpaceBefore", "paragraph 0 SpaceAfter"},
+         "7.0\n3.0\n4.0\n5.0\n6.0\n"));
+    cases.push_back(MemberCase("text outside the basic plane", surrogates, paragraph(""), style(""), sans, {"text"},
+         "'a\xF0\x9F\x98\x80" "b\\r'\n"));
+    cases.push_back(MemberCase("paragraphs and style runs across them", "ab\rcd\r",
+         "/RunLengthArray [ 3 3 ] /RunArray [ << /ParagraphSheet << /Properties << /Justification 1 >> >> >> << "
+         "/ParagraphSheet << /Properties << /Justification 2 >> >> >> ]",
+         "/RunLengthArray [ 1 3 2 ] /RunArray [ << /StyleSheet << /StyleSheetData << /FontSize 10.0 >> >> >> << "
+         "/StyleSheet << /StyleSheetData << /FontSize 20.0 >> >> >> << /StyleSheet << /StyleSheetData << /FontSize "
+         "30.0 >> >> >> ]",
+         sans,
+         {"text", "paragraph 0 Justification", "paragraph 3 Justification", "style 0 FontSize", "style 1 FontSize",
+          "style 3 FontSize", "style 4 FontSize"},
+         "'ab\\rcd\\r'\n1\n2\n10.0\n20.0\n20.0\n30.0\n"));
+    // Justification: left, right, centre, and the four justified kinds.
+    const char* justified[] = {"0", "1", "2", "3", "3", "3", "3"};
+    for (int j = 0; j <= 6; ++j) {
+        static std::vector<std::string> names;
+        names.push_back("justification " + std::to_string(j));
+        cases.push_back({names.back().c_str(), "abc\r",
+                         paragraph(("/Justification " + std::to_string(j)).c_str()), style(""), sans,
+                         {"paragraph 0 Justification"}, std::string(justified[j]) + "\n"});
+    }
+    for (const MemberCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PsdLayerRecord record;
+        record.name = QStringLiteral("T");
+        record.bounds = IRect(10, 20, 60, 40);
+        record.flagWord = Layer::Visible;
+        record.textTree = engineTree("<< /EngineDict << /Editor << /Text (" + c.text + ") >> /ParagraphRun << " +
+                                     c.paragraphRuns + " >> /StyleRun << " + c.styleRuns +
+                                     " >> /Rendered << /Shapes << /Children [ << /Cookie << /Photoshop << /BoxBounds "
+                                     "[ 0.0 0.0 160.0 50.0 ] >> >> >> ] >> >> >> /ResourceDict << " +
+                                     c.resources + " >> >>");
+        DataNode::ptr transform = std::make_shared<DataNode>(QByteArray("Transform"));
+        for (const double v : {1.0, 0.0, 0.0, 1.0, 10.0, 20.0})
+            transform->AddValue(v);
+        record.textTree->AddData(transform);
+        MemoryFile memory{QByteArray()};
+        DocumentData::ptr_t document(new DocumentData());
+        document->SetChannels(0x201C);
+        document->SetColorType(-2);
+        document->SetSize(ISize(200, 80));
+        std::vector<uint32_t> active;
+        ASSERT_TRUE(memory.file->CreateTextLayer(*document, record, active, 0));
+        const auto composite = Pelor::Test::Native::patternPlane(0x201C, -2, ISize(200, 80), 3);
+        EXPECT_EQ(psdToolsTextValues(saveDocument(document, *composite, 1), c.queries), c.expected) << "PSD";
+        const DocumentData::ptr_t native = throughNative(document);
+        ASSERT_TRUE(native);
+        EXPECT_EQ(psdToolsTextValues(saveDocument(native, *composite, 2), c.queries), c.expected)
+            << "PSB through the native format";
+    }
+}
+
 // Quarter turns: the angle from the transform's first column, unit scales.
 TEST(PsdTextLayer, TransformsGiveTheAngleScalesAndShear)
 {
