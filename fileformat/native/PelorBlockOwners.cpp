@@ -121,6 +121,7 @@ const IdMeaning kMeanings[] = {
     {BlockId::EmbossContours, kWithEffects, "the emboss contours of layer records"},
     {BlockId::KeptBlocksRecord, kLayers, "the kept blocks record of layer records"},
     {BlockId::TextLetterSpacing, Text, "the letter spacing of text records"},
+    {BlockId::TextSmoothing, Text, "the smoothing of text records"},
     {BlockId::ShapesFileRecordOld, Shapes, "the earlier kept PSD record of shapes records"},
     {BlockId::LayerSettingsOld, kLayers, "the earlier settings of layer records"},
     {BlockId::StrokeSideOld, Shapes, "the earlier stroke's side of shapes records"},

@@ -99,6 +99,12 @@
 // double the spacing (a percentage from 0 to 1,000,000, pixels at most
 // 100,000 either way). Older readers draw the text unspaced.
 //
+// 0x7F0011, in text records, written only when the text's smoothing is
+// another than the smooth kind (TextLayer::sDataHolder::Smoothing, which a
+// file such as a PSD tells apart; drawn alike): uint8 1 sharp, 2 crisp, 3
+// strong, 4 the platform's grey, 5 its LCD smoothing. Older readers take
+// the text as smooth.
+//
 // Earlier files gave these blocks the ids 54 (a raster layer's kept PSD fill
 // block: uint32 fill block key, uint32 name-source key, uint8 flags byte,
 // uint32 vector-mask key, then the fill block's bytes), 51 (a shapes
@@ -150,6 +156,7 @@ enum : uint32_t {
     EmbossContours = 0x7F000D,
     KeptBlocksRecord = 0x7F000E,
     TextLetterSpacing = 0x7F0010,
+    TextSmoothing = 0x7F0011,
     // The earlier ids, read only.
     ShapesFileRecordOld = 51,
     LayerSettingsOld = 52,

@@ -14,7 +14,8 @@
 // strike-out, 8 prefer antialias), 7 the document as HTML in a compressed
 // text record, 42 the warp (int32 bend, horizontal and vertical distortion,
 // uint8 style, uint8 vertical), written only while the warp bends, and
-// 0x7F0010 the letter spacing the HTML does not hold (PelorPrivateBlocks.h).
+// 0x7F0010 the letter spacing the HTML does not hold and 0x7F0011 the kind
+// of smoothing (PelorPrivateBlocks.h).
 //
 // Text on a path (0x800016; older 0x800015 and 0x800014 begin with the
 // uint32 id of the shapes layer whose path they follow and carry two
@@ -478,6 +479,8 @@ void WriteTextBlocks(PelorFileStruct& structure, const PelorLayerStruct& layer, 
     blocks.Add(BlockId::TextHtml, WriteCompressedText(structure, data.document->toHtml()));
     if (const std::vector<LetterSpacingRun> runs = letterSpacingRuns(*data.document); !runs.empty())
         blocks.Add(BlockId::TextLetterSpacing, writeLetterSpacing(structure, runs));
+    if (data.smoothing != TextLayer::sDataHolder::Smooth)
+        blocks.Add(BlockId::TextSmoothing, structure.WriteU8(uint8_t(data.smoothing)));
     if (data.warp.IsActive()) {
         int64_t bytes = structure.WriteU32(uint32_t(data.warp.bend));
         bytes += structure.WriteU32(uint32_t(data.warp.horizontalDistortion));
@@ -542,6 +545,19 @@ void ReadTextLayerRecord(BlockFileStruct& view, uint32_t recordId, LayerReadStat
             document.setHtml(html);
     }
     readLetterSpacing(view, directory, contentBase, document, LayerNamed(*text), state.context.damage);
+    const QString smoothing = QStringLiteral("the smoothing of the text");
+    ReadFixedBlock(view, directory, contentBase, BlockId::TextSmoothing, BlockId::TextSmoothing, 1, LayerNamed(*text),
+                   smoothing, state.context.damage, [&](BlockFileStruct& block) {
+                       const uint8_t stored = block.ReadU8();
+                       if (stored >= 1 && stored <= TextLayer::sDataHolder::PlatformLcd)
+                           data.smoothing = TextLayer::sDataHolder::Smoothing(stored);
+                       else
+                           state.context.damage << OutOfRangeLine(
+                               block, LayerNamed(*text), smoothing,
+                               QStringLiteral("the kind %1, where 1 to 5 are the kinds other than smooth; the text "
+                                              "is read as smooth")
+                                   .arg(stored));
+                   });
     document.setUndoRedoEnabled(true);
     // The warp's 14 bytes; a block of another size is damage, and the text
     // is read unwarped.

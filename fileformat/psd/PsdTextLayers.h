@@ -28,6 +28,17 @@ namespace Pelor::Document::FileFormat {
 
 struct PsdLayerRecord;
 
+// The kinds of smoothing of anti-aliased text as engine data numbers them
+// ("AntiAlias": 1 crisp, 2 strong, 3 smooth, 4 sharp, 6 the platform's LCD,
+// 7 its grey; another number reads as smooth) and as the text descriptor
+// names them ("AntA": "AnCr", "AnSt", "AnSm", "antiAliasSharp",
+// "antiAliasPlatformLCD", "antiAliasPlatformGray"; false for another key,
+// "Anno" for none among them).
+int PsdTextSmoothingNumber(TextLayer::sDataHolder::Smoothing smoothing);
+TextLayer::sDataHolder::Smoothing PsdTextSmoothingOfNumber(int number);
+QByteArray PsdTextSmoothingKey(TextLayer::sDataHolder::Smoothing smoothing);
+bool PsdTextSmoothingOfKey(const QByteArray& key, TextLayer::sDataHolder::Smoothing& smoothing);
+
 // "EngineDict" and "ResourceDict" of one text layer's engine data, added to
 // `engineData`; textWidth x textHeight is the size the transform uses.
 void BuildTextEngineData(ContainerNode& engineData, const PsdTextRuns& runs, const TextLayer::sDataHolder& data,

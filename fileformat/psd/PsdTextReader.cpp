@@ -434,8 +434,16 @@ bool PsdFileStruct::CreateTextLayer(DocumentData& document, PsdLayerRecord& reco
         fully = false;
     }
     if (const DataNode::ptr aa = tree.ContainerByPath("TxLr/EngineData/EngineDict")->Data("AntiAlias");
-        textrPresent(*aa))
+        textrPresent(*aa)) {
         data.antialias = aa->Value(0).toUInt() != 0;
+        data.smoothing = PsdTextSmoothingOfNumber(aa->Value(0).toInt());
+    }
+    // The descriptor's method names the kind of smoothing too.
+    if (const DataNode::ptr method = tree.ContainerByPath("TxLr/AntA")->Data("Annt"); textrPresent(*method)) {
+        TextLayer::sDataHolder::Smoothing smoothing = data.smoothing;
+        if (PsdTextSmoothingOfKey(method->ByteArrayValue(0), smoothing))
+            data.smoothing = smoothing;
+    }
 
     DPoint frameOrigin(record.bounds.left, record.bounds.top);
     const ContainerNode::ptr frame =

@@ -201,7 +201,13 @@ void textwStyleProperties(ContainerNode& s, const QTextCharFormat& format, int f
     v.fauxItalic = f.style() != QFont::StyleNormal && (synthetic & 1) != 0;
     v.autoLeading = leading <= 0.0001;
     v.leading = leading;
-    v.tracking = v.size > 0 ? textwRound(f.letterSpacing() * 1000.0 / v.size) : 0;
+    // The spacing in pixels as the format holds it; the font's own is kept
+    // to a 64th of a pixel, a unit of tracking or more at small sizes.
+    const double spacing = format.hasProperty(QTextFormat::FontLetterSpacing) &&
+                                   format.fontLetterSpacingType() == QFont::AbsoluteSpacing
+                               ? format.fontLetterSpacing()
+                               : f.letterSpacing();
+    v.tracking = v.size > 0 ? textwRound(spacing * 1000.0 / v.size) : 0;
     const int caps = format.intProperty(QTextFormat::FontCapitalization);
     v.caps = caps == QFont::AllUppercase ? 2 : caps == QFont::SmallCaps ? 1 : 0;
     const int vertical = format.intProperty(QTextFormat::TextVerticalAlignment);
@@ -385,6 +391,61 @@ QSizeF textwUnwarpedSize(const TextLayer::sDataHolder& data)
 
 } // namespace
 
+namespace {
+
+struct TextSmoothingName {
+    TextLayer::sDataHolder::Smoothing smoothing;
+    int number;
+    const char* key;
+};
+
+constexpr TextSmoothingName kTextSmoothings[] = {
+    {TextLayer::sDataHolder::Smooth, 3, "AnSm"},
+    {TextLayer::sDataHolder::Sharp, 4, "antiAliasSharp"},
+    {TextLayer::sDataHolder::Crisp, 1, "AnCr"},
+    {TextLayer::sDataHolder::Strong, 2, "AnSt"},
+    {TextLayer::sDataHolder::PlatformGray, 7, "antiAliasPlatformGray"},
+    {TextLayer::sDataHolder::PlatformLcd, 6, "antiAliasPlatformLCD"},
+};
+
+const TextSmoothingName& textwSmoothingName(TextLayer::sDataHolder::Smoothing smoothing)
+{
+    for (const TextSmoothingName& name : kTextSmoothings)
+        if (name.smoothing == smoothing)
+            return name;
+    return kTextSmoothings[0];
+}
+
+} // namespace
+
+int PsdTextSmoothingNumber(TextLayer::sDataHolder::Smoothing smoothing)
+{
+    return textwSmoothingName(smoothing).number;
+}
+
+TextLayer::sDataHolder::Smoothing PsdTextSmoothingOfNumber(int number)
+{
+    for (const TextSmoothingName& name : kTextSmoothings)
+        if (name.number == number)
+            return name.smoothing;
+    return TextLayer::sDataHolder::Smooth;
+}
+
+QByteArray PsdTextSmoothingKey(TextLayer::sDataHolder::Smoothing smoothing)
+{
+    return QByteArray(textwSmoothingName(smoothing).key);
+}
+
+bool PsdTextSmoothingOfKey(const QByteArray& key, TextLayer::sDataHolder::Smoothing& smoothing)
+{
+    for (const TextSmoothingName& name : kTextSmoothings)
+        if (KeyEquals(key, name.key)) {
+            smoothing = name.smoothing;
+            return true;
+        }
+    return false;
+}
+
 void BuildTextEngineData(ContainerNode& engineData, const PsdTextRuns& runs, const TextLayer::sDataHolder& data,
                          double textWidth, double textHeight)
 {
@@ -402,7 +463,7 @@ void BuildTextEngineData(ContainerNode& engineData, const PsdTextRuns& runs, con
     }
 
     TextNodes engine = textwChild(engineData, "EngineDict");
-    textwAdd(*engine, "AntiAlias", data.antialias ? 3 : 0);
+    textwAdd(*engine, "AntiAlias", data.antialias ? PsdTextSmoothingNumber(data.smoothing) : 0);
     textwAdd(*engine, "UseFractionalGlyphWidths", true);
     // The format's text ends in a carriage return that the last paragraph
     // and style runs count.
@@ -538,7 +599,7 @@ void BuildTypeToolInfo(PsdLayerRecord& record, const TextLayer::sDataHolder& dat
     textwItem(*text, "TextIndex", "long", 0);
     textwEnum(*text, "textGridding", "textGridding", "None");
     textwEnum(*text, "Ornt", "Ornt", "Hrzn");
-    textwEnum(*text, "AntA", "Annt", "antiAliasSharp");
+    textwEnum(*text, "AntA", "Annt", data.antialias ? PsdTextSmoothingKey(data.smoothing) : QByteArray("Anno"));
     TextNodes engineData = ContainerNode::Create("EngineData");
     engineData->SetAttribute("Type", fourCC("tdta"));
     BuildTextEngineData(*engineData, runs, data, w, h);

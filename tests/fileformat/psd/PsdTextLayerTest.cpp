@@ -614,7 +614,7 @@ TEST(PsdTextLayer, TheTypeToolTreeHoldsTheValuesOfTheLayer)
         {"anti-aliasing off", [](TextLayer::sDataHolder& d, QTextCursor& c) {
              d.antialias = false;
              c.insertText(QStringLiteral("Hi"));
-         }, DPoint(0, 0), {{"TxLr/EngineData/EngineDict/AntiAlias", "0"}, {"TxLr/AntA/Annt", "antiAliasSharp"}}},
+         }, DPoint(0, 0), {{"TxLr/EngineData/EngineDict/AntiAlias", "0"}, {"TxLr/AntA/Annt", "Anno"}}},
         {"anti-aliasing on", plain, DPoint(0, 0),
          {{"TxLr/EngineData/EngineDict/AntiAlias", "3"}, {"TxLr/Txt ", "Hi"},
           {"TxLr/EngineData/EngineDict/Editor/Text", "Hi\r"}}},
@@ -1007,6 +1007,9 @@ std::string psdToolsTextValues(const QByteArray& file, const std::vector<std::st
                 "for q in sys.argv[2:]:\n"
                 "    w = q.split()\n"
                 "    if w[0] == 'text': print(repr(str(v(e['Editor']['Text'])))); continue\n"
+                "    if w[0] == 'smoothing':\n"
+                "        t = l.tagged_blocks.get_data(b'TySh').text_data[b'AntA']\n"
+                "        print(v(e['AntiAlias']), t.enum.decode()); continue\n"
                 "    if w[0] == 'paragraph':\n"
                 "        p = at(e['ParagraphRun'], int(w[1]))['ParagraphSheet']['Properties']\n"
                 "        print(v(p[w[2]] if w[2] in p else psheet[w[2]])); continue\n"
@@ -1021,9 +1024,9 @@ std::string psdToolsTextValues(const QByteArray& file, const std::vector<std::st
 
 struct MemberCase {
     MemberCase(const char* n, QByteArray t, QByteArray p, QByteArray s, QByteArray r, std::vector<std::string> q,
-               std::string e)
+               std::string e, QByteArray d = QByteArray())
         : name(n), text(std::move(t)), paragraphRuns(std::move(p)), styleRuns(std::move(s)), resources(std::move(r)),
-          queries(std::move(q)), expected(std::move(e))
+          queries(std::move(q)), expected(std::move(e)), engine(std::move(d))
     {
     }
     const char* name;
@@ -1035,6 +1038,8 @@ struct MemberCase {
     // psd-tools' queries and the lines expected of the saves.
     std::vector<std::string> queries;
     std::string expected;
+    // More of the engine dictionary.
+    QByteArray engine;
 };
 
 // Every value of a text layer's runs that the layer keeps, read from a
@@ -1069,6 +1074,10 @@ TEST(PsdTextLayer, EveryKeptValueOfTheRunsComesBackThroughPsdAndNative)
          "/FontSet [ << /Name (DejaVuSans-Bold) >> << /Name (QqxLacking-Bold) >> ]", {"font 0", "font 3"},
          "QqxLacking-Bold\nDejaVuSans-Bold\n"));
     cases.push_back(MemberCase("tracking at the run's size", "abc\r", one, style("/Tracking -40"), sans, {"style 0 Tracking"}, "-40\n"));
+    cases.push_back(MemberCase("tracking at a small size", "abc\r", one,
+                               "/RunLengthArray [ 4 ] /RunArray [ << /StyleSheet << /StyleSheetData << /FontSize 7.0 "
+                               "/Tracking 15 >> >> >> ]",
+                               sans, {"style 0 Tracking"}, "15\n"));
     cases.push_back(MemberCase("tracking at the sheet's size", "abc\r", one,
          "/RunLengthArray [ 4 ] /RunArray [ << /StyleSheet << /StyleSheetData << /Tracking 60 >> >> >> ]",
          sans + " /StyleSheetSet [ << /StyleSheetData << /Font 0 /FontSize 25.0 >> >> ]",
@@ -1112,13 +1121,23 @@ TEST(PsdTextLayer, EveryKeptValueOfTheRunsComesBackThroughPsdAndNative)
                          paragraph(("/Justification " + std::to_string(j)).c_str()), style(""), sans,
                          {"paragraph 0 Justification"}, std::string(justified[j]) + "\n"});
     }
+    // Anti-aliasing: off, and every kind of smoothing by its number.
+    const char* smoothings[] = {"0 Anno", "1 AnCr", "2 AnSt", "3 AnSm", "4 antiAliasSharp", "3 AnSm",
+                                "6 antiAliasPlatformLCD", "7 antiAliasPlatformGray"};
+    for (int a = 0; a <= 7; ++a) {
+        static std::vector<std::string> names;
+        names.push_back("anti-aliasing " + std::to_string(a));
+        cases.push_back(MemberCase(names.back().c_str(), "abc\r", one, style(""), sans, {"smoothing"},
+                                   std::string(smoothings[a]) + "\n", "/AntiAlias " + QByteArray::number(a)));
+    }
     for (const MemberCase& c : cases) {
         SCOPED_TRACE(c.name);
         PsdLayerRecord record;
         record.name = QStringLiteral("T");
         record.bounds = IRect(10, 20, 60, 40);
         record.flagWord = Layer::Visible;
-        record.textTree = engineTree("<< /EngineDict << /Editor << /Text (" + c.text + ") >> /ParagraphRun << " +
+        record.textTree = engineTree("<< /EngineDict << " + c.engine + " /Editor << /Text (" + c.text +
+                                     ") >> /ParagraphRun << " +
                                      c.paragraphRuns + " >> /StyleRun << " + c.styleRuns +
                                      " >> /Rendered << /Shapes << /Children [ << /Cookie << /Photoshop << /BoxBounds "
                                      "[ 0.0 0.0 160.0 50.0 ] >> >> >> ] >> >> >> /ResourceDict << " +
