@@ -13,7 +13,8 @@
 // weight, uint8 capitalization, uint8 style bits: 1 italic, 2 underline, 4
 // strike-out, 8 prefer antialias), 7 the document as HTML in a compressed
 // text record, 42 the warp (int32 bend, horizontal and vertical distortion,
-// uint8 style, uint8 vertical), written only while the warp bends, and
+// uint8 style, uint8 vertical), written only where the warp is not the
+// default one (no style, bend 50, no distortions), and
 // 0x7F0010 the letter spacing the HTML does not hold and 0x7F0011 the kind
 // of smoothing (PelorPrivateBlocks.h).
 //
@@ -481,7 +482,7 @@ void WriteTextBlocks(PelorFileStruct& structure, const PelorLayerStruct& layer, 
         blocks.Add(BlockId::TextLetterSpacing, writeLetterSpacing(structure, runs));
     if (data.smoothing != TextLayer::sDataHolder::Smooth)
         blocks.Add(BlockId::TextSmoothing, structure.WriteU8(uint8_t(data.smoothing)));
-    if (data.warp.IsActive()) {
+    if (data.warp != sTextWarp()) {
         int64_t bytes = structure.WriteU32(uint32_t(data.warp.bend));
         bytes += structure.WriteU32(uint32_t(data.warp.horizontalDistortion));
         bytes += structure.WriteU32(uint32_t(data.warp.verticalDistortion));

@@ -527,15 +527,15 @@ bool PsdFileStruct::CreateTextLayer(DocumentData& document, PsdLayerRecord& reco
     if (const ContainerNode::ptr warp = tree.Container("warp"); textrPresent(*warp)) {
         const int style = PsdWarpStyleFromKey(warp->Container("warpStyle")->Data("warpStyle")->ByteArrayValue(0));
         data.warp.style = style;
-        if (style != 0) {
-            const auto percent = [&](const char* key, int32_t& target) {
-                if (const DataNode::ptr v = warp->Data(key); textrPresent(*v))
-                    target = int32_t(textrRoundHalfAway(textrNumber(v->Value(0), 100.0)));
-            };
-            percent("warpValue", data.warp.bend);
-            percent("warpPerspective", data.warp.horizontalDistortion);
-            percent("warpPerspectiveOther", data.warp.verticalDistortion);
-        }
+        // The three values are kept whatever the style, as a save writes
+        // them (a warp of none keeps its bend of 0, not the default 50).
+        const auto percent = [&](const char* key, int32_t& target) {
+            if (const DataNode::ptr v = warp->Data(key); textrPresent(*v))
+                target = int32_t(textrRoundHalfAway(textrNumber(v->Value(0), 100.0)));
+        };
+        percent("warpValue", data.warp.bend);
+        percent("warpPerspective", data.warp.horizontalDistortion);
+        percent("warpPerspectiveOther", data.warp.verticalDistortion);
         data.warp.orientation =
             KeyEquals(warp->Container("warpRotate")->Data("Ornt")->ByteArrayValue(0), "Vrtc") ? 1 : 0;
     }

@@ -829,7 +829,10 @@ TEST(NativeLayerRecords, AStrokeWidthWithAFractionKeepsIt)
     }
 }
 
-TEST(NativeLayerRecords, AWarpIsStoredOnlyWhileItBends)
+// A warp is stored unless it is the default one (no style, bend 50, no
+// distortions), so that a style without bend or distortion, or a bend of no
+// style, comes back as set.
+TEST(NativeLayerRecords, AWarpIsStoredUnlessItIsTheDefault)
 {
     app();
     Layer::ptr_t layer = textLayer();
@@ -841,7 +844,14 @@ TEST(NativeLayerRecords, AWarpIsStoredOnlyWhileItBends)
     warp.bend = 0;
     warp.horizontalDistortion = 0;
     r = recordOf(*structOf(layer));
-    EXPECT_FALSE(r.has(42)) << "style 3 without bend or distortion";
+    EXPECT_EQ(r.sub(42).toHex(), Bytes().i32(0).i32(0).i32(0).u8(3).u8(0).data.toHex())
+        << "style 3 without bend or distortion";
+    warp.style = 0;
+    r = recordOf(*structOf(layer));
+    EXPECT_EQ(r.sub(42).toHex(), Bytes().i32(0).i32(0).i32(0).u8(0).u8(0).data.toHex()) << "a bend of 0, no style";
+    warp = sTextWarp();
+    r = recordOf(*structOf(layer));
+    EXPECT_FALSE(r.has(42)) << "the default warp";
 }
 
 TEST(NativeLayerRecords, SmartObjectHeaderAndFilterBlocks)

@@ -1007,6 +1007,11 @@ std::string psdToolsTextValues(const QByteArray& file, const std::vector<std::st
                 "for q in sys.argv[2:]:\n"
                 "    w = q.split()\n"
                 "    if w[0] == 'text': print(repr(str(v(e['Editor']['Text'])))); continue\n"
+                "    if w[0] == 'transform': print(' '.join(v(t) for t in l.transform[:4])); continue\n"
+                "    if w[0] == 'warp':\n"
+                "        t = l.tagged_blocks.get_data(b'TySh').warp\n"
+                "        print(t[b'warpStyle'].enum.decode(), v(t[b'warpValue']), v(t[b'warpPerspective']),\n"
+                "              v(t[b'warpPerspectiveOther']), t[b'warpRotate'].enum.decode()); continue\n"
                 "    if w[0] == 'smoothing':\n"
                 "        t = l.tagged_blocks.get_data(b'TySh').text_data[b'AntA']\n"
                 "        print(v(e['AntiAlias']), t.enum.decode()); continue\n"
@@ -1024,9 +1029,9 @@ std::string psdToolsTextValues(const QByteArray& file, const std::vector<std::st
 
 struct MemberCase {
     MemberCase(const char* n, QByteArray t, QByteArray p, QByteArray s, QByteArray r, std::vector<std::string> q,
-               std::string e, QByteArray d = QByteArray())
+               std::string e, QByteArray d = QByteArray(), std::function<void(ContainerNode&)> m = {})
         : name(n), text(std::move(t)), paragraphRuns(std::move(p)), styleRuns(std::move(s)), resources(std::move(r)),
-          queries(std::move(q)), expected(std::move(e)), engine(std::move(d))
+          queries(std::move(q)), expected(std::move(e)), engine(std::move(d)), more(std::move(m))
     {
     }
     const char* name;
@@ -1038,9 +1043,36 @@ struct MemberCase {
     // psd-tools' queries and the lines expected of the saves.
     std::vector<std::string> queries;
     std::string expected;
-    // More of the engine dictionary.
+    // More of the engine dictionary, and of the type-tool tree.
     QByteArray engine;
+    std::function<void(ContainerNode&)> more;
 };
+
+// The type-tool tree's transform replaced.
+void setTextTransform(ContainerNode& tree, const std::vector<double>& t)
+{
+    DataNode::ptr transform = std::make_shared<DataNode>(QByteArray("Transform"));
+    for (const double v : t)
+        transform->AddValue(v);
+    tree.AddData(transform);
+}
+
+// A warp descriptor in the type-tool tree.
+void setTextWarp(ContainerNode& tree, const char* style, double bend, double horizontal, double vertical,
+                 const char* rotate)
+{
+    ContainerNode::ptr warp = ContainerNode::Create("warp");
+    warp->AddData(DataNode::Create("warpValue", bend));
+    warp->AddData(DataNode::Create("warpPerspective", horizontal));
+    warp->AddData(DataNode::Create("warpPerspectiveOther", vertical));
+    ContainerNode::ptr named = ContainerNode::Create("warpStyle");
+    named->AddData(DataNode::Create("warpStyle", QByteArray(style)));
+    warp->AddContainer(named);
+    ContainerNode::ptr turned = ContainerNode::Create("warpRotate");
+    turned->AddData(DataNode::Create("Ornt", QByteArray(rotate)));
+    warp->AddContainer(turned);
+    tree.AddContainer(warp);
+}
 
 // Every value of a text layer's runs that the layer keeps, read from a
 // type-tool block made as the editor writes them and saved again, directly
@@ -1130,6 +1162,33 @@ TEST(PsdTextLayer, EveryKeptValueOfTheRunsComesBackThroughPsdAndNative)
         cases.push_back(MemberCase(names.back().c_str(), "abc\r", one, style(""), sans, {"smoothing"},
                                    std::string(smoothings[a]) + "\n", "/AntiAlias " + QByteArray::number(a)));
     }
+    // Transforms: turned and scaled, sheared.
+    cases.push_back(MemberCase("turned by 30 degrees and scaled", "abc\r", one, style(""), sans, {"transform"},
+                               "1.299 0.75 -0.5 0.866\n", QByteArray(), [](ContainerNode& tree) {
+                                   setTextTransform(tree, {1.5 * std::sqrt(0.75), 0.75, -0.5, std::sqrt(0.75), 10, 20});
+                               }));
+    cases.push_back(MemberCase("sheared", "abc\r", one, style(""), sans, {"transform"}, "1.0 0.0 0.5 1.0\n",
+                               QByteArray(),
+                               [](ContainerNode& tree) { setTextTransform(tree, {1, 0, 0.5, 1, 10, 20}); }));
+    // Every warp style with its bend and distortions, vertical for the odd
+    // ones; none, and a style without bend or distortion, keep theirs too.
+    const char* warps[] = {"warpNone",       "warpArc",        "warpArcLower", "warpArcUpper", "warpArch",
+                           "warpBulge",      "warpShellLower", "warpShellUpper", "warpFlag",   "warpWave",
+                           "warpFish",       "warpRise",       "warpFisheye",  "warpInflate",  "warpSqueeze",
+                           "warpTwist"};
+    for (int w = 0; w <= 16; ++w) {
+        static std::vector<std::string> names;
+        const char* key = w == 16 ? "warpArcUpper" : warps[w];
+        const double bend = w == 0 ? 0 : w == 16 ? 0 : 30, horizontal = w == 16 ? 0 : -20, vertical = w == 16 ? 0 : 10;
+        const char* rotate = w % 2 ? "Vrtc" : "Hrzn";
+        names.push_back(std::string(key) + (w == 16 ? " without bend" : ""));
+        char expected[96];
+        std::snprintf(expected, sizeof expected, "%s %.1f %.1f %.1f %s\n", key, bend, horizontal, vertical, rotate);
+        cases.push_back(MemberCase(names.back().c_str(), "abc\r", one, style(""), sans, {"warp"}, expected,
+                                   QByteArray(), [=](ContainerNode& tree) {
+                                       setTextWarp(tree, key, bend, horizontal, vertical, rotate);
+                                   }));
+    }
     for (const MemberCase& c : cases) {
         SCOPED_TRACE(c.name);
         PsdLayerRecord record;
@@ -1146,6 +1205,8 @@ TEST(PsdTextLayer, EveryKeptValueOfTheRunsComesBackThroughPsdAndNative)
         for (const double v : {1.0, 0.0, 0.0, 1.0, 10.0, 20.0})
             transform->AddValue(v);
         record.textTree->AddData(transform);
+        if (c.more)
+            c.more(*record.textTree);
         MemoryFile memory{QByteArray()};
         DocumentData::ptr_t document(new DocumentData());
         document->SetChannels(0x201C);
