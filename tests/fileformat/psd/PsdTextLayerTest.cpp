@@ -376,6 +376,16 @@ struct HandTextCase {
     QString plain;
 };
 
+// The visible record "T" at (10, 20) that the hand-made trees are read into.
+PsdLayerRecord handRecord()
+{
+    PsdLayerRecord record;
+    record.name = QStringLiteral("T");
+    record.bounds = IRect(10, 20, 60, 40);
+    record.flagWord = Layer::Visible;
+    return record;
+}
+
 QByteArray handEngineData(const HandTextCase& c)
 {
     QByteArray e("<< /EngineDict << /Editor << /Text (");
@@ -513,10 +523,7 @@ TEST(PsdTextLayer, DamagedOrUnsupportedTypeToolTreesGiveHiddenLayersOrNone)
     };
     for (const HandTextCase& c : cases) {
         SCOPED_TRACE(c.name);
-        PsdLayerRecord record;
-        record.name = QStringLiteral("T");
-        record.bounds = IRect(10, 20, 60, 40);
-        record.flagWord = Layer::Visible;
+        PsdLayerRecord record = handRecord();
         DataNode::ptr transform = std::make_shared<DataNode>(QByteArray("Transform"));
         for (const double v : c.transform)
             transform->AddValue(v);
@@ -1191,10 +1198,7 @@ TEST(PsdTextLayer, EveryKeptValueOfTheRunsComesBackThroughPsdAndNative)
     }
     for (const MemberCase& c : cases) {
         SCOPED_TRACE(c.name);
-        PsdLayerRecord record;
-        record.name = QStringLiteral("T");
-        record.bounds = IRect(10, 20, 60, 40);
-        record.flagWord = Layer::Visible;
+        PsdLayerRecord record = handRecord();
         record.textTree = engineTree("<< /EngineDict << " + c.engine + " /Editor << /Text (" + c.text +
                                      ") >> /ParagraphRun << " +
                                      c.paragraphRuns + " >> /StyleRun << " + c.styleRuns +
