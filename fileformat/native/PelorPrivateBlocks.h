@@ -92,12 +92,14 @@
 // 0x7F0001. Older readers read the layer without it.
 //
 // 0x7F0010, in text records, written only when a character of the text has
-// a letter spacing, which the text's HTML (block 7) does not hold: uint32
-// count n, then n times uint32 the position of a run's first character in
-// the document, uint32 its length in characters, uint8 the spacing's kind
-// (0 a percentage of the font's advances, 1 pixels added to each) and
-// double the spacing (a percentage from 0 to 1,000,000, pixels at most
-// 100,000 either way). Older readers draw the text unspaced.
+// a letter spacing or its font's kerning set, which the text's HTML (block
+// 7) does not hold: uint32 count n, then n times uint32 the position of a
+// run's first character in the document, uint32 its length in characters,
+// uint8 what the run holds (0 a letter spacing as a percentage of the
+// font's advances, 1 a letter spacing in pixels added to each, 2 the font's
+// kerning) and double its value (a percentage from 0 to 1,000,000, pixels
+// at most 100,000 either way, 0 kerning off or 1 on). Older readers draw
+// the text unspaced with the font's kerning.
 //
 // 0x7F0011, in text records, written only when the text's smoothing is
 // another than the smooth kind (TextLayer::sDataHolder::Smoothing, which a
@@ -155,7 +157,7 @@ enum : uint32_t {
     LayerNameUnits = 0x7F000C,
     EmbossContours = 0x7F000D,
     KeptBlocksRecord = 0x7F000E,
-    TextLetterSpacing = 0x7F0010,
+    TextCharacterRuns = 0x7F0010,
     TextSmoothing = 0x7F0011,
     // The earlier ids, read only.
     ShapesFileRecordOld = 51,

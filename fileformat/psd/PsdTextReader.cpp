@@ -149,7 +149,7 @@ PsdTextFormatResult ReadTextFormats(const ContainerNode& tree, QString& text, Te
     // The default style.
     size_t defaultFont = 0;
     double defaultSize = 12.0;
-    bool defaultUnderline = false, defaultStrike = false;
+    bool defaultUnderline = false, defaultStrike = false, defaultKerning = true;
     int defaultCaps = QFont::MixedCase;
     int defaultVertical = QTextCharFormat::AlignNormal;
     QBrush defaultBrush(QColor(0, 0, 0, 255));
@@ -161,6 +161,8 @@ PsdTextFormatResult ReadTextFormats(const ContainerNode& tree, QString& text, Te
             defaultSize = textrPointSize(s->Value(0), k, 12.0);
         defaultUnderline = sheet->Data("Underline")->Value(0).toBool();
         defaultStrike = sheet->Data("Strikethrough")->Value(0).toBool();
+        if (const DataNode::ptr k = sheet->Data("AutoKerning"); textrPresent(*k))
+            defaultKerning = k->Value(0).toBool();
         if (sheet->Data("FontCaps")->Value(0).toUInt() == 2)
             defaultCaps = QFont::AllUppercase;
         const int baseline = sheet->Data("FontBaseline")->Value(0).toInt();
@@ -327,6 +329,10 @@ PsdTextFormatResult ReadTextFormats(const ContainerNode& tree, QString& text, Te
             const bool underline = style->Data("Underline")->Value(0).toBool() || defaultUnderline;
             format.setUnderlineStyle(underline ? QTextCharFormat::SingleUnderline : QTextCharFormat::NoUnderline);
             format.setFontStrikeOut(style->Data("Strikethrough")->Value(0).toBool() || defaultStrike);
+            // The font's own kerning, off where the run (or its sheet) says.
+            if (const DataNode::ptr k = style->Data("AutoKerning"); textrPresent(*k) ? !k->Value(0).toBool()
+                                                                                    : !defaultKerning)
+                format.setFontKerning(false);
             const DataNode::ptr caps = style->Data("FontCaps");
             const int capsValue = textrPresent(*caps) ? caps->Value(0).toInt() : -1;
             format.setFontCapitalization(capsValue == 1   ? QFont::MixedCase

@@ -150,6 +150,7 @@ struct TextwStyleValues {
     int baseline = 0;
     bool underline = false;
     bool strikethrough = false;
+    bool kerning = true;
     int baselineDirection = 1;
     // Alpha, red, green, blue.
     double fill[4] = {1, 0, 0, 0};
@@ -167,7 +168,7 @@ void textwStyle(ContainerNode& s, const TextwStyleValues& v)
     textwAdd(s, "HorizontalScale", 1.0);
     textwAdd(s, "VerticalScale", 1.0);
     textwAdd(s, "Tracking", v.tracking);
-    textwAdd(s, "AutoKerning", true);
+    textwAdd(s, "AutoKerning", v.kerning);
     textwAdd(s, "Kerning", 0);
     textwAdd(s, "BaselineShift", 0.0);
     textwAdd(s, "FontCaps", v.caps);
@@ -214,6 +215,7 @@ void textwStyleProperties(ContainerNode& s, const QTextCharFormat& format, int f
     v.baseline = vertical == QTextCharFormat::AlignSuperScript ? 1 : vertical == QTextCharFormat::AlignSubScript ? 2 : 0;
     v.underline = f.underline();
     v.strikethrough = f.strikeOut();
+    v.kerning = f.kerning();
     if (format.hasProperty(QTextFormat::ForegroundBrush)) {
         const QColor c = format.foreground().color();
         v.fill[0] = c.alphaF();

@@ -844,7 +844,9 @@ TEST(NativeLayerRecords, ATextsLetterSpacingAndSmoothingComeBackOrAreToldDamaged
     QTextCharFormat spaced;
     spaced.setFontLetterSpacingType(QFont::AbsoluteSpacing);
     spaced.setFontLetterSpacing(1.5);
-    cursor.insertText(QStringLiteral("ab"));
+    QTextCharFormat unkerned;
+    unkerned.setFontKerning(false);
+    cursor.insertText(QStringLiteral("ab"), unkerned);
     cursor.insertText(QStringLiteral("cdef"), spaced);
     data->smoothing = TextLayer::sDataHolder::Crisp;
     text->SetData(data);
@@ -867,23 +869,27 @@ TEST(NativeLayerRecords, ATextsLetterSpacingAndSmoothingComeBackOrAreToldDamaged
         const char* words;
         double spacing;
         int smoothing;
+        // The start's kerning switched off comes back.
+        bool kerningOff;
     } cases[] = {
-        {"intact", {}, nullptr, 1.5, TextLayer::sDataHolder::Crisp},
-        {"the spacing as written", block(kSpacing, run), nullptr, 1.5, TextLayer::sDataHolder::Crisp},
+        {"intact", {}, nullptr, 1.5, TextLayer::sDataHolder::Crisp, true},
+        {"the spacing as written", block(kSpacing, run), nullptr, 1.5, TextLayer::sDataHolder::Crisp, false},
         {"a run short of its bytes", block(kSpacing, run.left(20)), "holds 20 bytes, where its layout has 21", 0,
-         TextLayer::sDataHolder::Crisp},
-        {"a block without its count", block(kSpacing, QByteArray(3, '\0')), "the letter spacing of the text", 0,
-         TextLayer::sDataHolder::Crisp},
+         TextLayer::sDataHolder::Crisp, false},
+        {"a block without its count", block(kSpacing, QByteArray(3, '\0')), "the letter spacing and kerning of the text", 0,
+         TextLayer::sDataHolder::Crisp, false},
         {"a run past the text", block(kSpacing, Bytes().u32(1).u32(2).u32(5).u8(1).f64(1.5).data),
-         "the characters 2 to 7 of 6", 0, TextLayer::sDataHolder::Crisp},
-        {"a kind of spacing of no meaning", block(kSpacing, Bytes().u32(1).u32(2).u32(4).u8(2).f64(1.5).data),
-         "of kind 2; the text is read unspaced", 0, TextLayer::sDataHolder::Crisp},
+         "the characters 2 to 7 of 6", 0, TextLayer::sDataHolder::Crisp, false},
+        {"a kind of run of no meaning", block(kSpacing, Bytes().u32(1).u32(2).u32(4).u8(3).f64(1.5).data),
+         "of kind 3; the text is read unspaced", 0, TextLayer::sDataHolder::Crisp, false},
+        {"a kerning neither off nor on", block(kSpacing, Bytes().u32(1).u32(2).u32(4).u8(2).f64(0.5).data),
+         "the value 0.5 of kind 2", 0, TextLayer::sDataHolder::Crisp, false},
         {"a spacing not a number", block(kSpacing, Bytes().u32(1).u32(2).u32(4).u8(1).f64(std::nan("")).data),
-         "the text is read unspaced", 0, TextLayer::sDataHolder::Crisp},
+         "the text is read unspaced", 0, TextLayer::sDataHolder::Crisp, false},
         {"a kind of smoothing of no meaning", block(kSmoothing, Bytes().u8(9).data),
-         "the kind 9, where 1 to 5 are the kinds other than smooth", 1.5, TextLayer::sDataHolder::Smooth},
+         "the kind 9, where 1 to 5 are the kinds other than smooth", 1.5, TextLayer::sDataHolder::Smooth, true},
         {"a smoothing of two bytes", block(kSmoothing, Bytes().u8(1).u8(0).data), "the smoothing of the text", 1.5,
-         TextLayer::sDataHolder::Smooth},
+         TextLayer::sDataHolder::Smooth, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -906,6 +912,9 @@ TEST(NativeLayerRecords, ATextsLetterSpacingAndSmoothingComeBackOrAreToldDamaged
         QTextCursor first(back.Data()->document);
         first.setPosition(1);
         EXPECT_FALSE(first.charFormat().hasProperty(QTextFormat::FontLetterSpacing)) << "the unspaced start";
+        // The start's kerning, off, comes back with the block as written.
+        EXPECT_EQ(first.charFormat().hasProperty(QTextFormat::FontKerning), c.kerningOff);
+        EXPECT_FALSE(first.charFormat().fontKerning());
         QTextCursor later(back.Data()->document);
         later.setPosition(4);
         EXPECT_EQ(later.charFormat().fontLetterSpacing(), c.spacing);

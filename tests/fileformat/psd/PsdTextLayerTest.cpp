@@ -1124,6 +1124,8 @@ TEST(PsdTextLayer, EveryKeptValueOfTheRunsComesBackThroughPsdAndNative)
     cases.push_back(MemberCase("size, caps and underline", "abc\r", one, style("/FontCaps 2 /Underline true /Strikethrough true"), sans,
          {"style 0 FontSize", "style 0 FontCaps", "style 0 Underline", "style 0 Strikethrough"},
          "20.0\n2\nTrue\nTrue\n"));
+    cases.push_back(MemberCase("kerning off", "abc\r", one, style("/AutoKerning false"), sans,
+                               {"style 0 AutoKerning"}, "False\n"));
     cases.push_back(MemberCase("superscript", "abc\r", one, style("/FontBaseline 1"), sans, {"style 0 FontBaseline"}, "1\n"));
     cases.push_back(MemberCase("subscript", "abc\r", one, style("/FontBaseline 2"), sans, {"style 0 FontBaseline"}, "2\n"));
     cases.push_back(MemberCase("faux bold and italic", "abc\r", one, style("/FauxBold true /FauxItalic true"),
