@@ -49,6 +49,11 @@ void BuildTextEngineData(ContainerNode& engineData, const PsdTextRuns& runs, con
 // the layer's position.
 void BuildTypeToolInfo(PsdLayerRecord& record, const TextLayer::sDataHolder& data);
 
+// How far the layout moves the first line of the document from the top of
+// its block (a fixed line height sets the baseline at four fifths of it);
+// 0 for an empty document. The document is laid out.
+double PsdFirstLineShift(const QTextDocument& document);
+
 struct PsdTextFormatResult {
     // "Justification" of paragraph run 0.
     int firstJustification = 0;

@@ -408,6 +408,11 @@ PsdTextFormatResult ReadTextFormats(const ContainerNode& tree, QString& text, Te
     } else {
         result.firstLineOffset = textrFirstLine(data.document->defaultFont(), &data.paintDevice, paragraph);
     }
+    // A fixed line height moves point text's first line within its line
+    // (the layout puts the baseline at four fifths of the height): the
+    // first baseline lies that much lower.
+    if (!paragraph)
+        result.firstLineOffset = std::max(0.0, result.firstLineOffset + PsdFirstLineShift(*data.document));
     return result;
 }
 

@@ -420,6 +420,17 @@ const TextSmoothingName& textwSmoothingName(TextLayer::sDataHolder::Smoothing sm
 
 } // namespace
 
+double PsdFirstLineShift(const QTextDocument& document)
+{
+    document.size();
+    const QTextBlock first = document.begin();
+    const QTextLayout* layout = first.isValid() ? first.layout() : nullptr;
+    if (!layout || layout->lineCount() < 1)
+        return 0;
+    const double shift = layout->lineAt(0).y();
+    return std::isfinite(shift) ? shift : 0;
+}
+
 int PsdTextSmoothingNumber(TextLayer::sDataHolder::Smoothing smoothing)
 {
     return textwSmoothingName(smoothing).number;
@@ -542,7 +553,7 @@ void BuildTypeToolInfo(PsdLayerRecord& record, const TextLayer::sDataHolder& dat
         const QTextBlock first = data.document->begin();
         if (const QTextLayout* layout = first.layout(); layout && layout->lineCount() > 0) {
             const QTextLine line = layout->lineAt(0);
-            b = line.ascent() + line.leading();
+            b = line.ascent() + line.leading() + PsdFirstLineShift(*data.document);
         }
     } else {
         const QFont font = runs.styleFormats.empty() ? data.document->defaultFont() : runs.styleFormats[0].font();

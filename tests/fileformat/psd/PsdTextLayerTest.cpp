@@ -22,6 +22,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <cmath>
 
@@ -1226,6 +1227,43 @@ TEST(PsdTextLayer, EveryKeptValueOfTheRunsComesBackThroughPsdAndNative)
         ASSERT_TRUE(native);
         EXPECT_EQ(psdToolsTextValues(saveDocument(native, *composite, 2), c.queries), c.expected)
             << "PSB through the native format";
+    }
+}
+
+// Point text stands with its first baseline on the transform's origin, as
+// the editor sets it, whatever its leading: a fixed line height moves the
+// first line down within its line (the layout sets the baseline at four
+// fifths of it), which the frame's place allows for.
+TEST(PsdTextLayer, PointTextsFirstBaselineLiesOnTheTransformsOrigin)
+{
+    Pelor::Test::widgetApplication();
+    for (const char* leading : {"", "/AutoLeading false /Leading 30.0", "/AutoLeading false /Leading 200.0"}) {
+        SCOPED_TRACE(leading);
+        const QByteArray engine = "<< /EngineDict << /Editor << /Text (ab\rcd\r) >> " +
+                                  paragraphs("3 3", {"", ""}) +
+                                  styles("6", {(QByteArray("/FontSize 60.0 ") + leading).constData()}) +
+                                  " /Rendered << /Shapes << /Children [ << /Cookie << /Photoshop << /PointBase [ 0.0 "
+                                  "0.0 ] >> >> >> ] >> >> >> /ResourceDict << /FontSet [ << /Name (DejaVuSans) >> ] >> "
+                                  ">>";
+        PsdLayerRecord record = handRecord();
+        record.textTree = engineTree(engine);
+        DataNode::ptr transform = std::make_shared<DataNode>(QByteArray("Transform"));
+        for (const double v : {1.0, 0.0, 0.0, 1.0, 40.0, 300.0})
+            transform->AddValue(v);
+        record.textTree->AddData(transform);
+        MemoryFile memory{QByteArray()};
+        DocumentData document;
+        document.SetChannels(0x201C);
+        document.SetSize(ISize(400, 600));
+        std::vector<uint32_t> active;
+        ASSERT_TRUE(memory.file->CreateTextLayer(document, record, active, 0));
+        const auto& text = static_cast<const TextLayer&>(*document.Root()->Children()[0]);
+        const QTextDocument& laid = *text.Data()->document;
+        laid.size();
+        const QTextLayout* layout = laid.begin().layout();
+        ASSERT_TRUE(layout && layout->lineCount() > 0);
+        const QTextLine line = layout->lineAt(0);
+        EXPECT_NEAR(text.Data()->origin.y + layout->position().y() + line.y() + line.ascent(), 300.0, 1.0);
     }
 }
 
