@@ -100,7 +100,8 @@ TextLayer::sDataHolder::sDataHolder() : paintDevice(1, 1, QImage::Format_Mono), 
 }
 
 TextLayer::sDataHolder::sDataHolder(const sDataHolder& other)
-    : RefCounted(other), Tagged(other), flag(other.flag), antialias(other.antialias), frameWidth(other.frameWidth),
+    : RefCounted(other), Tagged(other), flag(other.flag), antialias(other.antialias), smoothing(other.smoothing),
+      frameWidth(other.frameWidth),
       frameHeight(other.frameHeight), dpiX(other.dpiX), dpiY(other.dpiY), paintDevice(other.paintDevice.copy()),
       document(other.document->clone()), params(other.params), origin(other.origin), warp(other.warp),
       warpOutline(other.warpOutline), warpBounds(other.warpBounds), plane(other.plane)

@@ -52,8 +52,14 @@ public:
         sDataHolder& operator=(const sDataHolder&) = delete;
         ~sDataHolder() override;
 
+        // How anti-aliased text is smoothed where a file tells the kinds
+        // apart (drawn alike here): smooth, sharp, crisp, strong, and the
+        // platform's grey and LCD smoothing.
+        enum Smoothing : uint8_t { Smooth = 0, Sharp, Crisp, Strong, PlatformGray, PlatformLcd };
+
         bool flag = true;
         bool antialias = true;
+        Smoothing smoothing = Smooth;
         double frameWidth = 0;
         double frameHeight = 0;
         double dpiX = kDefaultDpi;

@@ -120,6 +120,8 @@ const IdMeaning kMeanings[] = {
     {BlockId::LayerNameUnits, kLayers, "the name with its NUL characters of layer records"},
     {BlockId::EmbossContours, kWithEffects, "the emboss contours of layer records"},
     {BlockId::KeptBlocksRecord, kLayers, "the kept blocks record of layer records"},
+    {BlockId::TextCharacterRuns, Text, "the letter spacing and kerning of text records"},
+    {BlockId::TextSmoothing, Text, "the smoothing of text records"},
     {BlockId::ShapesFileRecordOld, Shapes, "the earlier kept PSD record of shapes records"},
     {BlockId::LayerSettingsOld, kLayers, "the earlier settings of layer records"},
     {BlockId::StrokeSideOld, Shapes, "the earlier stroke's side of shapes records"},

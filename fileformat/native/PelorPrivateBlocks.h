@@ -91,6 +91,22 @@
 // blocks as read, and what its reader made pixels of), in the layout of
 // 0x7F0001. Older readers read the layer without it.
 //
+// 0x7F0010, in text records, written only when a character of the text has
+// a letter spacing or its font's kerning set, which the text's HTML (block
+// 7) does not hold: uint32 count n, then n times uint32 the position of a
+// run's first character in the document, uint32 its length in characters,
+// uint8 what the run holds (0 a letter spacing as a percentage of the
+// font's advances, 1 a letter spacing in pixels added to each, 2 the font's
+// kerning) and double its value (a percentage from 0 to 1,000,000, pixels
+// at most 100,000 either way, 0 kerning off or 1 on). Older readers draw
+// the text unspaced with the font's kerning.
+//
+// 0x7F0011, in text records, written only when the text's smoothing is
+// another than the smooth kind (TextLayer::sDataHolder::Smoothing, which a
+// file such as a PSD tells apart; drawn alike): uint8 1 sharp, 2 crisp, 3
+// strong, 4 the platform's grey, 5 its LCD smoothing. Older readers take
+// the text as smooth.
+//
 // Earlier files gave these blocks the ids 54 (a raster layer's kept PSD fill
 // block: uint32 fill block key, uint32 name-source key, uint8 flags byte,
 // uint32 vector-mask key, then the fill block's bytes), 51 (a shapes
@@ -141,6 +157,8 @@ enum : uint32_t {
     LayerNameUnits = 0x7F000C,
     EmbossContours = 0x7F000D,
     KeptBlocksRecord = 0x7F000E,
+    TextCharacterRuns = 0x7F0010,
+    TextSmoothing = 0x7F0011,
     // The earlier ids, read only.
     ShapesFileRecordOld = 51,
     LayerSettingsOld = 52,

@@ -13,7 +13,10 @@
 // weight, uint8 capitalization, uint8 style bits: 1 italic, 2 underline, 4
 // strike-out, 8 prefer antialias), 7 the document as HTML in a compressed
 // text record, 42 the warp (int32 bend, horizontal and vertical distortion,
-// uint8 style, uint8 vertical), written only while the warp bends.
+// uint8 style, uint8 vertical), written only where the warp is not the
+// default one (no style, bend 50, no distortions), and
+// 0x7F0010 the letter spacing and kerning the HTML does not hold and 0x7F0011 the kind
+// of smoothing (PelorPrivateBlocks.h).
 //
 // Text on a path (0x800016; older 0x800015 and 0x800014 begin with the
 // uint32 id of the shapes layer whose path they follow and carry two
@@ -66,6 +69,8 @@
 
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -340,6 +345,136 @@ bool readShownPixels(BlockFileStruct& view, LayerReadState& state, const BlockDi
     return true;
 }
 
+// What the characters of a text hold that its HTML does not: runs of one
+// letter spacing, and of the font's kerning switched (block 0x7F0010).
+constexpr double kMaxLetterSpacingPixels = 100000.0;
+constexpr double kMaxLetterSpacingPercent = 1000000.0;
+constexpr int64_t kCharacterRunEntry = 17;
+enum CharacterRunKind : uint8_t { SpacingPercent = 0, SpacingPixels = 1, Kerning = 2 };
+
+struct CharacterRun {
+    uint32_t position = 0;
+    uint32_t length = 0;
+    uint8_t kind = 0;
+    double value = 0;
+};
+
+bool characterRunInRange(uint8_t kind, double value)
+{
+    switch (kind) {
+    case SpacingPercent: return std::isfinite(value) && value >= 0 && value <= kMaxLetterSpacingPercent;
+    case SpacingPixels: return std::isfinite(value) && std::fabs(value) <= kMaxLetterSpacingPixels;
+    case Kerning: return value == 0 || value == 1;
+    default: return false;
+    }
+}
+
+std::vector<CharacterRun> characterRuns(const QTextDocument& document)
+{
+    std::vector<CharacterRun> runs;
+    const auto add = [&runs](const QTextFragment& fragment, uint8_t kind, double value) {
+        if (!characterRunInRange(kind, value))
+            return;
+        const auto position = uint32_t(fragment.position()), length = uint32_t(fragment.length());
+        for (auto it = runs.rbegin(); it != runs.rend(); ++it)
+            if (it->kind == kind) {
+                if (it->position + it->length == position && it->value == value) {
+                    it->length += length;
+                    return;
+                }
+                break;
+            }
+        runs.push_back({position, length, kind, value});
+    };
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (!fragment.isValid())
+                continue;
+            const QTextCharFormat format = fragment.charFormat();
+            if (format.hasProperty(QTextFormat::FontLetterSpacing))
+                add(fragment,
+                    format.fontLetterSpacingType() == QFont::AbsoluteSpacing ? SpacingPixels : SpacingPercent,
+                    format.fontLetterSpacing());
+            if (format.hasProperty(QTextFormat::FontKerning))
+                add(fragment, Kerning, format.fontKerning() ? 1 : 0);
+        }
+    return runs;
+}
+
+int64_t writeCharacterRuns(PelorFileStruct& structure, const std::vector<CharacterRun>& runs)
+{
+    int64_t bytes = structure.WriteU32(uint32_t(runs.size()));
+    for (const CharacterRun& run : runs) {
+        bytes += structure.WriteU32(run.position);
+        bytes += structure.WriteU32(run.length);
+        bytes += structure.WriteU8(run.kind);
+        bytes += structure.WriteDouble(run.value);
+    }
+    return bytes;
+}
+
+// The runs of block 0x7F0010 given to the document's characters; a block
+// of another size than its count gives, or a run past the text or of a
+// kind or value out of range, is a damage line and none of it is taken.
+void readCharacterRuns(BlockFileStruct& view, const BlockDirectory& directory, uint64_t contentBase,
+                       QTextDocument& document, const QString& what, QStringList& damage)
+{
+    const BlockEntry* entry = FindBlock(directory, BlockId::TextCharacterRuns);
+    if (!entry)
+        return;
+    BlockFileStruct block = OpenBlock(view, contentBase, *entry);
+    const QString kind = QStringLiteral("the letter spacing and kerning of the text");
+    if (block.Size() < 4) {
+        damage << WrongSizeLine(block, 4, true, what, kind);
+        return;
+    }
+    const uint32_t count = block.ReadU32();
+    const int64_t size = 4 + kCharacterRunEntry * int64_t(count);
+    if (block.Size() != size) {
+        damage << WrongSizeLine(block, size, false, what, kind);
+        return;
+    }
+    // The characters of the text, the last block's separator not counted.
+    const int64_t characters = std::max(0, document.characterCount() - 1);
+    std::vector<CharacterRun> runs;
+    for (uint32_t k = 0; k < count; ++k) {
+        CharacterRun run;
+        run.position = block.ReadU32();
+        run.length = block.ReadU32();
+        run.kind = block.ReadU8();
+        run.value = block.ReadDouble();
+        if (int64_t(run.position) + int64_t(run.length) > characters || !characterRunInRange(run.kind, run.value)) {
+            damage << OutOfRangeLine(block, what, kind,
+                                     QStringLiteral("run %1 of %2 the characters %3 to %4 of %5 the value %6 of kind "
+                                                    "%7; the text is read unspaced, with the font's kerning")
+                                         .arg(k + 1)
+                                         .arg(count)
+                                         .arg(run.position)
+                                         .arg(int64_t(run.position) + int64_t(run.length))
+                                         .arg(characters)
+                                         .arg(run.value)
+                                         .arg(run.kind));
+            return;
+        }
+        runs.push_back(run);
+    }
+    for (const CharacterRun& run : runs) {
+        QTextCursor cursor(&document);
+        cursor.setPosition(int(run.position));
+        cursor.setPosition(int(run.position + run.length), QTextCursor::KeepAnchor);
+        QTextCharFormat held;
+        if (run.kind == Kerning) {
+            held.setFontKerning(run.value != 0);
+        } else {
+            held.setFontLetterSpacingType(run.kind == SpacingPixels ? QFont::AbsoluteSpacing
+                                                                    : QFont::PercentageSpacing);
+            held.setFontLetterSpacing(run.value);
+        }
+        cursor.mergeCharFormat(held);
+    }
+}
+
 } // namespace
 
 // Text layers.
@@ -366,7 +501,11 @@ void WriteTextBlocks(PelorFileStruct& structure, const PelorLayerStruct& layer, 
     const TextLayer::sDataHolder& data = *layer.textData;
     blocks.Add(BlockId::TextFont, writeFont(structure, data.document->defaultFont()));
     blocks.Add(BlockId::TextHtml, WriteCompressedText(structure, data.document->toHtml()));
-    if (data.warp.IsActive()) {
+    if (const std::vector<CharacterRun> runs = characterRuns(*data.document); !runs.empty())
+        blocks.Add(BlockId::TextCharacterRuns, writeCharacterRuns(structure, runs));
+    if (data.smoothing != TextLayer::sDataHolder::Smooth)
+        blocks.Add(BlockId::TextSmoothing, structure.WriteU8(uint8_t(data.smoothing)));
+    if (data.warp != sTextWarp()) {
         int64_t bytes = structure.WriteU32(uint32_t(data.warp.bend));
         bytes += structure.WriteU32(uint32_t(data.warp.horizontalDistortion));
         bytes += structure.WriteU32(uint32_t(data.warp.verticalDistortion));
@@ -429,18 +568,34 @@ void ReadTextLayerRecord(BlockFileStruct& view, uint32_t recordId, LayerReadStat
         if (!html.isNull())
             document.setHtml(html);
     }
+    readCharacterRuns(view, directory, contentBase, document, LayerNamed(*text), state.context.damage);
+    const QString smoothing = QStringLiteral("the smoothing of the text");
+    ReadFixedBlock(view, directory, contentBase, BlockId::TextSmoothing, BlockId::TextSmoothing, 1, LayerNamed(*text),
+                   smoothing, state.context.damage, [&](BlockFileStruct& block) {
+                       const uint8_t stored = block.ReadU8();
+                       if (stored >= 1 && stored <= TextLayer::sDataHolder::PlatformLcd)
+                           data.smoothing = TextLayer::sDataHolder::Smoothing(stored);
+                       else
+                           state.context.damage << OutOfRangeLine(
+                               block, LayerNamed(*text), smoothing,
+                               QStringLiteral("the kind %1, where 1 to 5 are the kinds other than smooth; the text "
+                                              "is read as smooth")
+                                   .arg(stored));
+                   });
     document.setUndoRedoEnabled(true);
-    if (const BlockEntry* entry = FindBlock(directory, BlockId::TextWarp)) {
-        BlockFileStruct block = OpenBlock(view, contentBase, *entry);
-        data.warp.bend = int32_t(block.ReadU32());
-        data.warp.horizontalDistortion = int32_t(block.ReadU32());
-        data.warp.verticalDistortion = int32_t(block.ReadU32());
-        const uint8_t style = block.ReadU8();
-        data.warp.style = style >= 1 && style <= 15 ? style : 0;
-        data.warp.orientation = block.ReadU8() != 0 ? 1 : 0;
-        if (data.warp.IsActive())
-            data.UpdateWarpBounds();
-    }
+    // The warp's 14 bytes; a block of another size is damage, and the text
+    // is read unwarped.
+    ReadFixedBlock(view, directory, contentBase, BlockId::TextWarp, BlockId::TextWarp, 14, LayerNamed(*text),
+                   QStringLiteral("the warp of the text"), state.context.damage, [&](BlockFileStruct& block) {
+                       data.warp.bend = int32_t(block.ReadU32());
+                       data.warp.horizontalDistortion = int32_t(block.ReadU32());
+                       data.warp.verticalDistortion = int32_t(block.ReadU32());
+                       const uint8_t style = block.ReadU8();
+                       data.warp.style = style >= 1 && style <= 15 ? style : 0;
+                       data.warp.orientation = block.ReadU8() != 0 ? 1 : 0;
+                       if (data.warp.IsActive())
+                           data.UpdateWarpBounds();
+                   });
     ReadCommonLayerBlocks(view, state.context, *text, directory, contentBase, recordId);
 
     data.plane = emptyLayerPlane(state.document);

@@ -28,6 +28,17 @@ namespace Pelor::Document::FileFormat {
 
 struct PsdLayerRecord;
 
+// The kinds of smoothing of anti-aliased text as engine data numbers them
+// ("AntiAlias": 1 crisp, 2 strong, 3 smooth, 4 sharp, 6 the platform's LCD,
+// 7 its grey; another number reads as smooth) and as the text descriptor
+// names them ("AntA": "AnCr", "AnSt", "AnSm", "antiAliasSharp",
+// "antiAliasPlatformLCD", "antiAliasPlatformGray"; false for another key,
+// "Anno" for none among them).
+int PsdTextSmoothingNumber(TextLayer::sDataHolder::Smoothing smoothing);
+TextLayer::sDataHolder::Smoothing PsdTextSmoothingOfNumber(int number);
+QByteArray PsdTextSmoothingKey(TextLayer::sDataHolder::Smoothing smoothing);
+bool PsdTextSmoothingOfKey(const QByteArray& key, TextLayer::sDataHolder::Smoothing& smoothing);
+
 // "EngineDict" and "ResourceDict" of one text layer's engine data, added to
 // `engineData`; textWidth x textHeight is the size the transform uses.
 void BuildTextEngineData(ContainerNode& engineData, const PsdTextRuns& runs, const TextLayer::sDataHolder& data,
@@ -37,6 +48,11 @@ void BuildTextEngineData(ContainerNode& engineData, const PsdTextRuns& runs, con
 // record's text tree (a second call replaces them). The record's position is
 // the layer's position.
 void BuildTypeToolInfo(PsdLayerRecord& record, const TextLayer::sDataHolder& data);
+
+// How far the layout moves the first line of the document from the top of
+// its block (a fixed line height sets the baseline at four fifths of it);
+// 0 for an empty document. The document is laid out.
+double PsdFirstLineShift(const QTextDocument& document);
 
 struct PsdTextFormatResult {
     // "Justification" of paragraph run 0.

@@ -84,6 +84,26 @@ bool textrBrush(const ContainerNode& style, QBrush& brush)
     return true;
 }
 
+// The font of a face named by its PostScript name. A face this system
+// lacks keeps the name as the font's family, drawn in the nearest family
+// there is (the next of the font's list) at its regular weight and upright,
+// so that a save names the face the file named, bold or italic only where
+// the file made them.
+QFont textrFontNamed(const QString& postScript)
+{
+    QFont font = FontFromPostScriptName(postScript);
+    QString found;
+    PostScriptName(font, found, nullptr);
+    if (postScript.isEmpty() || found == postScript || found == postScript + QStringLiteral("-Regular"))
+        return font;
+    const QString drawn = font.family();
+    font.setFamily(postScript);
+    font.setFamilies(drawn.isEmpty() ? QStringList{postScript} : QStringList{postScript, drawn});
+    font.setWeight(QFont::Normal);
+    font.setStyle(QFont::StyleNormal);
+    return font;
+}
+
 // From the frame's top to the first baseline for text in that font.
 double textrFirstLine(const QFont& font, const QPaintDevice* device, bool paragraph)
 {
@@ -116,7 +136,7 @@ PsdTextFormatResult ReadTextFormats(const ContainerNode& tree, QString& text, Te
             const QString postScript = name->StringValue(0);
             auto found = looked.find(postScript);
             if (found == looked.end())
-                found = looked.insert(postScript, FontFromPostScriptName(postScript));
+                found = looked.insert(postScript, textrFontNamed(postScript));
             fonts.push_back(found.value());
         }
     }
@@ -129,7 +149,7 @@ PsdTextFormatResult ReadTextFormats(const ContainerNode& tree, QString& text, Te
     // The default style.
     size_t defaultFont = 0;
     double defaultSize = 12.0;
-    bool defaultUnderline = false, defaultStrike = false;
+    bool defaultUnderline = false, defaultStrike = false, defaultKerning = true;
     int defaultCaps = QFont::MixedCase;
     int defaultVertical = QTextCharFormat::AlignNormal;
     QBrush defaultBrush(QColor(0, 0, 0, 255));
@@ -141,6 +161,8 @@ PsdTextFormatResult ReadTextFormats(const ContainerNode& tree, QString& text, Te
             defaultSize = textrPointSize(s->Value(0), k, 12.0);
         defaultUnderline = sheet->Data("Underline")->Value(0).toBool();
         defaultStrike = sheet->Data("Strikethrough")->Value(0).toBool();
+        if (const DataNode::ptr k = sheet->Data("AutoKerning"); textrPresent(*k))
+            defaultKerning = k->Value(0).toBool();
         if (sheet->Data("FontCaps")->Value(0).toUInt() == 2)
             defaultCaps = QFont::AllUppercase;
         const int baseline = sheet->Data("FontBaseline")->Value(0).toInt();
@@ -185,6 +207,12 @@ PsdTextFormatResult ReadTextFormats(const ContainerNode& tree, QString& text, Te
                 case 0: block.setAlignment(Qt::AlignLeft); break;
                 case 1: block.setAlignment(Qt::AlignRight); break;
                 case 2: block.setAlignment(Qt::AlignHCenter); break;
+                // Justified with the last line at the left, the right, the
+                // centre or spread: the text layer justifies every line but
+                // the last, which it sets at the left.
+                case 3:
+                case 4:
+                case 5:
                 case 6: block.setAlignment(Qt::AlignJustify); break;
                 default: break;
                 }
@@ -284,12 +312,12 @@ PsdTextFormatResult ReadTextFormats(const ContainerNode& tree, QString& text, Te
             if (const DataNode::ptr f = style->Data("Font"); textrPresent(*f) && f->Value(0).toUInt() < fonts.size())
                 fontIndex = f->Value(0).toUInt();
             QFont font = fonts[fontIndex];
-            double rawSize = 0;
+            // A run without a size of its own is drawn at the style sheet's,
+            // which its tracking (thousandths of the size) counts in too.
             double pointSize = defaultSize;
-            if (const DataNode::ptr s = style->Data("FontSize"); textrPresent(*s)) {
+            if (const DataNode::ptr s = style->Data("FontSize"); textrPresent(*s))
                 pointSize = textrPointSize(s->Value(0), k, defaultSize);
-                rawSize = pointSize / k;
-            }
+            const double rawSize = pointSize / k;
             font.setPointSizeF(pointSize);
             if (style->Data("FauxBold")->Value(0).toBool())
                 font.setWeight(QFont::Bold);
@@ -301,6 +329,10 @@ PsdTextFormatResult ReadTextFormats(const ContainerNode& tree, QString& text, Te
             const bool underline = style->Data("Underline")->Value(0).toBool() || defaultUnderline;
             format.setUnderlineStyle(underline ? QTextCharFormat::SingleUnderline : QTextCharFormat::NoUnderline);
             format.setFontStrikeOut(style->Data("Strikethrough")->Value(0).toBool() || defaultStrike);
+            // The font's own kerning, off where the run (or its sheet) says.
+            if (const DataNode::ptr k = style->Data("AutoKerning"); textrPresent(*k) ? !k->Value(0).toBool()
+                                                                                    : !defaultKerning)
+                format.setFontKerning(false);
             const DataNode::ptr caps = style->Data("FontCaps");
             const int capsValue = textrPresent(*caps) ? caps->Value(0).toInt() : -1;
             format.setFontCapitalization(capsValue == 1   ? QFont::MixedCase
@@ -376,6 +408,11 @@ PsdTextFormatResult ReadTextFormats(const ContainerNode& tree, QString& text, Te
     } else {
         result.firstLineOffset = textrFirstLine(data.document->defaultFont(), &data.paintDevice, paragraph);
     }
+    // A fixed line height moves point text's first line within its line
+    // (the layout puts the baseline at four fifths of the height): the
+    // first baseline lies that much lower.
+    if (!paragraph)
+        result.firstLineOffset = std::max(0.0, result.firstLineOffset + PsdFirstLineShift(*data.document));
     return result;
 }
 
@@ -408,8 +445,16 @@ bool PsdFileStruct::CreateTextLayer(DocumentData& document, PsdLayerRecord& reco
         fully = false;
     }
     if (const DataNode::ptr aa = tree.ContainerByPath("TxLr/EngineData/EngineDict")->Data("AntiAlias");
-        textrPresent(*aa))
+        textrPresent(*aa)) {
         data.antialias = aa->Value(0).toUInt() != 0;
+        data.smoothing = PsdTextSmoothingOfNumber(aa->Value(0).toInt());
+    }
+    // The descriptor's method names the kind of smoothing too.
+    if (const DataNode::ptr method = tree.ContainerByPath("TxLr/AntA")->Data("Annt"); textrPresent(*method)) {
+        TextLayer::sDataHolder::Smoothing smoothing = data.smoothing;
+        if (PsdTextSmoothingOfKey(method->ByteArrayValue(0), smoothing))
+            data.smoothing = smoothing;
+    }
 
     DPoint frameOrigin(record.bounds.left, record.bounds.top);
     const ContainerNode::ptr frame =
@@ -493,15 +538,15 @@ bool PsdFileStruct::CreateTextLayer(DocumentData& document, PsdLayerRecord& reco
     if (const ContainerNode::ptr warp = tree.Container("warp"); textrPresent(*warp)) {
         const int style = PsdWarpStyleFromKey(warp->Container("warpStyle")->Data("warpStyle")->ByteArrayValue(0));
         data.warp.style = style;
-        if (style != 0) {
-            const auto percent = [&](const char* key, int32_t& target) {
-                if (const DataNode::ptr v = warp->Data(key); textrPresent(*v))
-                    target = int32_t(textrRoundHalfAway(textrNumber(v->Value(0), 100.0)));
-            };
-            percent("warpValue", data.warp.bend);
-            percent("warpPerspective", data.warp.horizontalDistortion);
-            percent("warpPerspectiveOther", data.warp.verticalDistortion);
-        }
+        // The three values are kept whatever the style, as a save writes
+        // them (a warp of none keeps its bend of 0, not the default 50).
+        const auto percent = [&](const char* key, int32_t& target) {
+            if (const DataNode::ptr v = warp->Data(key); textrPresent(*v))
+                target = int32_t(textrRoundHalfAway(textrNumber(v->Value(0), 100.0)));
+        };
+        percent("warpValue", data.warp.bend);
+        percent("warpPerspective", data.warp.horizontalDistortion);
+        percent("warpPerspectiveOther", data.warp.verticalDistortion);
         data.warp.orientation =
             KeyEquals(warp->Container("warpRotate")->Data("Ornt")->ByteArrayValue(0), "Vrtc") ? 1 : 0;
     }

@@ -11,15 +11,31 @@ namespace Pelor::Document::FileFormat {
 
 namespace {
 
+// The PostScript name of the font's face and its synthetic flags. A family
+// no installed face has (the name of a face a file named that this system
+// lacks, read at its regular weight and upright) is the name itself, and
+// the bold and italic asked of it are synthetic.
+QString psdFontName(const QFont& font, int& synthetic)
+{
+    QString name;
+    synthetic = 0;
+    if (PostScriptName(font, name, &synthetic) && !name.isEmpty())
+        return name;
+    synthetic = 0;
+    QFontDatabase* database = SharedFontDatabase();
+    const QString family = font.family();
+    if (family.isEmpty() || database->families().contains(family, Qt::CaseInsensitive))
+        return QString();
+    synthetic = 2 * int(font.weight() >= 58) + int(font.style() != QFont::StyleNormal);
+    return family;
+}
+
 // The font entry of the format's font: an earlier one with the same name
 // and synthetic flags, else a new one.
 int psdFontIndexOf(PsdTextRuns& runs, const QTextCharFormat& format)
 {
-    QString name;
     int synthetic = 0;
-    PostScriptName(format.font(), name, &synthetic);
-    if (name.isEmpty())
-        synthetic = 0;
+    const QString name = psdFontName(format.font(), synthetic);
     for (const PsdFontEntry& entry : runs.fonts)
         if (entry.name == name && entry.synthetic == synthetic)
             return entry.index;

@@ -85,7 +85,8 @@ int textwJustification(const QTextBlockFormat& block)
     switch (a & 0xF) {
     case Qt::AlignRight: return 1;
     case Qt::AlignHCenter: return 2;
-    case Qt::AlignJustify: return 6;
+    // Justified with the last line at the left, as the text layer draws it.
+    case Qt::AlignJustify: return 3;
     default: return 0;
     }
 }
@@ -149,6 +150,7 @@ struct TextwStyleValues {
     int baseline = 0;
     bool underline = false;
     bool strikethrough = false;
+    bool kerning = true;
     int baselineDirection = 1;
     // Alpha, red, green, blue.
     double fill[4] = {1, 0, 0, 0};
@@ -166,7 +168,7 @@ void textwStyle(ContainerNode& s, const TextwStyleValues& v)
     textwAdd(s, "HorizontalScale", 1.0);
     textwAdd(s, "VerticalScale", 1.0);
     textwAdd(s, "Tracking", v.tracking);
-    textwAdd(s, "AutoKerning", true);
+    textwAdd(s, "AutoKerning", v.kerning);
     textwAdd(s, "Kerning", 0);
     textwAdd(s, "BaselineShift", 0.0);
     textwAdd(s, "FontCaps", v.caps);
@@ -200,13 +202,20 @@ void textwStyleProperties(ContainerNode& s, const QTextCharFormat& format, int f
     v.fauxItalic = f.style() != QFont::StyleNormal && (synthetic & 1) != 0;
     v.autoLeading = leading <= 0.0001;
     v.leading = leading;
-    v.tracking = v.size > 0 ? textwRound(f.letterSpacing() * 1000.0 / v.size) : 0;
+    // The spacing in pixels as the format holds it; the font's own is kept
+    // to a 64th of a pixel, a unit of tracking or more at small sizes.
+    const double spacing = format.hasProperty(QTextFormat::FontLetterSpacing) &&
+                                   format.fontLetterSpacingType() == QFont::AbsoluteSpacing
+                               ? format.fontLetterSpacing()
+                               : f.letterSpacing();
+    v.tracking = v.size > 0 ? textwRound(spacing * 1000.0 / v.size) : 0;
     const int caps = format.intProperty(QTextFormat::FontCapitalization);
     v.caps = caps == QFont::AllUppercase ? 2 : caps == QFont::SmallCaps ? 1 : 0;
     const int vertical = format.intProperty(QTextFormat::TextVerticalAlignment);
     v.baseline = vertical == QTextCharFormat::AlignSuperScript ? 1 : vertical == QTextCharFormat::AlignSubScript ? 2 : 0;
     v.underline = f.underline();
     v.strikethrough = f.strikeOut();
+    v.kerning = f.kerning();
     if (format.hasProperty(QTextFormat::ForegroundBrush)) {
         const QColor c = format.foreground().color();
         v.fill[0] = c.alphaF();
@@ -384,6 +393,72 @@ QSizeF textwUnwarpedSize(const TextLayer::sDataHolder& data)
 
 } // namespace
 
+namespace {
+
+struct TextSmoothingName {
+    TextLayer::sDataHolder::Smoothing smoothing;
+    int number;
+    const char* key;
+};
+
+constexpr TextSmoothingName kTextSmoothings[] = {
+    {TextLayer::sDataHolder::Smooth, 3, "AnSm"},
+    {TextLayer::sDataHolder::Sharp, 4, "antiAliasSharp"},
+    {TextLayer::sDataHolder::Crisp, 1, "AnCr"},
+    {TextLayer::sDataHolder::Strong, 2, "AnSt"},
+    {TextLayer::sDataHolder::PlatformGray, 7, "antiAliasPlatformGray"},
+    {TextLayer::sDataHolder::PlatformLcd, 6, "antiAliasPlatformLCD"},
+};
+
+const TextSmoothingName& textwSmoothingName(TextLayer::sDataHolder::Smoothing smoothing)
+{
+    for (const TextSmoothingName& name : kTextSmoothings)
+        if (name.smoothing == smoothing)
+            return name;
+    return kTextSmoothings[0];
+}
+
+} // namespace
+
+double PsdFirstLineShift(const QTextDocument& document)
+{
+    document.size();
+    const QTextBlock first = document.begin();
+    const QTextLayout* layout = first.isValid() ? first.layout() : nullptr;
+    if (!layout || layout->lineCount() < 1)
+        return 0;
+    const double shift = layout->lineAt(0).y();
+    return std::isfinite(shift) ? shift : 0;
+}
+
+int PsdTextSmoothingNumber(TextLayer::sDataHolder::Smoothing smoothing)
+{
+    return textwSmoothingName(smoothing).number;
+}
+
+TextLayer::sDataHolder::Smoothing PsdTextSmoothingOfNumber(int number)
+{
+    for (const TextSmoothingName& name : kTextSmoothings)
+        if (name.number == number)
+            return name.smoothing;
+    return TextLayer::sDataHolder::Smooth;
+}
+
+QByteArray PsdTextSmoothingKey(TextLayer::sDataHolder::Smoothing smoothing)
+{
+    return QByteArray(textwSmoothingName(smoothing).key);
+}
+
+bool PsdTextSmoothingOfKey(const QByteArray& key, TextLayer::sDataHolder::Smoothing& smoothing)
+{
+    for (const TextSmoothingName& name : kTextSmoothings)
+        if (KeyEquals(key, name.key)) {
+            smoothing = name.smoothing;
+            return true;
+        }
+    return false;
+}
+
 void BuildTextEngineData(ContainerNode& engineData, const PsdTextRuns& runs, const TextLayer::sDataHolder& data,
                          double textWidth, double textHeight)
 {
@@ -401,7 +476,7 @@ void BuildTextEngineData(ContainerNode& engineData, const PsdTextRuns& runs, con
     }
 
     TextNodes engine = textwChild(engineData, "EngineDict");
-    textwAdd(*engine, "AntiAlias", data.antialias ? 3 : 0);
+    textwAdd(*engine, "AntiAlias", data.antialias ? PsdTextSmoothingNumber(data.smoothing) : 0);
     textwAdd(*engine, "UseFractionalGlyphWidths", true);
     // The format's text ends in a carriage return that the last paragraph
     // and style runs count.
@@ -478,7 +553,7 @@ void BuildTypeToolInfo(PsdLayerRecord& record, const TextLayer::sDataHolder& dat
         const QTextBlock first = data.document->begin();
         if (const QTextLayout* layout = first.layout(); layout && layout->lineCount() > 0) {
             const QTextLine line = layout->lineAt(0);
-            b = line.ascent() + line.leading();
+            b = line.ascent() + line.leading() + PsdFirstLineShift(*data.document);
         }
     } else {
         const QFont font = runs.styleFormats.empty() ? data.document->defaultFont() : runs.styleFormats[0].font();
@@ -537,7 +612,7 @@ void BuildTypeToolInfo(PsdLayerRecord& record, const TextLayer::sDataHolder& dat
     textwItem(*text, "TextIndex", "long", 0);
     textwEnum(*text, "textGridding", "textGridding", "None");
     textwEnum(*text, "Ornt", "Ornt", "Hrzn");
-    textwEnum(*text, "AntA", "Annt", "antiAliasSharp");
+    textwEnum(*text, "AntA", "Annt", data.antialias ? PsdTextSmoothingKey(data.smoothing) : QByteArray("Anno"));
     TextNodes engineData = ContainerNode::Create("EngineData");
     engineData->SetAttribute("Type", fourCC("tdta"));
     BuildTextEngineData(*engineData, runs, data, w, h);

@@ -31,6 +31,8 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <cstdint>
@@ -78,7 +80,7 @@ const uint32_t kFormatIds[] = {
     25, 2, 9, 27, 10, 28, 11, 29, 12, 35,
     // The format's own blocks and their earlier ids.
     0x7F0001, 0x7F0002, 0x7F0003, 0x7F0004, 0x7F0005, 0x7F0006, 0x7F0007, 0x7F0008, 0x7F0009, 0x7F000A, 0x7F000C,
-    0x7F000D, 0x7F000E, 51, 52, 53, 54, 55};
+    0x7F000D, 0x7F000E, 0x7F0010, 0x7F0011, 51, 52, 53, 54, 55};
 
 // Ids no owner of this version holds, as a later version may give new
 // blocks (the private range's first, next and last ids among them).
@@ -131,7 +133,9 @@ QByteArray nativeOfPsd(const std::string& path)
 // SVG's miter join with its limit, lies inside its outline and is 2.75 px
 // wide, at fill opacity 0.5, and a raster layer named with a NUL character
 // (block 0x7F000C) with pillow and stroke embosses (their forms in block
-// 0x7F0008), the pillow's gloss contour antialiased (block 0x7F000D).
+// 0x7F0008), the pillow's gloss contour antialiased (block 0x7F000D), and
+// a text layer whose characters are spaced (block 0x7F0010) and smoothed
+// sharply (block 0x7F0011).
 QByteArray ownBlocksFile()
 {
     const ISize size(48, 32);
@@ -169,6 +173,19 @@ QByteArray ownBlocksFile()
     shapes->SetCombiner(combiner);
     Layer::ptr_t outlined(shapes);
     document->AddLayer(outlined, 0, 0, 1);
+
+    auto* text = new TextLayer();
+    text->SetName(QStringLiteral("Spaced"));
+    TextLayer::sDataHolder::ptr_t textData(new TextLayer::sDataHolder());
+    QTextCursor cursor(textData->document);
+    QTextCharFormat spaced;
+    spaced.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+    spaced.setFontLetterSpacing(1.5);
+    cursor.insertText(QStringLiteral("Wide"), spaced);
+    textData->smoothing = TextLayer::sDataHolder::Sharp;
+    text->SetData(textData);
+    Layer::ptr_t wide(text);
+    document->AddLayer(wide, 0, 0, 1);
     NamedDocumentList list;
     list.documents.push_back({document, QString()});
     list.current = 0;
@@ -279,8 +296,8 @@ TEST(NativeBlockIds, EveryOwnBlockUnderEveryOtherIdIsToldOrPassedOverWithANote)
         owners.insert(b.owner);
     }
     EXPECT_EQ(ids, (std::set<uint32_t>{0x7F0001, 0x7F0002, 0x7F0003, 0x7F0004, 0x7F0005, 0x7F0006, 0x7F0007, 0x7F0008,
-                                        0x7F0009, 0x7F000A, 0x7F000C, 0x7F000D, 0x7F000E}));
-    EXPECT_EQ(owners, (std::set<uint32_t>{0x800017, 0x800006, 0x800007, 0x80000b}));
+                                        0x7F0009, 0x7F000A, 0x7F000C, 0x7F000D, 0x7F000E, 0x7F0010, 0x7F0011}));
+    EXPECT_EQ(owners, (std::set<uint32_t>{0x800017, 0x800006, 0x800007, 0x80000b, 0x800018}));
 
     int told = 0, noted = 0, asEarlier = 0;
     for (const OwnBlock& b : blocks) {
@@ -407,6 +424,8 @@ bool kindHolds(uint32_t record, uint32_t id)
     case 0x7F0006:
     case 0x7F0009: return record == 0x80000b;
     case 0x7F0007: return false;
+    case 0x7F0010:
+    case 0x7F0011: return record == 0x800018;
     default: return true;
     }
 }

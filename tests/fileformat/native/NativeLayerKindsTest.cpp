@@ -46,6 +46,7 @@
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
+#include <QTextCursor>
 #include <QTextDocument>
 
 #include <sys/stat.h>
@@ -829,7 +830,104 @@ TEST(NativeLayerRecords, AStrokeWidthWithAFractionKeepsIt)
     }
 }
 
-TEST(NativeLayerRecords, AWarpIsStoredOnlyWhileItBends)
+// A text's letter spacing (block 0x7F0010) and kind of smoothing (block
+// 0x7F0011), which its HTML does not hold, come back; damaged, each is a
+// damage line naming the layer and the block, and the text is read
+// unspaced, or smooth, as older readers read it.
+TEST(NativeLayerRecords, ATextsLetterSpacingAndSmoothingComeBackOrAreToldDamaged)
+{
+    app();
+    constexpr uint32_t kText = 0x800018, kSpacing = 0x7F0010, kSmoothing = 0x7F0011;
+    auto* text = named(new TextLayer(), 1, QStringLiteral("Wide"));
+    TextLayer::sDataHolder::ptr_t data(new TextLayer::sDataHolder());
+    QTextCursor cursor(data->document);
+    QTextCharFormat spaced;
+    spaced.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+    spaced.setFontLetterSpacing(1.5);
+    QTextCharFormat unkerned;
+    unkerned.setFontKerning(false);
+    cursor.insertText(QStringLiteral("ab"), unkerned);
+    cursor.insertText(QStringLiteral("cdef"), spaced);
+    data->smoothing = TextLayer::sDataHolder::Crisp;
+    text->SetData(data);
+    DocumentData::ptr_t document(new DocumentData());
+    document->SetSize(kSize);
+    document->SetChannels(0x201C);
+    Layer::ptr_t layer(text);
+    document->AddLayer(layer, 0, 0, 1);
+    NamedDocumentList list;
+    list.documents.push_back({document, QString()});
+    list.current = 0;
+    const QByteArray file = saveDocuments(list, *patternPlane(0x201C, -1, kSize, 1), 2, false);
+    const auto block = [](uint32_t id, const QByteArray& bytes) {
+        return [id, bytes](BlockTree& record) { record.find(id)->header = bytes; };
+    };
+    const QByteArray run = Bytes().u32(1).u32(2).u32(4).u8(1).f64(1.5).data;
+    const struct {
+        const char* name;
+        std::function<void(BlockTree&)> change;
+        const char* words;
+        double spacing;
+        int smoothing;
+        // The start's kerning switched off comes back.
+        bool kerningOff;
+    } cases[] = {
+        {"intact", {}, nullptr, 1.5, TextLayer::sDataHolder::Crisp, true},
+        {"the spacing as written", block(kSpacing, run), nullptr, 1.5, TextLayer::sDataHolder::Crisp, false},
+        {"a run short of its bytes", block(kSpacing, run.left(20)), "holds 20 bytes, where its layout has 21", 0,
+         TextLayer::sDataHolder::Crisp, false},
+        {"a block without its count", block(kSpacing, QByteArray(3, '\0')), "the letter spacing and kerning of the text", 0,
+         TextLayer::sDataHolder::Crisp, false},
+        {"a run past the text", block(kSpacing, Bytes().u32(1).u32(2).u32(5).u8(1).f64(1.5).data),
+         "the characters 2 to 7 of 6", 0, TextLayer::sDataHolder::Crisp, false},
+        {"a kind of run of no meaning", block(kSpacing, Bytes().u32(1).u32(2).u32(4).u8(3).f64(1.5).data),
+         "of kind 3; the text is read unspaced", 0, TextLayer::sDataHolder::Crisp, false},
+        {"a kerning neither off nor on", block(kSpacing, Bytes().u32(1).u32(2).u32(4).u8(2).f64(0.5).data),
+         "the value 0.5 of kind 2", 0, TextLayer::sDataHolder::Crisp, false},
+        {"a spacing not a number", block(kSpacing, Bytes().u32(1).u32(2).u32(4).u8(1).f64(std::nan("")).data),
+         "the text is read unspaced", 0, TextLayer::sDataHolder::Crisp, false},
+        {"a kind of smoothing of no meaning", block(kSmoothing, Bytes().u8(9).data),
+         "the kind 9, where 1 to 5 are the kinds other than smooth", 1.5, TextLayer::sDataHolder::Smooth, true},
+        {"a smoothing of two bytes", block(kSmoothing, Bytes().u8(1).u8(0).data), "the smoothing of the text", 1.5,
+         TextLayer::sDataHolder::Smooth, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BlockTree tree = blockTree(file);
+        if (c.change)
+            tree.forEach([&](BlockTree& b) {
+                if (b.id == kText)
+                    c.change(b);
+            });
+        const LoadReport read = loadReporting(tree.bytes());
+        ASSERT_TRUE(read.ok) << read.error.toStdString();
+        if (c.words) {
+            ASSERT_EQ(read.warnings.size(), 1) << read.warnings.join('\n').toStdString();
+            EXPECT_NE(read.warnings[0].indexOf(QLatin1String(c.words)), -1) << read.warnings[0].toStdString();
+            EXPECT_NE(read.warnings[0].indexOf(QLatin1String("\"Wide\"")), -1) << read.warnings[0].toStdString();
+        } else {
+            EXPECT_TRUE(read.warnings.isEmpty()) << read.warnings.join('\n').toStdString();
+        }
+        const auto& back = at<TextLayer>(*read.document, 0);
+        QTextCursor first(back.Data()->document);
+        first.setPosition(1);
+        EXPECT_FALSE(first.charFormat().hasProperty(QTextFormat::FontLetterSpacing)) << "the unspaced start";
+        // The start's kerning, off, comes back with the block as written.
+        EXPECT_EQ(first.charFormat().hasProperty(QTextFormat::FontKerning), c.kerningOff);
+        EXPECT_FALSE(first.charFormat().fontKerning());
+        QTextCursor later(back.Data()->document);
+        later.setPosition(4);
+        EXPECT_EQ(later.charFormat().fontLetterSpacing(), c.spacing);
+        if (c.spacing != 0)
+            EXPECT_EQ(later.charFormat().fontLetterSpacingType(), QFont::AbsoluteSpacing);
+        EXPECT_EQ(int(back.Data()->smoothing), c.smoothing);
+    }
+}
+
+// A warp is stored unless it is the default one (no style, bend 50, no
+// distortions), so that a style without bend or distortion, or a bend of no
+// style, comes back as set.
+TEST(NativeLayerRecords, AWarpIsStoredUnlessItIsTheDefault)
 {
     app();
     Layer::ptr_t layer = textLayer();
@@ -841,7 +939,14 @@ TEST(NativeLayerRecords, AWarpIsStoredOnlyWhileItBends)
     warp.bend = 0;
     warp.horizontalDistortion = 0;
     r = recordOf(*structOf(layer));
-    EXPECT_FALSE(r.has(42)) << "style 3 without bend or distortion";
+    EXPECT_EQ(r.sub(42).toHex(), Bytes().i32(0).i32(0).i32(0).u8(3).u8(0).data.toHex())
+        << "style 3 without bend or distortion";
+    warp.style = 0;
+    r = recordOf(*structOf(layer));
+    EXPECT_EQ(r.sub(42).toHex(), Bytes().i32(0).i32(0).i32(0).u8(0).u8(0).data.toHex()) << "a bend of 0, no style";
+    warp = sTextWarp();
+    r = recordOf(*structOf(layer));
+    EXPECT_FALSE(r.has(42)) << "the default warp";
 }
 
 TEST(NativeLayerRecords, SmartObjectHeaderAndFilterBlocks)

@@ -22,6 +22,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <cmath>
 
@@ -376,6 +377,16 @@ struct HandTextCase {
     QString plain;
 };
 
+// The visible record "T" at (10, 20) that the hand-made trees are read into.
+PsdLayerRecord handRecord()
+{
+    PsdLayerRecord record;
+    record.name = QStringLiteral("T");
+    record.bounds = IRect(10, 20, 60, 40);
+    record.flagWord = Layer::Visible;
+    return record;
+}
+
 QByteArray handEngineData(const HandTextCase& c)
 {
     QByteArray e("<< /EngineDict << /Editor << /Text (");
@@ -513,10 +524,7 @@ TEST(PsdTextLayer, DamagedOrUnsupportedTypeToolTreesGiveHiddenLayersOrNone)
     };
     for (const HandTextCase& c : cases) {
         SCOPED_TRACE(c.name);
-        PsdLayerRecord record;
-        record.name = QStringLiteral("T");
-        record.bounds = IRect(10, 20, 60, 40);
-        record.flagWord = Layer::Visible;
+        PsdLayerRecord record = handRecord();
         DataNode::ptr transform = std::make_shared<DataNode>(QByteArray("Transform"));
         for (const double v : c.transform)
             transform->AddValue(v);
@@ -614,13 +622,13 @@ TEST(PsdTextLayer, TheTypeToolTreeHoldsTheValuesOfTheLayer)
         {"anti-aliasing off", [](TextLayer::sDataHolder& d, QTextCursor& c) {
              d.antialias = false;
              c.insertText(QStringLiteral("Hi"));
-         }, DPoint(0, 0), {{"TxLr/EngineData/EngineDict/AntiAlias", "0"}, {"TxLr/AntA/Annt", "antiAliasSharp"}}},
+         }, DPoint(0, 0), {{"TxLr/EngineData/EngineDict/AntiAlias", "0"}, {"TxLr/AntA/Annt", "Anno"}}},
         {"anti-aliasing on", plain, DPoint(0, 0),
          {{"TxLr/EngineData/EngineDict/AntiAlias", "3"}, {"TxLr/Txt ", "Hi"},
           {"TxLr/EngineData/EngineDict/Editor/Text", "Hi\r"}}},
         {"right", aligned(Qt::AlignRight), DPoint(0, 0), {{at(p, "Justification"), "1"}}},
         {"centred", aligned(Qt::AlignHCenter), DPoint(0, 0), {{at(p, "Justification"), "2"}}},
-        {"justified", aligned(Qt::AlignJustify), DPoint(0, 0), {{at(p, "Justification"), "6"}}},
+        {"justified", aligned(Qt::AlignJustify), DPoint(0, 0), {{at(p, "Justification"), "3"}}},
         {"left and bottom", aligned(Qt::AlignLeft | Qt::AlignBottom), DPoint(0, 0), {{at(p, "Justification"), "0"}}},
         {"24 px at 144 dpi", [](TextLayer::sDataHolder& d, QTextCursor& c) {
              d.SetDPI(144, 144);
@@ -879,10 +887,15 @@ TEST(PsdTextLayer, EngineDataRunsBecomeBlockAndCharacterFormats)
              EXPECT_EQ(d.toPlainText(), QStringLiteral("ab"));
              EXPECT_TRUE(fully);
          }},
-        {"justification 4 aligns nothing and is the first", QStringLiteral("abcde"),
+        {"justification 4 justifies and is the first", QStringLiteral("abcde"),
          paragraphs("6", {"/Justification 4"}) + styles("6", {""}), sans,
          [](const QTextDocument& d, const PsdTextFormatResult& r, bool) {
              EXPECT_EQ(r.firstJustification, 4);
+             EXPECT_EQ(d.begin().blockFormat().alignment(), Qt::AlignJustify);
+         }},
+        {"justification 7 aligns nothing", QStringLiteral("abcde"),
+         paragraphs("6", {"/Justification 7"}) + styles("6", {""}), sans,
+         [](const QTextDocument& d, const PsdTextFormatResult&, bool) {
              EXPECT_FALSE(d.begin().blockFormat().hasProperty(QTextFormat::BlockAlignment));
          }},
         {"indents round half away from zero", QStringLiteral("a\rb\rc"),
@@ -919,7 +932,8 @@ TEST(PsdTextLayer, EngineDataRunsBecomeBlockAndCharacterFormats)
          [](const QTextDocument& d, const PsdTextFormatResult&, bool) {
              EXPECT_DOUBLE_EQ(formatAt(d, 0).fontLetterSpacing(), 2.4);
              EXPECT_EQ(formatAt(d, 0).fontLetterSpacingType(), QFont::AbsoluteSpacing);
-             EXPECT_EQ(formatAt(d, 1).fontLetterSpacing(), 0.0);
+             // The second run is drawn at the sheet's size, 12 points.
+             EXPECT_DOUBLE_EQ(formatAt(d, 1).fontLetterSpacing(), 1.2);
          }},
         {"a font entry without a name moves the later ones down", QStringLiteral("ab"),
          one + styles("1 2", {"/Font 1", "/Font 2"}), sans,
@@ -965,6 +979,291 @@ TEST(PsdTextLayer, EngineDataRunsBecomeBlockAndCharacterFormats)
         const PsdTextFormatResult result = ReadTextFormats(*tree, text, data, 72, fully);
         ASSERT_FALSE(result.aborted);
         c.check(*data.document, result, fully);
+    }
+}
+
+// psd-tools' reading of a saved file's one type layer: for each query, the
+// text ("text"), a font's PostScript name at a character ("font 3"), or a
+// key of the style ("style 3 Tracking") or paragraph ("paragraph 3
+// Justification") that holds at a character, the run's own value else its
+// sheet's; numbers to three decimals; one line each.
+std::string psdToolsTextValues(const QByteArray& file, const std::vector<std::string>& queries)
+{
+    QTemporaryDir dir;
+    QStringList args{writeTemp(dir, "member.psd", file)};
+    for (const std::string& q : queries)
+        args << QString::fromStdString(q);
+    QByteArray reading;
+    if (!runPsdPython(
+            QStringLiteral(
+                "from psd_tools import PSDImage\n"
+                "def v(x):\n"
+                "    x = getattr(x, 'value', x)\n"
+                "    if isinstance(x, float): return str(round(x, 3) + 0.0)\n"
+                "    if hasattr(x, 'items'): return v(x['Values'])\n"
+                "    if isinstance(x, (list, tuple)) or (hasattr(x, '__iter__') and not isinstance(x, (str, bytes))):\n"
+                "        return '[' + ' '.join(v(e) for e in x) + ']'\n"
+                "    return str(x)\n"
+                "l = [l for l in PSDImage.open(sys.argv[1]).descendants() if l.kind == 'type'][0]\n"
+                "e, r = l.engine_dict, l.resource_dict\n"
+                "def at(run, i):\n"
+                "    lengths, k = [int(n) for n in run['RunLengthArray']], 0\n"
+                "    while k + 1 < len(lengths) and i >= lengths[k]: i -= lengths[k]; k += 1\n"
+                "    return run['RunArray'][k]\n"
+                "sheet = r['StyleSheetSet'][0]['StyleSheetData']\n"
+                "psheet = r['ParagraphSheetSet'][0]['Properties']\n"
+                "for q in sys.argv[2:]:\n"
+                "    w = q.split()\n"
+                "    if w[0] == 'text': print(repr(str(v(e['Editor']['Text'])))); continue\n"
+                "    if w[0] == 'transform': print(' '.join(v(t) for t in l.transform[:4])); continue\n"
+                "    if w[0] == 'warp':\n"
+                "        t = l.tagged_blocks.get_data(b'TySh').warp\n"
+                "        print(t[b'warpStyle'].enum.decode(), v(t[b'warpValue']), v(t[b'warpPerspective']),\n"
+                "              v(t[b'warpPerspectiveOther']), t[b'warpRotate'].enum.decode()); continue\n"
+                "    if w[0] == 'smoothing':\n"
+                "        t = l.tagged_blocks.get_data(b'TySh').text_data[b'AntA']\n"
+                "        print(v(e['AntiAlias']), t.enum.decode()); continue\n"
+                "    if w[0] == 'paragraph':\n"
+                "        p = at(e['ParagraphRun'], int(w[1]))['ParagraphSheet']['Properties']\n"
+                "        print(v(p[w[2]] if w[2] in p else psheet[w[2]])); continue\n"
+                "    s = at(e['StyleRun'], int(w[1]))['StyleSheet']['StyleSheetData']\n"
+                "    key = 'Font' if w[0] == 'font' else w[2]\n"
+                "    value = s[key] if key in s else sheet[key]\n"
+                "    print(str(r['FontSet'][int(value)]['Name']).strip(\"'\") if w[0] == 'font' else v(value))\n"),
+            args, &reading))
+        return "psd-tools did not read the file";
+    return reading.toStdString();
+}
+
+struct MemberCase {
+    MemberCase(const char* n, QByteArray t, QByteArray p, QByteArray s, QByteArray r, std::vector<std::string> q,
+               std::string e, QByteArray d = QByteArray(), std::function<void(ContainerNode&)> m = {})
+        : name(n), text(std::move(t)), paragraphRuns(std::move(p)), styleRuns(std::move(s)), resources(std::move(r)),
+          queries(std::move(q)), expected(std::move(e)), engine(std::move(d)), more(std::move(m))
+    {
+    }
+    const char* name;
+    // The text as engine data holds it (8-bit, or UTF-16 after FE FF).
+    QByteArray text;
+    QByteArray paragraphRuns;
+    QByteArray styleRuns;
+    QByteArray resources;
+    // psd-tools' queries and the lines expected of the saves.
+    std::vector<std::string> queries;
+    std::string expected;
+    // More of the engine dictionary, and of the type-tool tree.
+    QByteArray engine;
+    std::function<void(ContainerNode&)> more;
+};
+
+// The type-tool tree's transform replaced.
+void setTextTransform(ContainerNode& tree, const std::vector<double>& t)
+{
+    DataNode::ptr transform = std::make_shared<DataNode>(QByteArray("Transform"));
+    for (const double v : t)
+        transform->AddValue(v);
+    tree.AddData(transform);
+}
+
+// A warp descriptor in the type-tool tree.
+void setTextWarp(ContainerNode& tree, const char* style, double bend, double horizontal, double vertical,
+                 const char* rotate)
+{
+    ContainerNode::ptr warp = ContainerNode::Create("warp");
+    warp->AddData(DataNode::Create("warpValue", bend));
+    warp->AddData(DataNode::Create("warpPerspective", horizontal));
+    warp->AddData(DataNode::Create("warpPerspectiveOther", vertical));
+    ContainerNode::ptr named = ContainerNode::Create("warpStyle");
+    named->AddData(DataNode::Create("warpStyle", QByteArray(style)));
+    warp->AddContainer(named);
+    ContainerNode::ptr turned = ContainerNode::Create("warpRotate");
+    turned->AddData(DataNode::Create("Ornt", QByteArray(rotate)));
+    warp->AddContainer(turned);
+    tree.AddContainer(warp);
+}
+
+// Every value of a text layer's runs that the layer keeps, read from a
+// type-tool block made as the editor writes them and saved again, directly
+// as PSD and through the native format as PSB: psd-tools reads the value
+// back from both saves. The font of a face this system lacks keeps its
+// name; tracking counts in the size the run is drawn at, its own or its
+// sheet's; the four justified kinds read as justified and save as the one
+// the text layer draws (the last line at the left, 3).
+TEST(PsdTextLayer, EveryKeptValueOfTheRunsComesBackThroughPsdAndNative)
+{
+    Pelor::Test::widgetApplication();
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to read the saves";
+    const QByteArray one = "/RunLengthArray [ 4 ] /RunArray [ << /ParagraphSheet << /Properties << >> >> >> ]";
+    const auto style = [](const char* data) {
+        return "/RunLengthArray [ 4 ] /RunArray [ << /StyleSheet << /StyleSheetData << /Font 0 /FontSize 20.0 " +
+               QByteArray(data) + " >> >> >> ]";
+    };
+    const auto paragraph = [](const char* data) {
+        return "/RunLengthArray [ 4 ] /RunArray [ << /ParagraphSheet << /Properties << " + QByteArray(data) +
+               " >> >> >> ]";
+    };
+    const QByteArray sans = "/FontSet [ << /Name (DejaVuSans) >> ]";
+    const QByteArray surrogates("\xFE\xFF\x00" "a" "\xD8\x3D\xDE\x00\x00" "b" "\x00\r", 12);
+    std::vector<MemberCase> cases;
+    cases.push_back(MemberCase("a face this system lacks", "abc\r", one, style(""), "/FontSet [ << /Name (NoSuchFace-Condensed) >> ]",
+         {"font 0"}, "NoSuchFace-Condensed\n"));
+    cases.push_back(MemberCase("two faces, one lacking", "abc\r", one,
+         "/RunLengthArray [ 2 2 ] /RunArray [ << /StyleSheet << /StyleSheetData << /Font 1 >> >> >> << /StyleSheet "
+         "<< /StyleSheetData << /Font 0 >> >> >> ]",
+         "/FontSet [ << /Name (DejaVuSans-Bold) >> << /Name (QqxLacking-Bold) >> ]", {"font 0", "font 3"},
+         "QqxLacking-Bold\nDejaVuSans-Bold\n"));
+    cases.push_back(MemberCase("tracking at the run's size", "abc\r", one, style("/Tracking -40"), sans, {"style 0 Tracking"}, "-40\n"));
+    cases.push_back(MemberCase("tracking at a small size", "abc\r", one,
+                               "/RunLengthArray [ 4 ] /RunArray [ << /StyleSheet << /StyleSheetData << /FontSize 7.0 "
+                               "/Tracking 15 >> >> >> ]",
+                               sans, {"style 0 Tracking"}, "15\n"));
+    cases.push_back(MemberCase("tracking at the sheet's size", "abc\r", one,
+         "/RunLengthArray [ 4 ] /RunArray [ << /StyleSheet << /StyleSheetData << /Tracking 60 >> >> >> ]",
+         sans + " /StyleSheetSet [ << /StyleSheetData << /Font 0 /FontSize 25.0 >> >> ]",
+         {"style 0 FontSize", "style 0 Tracking"}, "25.0\n60\n"));
+    cases.push_back(MemberCase("size, caps and underline", "abc\r", one, style("/FontCaps 2 /Underline true /Strikethrough true"), sans,
+         {"style 0 FontSize", "style 0 FontCaps", "style 0 Underline", "style 0 Strikethrough"},
+         "20.0\n2\nTrue\nTrue\n"));
+    cases.push_back(MemberCase("kerning off", "abc\r", one, style("/AutoKerning false"), sans,
+                               {"style 0 AutoKerning"}, "False\n"));
+    cases.push_back(MemberCase("superscript", "abc\r", one, style("/FontBaseline 1"), sans, {"style 0 FontBaseline"}, "1\n"));
+    cases.push_back(MemberCase("subscript", "abc\r", one, style("/FontBaseline 2"), sans, {"style 0 FontBaseline"}, "2\n"));
+    cases.push_back(MemberCase("faux bold and italic", "abc\r", one, style("/FauxBold true /FauxItalic true"),
+         "/FontSet [ << /Name (QqxLacking-Regular) >> ]", {"font 0", "style 0 FauxBold", "style 0 FauxItalic"},
+         "QqxLacking-Regular\nTrue\nTrue\n"));
+    cases.push_back(MemberCase("fill colour", "abc\r", one, style("/FillColor << /Type 1 /Values [ 1.0 0.2 0.4 0.6 ] >>"), sans,
+         {"style 0 FillColor"}, "[1.0 0.2 0.4 0.6]\n"));
+    cases.push_back(MemberCase("fixed leading", "abc\r", one, style("/AutoLeading false /Leading 30.0"), sans,
+         {"style 0 AutoLeading", "style 0 Leading"}, "False\n30.0\n"));
+    cases.push_back(MemberCase("indents and spaces", "abc\r", paragraph("/FirstLineIndent 7.0 /StartIndent 3.0 /EndIndent 4.0 "
+                                                        "/SpaceBefore 5.0 /SpaceAfter 6.0"),
+         style(""), sans,
+         {"paragraph 0 FirstLineIndent", "paragraph 0 StartIndent", "paragraph 0 EndIndent",
+          "paragraph 0 SpaceBefore", "paragraph 0 SpaceAfter"},
+         "7.0\n3.0\n4.0\n5.0\n6.0\n"));
+    cases.push_back(MemberCase("text outside the basic plane", surrogates, paragraph(""), style(""), sans, {"text"},
+         "'a\xF0\x9F\x98\x80" "b\\r'\n"));
+    cases.push_back(MemberCase("paragraphs and style runs across them", "ab\rcd\r",
+         "/RunLengthArray [ 3 3 ] /RunArray [ << /ParagraphSheet << /Properties << /Justification 1 >> >> >> << "
+         "/ParagraphSheet << /Properties << /Justification 2 >> >> >> ]",
+         "/RunLengthArray [ 1 3 2 ] /RunArray [ << /StyleSheet << /StyleSheetData << /FontSize 10.0 >> >> >> << "
+         "/StyleSheet << /StyleSheetData << /FontSize 20.0 >> >> >> << /StyleSheet << /StyleSheetData << /FontSize "
+         "30.0 >> >> >> ]",
+         sans,
+         {"text", "paragraph 0 Justification", "paragraph 3 Justification", "style 0 FontSize", "style 1 FontSize",
+          "style 3 FontSize", "style 4 FontSize"},
+         "'ab\\rcd\\r'\n1\n2\n10.0\n20.0\n20.0\n30.0\n"));
+    // Justification: left, right, centre, and the four justified kinds.
+    const char* justified[] = {"0", "1", "2", "3", "3", "3", "3"};
+    for (int j = 0; j <= 6; ++j) {
+        static std::vector<std::string> names;
+        names.push_back("justification " + std::to_string(j));
+        cases.push_back({names.back().c_str(), "abc\r",
+                         paragraph(("/Justification " + std::to_string(j)).c_str()), style(""), sans,
+                         {"paragraph 0 Justification"}, std::string(justified[j]) + "\n"});
+    }
+    // Anti-aliasing: off, and every kind of smoothing by its number.
+    const char* smoothings[] = {"0 Anno", "1 AnCr", "2 AnSt", "3 AnSm", "4 antiAliasSharp", "3 AnSm",
+                                "6 antiAliasPlatformLCD", "7 antiAliasPlatformGray"};
+    for (int a = 0; a <= 7; ++a) {
+        static std::vector<std::string> names;
+        names.push_back("anti-aliasing " + std::to_string(a));
+        cases.push_back(MemberCase(names.back().c_str(), "abc\r", one, style(""), sans, {"smoothing"},
+                                   std::string(smoothings[a]) + "\n", "/AntiAlias " + QByteArray::number(a)));
+    }
+    // Transforms: turned and scaled, sheared.
+    cases.push_back(MemberCase("turned by 30 degrees and scaled", "abc\r", one, style(""), sans, {"transform"},
+                               "1.299 0.75 -0.5 0.866\n", QByteArray(), [](ContainerNode& tree) {
+                                   setTextTransform(tree, {1.5 * std::sqrt(0.75), 0.75, -0.5, std::sqrt(0.75), 10, 20});
+                               }));
+    cases.push_back(MemberCase("sheared", "abc\r", one, style(""), sans, {"transform"}, "1.0 0.0 0.5 1.0\n",
+                               QByteArray(),
+                               [](ContainerNode& tree) { setTextTransform(tree, {1, 0, 0.5, 1, 10, 20}); }));
+    // Every warp style with its bend and distortions, vertical for the odd
+    // ones; none, and a style without bend or distortion, keep theirs too.
+    const char* warps[] = {"warpNone",       "warpArc",        "warpArcLower", "warpArcUpper", "warpArch",
+                           "warpBulge",      "warpShellLower", "warpShellUpper", "warpFlag",   "warpWave",
+                           "warpFish",       "warpRise",       "warpFisheye",  "warpInflate",  "warpSqueeze",
+                           "warpTwist"};
+    for (int w = 0; w <= 16; ++w) {
+        static std::vector<std::string> names;
+        const char* key = w == 16 ? "warpArcUpper" : warps[w];
+        const double bend = w == 0 ? 0 : w == 16 ? 0 : 30, horizontal = w == 16 ? 0 : -20, vertical = w == 16 ? 0 : 10;
+        const char* rotate = w % 2 ? "Vrtc" : "Hrzn";
+        names.push_back(std::string(key) + (w == 16 ? " without bend" : ""));
+        char expected[96];
+        std::snprintf(expected, sizeof expected, "%s %.1f %.1f %.1f %s\n", key, bend, horizontal, vertical, rotate);
+        cases.push_back(MemberCase(names.back().c_str(), "abc\r", one, style(""), sans, {"warp"}, expected,
+                                   QByteArray(), [=](ContainerNode& tree) {
+                                       setTextWarp(tree, key, bend, horizontal, vertical, rotate);
+                                   }));
+    }
+    for (const MemberCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        PsdLayerRecord record = handRecord();
+        record.textTree = engineTree("<< /EngineDict << " + c.engine + " /Editor << /Text (" + c.text +
+                                     ") >> /ParagraphRun << " +
+                                     c.paragraphRuns + " >> /StyleRun << " + c.styleRuns +
+                                     " >> /Rendered << /Shapes << /Children [ << /Cookie << /Photoshop << /BoxBounds "
+                                     "[ 0.0 0.0 160.0 50.0 ] >> >> >> ] >> >> >> /ResourceDict << " +
+                                     c.resources + " >> >>");
+        DataNode::ptr transform = std::make_shared<DataNode>(QByteArray("Transform"));
+        for (const double v : {1.0, 0.0, 0.0, 1.0, 10.0, 20.0})
+            transform->AddValue(v);
+        record.textTree->AddData(transform);
+        if (c.more)
+            c.more(*record.textTree);
+        MemoryFile memory{QByteArray()};
+        DocumentData::ptr_t document(new DocumentData());
+        document->SetChannels(0x201C);
+        document->SetColorType(-2);
+        document->SetSize(ISize(200, 80));
+        std::vector<uint32_t> active;
+        ASSERT_TRUE(memory.file->CreateTextLayer(*document, record, active, 0));
+        const auto composite = Pelor::Test::Native::patternPlane(0x201C, -2, ISize(200, 80), 3);
+        EXPECT_EQ(psdToolsTextValues(saveDocument(document, *composite, 1), c.queries), c.expected) << "PSD";
+        const DocumentData::ptr_t native = throughNative(document);
+        ASSERT_TRUE(native);
+        EXPECT_EQ(psdToolsTextValues(saveDocument(native, *composite, 2), c.queries), c.expected)
+            << "PSB through the native format";
+    }
+}
+
+// Point text stands with its first baseline on the transform's origin, as
+// the editor sets it, whatever its leading: a fixed line height moves the
+// first line down within its line (the layout sets the baseline at four
+// fifths of it), which the frame's place allows for.
+TEST(PsdTextLayer, PointTextsFirstBaselineLiesOnTheTransformsOrigin)
+{
+    Pelor::Test::widgetApplication();
+    for (const char* leading : {"", "/AutoLeading false /Leading 30.0", "/AutoLeading false /Leading 200.0"}) {
+        SCOPED_TRACE(leading);
+        const QByteArray engine = "<< /EngineDict << /Editor << /Text (ab\rcd\r) >> " +
+                                  paragraphs("3 3", {"", ""}) +
+                                  styles("6", {(QByteArray("/FontSize 60.0 ") + leading).constData()}) +
+                                  " /Rendered << /Shapes << /Children [ << /Cookie << /Photoshop << /PointBase [ 0.0 "
+                                  "0.0 ] >> >> >> ] >> >> >> /ResourceDict << /FontSet [ << /Name (DejaVuSans) >> ] >> "
+                                  ">>";
+        PsdLayerRecord record = handRecord();
+        record.textTree = engineTree(engine);
+        DataNode::ptr transform = std::make_shared<DataNode>(QByteArray("Transform"));
+        for (const double v : {1.0, 0.0, 0.0, 1.0, 40.0, 300.0})
+            transform->AddValue(v);
+        record.textTree->AddData(transform);
+        MemoryFile memory{QByteArray()};
+        DocumentData document;
+        document.SetChannels(0x201C);
+        document.SetSize(ISize(400, 600));
+        std::vector<uint32_t> active;
+        ASSERT_TRUE(memory.file->CreateTextLayer(document, record, active, 0));
+        const auto& text = static_cast<const TextLayer&>(*document.Root()->Children()[0]);
+        const QTextDocument& laid = *text.Data()->document;
+        laid.size();
+        const QTextLayout* layout = laid.begin().layout();
+        ASSERT_TRUE(layout && layout->lineCount() > 0);
+        const QTextLine line = layout->lineAt(0);
+        EXPECT_NEAR(text.Data()->origin.y + layout->position().y() + line.y() + line.ascent(), 300.0, 1.0);
     }
 }
 
