@@ -76,13 +76,18 @@ public:
         WebPData data{reinterpret_cast<const uint8_t*>(m_bytes.constData()), size_t(m_bytes.size())};
         m_mux = WebPMuxCreate(&data, 1);
         // What the mux refuses in a file other readers read: set right and
-        // told as damage.
-        if (!m_mux && repairForMux()) {
-            data = WebPData{reinterpret_cast<const uint8_t*>(m_bytes.constData()), size_t(m_bytes.size())};
-            m_mux = WebPMuxCreate(&data, 1);
+        // told; the file as it is when even that does not parse.
+        if (!m_mux) {
+            const QByteArray original = m_bytes;
+            const bool ended = repairContainerEnd();
+            if (repairForMux() || ended) {
+                data = WebPData{reinterpret_cast<const uint8_t*>(m_bytes.constData()), size_t(m_bytes.size())};
+                m_mux = WebPMuxCreate(&data, 1);
+            }
             if (!m_mux) {
                 m_damage.clear();
                 m_passedOver.clear();
+                m_bytes = original;
             }
         }
         webpStep(m_progress);
@@ -262,6 +267,63 @@ public:
     }
 
 private:
+    // The end of the container as libwebp's decoder (dwebp) and ImageMagick
+    // take it, where the mux refuses it: bytes after the RIFF container
+    // (passed over, as webpinfo warns of them),
+    // a last chunk of odd size without its pad byte, and fewer bytes than a
+    // chunk header after the last chunk inside the container (webpinfo
+    // calls both an error). m_bytes is cut to the whole chunks, the pad
+    // byte added, the RIFF size set to match. A container that claims more
+    // bytes than the file holds, or a chunk that runs past its end, is left
+    // as it is (the decoder refuses those too). False when nothing is set.
+    bool repairContainerEnd()
+    {
+        const int64_t size = m_bytes.size();
+        if (size < 20)
+            return false;
+        const auto sizeAt = [this](int64_t at) {
+            const auto* b = reinterpret_cast<const uint8_t*>(m_bytes.constData()) + at;
+            return int64_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+        };
+        const int64_t end = sizeAt(4) + 8;
+        if (end > size || end < 20)
+            return false;
+        int64_t at = 12;
+        bool padMissing = false;
+        while (at + 8 <= end) {
+            const int64_t length = sizeAt(at + 4);
+            if (at + 8 + length > end)
+                return false;
+            const int64_t next = at + 8 + length + (length & 1);
+            padMissing = next > end;
+            at = next;
+        }
+        if (at == 12)
+            return false;
+        const int64_t fragment = padMissing ? 0 : end - at;
+        if (!padMissing && fragment == 0 && end == size)
+            return false;
+        if (end < size)
+            m_passedOver << QStringLiteral("passed over: %1 after the RIFF container's end, from byte %2 "
+                                           "(webpinfo warns of such bytes)")
+                                .arg(countOf(size - end, "byte", "bytes"), countText(end));
+        if (padMissing)
+            m_damage << QStringLiteral("the last chunk, of an odd size, lacks its pad byte at the container's end; "
+                                       "it is read as it stands (webpinfo: Errors detected)");
+        if (fragment > 0)
+            m_damage << QStringLiteral("the RIFF container ends in %1 from byte %2, too few for a chunk; "
+                                       "passed over (webpinfo: Errors detected)")
+                            .arg(countOf(fragment, "byte", "bytes"), countText(end - fragment));
+        QByteArray kept = m_bytes.left(int(padMissing ? end : at));
+        if (padMissing)
+            kept += '\0';
+        const uint32_t riff = uint32_t(kept.size() - 8);
+        for (int b = 0; b < 4; ++b)
+            kept[4 + b] = char(riff >> (8 * b));
+        m_bytes = kept;
+        return true;
+    }
+
     // What the mux refuses in a file that the decoder (dwebp), Pillow and
     // exiftool read, set right in m_bytes, each told: VP8X flags of an ICC
     // profile, EXIF data or an XMP packet that disagree with the chunks
