@@ -99,6 +99,8 @@ bool FileFormatTiff::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane
             throwFormatError("Damaged file!");
         if (const QString note = tiff.SamplesNotRead(); !note.isEmpty())
             m_notes << note;
+        if (const QString note = tiff.PagesNotRead(); !note.isEmpty())
+            m_notes << note;
         const int model = tiffColorModel(tiff.photometric, tiff.compression, tiff.samplesPerPixel);
         tiff.ReadColorProfile(root, model, profile);
         const CMM::cProfile::ptr_t read = profile;

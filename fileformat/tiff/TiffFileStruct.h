@@ -123,6 +123,10 @@ public:
     // that the readers leave out (those past the colour samples and the
     // first extra sample, its alpha); empty when they read every sample.
     QString SamplesNotRead() const;
+    // What a load tells of the pages of the file's directory chain that it
+    // does not read (full images beside the page: a multi-page document);
+    // empty for a file of one page.
+    QString PagesNotRead() const;
     // Installs the codec of the page's compression.
     void CreateCodec();
 
@@ -174,6 +178,10 @@ public:
     uint32_t predictor = 1;
     uint32_t tileWidth = 0;
     uint32_t tileLength = 0;
+    // The page choice: the directory read and the number of full images in
+    // the directory chain.
+    QByteArray pageName;
+    int pagesInChain = 0;
     // Reading state: the next strip or tile, rows read from the current strip.
     uint32_t chunkIndex = 0;
     uint32_t rowsPerStrip = 0;

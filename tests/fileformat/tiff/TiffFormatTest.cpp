@@ -121,7 +121,18 @@ TEST(TiffPages, TheFirstPageThatIsNeitherReducedNorAMask)
     } cases[] = {
         {"one directory without a subfile type", {page(2, 2, 10)}, 10},
         {"a thumbnail first", {page(2, 2, 10, {reduced}), page(2, 2, 20, {full})}, 20},
-        {"the first without a type, the second a page", {page(2, 2, 10), page(2, 2, 20, {pageOfMany})}, 20},
+        // A directory without NewSubfileType holds TIFF's default 0, a full
+        // image: Pillow, tifffile and libtiff's tools read the first of
+        // these files' directories as their first page (the second was read).
+        {"the first without a type, the second a page", {page(2, 2, 10), page(2, 2, 20, {pageOfMany})}, 10},
+        {"the first without a type, the second a full image", {page(2, 2, 10), page(2, 2, 20, {full})}, 10},
+        {"pages of many, the first read", {page(2, 2, 10, {pageOfMany}), page(2, 2, 20, {pageOfMany})}, 10},
+        // The full image that a thumbnail directory stands for, untagged (the
+        // thumbnail was read).
+        {"a thumbnail first, then an image without a type", {page(2, 2, 10, {reduced}), page(2, 2, 20)}, 20},
+        {"a mask first, then an image without a type", {page(2, 2, 10, {mask}), page(2, 2, 20)}, 20},
+        {"a full image without a type in a sub-directory",
+         {TinyIfd{2, 2, gray(2, 2, 10), {reduced}, {page(2, 2, 30)}}}, 30},
         {"masks are passed over", {page(2, 2, 10, {mask}), page(2, 2, 15, {reducedMask}), page(2, 2, 20, {full})},
          20},
         {"all reduced: IFD0", {page(2, 2, 10, {reduced}), page(2, 2, 20, {reduced})}, 10},
@@ -133,6 +144,46 @@ TEST(TiffPages, TheFirstPageThatIsNeitherReducedNorAMask)
         QString error;
         ASSERT_TRUE(loadBytes(TinyTiff().build(c.chain), plane, &error)) << error.toStdString();
         EXPECT_EQ(firstGray(plane), c.expected);
+    }
+}
+
+// The pages a load leaves out are told: the full images of the directory
+// chain beside the page read (ImageMagick's identify lists them among its
+// frames, Pillow among its n_frames); reduced images and masks are no pages.
+TEST(TiffPages, ThePagesBesideTheOneReadAreNoted)
+{
+    Pelor::Test::coreApplication();
+    const TinyTag reduced{254, 4, {1}};
+    const TinyTag pageOfMany{254, 4, {2}};
+    const TinyTag mask{254, 4, {4}};
+    const struct {
+        const char* what;
+        std::vector<TinyIfd> chain;
+        const char* note;
+    } cases[] = {
+        {"one page", {page(2, 2, 10)}, ""},
+        {"a page and its thumbnail", {page(2, 2, 10), page(1, 1, 20, {reduced})}, ""},
+        {"a page and its mask", {page(2, 2, 10), page(2, 2, 20, {mask})}, ""},
+        {"two pages", {page(2, 2, 10, {pageOfMany}), page(2, 2, 20, {pageOfMany})},
+         "the file holds 1 other page beside the one read, IFD0; the TIFF reader reads one page"},
+        {"a thumbnail and three pages", {page(1, 1, 5, {reduced}), page(2, 2, 10), page(2, 2, 20), page(2, 2, 30)},
+         "the file holds 2 other pages beside the one read, IFD1; the TIFF reader reads one page"},
+        {"a sub-directory read and a page after it",
+         {TinyIfd{2, 2, gray(2, 2, 10), {reduced}, {page(2, 2, 30)}}, page(2, 2, 40)},
+         "the file holds 1 other page beside the one read, SubIFD0; the TIFF reader reads one page"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray bytes = TinyTiff().build(c.chain);
+        QBuffer buffer(&bytes);
+        FileFormatTiff format;
+        PixelPlane plane;
+        Pelor::CMM::cProfile::ptr_t profile;
+        Pelor::Document::MetaData::ptr noMetadata;
+        ASSERT_TRUE(format.LoadPlane(&buffer, plane, profile, noMetadata, nullptr, nullptr))
+            << format.m_error.toStdString();
+        EXPECT_EQ(format.m_notes.join(QLatin1Char('\n')).toStdString(), c.note);
+        EXPECT_TRUE(format.m_warnings.isEmpty());
     }
 }
 
