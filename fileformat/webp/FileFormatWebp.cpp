@@ -23,6 +23,7 @@
 #include <webp/encode.h>
 #include <webp/mux.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -91,6 +92,8 @@ public:
             }
         }
         webpStep(m_progress);
+        if (m_mux)
+            tellChunkPastContainer();
         if (!m_mux) {
             // A RIFF size other than the file's is the likelier cause.
             const auto* b = reinterpret_cast<const uint8_t*>(m_bytes.constData());
@@ -322,6 +325,30 @@ private:
             kept[4 + b] = char(riff >> (8 * b));
         m_bytes = kept;
         return true;
+    }
+
+    // A RIFF size that ends inside a chunk the file holds whole, which the
+    // mux reads whole and the decoder (dwebp) refuses: told as damage.
+    void tellChunkPastContainer()
+    {
+        const int64_t size = m_bytes.size();
+        const auto sizeAt = [this](int64_t at) {
+            const auto* b = reinterpret_cast<const uint8_t*>(m_bytes.constData()) + at;
+            return int64_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+        };
+        const int64_t end = sizeAt(4) + 8;
+        for (int64_t at = 12; at + 8 <= std::min(end, size);) {
+            const int64_t length = sizeAt(at + 4);
+            if (at + 8 + length > end) {
+                m_damage << QStringLiteral("the RIFF container's header gives %1, which end inside the %2 chunk "
+                                           "of bytes %3 to %4; the chunk is read whole from the file (dwebp "
+                                           "refuses it)")
+                                .arg(countOf(end, "byte", "bytes"), QString::fromLatin1(m_bytes.mid(int(at), 4)).trimmed(),
+                                     countText(at), countText(std::min(at + 8 + length, size)));
+                return;
+            }
+            at += 8 + length + (length & 1);
+        }
     }
 
     // What the mux refuses in a file that the decoder (dwebp), Pillow and

@@ -237,7 +237,9 @@ QByteArray dwebpDecode(const QByteArray& file)
 // that are no chunk, a last chunk of odd size without its pad byte,
 // a container that ends in fewer bytes than a chunk header. They read as
 // dwebp decodes them, told; a container that claims more than the file
-// holds stays refused, as dwebp refuses it.
+// holds stays refused, as dwebp refuses it, and one whose size ends inside
+// a chunk that the file holds whole, which the mux read without a word, is
+// read with damage.
 struct ContainerEndCase {
     const char* name;
     int trailing;      // bytes after the container
@@ -276,8 +278,15 @@ TEST_P(WebpContainerEnd, ReadsAsDwebpDecodes)
         return;
     }
     EXPECT_EQ((format.m_warnings + format.m_notes).join(QLatin1Char('\n')).toStdString(), c.told) << c.name;
-    if (judged)
+    if (!judged)
+        return;
+    // The picture is the fixture's, which dwebp decodes; it decodes the
+    // file itself too but where its RIFF size ends inside the chunk.
+    EXPECT_EQ(J::planeBytes(plane, 0x201C), dwebpDecode(J::readFile(J::fixturePath("lossy-37x23.webp")))) << c.name;
+    if (c.riffOffset >= 0)
         EXPECT_EQ(J::planeBytes(plane, 0x201C), theirs) << c.name;
+    else
+        EXPECT_TRUE(theirs.isEmpty()) << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -307,6 +316,10 @@ INSTANTIATE_TEST_SUITE_P(
                          "the RIFF container ends in 5 bytes from byte 428, too few for a chunk; passed over "
                          "(webpinfo: Errors detected)\npassed over: 2 bytes after the RIFF container's end, from "
                          "byte 433 (webpinfo warns of such bytes)",
+                         true},
+        ContainerEndCase{"size_inside_the_last_chunk", 0, 0, false, -3,
+                         "the RIFF container's header gives 425 bytes, which end inside the VP8 chunk of bytes 12 "
+                         "to 428; the chunk is read whole from the file (dwebp refuses it)",
                          true},
         ContainerEndCase{"size_past_the_file", 0, 0, false, 2,
                          "the RIFF container's header gives 430 bytes where the file holds 428 bytes", false}),
