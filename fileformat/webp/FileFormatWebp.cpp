@@ -820,6 +820,8 @@ bool FileFormatWebp::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane
         DataStorage::PixelPlane decoded;
         if (!frame.Open(device) || !frame.FetchFrame() || !frame.ReadFeatures() || !frame.DecodePlane(decoded)) {
             m_error = frame.Refusal();
+            // The probe took the data for a WebP file.
+            m_ownKindRefused = refusedAsOtherData(m_error);
             return false;
         }
         webpStep(progress);

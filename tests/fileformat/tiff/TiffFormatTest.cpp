@@ -71,7 +71,9 @@ TEST(TiffProbe, NamesSignaturesAndDevices)
     }
     QFile other(writeFile(dir, QStringLiteral("photo.dat"), tiff));
     EXPECT_FALSE(format.Probe(&other));
-    EXPECT_EQ(format.m_error, QStringLiteral("Bad File Format (the name does not end in \"tif\" or \"tiff\")"));
+    EXPECT_EQ(format.m_error, QStringLiteral("Bad File Format (the file is TIFF, which is read only under a name that "
+                                             "ends in \"tif\" or \"tiff\")"));
+    EXPECT_TRUE(format.m_ownKindRefused);
     QByteArray bytes = tiff;
     QBuffer memory(&bytes);
     EXPECT_TRUE(format.Probe(&memory));
@@ -103,7 +105,8 @@ TEST(TiffProbe, NamesSignaturesAndDevices)
     Pelor::CMM::cProfile::ptr_t profile;
     Pelor::Document::MetaData::ptr noMetadata;
     EXPECT_FALSE(format.LoadPlane(&other, plane, profile, noMetadata, nullptr, nullptr));
-    EXPECT_EQ(format.m_error, QStringLiteral("Bad File Format (the name does not end in \"tif\" or \"tiff\")"));
+    EXPECT_EQ(format.m_error, QStringLiteral("Bad File Format (the file is TIFF, which is read only under a name that "
+                                             "ends in \"tif\" or \"tiff\")"));
 }
 
 TEST(TiffPages, TheFirstPageThatIsNeitherReducedNorAMask)
@@ -1184,7 +1187,8 @@ TEST(TiffRegistry, TiffOpensFourthByProbingUnderAnyExtension)
     EXPECT_EQ(firstGray(plane), 66);
 
     // A file loads as a document the same way; a file's name must be a
-    // TIFF name for the TIFF probe, so a TIFF named .data is no picture.
+    // TIFF name for the TIFF probe, so a TIFF named .data is no picture,
+    // refused in the TIFF probe's words.
     QTemporaryDir dir;
     const auto write = [&](const QString& name) {
         QFile file(dir.filePath(name));
@@ -1200,7 +1204,8 @@ TEST(TiffRegistry, TiffOpensFourthByProbingUnderAnyExtension)
     EXPECT_EQ(documents.Current()->GetMetaData()->GetSection("/TMP/FileHints")->GetValue("OriginalFilename").toString(),
               path);
     EXPECT_FALSE(manager.LoadDocumentFromFile(write(QStringLiteral("picture.data")), documents, nullptr));
-    EXPECT_EQ(manager.LastError().toStdString(), "Bad File Format (no format the program reads recognises the data)");
+    EXPECT_EQ(manager.LastError().toStdString(), "Bad File Format (the file is TIFF, which is read only under a name "
+                                                 "that ends in \"tif\" or \"tiff\")");
     EXPECT_FALSE(manager.LoadDocumentFromFile(dir.filePath(QStringLiteral("missing.tif")), documents, nullptr));
     EXPECT_EQ(documents.documents.size(), 1u);
 }
