@@ -18,6 +18,7 @@
 
 #include <QXmlStreamReader>
 #include <QIODevice>
+#include <QtEndian>
 
 #include <webp/decode.h>
 #include <webp/encode.h>
@@ -96,10 +97,7 @@ public:
             tellChunkPastContainer();
         if (!m_mux) {
             // A RIFF size other than the file's is the likelier cause.
-            const auto* b = reinterpret_cast<const uint8_t*>(m_bytes.constData());
-            const int64_t riff = m_bytes.size() >= 8 ? int64_t(uint32_t(b[4]) | uint32_t(b[5]) << 8 |
-                                                                uint32_t(b[6]) << 16 | uint32_t(b[7]) << 24) + 8
-                                                     : -1;
+            const int64_t riff = m_bytes.size() >= 8 ? sizeAt(4) + 8 : -1;
             if (riff >= 0 && riff != m_bytes.size())
                 return fault(QStringLiteral("the RIFF container's header gives %1 where the file holds %2")
                                  .arg(countOf(riff, "byte", "bytes"), countOf(m_bytes.size(), "byte", "bytes")));
@@ -270,6 +268,9 @@ public:
     }
 
 private:
+    // The little-endian 32-bit size at a place of m_bytes (four bytes there).
+    int64_t sizeAt(int64_t at) const { return int64_t(qFromLittleEndian<uint32_t>(m_bytes.constData() + at)); }
+
     // The end of the container as libwebp's decoder (dwebp) and ImageMagick
     // take it, where the mux refuses it: bytes after the RIFF container
     // (passed over, as webpinfo warns of them),
@@ -284,10 +285,6 @@ private:
         const int64_t size = m_bytes.size();
         if (size < 20)
             return false;
-        const auto sizeAt = [this](int64_t at) {
-            const auto* b = reinterpret_cast<const uint8_t*>(m_bytes.constData()) + at;
-            return int64_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
-        };
         const int64_t end = sizeAt(4) + 8;
         if (end > size || end < 20)
             return false;
@@ -332,10 +329,6 @@ private:
     void tellChunkPastContainer()
     {
         const int64_t size = m_bytes.size();
-        const auto sizeAt = [this](int64_t at) {
-            const auto* b = reinterpret_cast<const uint8_t*>(m_bytes.constData()) + at;
-            return int64_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
-        };
         const int64_t end = sizeAt(4) + 8;
         for (int64_t at = 12; at + 8 <= std::min(end, size);) {
             const int64_t length = sizeAt(at + 4);
@@ -365,10 +358,6 @@ private:
         const int64_t size = m_bytes.size();
         if (size < 30 || m_bytes.mid(12, 4) != "VP8X")
             return false;
-        const auto sizeAt = [this](int64_t at) {
-            const auto* b = reinterpret_cast<const uint8_t*>(m_bytes.constData()) + at;
-            return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-        };
         const auto flagOf = [](const QByteArray& fourcc) {
             return fourcc == "ICCP" ? 0x20 : fourcc == "ALPH" ? 0x10 : fourcc == "EXIF" ? 0x08
                                                                      : fourcc == "XMP " ? 0x04
@@ -415,7 +404,7 @@ private:
             return false;
         kept[kFlagsAt] = char(agreeing);
         // The RIFF size less the chunks passed over.
-        const uint32_t riff = sizeAt(4) - uint32_t(size - kept.size());
+        const uint32_t riff = uint32_t(sizeAt(4) - (size - kept.size()));
         for (int b = 0; b < 4; ++b)
             kept[4 + b] = char(riff >> (8 * b));
         m_bytes = kept;
