@@ -2,6 +2,7 @@
 
 #include "fileformat/bmp/FileFormatBMP.h"
 
+#include "app/VisibleText.h"
 #include "cmm/planes/Thumbnail.h"
 #include "datastorage/core/ProgressData.h"
 #include "datastorage/planes/PlaneTransfer.h"
@@ -49,7 +50,7 @@ bool FileFormatBMP::Probe(QIODevice* device)
         if (signature == os2.signature) {
             m_error = textWithCause("Bad File Format", QStringLiteral("the file starts with \"%1\", an OS/2 %2, "
                                                                       "which is not read; BMP files start with \"BM\"")
-                                                           .arg(QLatin1String(os2.signature), QLatin1String(os2.kind)));
+                                                           .arg(visibleText(QLatin1String(os2.signature)), QLatin1String(os2.kind)));
             m_ownKindRefused = true;
             return false;
         }
