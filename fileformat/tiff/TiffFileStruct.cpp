@@ -515,8 +515,13 @@ bool TiffFileStruct::ReadTags(const ContainerNode::ptr& root)
     pageName = page ? page->m_name : QByteArray();
     if (!ParseImageIFD(page, 1)) {
         int64_t at = 4;
+        const uint32_t first = ReadU32At(at);
+        if (first == 0)
+            damaged(formatText("the header gives no first directory (its offset is 0)"));
+        if (first < 8)
+            damaged(formatText("the first directory's offset, %1, points into the 8-byte header").arg(first));
         damaged(formatText("the first directory, at byte %1, cannot be read: the file has %2")
-                    .arg(countText(ReadU32At(at)), countOf(Size(), "byte", "bytes")));
+                    .arg(countText(first), countOf(Size(), "byte", "bytes")));
     }
     chunkIndex = 0;
     return true;

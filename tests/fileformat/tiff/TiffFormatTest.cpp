@@ -21,6 +21,7 @@
 #include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -944,6 +945,41 @@ TEST(TiffDamage, TruncatedOffsetsPastTheFileAndHugeDescriptionsFailWithTheirCaus
     QByteArray loop = good;
     loop.replace(loop.size() - 4, 4, good.mid(4, 4));
     EXPECT_TRUE(loadBytes(loop, plane, &error)) << error.toStdString();
+    // A first directory's offset of 0, into the header or past the end is
+    // named as such (libtiff: "Can not read TIFF directory count"); the
+    // first two were told as a directory the file's bytes cannot hold.
+    for (const auto& [offset, cause] : std::vector<std::pair<uint32_t, QString>>{
+             {0u, QStringLiteral("the header gives no first directory (its offset is 0)")},
+             {2u, QStringLiteral("the first directory's offset, 2, points into the 8-byte header")},
+             {7u, QStringLiteral("the first directory's offset, 7, points into the 8-byte header")},
+             {uint32_t(good.size() + 100), QStringLiteral("the first directory, at byte %1, cannot be read: the file "
+                                                          "has %2 bytes")
+                                               .arg(english.toString(good.size() + 100),
+                                                    english.toString(good.size()))}}) {
+        QByteArray moved = good;
+        qToLittleEndian<uint32_t>(offset, moved.data() + 4);
+        EXPECT_FALSE(loadBytes(moved, plane, &error)) << offset;
+        EXPECT_EQ(error, QStringLiteral("Damaged file! (") + cause + QLatin1Char(')'));
+    }
+    // A directory at an odd offset, which TIFF asks to be even, reads as
+    // libtiff and Pillow read it: 2 x 1 grey pixels 10 and 20.
+    QByteArray odd("II*\0\x0B\0\0\0\x0A\x14\0", 11);
+    const auto entry = [](uint16_t tag, uint16_t type, uint32_t value) {
+        QByteArray e(12, '\0');
+        qToLittleEndian<uint16_t>(tag, e.data());
+        qToLittleEndian<uint16_t>(type, e.data() + 2);
+        qToLittleEndian<uint32_t>(1, e.data() + 4);
+        if (type == 3)
+            qToLittleEndian<uint16_t>(uint16_t(value), e.data() + 8);
+        else
+            qToLittleEndian<uint32_t>(value, e.data() + 8);
+        return e;
+    };
+    odd += QByteArray("\x09\0", 2) + entry(256, 3, 2) + entry(257, 3, 1) + entry(258, 3, 8) + entry(259, 3, 1) +
+           entry(262, 3, 1) + entry(273, 4, 8) + entry(277, 3, 1) + entry(278, 3, 1) + entry(279, 4, 2) +
+           QByteArray(4, '\0');
+    ASSERT_TRUE(loadBytes(odd, plane, &error)) << error.toStdString();
+    EXPECT_EQ(planeSamples(plane), (std::vector<uint8_t>{10, 255, 20, 255})); // grey and opaque alpha
 }
 
 // A description asking for 300000 x 3000 pixels of a tiny file is refused
