@@ -178,16 +178,12 @@ TEST(TiffPages, ThePagesBesideTheOneReadAreNoted)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        QByteArray bytes = TinyTiff().build(c.chain);
-        QBuffer buffer(&bytes);
-        FileFormatTiff format;
         PixelPlane plane;
-        Pelor::CMM::cProfile::ptr_t profile;
-        Pelor::Document::MetaData::ptr noMetadata;
-        ASSERT_TRUE(format.LoadPlane(&buffer, plane, profile, noMetadata, nullptr, nullptr))
-            << format.m_error.toStdString();
-        EXPECT_EQ(format.m_notes.join(QLatin1Char('\n')).toStdString(), c.note);
-        EXPECT_TRUE(format.m_warnings.isEmpty());
+        QString error;
+        QStringList notes, warnings;
+        ASSERT_TRUE(loadBytes(TinyTiff().build(c.chain), plane, &error, &notes, &warnings)) << error.toStdString();
+        EXPECT_EQ(notes.join(QLatin1Char('\n')).toStdString(), c.note);
+        EXPECT_TRUE(warnings.isEmpty());
     }
 }
 
