@@ -162,9 +162,13 @@ bool FileFormatManager::RunLoadLoop(QIODevice* device, const std::function<bool(
     const QString bad = formatText("Bad File Format");
     const std::vector<FileFormatBase*> order = m_formats;
     FileFormatBase* last = nullptr;
+    // The words of the first format that took the data for its own kind and
+    // refused them.
+    QString ownKind;
     for (FileFormatBase* format : order) {
         last = format;
         bool loaded = false;
+        format->m_ownKindRefused = false;
         try {
             loaded = attempt(format);
         } catch (...) {
@@ -177,7 +181,13 @@ bool FileFormatManager::RunLoadLoop(QIODevice* device, const std::function<bool(
         m_lastError = format->m_error;
         if (!refusedAsOtherData(m_lastError))
             return false;
+        if (format->m_ownKindRefused && ownKind.isEmpty())
+            ownKind = m_lastError;
         device->seek(0);
+    }
+    if (!ownKind.isEmpty()) {
+        m_lastError = ownKind;
+        return false;
     }
     // Every format passed the data by: say so, unless the last one gave
     // its own cause. Camera raw, registered last, meets every file no other

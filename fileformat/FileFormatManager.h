@@ -9,7 +9,9 @@
 // (FindFormat swaps two positions); then every format is tried in list
 // order until one loads the data or fails for another reason than "Bad File
 // Format". A failed format whose error text contains "Bad File Format" has
-// the device rewound to 0 before the next one is tried.
+// the device rewound to 0 before the next one is tried. When every format
+// refuses, the words are those of the first that took the data for its own
+// kind (m_ownKindRefused), else that no format recognises them.
 //
 // A manager belongs to the thread that created it; ShowError signals only on
 // that thread. m_lastError holds the translated reason of the last failure.

@@ -2,6 +2,7 @@
 
 #include "fileformat/bmp/FileFormatBMP.h"
 
+#include "app/VisibleText.h"
 #include "cmm/planes/Thumbnail.h"
 #include "datastorage/core/ProgressData.h"
 #include "datastorage/planes/PlaneTransfer.h"
@@ -38,6 +39,21 @@ bool FileFormatBMP::Probe(QIODevice* device)
     const QByteArray signature = device->peek(2);
     if (signature == "BM")
         return true;
+    // The other signatures of the bitmap family: OS/2's arrays, icons and
+    // pointers, which are not read.
+    static const struct {
+        const char* signature;
+        const char* kind;
+    } os2Kinds[] = {{"BA", "bitmap array"}, {"CI", "colour icon"}, {"CP", "colour pointer"},
+                    {"IC", "icon"},         {"PT", "pointer"}};
+    for (const auto& os2 : os2Kinds)
+        if (signature == os2.signature) {
+            m_error = textWithCause("Bad File Format", QStringLiteral("the file starts with \"%1\", an OS/2 %2, "
+                                                                      "which is not read; BMP files start with \"BM\"")
+                                                           .arg(visibleText(QLatin1String(os2.signature)), QLatin1String(os2.kind)));
+            m_ownKindRefused = true;
+            return false;
+        }
     const bool printable = signature.size() == 2 && std::all_of(signature.begin(), signature.end(), [](char c) {
         return c >= 0x20 && c < 0x7F;
     });

@@ -230,6 +230,12 @@ public:
     // of a later version of the format, of a kind its reader does not know
     // (the load is whole). Empty after a load without such data.
     QStringList m_notes;
+    // Whether the last refusal as "Bad File Format" was of data of this
+    // format's own kind that it does not read (a TIFF file under another
+    // name, a WebP whose container does not parse, an OS/2 bitmap array), so
+    // that the registry gives its words where no other format reads the
+    // data. The registry clears it before each attempt.
+    bool m_ownKindRefused = false;
     // Camera raw loads keep the linear ProPhoto plane in the metadata
     // ("/TMP/FILTER_Raw" "rawData") when set; this product never sets it.
     bool storeRawData = false;

@@ -272,6 +272,7 @@ bool FileFormatJpeg::Probe(QIODevice* device)
         if (jpeg.ReadHeader(false, false) == 1)
             return true;
         m_error = textWithCause("Bad File Format", QStringLiteral("the JPEG stream holds tables and no image"));
+        m_ownKindRefused = true;
     } catch (const FileFormatError& error) {
         m_error = error.m_message.contains(QLatin1String("Not a JPEG file"))
                       ? textWithCause("Bad File Format", error.m_message)

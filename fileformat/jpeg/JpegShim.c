@@ -8,10 +8,41 @@
 
 #include <string.h>
 
+/* The JPEG process a frame marker the library does not decode names, or
+ * null: lossless and hierarchical frames, and the markers only
+ * hierarchical streams hold. */
+static const char* pelor_unread_process(int code, int marker)
+{
+    if (code == JERR_SOF_UNSUPPORTED)
+        switch (marker) {
+        case 0xC3: return "lossless JPEG";
+        case 0xC5: return "hierarchical JPEG (differential sequential)";
+        case 0xC6: return "hierarchical JPEG (differential progressive)";
+        case 0xC7: return "hierarchical JPEG (differential lossless)";
+        case 0xCB: return "lossless arithmetic-coded JPEG";
+        case 0xCD: return "hierarchical arithmetic-coded JPEG (differential sequential)";
+        case 0xCE: return "hierarchical arithmetic-coded JPEG (differential progressive)";
+        case 0xCF: return "hierarchical arithmetic-coded JPEG (differential lossless)";
+        default: return 0;
+        }
+    if (code == JERR_UNKNOWN_MARKER && (marker == 0xDE || marker == 0xDF))
+        return "hierarchical JPEG";
+    return 0;
+}
+
 static void pelor_error_exit(j_common_ptr cinfo)
 {
     PelorJpegError* error = (PelorJpegError*)cinfo->err;
+    const char* process = pelor_unread_process(error->pub.msg_code, error->pub.msg_parm.i[0]);
     error->pub.format_message(cinfo, error->message);
+    if (process) {
+        const size_t used = strlen(error->message);
+        if (used + strlen(process) + 20 < sizeof error->message) {
+            strcat(error->message, " (");
+            strcat(error->message, process);
+            strcat(error->message, " is not read)");
+        }
+    }
     longjmp(error->jump, 1);
 }
 

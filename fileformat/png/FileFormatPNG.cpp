@@ -32,9 +32,22 @@ bool FileFormatPNG::Probe(QIODevice* device)
     }
     static const char signature[8] = {char(0x89), 'P', 'N', 'G', '\r', '\n', char(0x1A), '\n'};
     char head[8] = {};
-    if (device->seek(0) && device->read(head, 8) == 8 && std::equal(head, head + 8, signature)) {
-        device->seek(0);
+    const bool read = device->seek(0) && device->read(head, 8) == 8;
+    device->seek(0);
+    if (read && std::equal(head, head + 8, signature))
         return true;
+    // The signatures of PNG's siblings: the same bytes with another first
+    // byte and name.
+    if (read && std::equal(head + 4, head + 8, signature + 4)) {
+        const QByteArray name(head + 1, 3);
+        const bool mng = uint8_t(head[0]) == 0x8A && name == "MNG";
+        if (mng || (uint8_t(head[0]) == 0x8B && name == "JNG")) {
+            m_error = textWithCause("Bad File Format",
+                                    QStringLiteral("the file starts with %1's signature, not PNG's: %1 files are not read")
+                                        .arg(QLatin1String(mng ? "MNG" : "JNG")));
+            m_ownKindRefused = true;
+            return false;
+        }
     }
     m_error = textWithCause("Bad File Format", QStringLiteral("the file does not start with PNG's 8-byte signature"));
     return false;

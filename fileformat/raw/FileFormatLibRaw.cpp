@@ -6,6 +6,7 @@
 #include "fileformat/raw/FileFormatLibRaw.h"
 
 #include "app/VisibleText.h"
+#include "fileformat/FileFormatManager.h"
 #include "cmm/planes/QImageConversion.h"
 #include "datastorage/core/ProgressData.h"
 #include "fileformat/core/BaseReadWrite.h"
@@ -18,6 +19,8 @@
 
 #include <QBuffer>
 #include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 #include <QTransform>
 
@@ -804,6 +807,46 @@ QImage scaledAndTurned(const QImage& image, int maxSide, int flip)
     return out;
 }
 
+// Files LibRaw may know by their sizes alone are no larger.
+constexpr qint64 kSizeIdentifiedBytes = qint64(128) << 20;
+
+// LibRaw's identification of the bytes, remembered (see above).
+RawReply identify(const QByteArray& bytes, DataStorage::ProgressData* progress)
+{
+    const QByteArray key = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    {
+        const std::lock_guard<std::mutex> lock(g_rememberedMutex);
+        for (const Remembered& r : g_remembered)
+            if (r.key == key) {
+                RawReply reply;
+                reply.outcome = r.outcome;
+                reply.error = r.error;
+                return reply;
+            }
+    }
+    RawRequest request;
+    request.task = RawTask::Identify;
+    RawReply reply = RunRawDecoder(request, bytes, progress);
+    if (definite(reply.outcome)) {
+        const std::lock_guard<std::mutex> lock(g_rememberedMutex);
+        g_remembered[g_nextRemembered++ % g_remembered.size()] = {key, reply.outcome, reply.error};
+    }
+    return reply;
+}
+
+// Whether the device is a file under one of the names of the filter text (a
+// device that is not a file has no name to go by, and passes).
+bool underRawName(QIODevice* device, const char* filter)
+{
+    const auto* file = qobject_cast<const QFile*>(device);
+    if (!file)
+        return true;
+    const QString suffix = QFileInfo(file->fileName()).suffix();
+    const QStringList names = extensionsOfFilter(filter);
+    return std::any_of(names.begin(), names.end(),
+                       [&](const QString& name) { return name.compare(suffix, Qt::CaseInsensitive) == 0; });
+}
+
 } // namespace
 
 QString RawImageDirectoryName(const QByteArray& bytes, int rawWidth, int rawHeight, qint64 dataOffset)
@@ -904,29 +947,21 @@ bool FileFormatLibRaw::probe(QIODevice* device, DataStorage::ProgressData* progr
         m_error = refusal;
         return false;
     }
-    const QByteArray key = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
-    RawReply reply;
-    bool known = false;
-    {
-        const std::lock_guard<std::mutex> lock(g_rememberedMutex);
-        for (const Remembered& r : g_remembered)
-            if (r.key == key) {
-                reply.outcome = r.outcome;
-                reply.error = r.error;
-                known = true;
-                break;
-            }
-    }
-    if (!known) {
-        RawRequest request;
-        request.task = RawTask::Identify;
-        reply = RunRawDecoder(request, bytes, progress);
-        if (definite(reply.outcome)) {
-            const std::lock_guard<std::mutex> lock(g_rememberedMutex);
-            g_remembered[g_nextRemembered++ % g_remembered.size()] = {key, reply.outcome, reply.error};
-        }
-    }
+    const RawReply reply = identify(bytes, progress);
     if (reply.outcome == RawOutcome::Done) {
+        // LibRaw knows the headerless raw files of some cameras by their
+        // sizes alone (all well below 128 MiB) and takes any file of such a
+        // size for one, a file of zeros as well: such a file is read under a
+        // camera raw name only, not as the last guess at data no other
+        // format takes.
+        if (bytes.size() <= kSizeIdentifiedBytes && !underRawName(device, FilterText()) &&
+            identify(QByteArray(bytes.size(), '\0'), progress).outcome == RawOutcome::Done) {
+            m_error = textWithCause("Bad File Format",
+                                    QStringLiteral("LibRaw 0.20 takes any file of %1 for a headerless camera raw "
+                                                   "file of that size, which is read only under a camera raw name")
+                                        .arg(countOf(bytes.size(), "byte", "bytes")));
+            return false;
+        }
         device->seek(0);
         return true;
     }

@@ -71,6 +71,11 @@ bool FileFormatSVG::Probe(QIODevice* device)
     // Qt's reader takes 16-bit units without a byte-order mark for
     // little-endian ones whatever their order.
     const QByteArray start = device->peek(4);
+    if (start.startsWith(QByteArray("\x1F\x8B", 2))) {
+        m_error = textWithCause("Bad File Format", QStringLiteral("the file is gzip-compressed, as an SVGZ file is, "
+                                                                  "which the SVG reader does not read"));
+        return false;
+    }
     QXmlStreamReader xml;
     if (QTextCodec* codec = start.startsWith(QByteArray("\0<", 2)) ? utf16Codec(start) : nullptr)
         xml.addData(utf16Text(codec, device->readAll()));

@@ -317,15 +317,18 @@ void TgaFileStruct::checkPixelDataHolds(int pixelBytes)
     const int64_t width = m_width;
     const int64_t height = m_height;
     const int64_t present = Size() - int64_t(m_imageDataPos);
-    // Packets run on across row ends: one of 128 pixels per 128 pixels.
-    const int64_t minimum = m_runLength ? ((height - 1) * width + 127) / 128 * (1 + pixelBytes)
-                                        : (height - 1) * width * pixelBytes;
-    if (present < minimum + 1)
+    // Packets run on across row ends: one of 128 pixels per 128 pixels. The
+    // last packet of the rows before the last may run on over the whole
+    // last row, which then needs no byte of its own.
+    const int64_t packets = ((height - 1) * width + 127) / 128;
+    const int64_t needed = m_runLength ? packets * (1 + pixelBytes) + (packets * 128 < height * width ? 1 : 0)
+                                       : (height - 1) * width * pixelBytes + 1;
+    if (present < needed)
         throwFormatError("Read error!", QStringLiteral("the %1 x %2 pixels need at least %3 of %4 pixel data "
                                                        "from byte %5; the file holds %6 there")
                                             .arg(width)
                                             .arg(height)
-                                            .arg(countOf(minimum + 1, "byte", "bytes"),
+                                            .arg(countOf(needed, "byte", "bytes"),
                                                  QLatin1String(m_runLength ? "run-length" : "raw"),
                                                  countText(m_imageDataPos), countText(std::max<int64_t>(present, 0))));
 }

@@ -44,26 +44,33 @@ bool FileFormatTiff::Probe(QIODevice* device)
         m_error = formatText("File is sequential!");
         return false;
     }
+    device->seek(0);
+    const QByteArray head = device->peek(4);
+    const bool tiff = head == QByteArray("II*\0", 4) || head == QByteArray("MM\0*", 4);
+    // A BigTIFF is a TIFF file this reader does not take: said so, and no
+    // other format is tried.
+    if (head == QByteArray("II+\0", 4) || head == QByteArray("MM\0+", 4)) {
+        m_error = formatText("BigTIFF is not read");
+        return false;
+    }
+    if (!tiff) {
+        m_error = textWithCause("Bad File Format", formatText("the file does not start with a TIFF header (\"II*\" "
+                                                              "and 0, or \"MM\", 0 and \"*\")"));
+        return false;
+    }
+    // A TIFF file is read under a TIFF name only: camera raw files are TIFF
+    // files too, and go to the raw decoder by their names.
     if (const auto* file = qobject_cast<const QFile*>(device)) {
         const QString name = file->fileName();
         if (!name.endsWith(QLatin1String("tif"), Qt::CaseInsensitive) &&
             !name.endsWith(QLatin1String("tiff"), Qt::CaseInsensitive)) {
-            m_error = textWithCause("Bad File Format", formatText("the name does not end in \"tif\" or \"tiff\""));
+            m_error = textWithCause("Bad File Format", formatText("the file is TIFF, which is read only under a "
+                                                                  "name that ends in \"tif\" or \"tiff\""));
+            m_ownKindRefused = true;
             return false;
         }
     }
-    device->seek(0);
-    const QByteArray head = device->peek(4);
-    if (head == QByteArray("II*\0", 4) || head == QByteArray("MM\0*", 4))
-        return true;
-    // A BigTIFF is a TIFF file this reader does not take: said so, and no
-    // other format is tried.
-    if (head == QByteArray("II+\0", 4) || head == QByteArray("MM\0+", 4))
-        m_error = formatText("BigTIFF is not read");
-    else
-        m_error = textWithCause("Bad File Format", formatText("the file does not start with a TIFF header (\"II*\" "
-                                                              "and 0, or \"MM\", 0 and \"*\")"));
-    return false;
+    return true;
 }
 
 int FileFormatTiff::ChooseColorModel(int model) { return model >= 1 && model <= 4 ? model : 2; }
@@ -98,6 +105,8 @@ bool FileFormatTiff::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane
         if (!tiff.ReadTags(root))
             throwFormatError("Damaged file!");
         if (const QString note = tiff.SamplesNotRead(); !note.isEmpty())
+            m_notes << note;
+        if (const QString note = tiff.PagesNotRead(); !note.isEmpty())
             m_notes << note;
         const int model = tiffColorModel(tiff.photometric, tiff.compression, tiff.samplesPerPixel);
         tiff.ReadColorProfile(root, model, profile);

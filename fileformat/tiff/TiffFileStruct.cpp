@@ -486,33 +486,42 @@ bool TiffFileStruct::ReadTags(const ContainerNode::ptr& root)
         damaged(formatText("the file's %1 do not hold a TIFF header with the offset of its first directory")
                     .arg(countOf(Size(), "byte", "bytes")));
     const ContainerNode::ptr tmp = root->ContainerByPath("TMP");
+    // The page is the first directory that is neither a reduced-resolution
+    // image nor a transparency mask (bits 0 and 2 of NewSubfileType; a
+    // directory without the tag has TIFF's default 0, a full image, as every
+    // reader takes it), else the first such sub-directory of a directory
+    // that is.
+    const auto fullImage = [](const ContainerNode& directory) {
+        return !present(directory, "NewSubfileType") || (firstValue(directory, "NewSubfileType") & 0x5) == 0;
+    };
     ContainerNode::ptr page;
+    pagesInChain = 0;
     for (const ContainerNode::ptr& directory : tmp->m_containers) {
         if (!directory || !directory->m_name.startsWith("IFD"))
             continue;
-        if (!present(*directory, "NewSubfileType"))
+        if (fullImage(*directory)) {
+            ++pagesInChain;
+            if (!page)
+                page = directory;
             continue;
-        if ((firstValue(*directory, "NewSubfileType") & 0x5) == 0) {
-            page = directory;
-            break;
         }
         for (const ContainerNode::ptr& sub : directory->m_containers) {
-            if (!sub || !sub->m_name.startsWith("SubIFD") || !present(*sub, "NewSubfileType"))
-                continue;
-            if ((firstValue(*sub, "NewSubfileType") & 0x5) == 0) {
+            if (!page && sub && sub->m_name.startsWith("SubIFD") && fullImage(*sub))
                 page = sub;
-                break;
-            }
         }
-        if (page)
-            break;
     }
     if (!page)
         page = root->ContainerByPath("TMP/IFD0");
+    pageName = page ? page->m_name : QByteArray();
     if (!ParseImageIFD(page, 1)) {
         int64_t at = 4;
+        const uint32_t first = ReadU32At(at);
+        if (first == 0)
+            damaged(formatText("the header gives no first directory (its offset is 0)"));
+        if (first < 8)
+            damaged(formatText("the first directory's offset, %1, points into the 8-byte header").arg(first));
         damaged(formatText("the first directory, at byte %1, cannot be read: the file has %2")
-                    .arg(countText(ReadU32At(at)), countOf(Size(), "byte", "bytes")));
+                    .arg(countText(first), countOf(Size(), "byte", "bytes")));
     }
     chunkIndex = 0;
     return true;
@@ -1074,6 +1083,15 @@ QString TiffFileStruct::SamplesNotRead() const
         .arg(samplesPerPixel)
         .arg(QLatin1String(left == 1 ? "is" : "are"))
         .arg(extraSamples.empty() ? QString() : formatText(" and its first extra sample, as alpha,"));
+}
+
+QString TiffFileStruct::PagesNotRead() const
+{
+    const int others = pagesInChain - (pageName.startsWith("IFD") ? 1 : 0);
+    if (others <= 0)
+        return QString();
+    return formatText("the file holds %1 beside the one read, %2; the TIFF reader reads one page")
+        .arg(countOf(others, "other page", "other pages"), QString::fromLatin1(pageName));
 }
 
 void TiffFileStruct::checkSamplesOfModel() const

@@ -127,6 +127,10 @@ public:
     // The floating-point samples of the page read last that lay outside 0
     // to 1, which the plane holds as 0 and 1 (the read's note).
     ClampedFloats clampedFloats;
+    // What a load tells of the pages of the file's directory chain that it
+    // does not read (full images beside the page: a multi-page document);
+    // empty for a file of one page.
+    QString PagesNotRead() const;
     // Installs the codec of the page's compression.
     void CreateCodec();
 
@@ -178,6 +182,10 @@ public:
     uint32_t predictor = 1;
     uint32_t tileWidth = 0;
     uint32_t tileLength = 0;
+    // The page choice: the directory read and the number of full images in
+    // the directory chain.
+    QByteArray pageName;
+    int pagesInChain = 0;
     // Reading state: the next strip or tile, rows read from the current strip.
     uint32_t chunkIndex = 0;
     uint32_t rowsPerStrip = 0;

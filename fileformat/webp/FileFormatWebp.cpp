@@ -18,11 +18,13 @@
 
 #include <QXmlStreamReader>
 #include <QIODevice>
+#include <QtEndian>
 
 #include <webp/decode.h>
 #include <webp/encode.h>
 #include <webp/mux.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -76,22 +78,26 @@ public:
         WebPData data{reinterpret_cast<const uint8_t*>(m_bytes.constData()), size_t(m_bytes.size())};
         m_mux = WebPMuxCreate(&data, 1);
         // What the mux refuses in a file other readers read: set right and
-        // told as damage.
-        if (!m_mux && repairForMux()) {
-            data = WebPData{reinterpret_cast<const uint8_t*>(m_bytes.constData()), size_t(m_bytes.size())};
-            m_mux = WebPMuxCreate(&data, 1);
+        // told; the file as it is when even that does not parse.
+        if (!m_mux) {
+            const QByteArray original = m_bytes;
+            const bool ended = repairContainerEnd();
+            if (repairForMux() || ended) {
+                data = WebPData{reinterpret_cast<const uint8_t*>(m_bytes.constData()), size_t(m_bytes.size())};
+                m_mux = WebPMuxCreate(&data, 1);
+            }
             if (!m_mux) {
                 m_damage.clear();
                 m_passedOver.clear();
+                m_bytes = original;
             }
         }
         webpStep(m_progress);
+        if (m_mux)
+            tellChunkPastContainer();
         if (!m_mux) {
             // A RIFF size other than the file's is the likelier cause.
-            const auto* b = reinterpret_cast<const uint8_t*>(m_bytes.constData());
-            const int64_t riff = m_bytes.size() >= 8 ? int64_t(uint32_t(b[4]) | uint32_t(b[5]) << 8 |
-                                                                uint32_t(b[6]) << 16 | uint32_t(b[7]) << 24) + 8
-                                                     : -1;
+            const int64_t riff = m_bytes.size() >= 8 ? sizeAt(4) + 8 : -1;
             if (riff >= 0 && riff != m_bytes.size())
                 return fault(QStringLiteral("the RIFF container's header gives %1 where the file holds %2")
                                  .arg(countOf(riff, "byte", "bytes"), countOf(m_bytes.size(), "byte", "bytes")));
@@ -262,6 +268,82 @@ public:
     }
 
 private:
+    // The little-endian 32-bit size at a place of m_bytes (four bytes there).
+    int64_t sizeAt(int64_t at) const { return int64_t(qFromLittleEndian<uint32_t>(m_bytes.constData() + at)); }
+
+    // The end of the container as libwebp's decoder (dwebp) and ImageMagick
+    // take it, where the mux refuses it: bytes after the RIFF container
+    // (passed over, as webpinfo warns of them),
+    // a last chunk of odd size without its pad byte, and fewer bytes than a
+    // chunk header after the last chunk inside the container (webpinfo
+    // calls both an error). m_bytes is cut to the whole chunks, the pad
+    // byte added, the RIFF size set to match. A container that claims more
+    // bytes than the file holds, or a chunk that runs past its end, is left
+    // as it is (the decoder refuses those too). False when nothing is set.
+    bool repairContainerEnd()
+    {
+        const int64_t size = m_bytes.size();
+        if (size < 20)
+            return false;
+        const int64_t end = sizeAt(4) + 8;
+        if (end > size || end < 20)
+            return false;
+        int64_t at = 12;
+        bool padMissing = false;
+        while (at + 8 <= end) {
+            const int64_t length = sizeAt(at + 4);
+            if (at + 8 + length > end)
+                return false;
+            const int64_t next = at + 8 + length + (length & 1);
+            padMissing = next > end;
+            at = next;
+        }
+        if (at == 12)
+            return false;
+        const int64_t fragment = padMissing ? 0 : end - at;
+        if (!padMissing && fragment == 0 && end == size)
+            return false;
+        if (end < size)
+            m_passedOver << QStringLiteral("passed over: %1 after the RIFF container's end, from byte %2 "
+                                           "(webpinfo warns of such bytes)")
+                                .arg(countOf(size - end, "byte", "bytes"), countText(end));
+        if (padMissing)
+            m_damage << QStringLiteral("the last chunk, of an odd size, lacks its pad byte at the container's end; "
+                                       "it is read as it stands (webpinfo: Errors detected)");
+        if (fragment > 0)
+            m_damage << QStringLiteral("the RIFF container ends in %1 from byte %2, too few for a chunk; "
+                                       "passed over (webpinfo: Errors detected)")
+                            .arg(countOf(fragment, "byte", "bytes"), countText(end - fragment));
+        QByteArray kept = m_bytes.left(int(padMissing ? end : at));
+        if (padMissing)
+            kept += '\0';
+        const uint32_t riff = uint32_t(kept.size() - 8);
+        for (int b = 0; b < 4; ++b)
+            kept[4 + b] = char(riff >> (8 * b));
+        m_bytes = kept;
+        return true;
+    }
+
+    // A RIFF size that ends inside a chunk the file holds whole, which the
+    // mux reads whole and the decoder (dwebp) refuses: told as damage.
+    void tellChunkPastContainer()
+    {
+        const int64_t size = m_bytes.size();
+        const int64_t end = sizeAt(4) + 8;
+        for (int64_t at = 12; at + 8 <= std::min(end, size);) {
+            const int64_t length = sizeAt(at + 4);
+            if (at + 8 + length > end) {
+                m_damage << QStringLiteral("the RIFF container's header gives %1, which end inside the %2 chunk "
+                                           "of bytes %3 to %4; the chunk is read whole from the file (dwebp "
+                                           "refuses it)")
+                                .arg(countOf(end, "byte", "bytes"), QString::fromLatin1(m_bytes.mid(int(at), 4)).trimmed(),
+                                     countText(at), countText(std::min(at + 8 + length, size)));
+                return;
+            }
+            at += 8 + length + (length & 1);
+        }
+    }
+
     // What the mux refuses in a file that the decoder (dwebp), Pillow and
     // exiftool read, set right in m_bytes, each told: VP8X flags of an ICC
     // profile, EXIF data or an XMP packet that disagree with the chunks
@@ -276,10 +358,6 @@ private:
         const int64_t size = m_bytes.size();
         if (size < 30 || m_bytes.mid(12, 4) != "VP8X")
             return false;
-        const auto sizeAt = [this](int64_t at) {
-            const auto* b = reinterpret_cast<const uint8_t*>(m_bytes.constData()) + at;
-            return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-        };
         const auto flagOf = [](const QByteArray& fourcc) {
             return fourcc == "ICCP" ? 0x20 : fourcc == "ALPH" ? 0x10 : fourcc == "EXIF" ? 0x08
                                                                      : fourcc == "XMP " ? 0x04
@@ -326,7 +404,7 @@ private:
             return false;
         kept[kFlagsAt] = char(agreeing);
         // The RIFF size less the chunks passed over.
-        const uint32_t riff = sizeAt(4) - uint32_t(size - kept.size());
+        const uint32_t riff = uint32_t(sizeAt(4) - (size - kept.size()));
         for (int b = 0; b < 4; ++b)
             kept[4 + b] = char(riff >> (8 * b));
         m_bytes = kept;
@@ -731,6 +809,8 @@ bool FileFormatWebp::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane
         DataStorage::PixelPlane decoded;
         if (!frame.Open(device) || !frame.FetchFrame() || !frame.ReadFeatures() || !frame.DecodePlane(decoded)) {
             m_error = frame.Refusal();
+            // The probe took the data for a WebP file.
+            m_ownKindRefused = refusedAsOtherData(m_error);
             return false;
         }
         webpStep(progress);

@@ -18,6 +18,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -334,6 +335,100 @@ TEST(JpegRead, ForeignDataAndOversizedHeaders)
         }
     }
 }
+
+// Every kind of frame a JPEG stream may open with, and what may stand
+// before it: the baseline fixture's frame marker made each kind in turn
+// (extended sequential reads as baseline; jpegtran makes the progressive
+// and arithmetic-coded kinds of the same coefficients, which decode to
+// ImageMagick's decode of the fixture), fill bytes before a marker and an
+// application segment of noise read as the fixture; lossless and
+// hierarchical frames, and 12-bit samples, are refused naming what the
+// stream is (libjpeg's words alone named a marker's number).
+struct FrameCase {
+    const char* name;
+    int marker;            // the frame marker put in place of SOF0; 0 keeps it
+    const char* jpegtran;  // jpegtran's options that make the stream, or ""
+    const char* refusal;   // empty where the stream reads as the fixture
+    int precision = 8;
+};
+
+class JpegFrameKinds : public ::testing::TestWithParam<FrameCase> {};
+
+TEST_P(JpegFrameKinds, ReadOrRefusedNamingTheProcess)
+{
+    Pelor::Test::coreApplication();
+    const FrameCase& c = GetParam();
+    QByteArray bytes = J::readFile(J::fixturePath("rgb-37x23.jpg"));
+    if (*c.jpegtran) {
+        const QString jpegtran = QStandardPaths::findExecutable(QStringLiteral("jpegtran"));
+        if (jpegtran.isEmpty())
+            GTEST_SKIP() << "jpegtran (libjpeg-turbo-progs) is needed";
+        QTemporaryDir dir;
+        const QString in = dir.filePath(QStringLiteral("in.jpg")), out = dir.filePath(QStringLiteral("out.jpg"));
+        ASSERT_TRUE(J::writeFile(in, bytes));
+        QStringList arguments = QString::fromLatin1(c.jpegtran).split(QLatin1Char(' '));
+        arguments << QStringLiteral("-outfile") << out << in;
+        ASSERT_EQ(QProcess::execute(jpegtran, arguments), 0);
+        bytes = J::readFile(out);
+    }
+    const int sof = bytes.indexOf("\xFF\xC0");
+    if (c.marker == 0x100) {
+        // Fill bytes before the frame marker and an APP5 segment of noise.
+        QByteArray noise("\xFF\xE5\x00\x12", 4);
+        for (int i = 0; i < 16; ++i)
+            noise += char(i * 37 + 11);
+        bytes.insert(sof, noise + QByteArray("\xFF\xFF\xFF", 3));
+    } else if (c.marker == 0xDE) {
+        // A hierarchical stream's DHP segment (the frame's fields) before it.
+        const int length = (uint8_t(bytes[sof + 2]) << 8) | uint8_t(bytes[sof + 3]);
+        bytes.insert(sof, QByteArray("\xFF\xDE", 2) + bytes.mid(sof + 2, length));
+        bytes[sof + 2 + length + 1] = char(0xC5);
+    } else if (c.marker != 0) {
+        ASSERT_GT(sof, 0);
+        bytes[sof + 1] = char(c.marker);
+    }
+    if (c.precision != 8)
+        bytes[bytes.indexOf(*c.jpegtran ? QByteArray("\xFF\xC2", 2) : QByteArray("\xFF", 1) + char(c.marker)) + 4] =
+            char(c.precision);
+    QBuffer buffer(&bytes);
+    FileFormatJpeg format;
+    PixelPlane plane;
+    cProfile::ptr_t profile;
+    Pelor::Document::MetaData::ptr noMetadata;
+    const bool read = format.LoadPlane(&buffer, plane, profile, noMetadata, nullptr, nullptr);
+    if (*c.refusal) {
+        EXPECT_FALSE(read) << c.name;
+        EXPECT_EQ(format.m_error.toStdString(), c.refusal);
+        return;
+    }
+    ASSERT_TRUE(read) << c.name << ": " << format.m_error.toStdString();
+    EXPECT_EQ(J::planeBytes(plane, 0x1C), J::readFile(J::fixturePath("rgb-37x23.rgb"))) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, JpegFrameKinds,
+    ::testing::Values(
+        FrameCase{"baseline", 0, "", ""}, FrameCase{"extended_sequential", 0xC1, "", ""},
+        FrameCase{"progressive", 0, "-progressive", ""}, FrameCase{"arithmetic", 0, "-arithmetic", ""},
+        FrameCase{"arithmetic_progressive", 0, "-arithmetic -progressive", ""},
+        FrameCase{"fill_bytes_and_application_noise", 0x100, "", ""},
+        FrameCase{"lossless", 0xC3, "", "Unsupported JPEG process: SOF type 0xc3 (lossless JPEG is not read)"},
+        FrameCase{"differential_sequential", 0xC5, "",
+                  "Unsupported JPEG process: SOF type 0xc5 (hierarchical JPEG (differential sequential) is not read)"},
+        FrameCase{"differential_progressive", 0xC6, "",
+                  "Unsupported JPEG process: SOF type 0xc6 (hierarchical JPEG (differential progressive) is not "
+                  "read)"},
+        FrameCase{"differential_lossless", 0xC7, "",
+                  "Unsupported JPEG process: SOF type 0xc7 (hierarchical JPEG (differential lossless) is not read)"},
+        FrameCase{"lossless_arithmetic", 0xCB, "",
+                  "Unsupported JPEG process: SOF type 0xcb (lossless arithmetic-coded JPEG is not read)"},
+        FrameCase{"differential_arithmetic", 0xCD, "",
+                  "Unsupported JPEG process: SOF type 0xcd (hierarchical arithmetic-coded JPEG (differential "
+                  "sequential) is not read)"},
+        FrameCase{"hierarchical_dhp_segment", 0xDE, "",
+                  "Unsupported marker type 0xde (hierarchical JPEG is not read)"},
+        FrameCase{"extended_12_bit", 0xC1, "", "Unsupported JPEG data precision 12", 12}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(JpegRead, ProgressiveStreamsOfTooManyScansStop)
 {

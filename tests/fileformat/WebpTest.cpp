@@ -232,6 +232,99 @@ QByteArray dwebpDecode(const QByteArray& file)
     return body < 0 ? QByteArray() : pam.mid(body + 7);
 }
 
+// The ends of a container that libwebp's decoder (dwebp, the judge) takes
+// and its mux refused as "does not parse": bytes after the RIFF container
+// that are no chunk, a last chunk of odd size without its pad byte,
+// a container that ends in fewer bytes than a chunk header. They read as
+// dwebp decodes them, told; a container that claims more than the file
+// holds stays refused, as dwebp refuses it, and one whose size ends inside
+// a chunk that the file holds whole, which the mux read without a word, is
+// read with damage.
+struct ContainerEndCase {
+    const char* name;
+    int trailing;      // bytes after the container
+    int fragment;      // bytes inside it after the last chunk
+    bool oddChunk;     // an odd chunk of 3 bytes at the end, without its pad
+    int riffOffset;    // added to the RIFF size that fits
+    const char* told;  // the damage or note, or the refusal's cause
+    bool read;
+};
+
+class WebpContainerEnd : public ::testing::TestWithParam<ContainerEndCase> {};
+
+TEST_P(WebpContainerEnd, ReadsAsDwebpDecodes)
+{
+    Pelor::Test::coreApplication();
+    const ContainerEndCase& c = GetParam();
+    QByteArray bytes = J::readFile(J::fixturePath("lossy-37x23.webp"));
+    if (c.oddChunk)
+        bytes += QByteArray("XTRA\x03\x00\x00\x00" "abc", 11);
+    bytes += QByteArray(c.fragment, '\x7F');
+    qToLittleEndian<uint32_t>(uint32_t(bytes.size() - 8 + c.riffOffset), bytes.data() + 4);
+    bytes += QByteArray(c.trailing, 'Z');
+    QBuffer buffer(&bytes);
+    FileFormatWebp format;
+    PixelPlane plane;
+    cProfile::ptr_t profile;
+    Pelor::Document::MetaData::ptr noMetadata;
+    const bool read = format.LoadPlane(&buffer, plane, profile, noMetadata, nullptr, nullptr);
+    const QByteArray theirs = dwebpDecode(bytes);
+    const bool judged = !QStandardPaths::findExecutable(QStringLiteral("dwebp")).isEmpty();
+    ASSERT_EQ(read, c.read) << c.name << ": " << format.m_error.toStdString();
+    if (!c.read) {
+        EXPECT_EQ(format.m_error.toStdString(), std::string("Bad File Format (") + c.told + ")");
+        if (judged)
+            EXPECT_TRUE(theirs.isEmpty()) << c.name;
+        return;
+    }
+    EXPECT_EQ((format.m_warnings + format.m_notes).join(QLatin1Char('\n')).toStdString(), c.told) << c.name;
+    if (!judged)
+        return;
+    // The picture is the fixture's, which dwebp decodes; it decodes the
+    // file itself too but where its RIFF size ends inside the chunk.
+    EXPECT_EQ(J::planeBytes(plane, 0x201C), dwebpDecode(J::readFile(J::fixturePath("lossy-37x23.webp")))) << c.name;
+    if (c.riffOffset >= 0)
+        EXPECT_EQ(J::planeBytes(plane, 0x201C), theirs) << c.name;
+    else
+        EXPECT_TRUE(theirs.isEmpty()) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, WebpContainerEnd,
+    ::testing::Values(
+        ContainerEndCase{"one_byte_after", 1, 0, false, 0,
+                         "passed over: 1 byte after the RIFF container's end, from byte 428 (webpinfo warns of such "
+                         "bytes)",
+                         true},
+        ContainerEndCase{"seven_bytes_after", 7, 0, false, 0,
+                         "passed over: 7 bytes after the RIFF container's end, from byte 428 (webpinfo warns of such "
+                         "bytes)",
+                         true},
+        ContainerEndCase{"ten_bytes_after", 10, 0, false, 0,
+                         "passed over: 10 bytes after the RIFF container's end, from byte 428 (webpinfo warns of such "
+                         "bytes)",
+                         true},
+        ContainerEndCase{"odd_chunk_without_pad", 0, 0, true, 0,
+                         "the last chunk, of an odd size, lacks its pad byte at the container's end; it is read as "
+                         "it stands (webpinfo: Errors detected)",
+                         true},
+        ContainerEndCase{"fragment_inside", 0, 1, false, 0,
+                         "the RIFF container ends in 1 byte from byte 428, too few for a chunk; passed over "
+                         "(webpinfo: Errors detected)",
+                         true},
+        ContainerEndCase{"fragment_and_bytes_after", 2, 5, false, 0,
+                         "the RIFF container ends in 5 bytes from byte 428, too few for a chunk; passed over "
+                         "(webpinfo: Errors detected)\npassed over: 2 bytes after the RIFF container's end, from "
+                         "byte 433 (webpinfo warns of such bytes)",
+                         true},
+        ContainerEndCase{"size_inside_the_last_chunk", 0, 0, false, -3,
+                         "the RIFF container's header gives 425 bytes, which end inside the VP8 chunk of bytes 12 "
+                         "to 428; the chunk is read whole from the file (dwebp refuses it)",
+                         true},
+        ContainerEndCase{"size_past_the_file", 0, 0, false, 2,
+                         "the RIFF container's header gives 430 bytes where the file holds 428 bytes", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(WebpSave, LosslessKeepsEverySampleAndDwebpAgrees)
 {
     Pelor::Test::coreApplication();

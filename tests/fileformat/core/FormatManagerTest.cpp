@@ -1,13 +1,15 @@
 // The format registry with test formats that carry the product's filter
 // texts, capabilities and size limits: the extension table, FindFormat's
 // swap to the front and its save candidates, the load loop's try order,
-// rewinding and stopping rules, and the errors and messages of each path.
+// rewinding and stopping rules, and the errors and messages of each path;
+// the product's registry's refusals of the signatures no format reads.
 
 #include "app/MemoryFailure.h"
 #include "fileformat/FileFormatManager.h"
 
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/FormatEntryHelpers.h"
+#include "tests/common/ChildProcess.h"
 #include "tests/common/FailureKinds.h"
 #include "tests/common/TestApplication.h"
 #include "tests/common/TestSupport.h"
@@ -17,6 +19,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -517,6 +522,131 @@ TEST(FileFormatManager, TheProductRegistryStartsWithPng)
     EXPECT_FALSE(manager.LoadFromDevice(&buffer, "png", plane, noMetadata, nullptr, nullptr));
     EXPECT_EQ(manager.LastError().toStdString(), "Bad File Format (no format the program reads recognises the data)");
 }
+
+// The product's registry over the signatures of the formats' families that
+// no registered format reads: a file that every format refuses is refused
+// in the words of the format whose kind it is (a TIFF file under another
+// name, BigTIFF, OS/2's bitmap arrays, icons and pointers, MNG and JNG, a
+// WebP whose container does not parse, a JPEG stream of tables alone), and
+// only data of no kind get the words that no format recognises them (those
+// were the words for all of them). file(1) is the judge of what each file
+// is, where it names the kind.
+QByteArray le32(uint32_t value)
+{
+    QByteArray bytes(4, '\0');
+    qToLittleEndian(value, bytes.data());
+    return bytes;
+}
+
+QByteArray be32(uint32_t value)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+// A BMP of one 24-bit pixel under the given two-letter signature.
+QByteArray bitmap(const char* signature)
+{
+    QByteArray bytes(signature, 2);
+    bytes += le32(58) + le32(0) + le32(54);
+    bytes += le32(40) + le32(1) + le32(1) + QByteArray("\x01\x00\x18\x00", 4) + le32(0) + le32(4) + le32(2835) +
+             le32(2835) + le32(0) + le32(0);
+    return bytes + QByteArray("\x10\x20\x30\x00", 4);
+}
+
+// A signature of the PNG family and a first chunk of the given type.
+QByteArray pngSibling(char first, const char* name, const char* chunk, int length)
+{
+    QByteArray bytes;
+    bytes += first;
+    bytes += QByteArray(name, 3) + QByteArray("\r\n\x1a\n", 4);
+    return bytes + be32(uint32_t(length)) + QByteArray(chunk, 4) + QByteArray(length + 4, '\0');
+}
+
+struct SignatureCase {
+    const char* name;
+    QByteArray bytes;
+    const char* refusal;
+    const char* fileSays; // what file(1) names the kind by; empty where it names none
+};
+
+class RegistrySignatures : public ::testing::TestWithParam<SignatureCase> {};
+
+TEST_P(RegistrySignatures, AFileNoFormatReadsIsRefusedInTheWordsOfItsKind)
+{
+    Pelor::Test::coreApplication();
+    const SignatureCase& c = GetParam();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("picture.data"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+    }
+    FileFormatManager manager;
+    Pelor::Document::NamedDocumentList documents;
+    EXPECT_FALSE(manager.LoadDocumentFromFile(path, documents, nullptr));
+    EXPECT_EQ(manager.LastError().toStdString(), c.refusal);
+    if (!*c.fileSays || QStandardPaths::findExecutable(QStringLiteral("file")).isEmpty())
+        return;
+    const Pelor::Test::ChildRun run = Pelor::Test::runChild(QStringLiteral("file"), {QStringLiteral("-b"), path});
+    EXPECT_TRUE(run.output.contains(c.fileSays)) << c.name << ": file(1) says " << run.output.toStdString();
+}
+
+const char kTiffName[] = "Bad File Format (the file is TIFF, which is read only under a name that ends in \"tif\" or "
+                         "\"tiff\")";
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, RegistrySignatures,
+    ::testing::Values(
+        SignatureCase{"tiff_little_endian", QByteArray("II*\0", 4) + le32(8) + QByteArray(6, '\0'), kTiffName,
+                      "TIFF image data, little-endian"},
+        SignatureCase{"tiff_big_endian", QByteArray("MM\0*", 4) + be32(8) + QByteArray(6, '\0'), kTiffName,
+                      "TIFF image data, big-endian"},
+        SignatureCase{"bigtiff_little_endian",
+                      QByteArray("II+\0\x08\0\0\0", 8) + QByteArray("\x10\0\0\0\0\0\0\0", 8) + QByteArray(8, '\0'),
+                      "BigTIFF is not read", "Big TIFF image data, little-endian"},
+        SignatureCase{"bigtiff_big_endian",
+                      QByteArray("MM\0+\0\x08\0\0", 8) + QByteArray("\0\0\0\0\0\0\0\x10", 8) + QByteArray(8, '\0'),
+                      "BigTIFF is not read", "Big TIFF image data, big-endian"},
+        SignatureCase{"os2_bitmap_array", bitmap("BA"),
+                      "Bad File Format (the file starts with \"BA\", an OS/2 bitmap array, which is not read; BMP "
+                      "files start with \"BM\")",
+                      "OS/2 graphic array"},
+        SignatureCase{"os2_colour_icon", bitmap("CI"),
+                      "Bad File Format (the file starts with \"CI\", an OS/2 colour icon, which is not read; BMP "
+                      "files start with \"BM\")",
+                      "OS/2"},
+        SignatureCase{"os2_colour_pointer", bitmap("CP"),
+                      "Bad File Format (the file starts with \"CP\", an OS/2 colour pointer, which is not read; BMP "
+                      "files start with \"BM\")",
+                      ""},
+        SignatureCase{"os2_icon", bitmap("IC"),
+                      "Bad File Format (the file starts with \"IC\", an OS/2 icon, which is not read; BMP files "
+                      "start with \"BM\")",
+                      "OS/2 icon"},
+        SignatureCase{"os2_pointer", bitmap("PT"),
+                      "Bad File Format (the file starts with \"PT\", an OS/2 pointer, which is not read; BMP files "
+                      "start with \"BM\")",
+                      ""},
+        SignatureCase{"mng", pngSibling(char(0x8A), "MNG", "MHDR", 28),
+                      "Bad File Format (the file starts with MNG's signature, not PNG's: MNG files are not read)",
+                      "MNG video data"},
+        SignatureCase{"jng", pngSibling(char(0x8B), "JNG", "JHDR", 16),
+                      "Bad File Format (the file starts with JNG's signature, not PNG's: JNG files are not read)",
+                      "JNG video data"},
+        SignatureCase{"webp_container_past_the_file",
+                      QByteArray("RIFF") + le32(1000) + QByteArray("WEBPVP8 ") + le32(10) + QByteArray(10, '\0'),
+                      "Bad File Format (the RIFF container's header gives 1,008 bytes where the file holds 30 bytes)",
+                      "Web/P image"},
+        SignatureCase{"jpeg_tables_alone",
+                      QByteArray("\xFF\xD8\xFF\xDB\x00\x43\x00", 7) + QByteArray(64, '\x01') +
+                          QByteArray("\xFF\xD9", 2),
+                      "Bad File Format (the JPEG stream holds tables and no image)", "JPEG image data"},
+        SignatureCase{"text", QByteArray("no picture here, only words\n"),
+                      "Bad File Format (no format the program reads recognises the data)", "text"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 

@@ -493,6 +493,63 @@ TEST(TgaLoad, SizesPastTheLimitsAreToldInTheLimitSentence)
                                           "most 300,000 pixels a side and 1,073,741,824 pixels (1,024 megapixels) in all.");
 }
 
+// Run-length files whose packets run on over the whole last row, so that
+// the data end with the packets of the rows before it: ImageMagick reads
+// them (the judge below); they were refused as "Read error!", a byte short.
+// The last row is the one case that needs a byte of its own.
+struct RunOnCase {
+    const char* name;
+    int type, width, height, depth;
+    QByteArray map;     // 24-bit entries, blue green red
+    QByteArray packets; // the pixel data
+    const char* refusal = "";
+};
+
+class TgaRunOn : public ::testing::TestWithParam<RunOnCase> {};
+
+TEST_P(TgaRunOn, PacketsThatCoverTheLastRowReadAsImageMagickReadsThem)
+{
+    Pelor::Test::coreApplication();
+    const RunOnCase& c = GetParam();
+    QByteArray data = header(c.type, c.map.isEmpty() ? 0 : 1, c.map.size() / 3, c.map.isEmpty() ? 0 : 24, c.width,
+                             c.height, c.depth, 0);
+    data[17] = char(0x20); // rows from the top, which ImageMagick 6 reads as stored
+    data += c.map + c.packets;
+    const Loaded loaded = load(data);
+    if (*c.refusal) {
+        EXPECT_FALSE(loaded.ok) << c.name;
+        EXPECT_EQ(loaded.error.toStdString(), c.refusal);
+        return;
+    }
+    ASSERT_TRUE(loaded.ok) << c.name << ": " << loaded.error.toStdString();
+    EXPECT_TRUE(loaded.warnings.isEmpty()) << loaded.warnings.join(QLatin1Char('\n')).toStdString();
+    const Bytes magick = magickDecode(data);
+    if (magick.empty())
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    EXPECT_EQ(planeRgba(loaded.plane), magick) << c.name;
+}
+
+// A run packet of n pixels: 0x80 + n - 1 and the pixel's bytes.
+QByteArray run(int n, QByteArray pixel) { return char(0x80 + n - 1) + pixel; }
+
+INSTANTIATE_TEST_SUITE_P(
+    Packets, TgaRunOn,
+    ::testing::Values(RunOnCase{"rgb24_one_run", 10, 4, 2, 24, {}, run(8, QByteArray("\x1E\x14\x0A", 3))},
+                      RunOnCase{"gray8_one_run", 11, 64, 2, 8, {}, run(128, QByteArray("\x4D", 1))},
+                      RunOnCase{"mapped_one_run", 9, 4, 2, 8, QByteArray("\xFF\x00\x00\x00\xFF\x00", 6),
+                                run(8, QByteArray("\x01", 1))},
+                      RunOnCase{"rgba32_two_runs", 10, 20, 8, 32, {},
+                                run(100, QByteArray("\x10\x20\x30\xFF", 4)) +
+                                    run(60, QByteArray("\x90\x80\x70\x40", 4))},
+                      RunOnCase{"rgb24_rows_and_a_run_over_row_ends", 10, 3, 3, 24, {},
+                                QByteArray("\x01\x01\x02\x03\x04\x05\x06", 7) +
+                                    run(7, QByteArray("\x07\x08\x09", 3))},
+                      RunOnCase{"rgb16_last_row_without_data", 10, 128, 2, 16, {},
+                                run(128, QByteArray("\x1F\x7C", 2)),
+                                "Read error! (the 128 x 2 pixels need at least 4 bytes of run-length pixel data "
+                                "from byte 18; the file holds 3 there)"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 struct RoundCase {
     const char* name;
     uint32_t channels;

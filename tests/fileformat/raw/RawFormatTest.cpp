@@ -1073,6 +1073,81 @@ TEST(RawFormat, RegistryOpensRawFilesAndOthersFailLast)
     EXPECT_EQ(manager.LastError().toStdString(), "Bad File Format (the file does not start with PNG's 8-byte signature)");
 }
 
+// LibRaw 0.20 knows some cameras' headerless raw files by their sizes
+// alone: raw-identify takes 5,869,568 bytes of zeros for a Nikon E4300
+// image (of noise, for a Minolta DiMAGE Z2 one) and 2,465,792 bytes for a
+// Nikon E950 image, whatever they hold. Under a camera raw
+// name the probe hands them to LibRaw; under another name, as the last
+// format the registry tries, it refuses them (noise of those sizes was
+// developed and told as a picture). A DNG, known by its header, is read
+// under any name.
+TEST(RawFormat, FilesKnownByTheirSizeAloneAreReadOnlyUnderACameraRawName)
+{
+    Pelor::Test::coreApplication();
+    const std::filesystem::path dir = Pelor::Test::makeTempDir("sized");
+    std::mt19937 noise(7);
+    const struct {
+        const char* name;
+        qint64 size;
+        bool zeros;
+        const char* camera; // raw-identify's words
+    } cases[] = {
+        {"e4300_zeros", 5869568, true, "is a Nikon E4300 image"},
+        {"e4300_noise", 5869568, false, " image"},
+        {"e950_noise", 2465792, false, "is a Nikon E950 image"},
+    };
+    const QString rawIdentify = QStandardPaths::findExecutable(QStringLiteral("raw-identify"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes(int(c.size), '\0');
+        if (!c.zeros)
+            for (char& b : bytes)
+                b = char(noise() & 0xFF);
+        for (const char* extension : {"raw", "data", "jpg"}) {
+            const QString path = QString::fromStdString((dir / (std::string(c.name) + "." + extension)).string());
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(bytes);
+            out.close();
+            const bool rawName = std::string(extension) == "raw";
+            if (rawName && !rawIdentify.isEmpty()) {
+                QProcess identify;
+                identify.start(rawIdentify, {path});
+                ASSERT_TRUE(identify.waitForFinished(60000));
+                EXPECT_TRUE(identify.readAllStandardOutput().contains(c.camera));
+            }
+            FileFormatLibRaw format;
+            QFile file(path);
+            EXPECT_EQ(format.Probe(&file), rawName) << extension;
+            if (rawName)
+                continue;
+            EXPECT_EQ(format.m_error.toStdString(),
+                      "Bad File Format (LibRaw 0.20 takes any file of " + QLocale(QLocale::English).toString(c.size).toStdString() +
+                          " bytes for a headerless camera raw file of that size, which is read only under a camera "
+                          "raw name)");
+            FileFormatManager manager;
+            PixelPlane plane;
+            Document::MetaData::ptr noMetadata;
+            EXPECT_FALSE(manager.LoadFromFile(path, plane, noMetadata, nullptr, nullptr)) << extension;
+        }
+    }
+}
+
+TEST(RawFormat, ADngKnownByItsHeaderIsReadUnderAnyName)
+{
+    PELOR_REQUIRE_TIFFFILE();
+    Pelor::Test::coreApplication();
+    const std::string path = writeDng(bayer(40, 30));
+    ASSERT_FALSE(path.empty());
+    const QString renamed = QString::fromStdString(path) + QStringLiteral(".data");
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(path), renamed));
+    FileFormatManager manager;
+    PixelPlane plane;
+    Document::MetaData::ptr noMetadata;
+    ASSERT_TRUE(manager.LoadFromFile(renamed, plane, noMetadata, nullptr, nullptr)) << manager.LastError().toStdString();
+    EXPECT_EQ(plane.size(), (ISize{40, 30}));
+}
+
 // A 16-bit PPM from dcraw_emu as interleaved samples.
 std::vector<uint16_t> readPpm16(const QByteArray& bytes, int& w, int& h)
 {

@@ -226,6 +226,14 @@ TEST(SvgFormat, ProbeFindsAnSvgRootElement)
         {png, false, " (the XML breaks off before an <svg> element, at line 1, column "},
         {"", false, " (the XML breaks off before an <svg> element, at line 1, column 0: "},
         {"text before <svg/>", false, " (the XML breaks off before an <svg> element, at line 1, column 1: "},
+        // gzip's file of a 2 x 2 <svg> (SVGZ), which rsvg-convert draws; it
+        // was told as XML that breaks off at its first byte.
+        {QByteArray("\x1F\x8B\x08\x00\x00\x00\x00\x00\x02\x03\xB3\x29\x2E\x4B\x57\xA8\xC8\xCD\xC9\x2B\xB6\x55"
+                    "\xCA\x28\x29\x29\xB0\xD2\xD7\x2F\x2F\x2F\xD7\x2B\x37\xD6\xCB\x2F\x4A\xD7\x37\x32\x30\x30"
+                    "\xD0\x07\xAA\x50\x52\x28\xCF\x4C\x29\xC9\xB0\x55\x32\x52\x52\xC8\x48\xCD\x4C\xCF\x28\x01"
+                    "\x31\xF5\xED\x00\xCD\xD3\x27\xDF\x3E\x00\x00\x00",
+                    78),
+         false, " (the file is gzip-compressed, as an SVGZ file is, which the SVG reader does not read)"},
     };
     for (const Case& c : cases) {
         QByteArray bytes = c.bytes;

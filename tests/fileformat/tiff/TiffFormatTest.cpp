@@ -21,6 +21,7 @@
 #include <QLocale>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -71,7 +72,9 @@ TEST(TiffProbe, NamesSignaturesAndDevices)
     }
     QFile other(writeFile(dir, QStringLiteral("photo.dat"), tiff));
     EXPECT_FALSE(format.Probe(&other));
-    EXPECT_EQ(format.m_error, QStringLiteral("Bad File Format (the name does not end in \"tif\" or \"tiff\")"));
+    EXPECT_EQ(format.m_error, QStringLiteral("Bad File Format (the file is TIFF, which is read only under a name that "
+                                             "ends in \"tif\" or \"tiff\")"));
+    EXPECT_TRUE(format.m_ownKindRefused);
     QByteArray bytes = tiff;
     QBuffer memory(&bytes);
     EXPECT_TRUE(format.Probe(&memory));
@@ -103,7 +106,8 @@ TEST(TiffProbe, NamesSignaturesAndDevices)
     Pelor::CMM::cProfile::ptr_t profile;
     Pelor::Document::MetaData::ptr noMetadata;
     EXPECT_FALSE(format.LoadPlane(&other, plane, profile, noMetadata, nullptr, nullptr));
-    EXPECT_EQ(format.m_error, QStringLiteral("Bad File Format (the name does not end in \"tif\" or \"tiff\")"));
+    EXPECT_EQ(format.m_error, QStringLiteral("Bad File Format (the file is TIFF, which is read only under a name that "
+                                             "ends in \"tif\" or \"tiff\")"));
 }
 
 TEST(TiffPages, TheFirstPageThatIsNeitherReducedNorAMask)
@@ -121,7 +125,18 @@ TEST(TiffPages, TheFirstPageThatIsNeitherReducedNorAMask)
     } cases[] = {
         {"one directory without a subfile type", {page(2, 2, 10)}, 10},
         {"a thumbnail first", {page(2, 2, 10, {reduced}), page(2, 2, 20, {full})}, 20},
-        {"the first without a type, the second a page", {page(2, 2, 10), page(2, 2, 20, {pageOfMany})}, 20},
+        // A directory without NewSubfileType holds TIFF's default 0, a full
+        // image: Pillow, tifffile and libtiff's tools read the first of
+        // these files' directories as their first page (the second was read).
+        {"the first without a type, the second a page", {page(2, 2, 10), page(2, 2, 20, {pageOfMany})}, 10},
+        {"the first without a type, the second a full image", {page(2, 2, 10), page(2, 2, 20, {full})}, 10},
+        {"pages of many, the first read", {page(2, 2, 10, {pageOfMany}), page(2, 2, 20, {pageOfMany})}, 10},
+        // The full image that a thumbnail directory stands for, untagged (the
+        // thumbnail was read).
+        {"a thumbnail first, then an image without a type", {page(2, 2, 10, {reduced}), page(2, 2, 20)}, 20},
+        {"a mask first, then an image without a type", {page(2, 2, 10, {mask}), page(2, 2, 20)}, 20},
+        {"a full image without a type in a sub-directory",
+         {TinyIfd{2, 2, gray(2, 2, 10), {reduced}, {page(2, 2, 30)}}}, 30},
         {"masks are passed over", {page(2, 2, 10, {mask}), page(2, 2, 15, {reducedMask}), page(2, 2, 20, {full})},
          20},
         {"all reduced: IFD0", {page(2, 2, 10, {reduced}), page(2, 2, 20, {reduced})}, 10},
@@ -133,6 +148,42 @@ TEST(TiffPages, TheFirstPageThatIsNeitherReducedNorAMask)
         QString error;
         ASSERT_TRUE(loadBytes(TinyTiff().build(c.chain), plane, &error)) << error.toStdString();
         EXPECT_EQ(firstGray(plane), c.expected);
+    }
+}
+
+// The pages a load leaves out are told: the full images of the directory
+// chain beside the page read (ImageMagick's identify lists them among its
+// frames, Pillow among its n_frames); reduced images and masks are no pages.
+TEST(TiffPages, ThePagesBesideTheOneReadAreNoted)
+{
+    Pelor::Test::coreApplication();
+    const TinyTag reduced{254, 4, {1}};
+    const TinyTag pageOfMany{254, 4, {2}};
+    const TinyTag mask{254, 4, {4}};
+    const struct {
+        const char* what;
+        std::vector<TinyIfd> chain;
+        const char* note;
+    } cases[] = {
+        {"one page", {page(2, 2, 10)}, ""},
+        {"a page and its thumbnail", {page(2, 2, 10), page(1, 1, 20, {reduced})}, ""},
+        {"a page and its mask", {page(2, 2, 10), page(2, 2, 20, {mask})}, ""},
+        {"two pages", {page(2, 2, 10, {pageOfMany}), page(2, 2, 20, {pageOfMany})},
+         "the file holds 1 other page beside the one read, IFD0; the TIFF reader reads one page"},
+        {"a thumbnail and three pages", {page(1, 1, 5, {reduced}), page(2, 2, 10), page(2, 2, 20), page(2, 2, 30)},
+         "the file holds 2 other pages beside the one read, IFD1; the TIFF reader reads one page"},
+        {"a sub-directory read and a page after it",
+         {TinyIfd{2, 2, gray(2, 2, 10), {reduced}, {page(2, 2, 30)}}, page(2, 2, 40)},
+         "the file holds 1 other page beside the one read, SubIFD0; the TIFF reader reads one page"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PixelPlane plane;
+        QString error;
+        QStringList notes, warnings;
+        ASSERT_TRUE(loadBytes(TinyTiff().build(c.chain), plane, &error, &notes, &warnings)) << error.toStdString();
+        EXPECT_EQ(notes.join(QLatin1Char('\n')).toStdString(), c.note);
+        EXPECT_TRUE(warnings.isEmpty());
     }
 }
 
@@ -890,6 +941,41 @@ TEST(TiffDamage, TruncatedOffsetsPastTheFileAndHugeDescriptionsFailWithTheirCaus
     QByteArray loop = good;
     loop.replace(loop.size() - 4, 4, good.mid(4, 4));
     EXPECT_TRUE(loadBytes(loop, plane, &error)) << error.toStdString();
+    // A first directory's offset of 0, into the header or past the end is
+    // named as such (libtiff: "Can not read TIFF directory count"); the
+    // first two were told as a directory the file's bytes cannot hold.
+    for (const auto& [offset, cause] : std::vector<std::pair<uint32_t, QString>>{
+             {0u, QStringLiteral("the header gives no first directory (its offset is 0)")},
+             {2u, QStringLiteral("the first directory's offset, 2, points into the 8-byte header")},
+             {7u, QStringLiteral("the first directory's offset, 7, points into the 8-byte header")},
+             {uint32_t(good.size() + 100), QStringLiteral("the first directory, at byte %1, cannot be read: the file "
+                                                          "has %2 bytes")
+                                               .arg(english.toString(good.size() + 100),
+                                                    english.toString(good.size()))}}) {
+        QByteArray moved = good;
+        qToLittleEndian<uint32_t>(offset, moved.data() + 4);
+        EXPECT_FALSE(loadBytes(moved, plane, &error)) << offset;
+        EXPECT_EQ(error, QStringLiteral("Damaged file! (") + cause + QLatin1Char(')'));
+    }
+    // A directory at an odd offset, which TIFF asks to be even, reads as
+    // libtiff and Pillow read it: 2 x 1 grey pixels 10 and 20.
+    QByteArray odd("II*\0\x0B\0\0\0\x0A\x14\0", 11);
+    const auto entry = [](uint16_t tag, uint16_t type, uint32_t value) {
+        QByteArray e(12, '\0');
+        qToLittleEndian<uint16_t>(tag, e.data());
+        qToLittleEndian<uint16_t>(type, e.data() + 2);
+        qToLittleEndian<uint32_t>(1, e.data() + 4);
+        if (type == 3)
+            qToLittleEndian<uint16_t>(uint16_t(value), e.data() + 8);
+        else
+            qToLittleEndian<uint32_t>(value, e.data() + 8);
+        return e;
+    };
+    odd += QByteArray("\x09\0", 2) + entry(256, 3, 2) + entry(257, 3, 1) + entry(258, 3, 8) + entry(259, 3, 1) +
+           entry(262, 3, 1) + entry(273, 4, 8) + entry(277, 3, 1) + entry(278, 3, 1) + entry(279, 4, 2) +
+           QByteArray(4, '\0');
+    ASSERT_TRUE(loadBytes(odd, plane, &error)) << error.toStdString();
+    EXPECT_EQ(planeSamples(plane), (std::vector<uint8_t>{10, 255, 20, 255})); // grey and opaque alpha
 }
 
 // A description asking for 300000 x 3000 pixels of a tiny file is refused
@@ -1133,7 +1219,8 @@ TEST(TiffRegistry, TiffOpensFourthByProbingUnderAnyExtension)
     EXPECT_EQ(firstGray(plane), 66);
 
     // A file loads as a document the same way; a file's name must be a
-    // TIFF name for the TIFF probe, so a TIFF named .data is no picture.
+    // TIFF name for the TIFF probe, so a TIFF named .data is no picture,
+    // refused in the TIFF probe's words.
     QTemporaryDir dir;
     const auto write = [&](const QString& name) {
         QFile file(dir.filePath(name));
@@ -1149,7 +1236,8 @@ TEST(TiffRegistry, TiffOpensFourthByProbingUnderAnyExtension)
     EXPECT_EQ(documents.Current()->GetMetaData()->GetSection("/TMP/FileHints")->GetValue("OriginalFilename").toString(),
               path);
     EXPECT_FALSE(manager.LoadDocumentFromFile(write(QStringLiteral("picture.data")), documents, nullptr));
-    EXPECT_EQ(manager.LastError().toStdString(), "Bad File Format (no format the program reads recognises the data)");
+    EXPECT_EQ(manager.LastError().toStdString(), "Bad File Format (the file is TIFF, which is read only under a name "
+                                                 "that ends in \"tif\" or \"tiff\")");
     EXPECT_FALSE(manager.LoadDocumentFromFile(dir.filePath(QStringLiteral("missing.tif")), documents, nullptr));
     EXPECT_EQ(documents.documents.size(), 1u);
 }

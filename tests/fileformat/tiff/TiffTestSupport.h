@@ -123,7 +123,9 @@ inline bool loadFile(const QString& path, DataStorage::PixelPlane& plane, QStrin
     return ok;
 }
 
-inline bool loadBytes(const QByteArray& bytes, DataStorage::PixelPlane& plane, QString* error = nullptr)
+// A load of bytes; what it tells goes to `notes` and `warnings` when given.
+inline bool loadBytes(const QByteArray& bytes, DataStorage::PixelPlane& plane, QString* error = nullptr,
+                      QStringList* notes = nullptr, QStringList* warnings = nullptr)
 {
     QByteArray data = bytes;
     QBuffer buffer(&data);
@@ -133,6 +135,10 @@ inline bool loadBytes(const QByteArray& bytes, DataStorage::PixelPlane& plane, Q
     const bool ok = format.LoadPlane(&buffer, plane, profile, noMetadata, nullptr, nullptr);
     if (error)
         *error = format.m_error;
+    if (notes)
+        *notes = format.m_notes;
+    if (warnings)
+        *warnings = format.m_warnings;
     return ok;
 }
 
