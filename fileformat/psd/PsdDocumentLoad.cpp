@@ -223,12 +223,7 @@ void PsdFileStruct::keepRecordBlocks(Layer& layer, const PsdLayerRecord& record,
         kept.rect = record.bounds;
         if (!record.textTree->IsEmpty() && !loadEditableText)
             kept.pixelsOf.push_back(fourCC("TySh"));
-        if (!record.placedLayerTree->IsEmpty())
-            kept.pixelsOf.push_back(fourCC("PlLd"));
-        if (!record.smartObjectTree->IsEmpty())
-            kept.pixelsOf.push_back(fourCC("SoLd"));
-        if (!record.smartObjectSoLETree->IsEmpty())
-            kept.pixelsOf.push_back(fourCC("SoLE"));
+        kept.pixelsOf.insert(kept.pixelsOf.end(), record.smartObjectKeys.begin(), record.smartObjectKeys.end());
         if (!record.adjustment)
             kept.pixelsOf.insert(kept.pixelsOf.end(), record.adjustmentKeys.begin(), record.adjustmentKeys.end());
     }

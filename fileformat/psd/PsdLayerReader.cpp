@@ -664,6 +664,9 @@ void PsdFileStruct::readAdditionalLayerBlock(PsdLayerRecord& record, uint32_t in
     }
     if (IsPsdAdjustmentKey(key))
         record.adjustmentKeys.push_back(key);
+    if (IsPsdSmartObjectKey(key) &&
+        std::find(record.smartObjectKeys.begin(), record.smartObjectKeys.end(), key) == record.smartObjectKeys.end())
+        record.smartObjectKeys.push_back(key);
     if (readLayerSettingBlock(record, index, key, length, unicodeName))
         return;
     if (key == fourCC("SoCo") || key == fourCC("GdFl") || key == fourCC("PtFl") || key == fourCC("vscg")) {
@@ -810,7 +813,9 @@ void PsdFileStruct::readLayerContentBlock(PsdLayerRecord& record, uint32_t key, 
     case fourCC("lfx2"): readEffectsBlock(record.effectsTree); break;
     case fourCC("lmfx"): readEffectsBlock(record.multiEffectsTree); break;
     case fourCC("lfxs"): readEffectsBlock(record.lfxsTree); break;
-    case fourCC("PlLd"): readPlacedLayer(record.placedLayerTree); break;
+    // "plLd", the older key, has the same layout.
+    case fourCC("PlLd"):
+    case fourCC("plLd"): readPlacedLayer(record.placedLayerTree); break;
     case fourCC("SoLd"):
     case fourCC("SoLE"):
         ReadU32();
