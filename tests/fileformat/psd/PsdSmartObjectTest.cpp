@@ -297,7 +297,9 @@ TEST(PsdSmartObject, EveryPlacedBlockAndLinkedFileASaveDropsIsTold)
         QByteArray blocks, globals;
         bool smart;           // the layer is told as a smart object saved as pixels
         QStringList linked;   // the linked files the saves name
-        bool psdToolsReads;   // psd-tools reads the file (the damaged ones it refuses)
+        // psd-tools reads the file and gives the names as the saves show
+        // them (it refuses the damaged ones, and gives controls raw).
+        bool psdToolsReads;
     };
     const std::vector<Row> rows = {
         {"PlLd", smartTagged("PlLd", placedBody(7, "ABCDEFG")), QByteArray(), true, {}, true},
@@ -323,6 +325,10 @@ TEST(PsdSmartObject, EveryPlacedBlockAndLinkedFileASaveDropsIsTold)
           QStringLiteral("'two.png' (external)"), QStringLiteral("'four.png' (external)"),
           QStringLiteral("'five.png' (external)"), QStringLiteral("'alias.png' (alias)")},
          true},
+        // A name's controls show in their visible form: the line stays one.
+        {"a name with controls", so,
+         linkedBlock("lnk2", {linkedRecord("liFD", 7, "c7", QStringLiteral("x\x1b[2J\n.png"), png)}), true,
+         {QStringLiteral("'x\\x1b[2J\\n.png' (embedded)")}, false},
         {"a record of version 9", so,
          linkedBlock("lnk2", {linkedRecord("liFD", 9, "d9", "nine.png", png)}), true,
          {QStringLiteral("a linked file whose record does not read")}, false},
