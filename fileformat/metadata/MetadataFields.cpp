@@ -117,7 +117,7 @@ struct WriterFields {
     int64_t xmpLargest; // bytes; -1 for any size
     bool xmpLimitOnBytesOnly;
     bool comments;
-    bool psdResources; // names the image resources of a PSD read that it leaves out
+    bool psdResources; // names the image resources and linked files of a PSD read that it leaves out
     bool xmpExtension = false; // carries extended XMP beside a standard packet of at most xmpLargest
 };
 
@@ -532,6 +532,22 @@ void resourceLosses(Losses& l, const MetaData& metadata)
                                      QStringLiteral("the %1 writer writes no such resource").arg(l.writerName));
 }
 
+// The linked files of a PSD read, which the PSD and native saves leave out
+// (their smart objects are saved as pixels), in one line.
+void linkedFileLosses(Losses& l, const MetaData& metadata)
+{
+    const MetaDataSection::ptr& hints = metadata.GetSection("/TMP/FileHints");
+    if (!hints || !l.writer || !l.writer->psdResources)
+        return;
+    const QStringList files =
+        hints->GetValue(kLinkedFilesLeftOutHint).toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (!files.isEmpty())
+        l.lines << FieldsNotKeptLine("linked file", files,
+                                     QStringLiteral("the %1 writer writes no linked files; the smart objects are "
+                                                    "saved as pixels")
+                                         .arg(l.writerName));
+}
+
 // A summary text without the blanks around it; a Copyright's two lines
 // (the photographer's, then the editor's) each so, the line that parts
 // them kept where there is an editor's text, the first line empty or not.
@@ -769,6 +785,7 @@ QStringList MetadataLeftOut(const char* extension, const MetaData::ptr& metadata
     if (QByteArray(extension).toLower() == "pdf")
         l.ownSummary = kPdfInformation;
     resourceLosses(l, *metadata);
+    linkedFileLosses(l, *metadata);
     if (writer && !chosen)
         return l.lines;
     exifLosses(l, *metadata);

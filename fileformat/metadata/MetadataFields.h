@@ -17,7 +17,8 @@
 // - The XMP packet ("/XMP" "XMLPacket").
 // - The JPEG comments ("/TMP/TEXT"), which only the JPEG writer writes.
 // - The image resources of a PSD that no save writes ("/TMP/FileHints"
-//   kImageResourcesLeftOutHint), which the PSD and native saves name.
+//   kImageResourcesLeftOutHint), and its linked files (kLinkedFilesLeftOutHint),
+//   which the PSD and native saves name.
 // The software and the time of the last change are every writer's own, not
 // a loss, and so are the fields that describe a file's own picture
 // (DescribesFilePicture): no writer copies another file's. Its Orientation
@@ -42,6 +43,11 @@ void AddSummaryTexts(const ContainerNode::ptr& root);
 // The "/TMP/FileHints" value a PSD read leaves of the image resources no
 // save writes: their ids, blank-separated, ascending.
 inline constexpr char kImageResourcesLeftOutHint[] = "ImageResourcesLeftOut";
+// The "/TMP/FileHints" value a PSD read leaves of the linked files of its
+// smart objects (the "lnk2", "lnk3", "lnkD" and "lnkE" blocks), which no
+// save writes: one a line, "'A.png' (embedded)" (or "(external)",
+// "(alias)"), in their visible form.
+inline constexpr char kLinkedFilesLeftOutHint[] = "LinkedFilesLeftOut";
 
 // Whether a field describes a file's own picture and its storage rather
 // than what the picture is: its size, samples and their layout,

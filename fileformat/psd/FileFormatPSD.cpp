@@ -62,7 +62,8 @@ void readToImageData(PsdFileStruct& file, const ContainerNode::ptr& root)
 
 // "/TMP/FileHints" "FileFormat" = "PSD" (for PSB files too), a duotone's
 // data (kDuotoneDataHint) and the image resources no save writes
-// (kImageResourcesLeftOutHint), the "/STD" summary, then the tree into the caller's metadata object itself (its
+// (kImageResourcesLeftOutHint), the linked files read
+// (kLinkedFilesLeftOutHint), the "/STD" summary, then the tree into the caller's metadata object itself (its
 // sections copy on write), so every holder of it sees the values.
 void fillMetaData(PsdFileStruct& file, const ContainerNode::ptr& root, const MetaData::ptr& metadata)
 {
@@ -84,6 +85,9 @@ void fillMetaData(PsdFileStruct& file, const ContainerNode::ptr& root, const Met
             ids << QString::number(id);
         hints->AddData(DataNode::Create(kImageResourcesLeftOutHint, ids.join(QLatin1Char(' '))));
     }
+    // The linked files of its smart objects, which no save writes again.
+    if (!file.linkedFilesLeftOut.isEmpty())
+        hints->AddData(DataNode::Create(kLinkedFilesLeftOutHint, file.linkedFilesLeftOut.join(QLatin1Char('\n'))));
     file.AddStdMetadata(root);
     NodeToSection(*metadata->GetSectionRW("/").Detach(), root);
 }

@@ -243,12 +243,7 @@ void PsdFileStruct::keepRecordBlocks(Layer& layer, const PsdLayerRecord& record,
         kept.withoutTransparency = !record.HasChannel(kPsdAlphaId);
         if (!record.textTree->IsEmpty() && !loadEditableText)
             kept.pixelsOf.push_back(fourCC("TySh"));
-        if (!record.placedLayerTree->IsEmpty())
-            kept.pixelsOf.push_back(fourCC("PlLd"));
-        if (!record.smartObjectTree->IsEmpty())
-            kept.pixelsOf.push_back(fourCC("SoLd"));
-        if (!record.smartObjectSoLETree->IsEmpty())
-            kept.pixelsOf.push_back(fourCC("SoLE"));
+        kept.pixelsOf.insert(kept.pixelsOf.end(), record.smartObjectKeys.begin(), record.smartObjectKeys.end());
         if (!record.adjustment)
             kept.pixelsOf.insert(kept.pixelsOf.end(), record.adjustmentKeys.begin(), record.adjustmentKeys.end());
     }

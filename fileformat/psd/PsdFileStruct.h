@@ -241,6 +241,10 @@ public:
     void ReadPatterns(uint64_t length);
     // One pattern record into the parent; the bytes it used with its length.
     uint64_t ReadPatternRecord(const ContainerNode::ptr& parent);
+    // The names of the files a linked-file block ("lnk2", "lnk3", "lnkD",
+    // "lnkE") holds or points at into linkedFilesLeftOut; nothing is
+    // opened. The position is left anywhere in the block.
+    void ReadLinkedFileNames(int64_t bodyEnd);
     QByteArray ReadPascalBytes();
     void ReadVirtualMemoryArrayList(const ContainerNode::ptr& pattern, DataStorage::PixelPlane& plane);
     // 0 when the channel is not written (nothing more is read).
@@ -426,6 +430,10 @@ public:
     // The ids of the image resources read that no save writes again (the
     // editor's print settings, slices, version information...), each once.
     std::vector<uint16_t> resourcesLeftOut;
+    // The linked files read (the embedded, external or alias files of the
+    // smart objects), which no save writes again, for the saves to name:
+    // "'A.png' (embedded)", one a record, in file order.
+    QStringList linkedFilesLeftOut;
     std::vector<DocPath::ptr_t> pathsToWrite;
     bool loadEditableText = false;
     bool loadEditableShapes = false;

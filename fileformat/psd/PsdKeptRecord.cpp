@@ -474,7 +474,7 @@ QString PsdPixelsOfWords(uint32_t key)
 {
     if (key == fourCC("TySh") || key == fourCC("tySh"))
         return QStringLiteral("its type");
-    if (key == fourCC("PlLd") || key == fourCC("plLd") || key == fourCC("SoLd") || key == fourCC("SoLE"))
+    if (IsPsdSmartObjectKey(key))
         return QStringLiteral("its smart object");
     if (const AdjustmentName* name = adjustmentNamed(key))
         return QStringLiteral("its %1 adjustment").arg(QLatin1String(name->words));
@@ -484,6 +484,11 @@ QString PsdPixelsOfWords(uint32_t key)
 bool IsPsdAdjustmentKey(uint32_t key)
 {
     return adjustmentNamed(key) != nullptr;
+}
+
+bool IsPsdSmartObjectKey(uint32_t key)
+{
+    return key == fourCC("PlLd") || key == fourCC("plLd") || key == fourCC("SoLd") || key == fourCC("SoLE");
 }
 
 QString PsdKeptBlockTrouble(uint32_t key, const QByteArray& body)

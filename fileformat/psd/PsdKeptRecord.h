@@ -226,6 +226,9 @@ QString PsdKeptGrammarTrouble(uint32_t key, const QByteArray& body);
 QString PsdPixelsOfWords(uint32_t key);
 // Whether the key is that of an adjustment layer's block.
 bool IsPsdAdjustmentKey(uint32_t key);
+// Whether the key is that of a placed-layer or smart-object block ("PlLd",
+// its older form "plLd", "SoLd", "SoLE").
+bool IsPsdSmartObjectKey(uint32_t key);
 
 // A save without the profile: the records and blocks kept with the layers
 // of `converted`, the document `original` with its colours in the working

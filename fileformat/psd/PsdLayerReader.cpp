@@ -664,6 +664,9 @@ void PsdFileStruct::readAdditionalLayerBlock(PsdLayerRecord& record, uint32_t in
     }
     if (IsPsdAdjustmentKey(key))
         record.adjustmentKeys.push_back(key);
+    if (IsPsdSmartObjectKey(key) &&
+        std::find(record.smartObjectKeys.begin(), record.smartObjectKeys.end(), key) == record.smartObjectKeys.end())
+        record.smartObjectKeys.push_back(key);
     if (readLayerSettingBlock(record, index, key, length, unicodeName))
         return;
     if (key == fourCC("SoCo") || key == fourCC("GdFl") || key == fourCC("PtFl") || key == fourCC("vscg")) {
@@ -810,7 +813,9 @@ void PsdFileStruct::readLayerContentBlock(PsdLayerRecord& record, uint32_t key, 
     case fourCC("lfx2"): readEffectsBlock(record.effectsTree); break;
     case fourCC("lmfx"): readEffectsBlock(record.multiEffectsTree); break;
     case fourCC("lfxs"): readEffectsBlock(record.lfxsTree); break;
-    case fourCC("PlLd"): readPlacedLayer(record.placedLayerTree); break;
+    // "plLd", the older key, has the same layout.
+    case fourCC("PlLd"):
+    case fourCC("plLd"): readPlacedLayer(record.placedLayerTree); break;
     case fourCC("SoLd"):
     case fourCC("SoLE"):
         ReadU32();
@@ -1508,6 +1513,54 @@ void PsdFileStruct::checkStreamEnd(const char* what, const QString& place, const
         warnDamaged(what, place + end.Text(held) + formatText(" (the rows are kept)"));
 }
 
+void PsdFileStruct::ReadLinkedFileNames(int64_t bodyEnd)
+{
+    // Each record: its 64-bit length, then the kind, the version (1 to 7),
+    // the Pascal id and the Unicode file name, the rest (the file's bytes
+    // or its path) skipped; records are padded to 4 bytes. One that does
+    // not read is named so, and ends the walk.
+    const auto notRead = [&] { linkedFilesLeftOut << QStringLiteral("a linked file whose record does not read"); };
+    while (bodyEnd - Pos() >= 8) {
+        const uint64_t length = ReadU64();
+        const int64_t start = Pos();
+        if (length == 0)
+            break;
+        if (length < 13 || length > uint64_t(bodyEnd - start)) {
+            notRead();
+            break;
+        }
+        const int64_t end = start + int64_t(length);
+        const uint32_t kind = ReadU32();
+        const uint32_t version = ReadU32();
+        const char* kindWords = kind == fourCC("liFD")   ? "embedded"
+                                : kind == fourCC("liFE") ? "external"
+                                : kind == fourCC("liFA") ? "alias"
+                                                         : nullptr;
+        const uint8_t idLength = ReadU8();
+        if (!kindWords || version < 1 || version > 7 || Pos() + idLength + 4 > end) {
+            notRead();
+            break;
+        }
+        Skip(idLength);
+        const uint32_t units = ReadU32();
+        if (uint64_t(units) * 2 > uint64_t(end - Pos())) {
+            notRead();
+            break;
+        }
+        std::vector<uint16_t> name(units);
+        ReadU16Array(name.data(), int64_t(units));
+        while (!name.empty() && name.back() == 0)
+            name.pop_back();
+        linkedFilesLeftOut << QStringLiteral("'%1' (%2)")
+                                  .arg(visibleText(QString(reinterpret_cast<const QChar*>(name.data()),
+                                                           int(name.size()))),
+                                       QLatin1String(kindWords));
+        const int64_t next = start + int64_t((length + 3) & ~uint64_t(3));
+        if (next >= bodyEnd || !Seek(next))
+            break;
+    }
+}
+
 void PsdFileStruct::ReadGlobalLayerInfo(uint64_t bytes)
 {
     readingPart = "global layer information";
@@ -1548,6 +1601,8 @@ void PsdFileStruct::ReadGlobalLayerInfo(uint64_t bytes)
             ReadLayerChannelData(bodyEnd);
         } else if (key == fourCC("Patt") || key == fourCC("Pat2") || key == fourCC("Pat3")) {
             ReadPatterns(uint64_t(bodyEnd - bodyStart));
+        } else if (key == fourCC("lnk2") || key == fourCC("lnk3") || key == fourCC("lnkD") || key == fourCC("lnkE")) {
+            ReadLinkedFileNames(bodyEnd);
         } else if (key == fourCC("Txt2")) {
             // A damaged text engine block is dropped; the file goes on.
             textEngineTree->m_name = "Txt2";

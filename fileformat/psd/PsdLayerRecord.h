@@ -163,11 +163,13 @@ struct PsdLayerRecord {
     ShapesLayer::sDataHolder::ptr_t shapesData;
     // When read: the bodies of the blocks a save writes again as read
     // while what they stand for is unchanged (PsdBlockGuardOf), in file
-    // order; the keys of the adjustment blocks met; the Pascal name as
-    // stored. When written: the blocks the layer was read with, as the save
+    // order; the keys of the adjustment blocks met, and of the placed-layer
+    // and smart-object blocks met (a damaged one too: the layer is its
+    // pixels either way); the Pascal name as stored. When written: the blocks the layer was read with, as the save
     // checked them (none without).
     std::vector<std::pair<uint32_t, QByteArray>> keptBodies;
     std::vector<uint32_t> adjustmentKeys;
+    std::vector<uint32_t> smartObjectKeys;
     QByteArray pascalName;
     std::shared_ptr<const PsdKeptBlocks> keptBlocks;
 

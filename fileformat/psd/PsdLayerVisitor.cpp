@@ -15,6 +15,7 @@
 #include "document/layers/LayerGroup.h"
 #include "document/layers/RasterLayer.h"
 #include "document/layers/ShapesLayer.h"
+#include "document/layers/SmartObjectLayer.h"
 #include "document/layers/TextLayer.h"
 #include "fileformat/psd/PsdDescriptorValues.h"
 #include "fileformat/psd/PsdEffects.h"
@@ -790,6 +791,14 @@ void PsdLayerVisitor::VisitTextLayer(TextLayer& layer)
         qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         BuildTypeToolInfo(record, *layer.Data());
     records.push_back(record);
+}
+
+// A smart object goes out as the pixels it shows, its filters applied; the
+// save tells that it is no smart object there.
+void PsdLayerVisitor::VisitSmartObjectLayer(SmartObjectLayer& layer)
+{
+    addPixelRecord(layer, 8);
+    warnings << PsdSaveLossLine(layer.Name(), QStringLiteral("its smart object is saved as pixels"));
 }
 
 } // namespace Pelor::Document::FileFormat

@@ -7,8 +7,9 @@
 // as shape records when kept editable or read from a fill or shape record)
 // and text layers (with their type-tool block when kept editable) as the
 // pixels they render, adjustment layers as records
-// without pixels that carry their adjustment; text-on-path and smart-object
-// layers give no record.
+// without pixels that carry their adjustment, smart objects as the pixels
+// they show (which the save tells: the format's smart-object blocks and
+// linked files are not written); text-on-path layers give no record.
 //
 // FillRecord fills what every kind shares: the running record id, name,
 // bounds in document coordinates, lock and flag bits, the layer mask (with
@@ -60,6 +61,7 @@ public:
     void VisitRasterLayer(RasterLayer& layer) override;
     void VisitShapesLayer(ShapesLayer& layer) override;
     void VisitTextLayer(TextLayer& layer) override;
+    void VisitSmartObjectLayer(SmartObjectLayer& layer) override;
 
     enum class Pixels { Content, WholePlane, Page };
     void FillRecord(PsdLayerRecord& record, Layer& layer, Pixels pixels = Pixels::Content);

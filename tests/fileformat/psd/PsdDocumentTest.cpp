@@ -16,7 +16,6 @@
 #include "document/layers/RasterLayer.h"
 #include "document/layers/ShapesLayer.h"
 #include "document/layers/ui/ShapesLayerUI.h"
-#include "document/layers/SmartObjectLayer.h"
 #include "document/effects/OuterGlow.h"
 #include "document/workspace/DocumentComposite.h"
 #include "cmm/profile/ProfileMatch.h"
@@ -587,10 +586,10 @@ TEST(PsdDocument, FillAndEffectColoursAreBothInTheDocumentsSpace)
     EXPECT_EQ(inside[3], 1.0f);
 }
 
-// Without editable shapes a shapes layer goes out as the pixels it renders;
-// a smart object gives no record. Read back it is a raster layer of those
-// pixels, and psd-tools sees a pixel layer.
-TEST(PsdDocument, ShapesLayersAreSavedAsTheirPixelsAndSmartObjectsNot)
+// Without editable shapes a shapes layer goes out as the pixels it renders.
+// Read back it is a raster layer of those pixels, and psd-tools sees a pixel
+// layer. (A smart object goes out as its pixels too: PsdSmartObjectTest.)
+TEST(PsdDocument, ShapesLayersAreSavedAsTheirPixels)
 {
     Layer::ptr_t shapes = shapesLayer(QStringLiteral("Shape"), Pelor::DPoint(3, 4), [](ShapesLayer::sDataHolder& d) {
         d.fill.color = rgb(20, 200, 90);
@@ -599,9 +598,7 @@ TEST(PsdDocument, ShapesLayersAreSavedAsTheirPixelsAndSmartObjectsNot)
     // plane's.
     const auto& data = dynamic_cast<const ShapesLayer&>(*shapes).Data();
     data->plane = patternPlane(kRgb, -1, ISize(20, 10), 4);
-    Layer::ptr_t smart(new SmartObjectLayer());
-    smart->SetName(QStringLiteral("Smart"));
-    expectOnePixelLayerBack({shapes, smart}, -1, QStringLiteral("Shape"), IPoint(3, 4), *data->plane,
+    expectOnePixelLayerBack({shapes}, -1, QStringLiteral("Shape"), IPoint(3, 4), *data->plane,
                             "Shape pixel (3, 4, 23, 14)\n");
 }
 
