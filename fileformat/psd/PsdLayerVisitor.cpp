@@ -17,6 +17,7 @@
 #include "document/layers/ShapesLayer.h"
 #include "document/layers/SmartObjectLayer.h"
 #include "document/layers/TextLayer.h"
+#include "document/layers/TextOnPathLayer.h"
 #include "fileformat/psd/PsdDescriptorValues.h"
 #include "fileformat/psd/PsdEffects.h"
 #include "fileformat/psd/PsdFileStruct.h"
@@ -791,6 +792,14 @@ void PsdLayerVisitor::VisitTextLayer(TextLayer& layer)
         qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         BuildTypeToolInfo(record, *layer.Data());
     records.push_back(record);
+}
+
+// Text on a path goes out as the pixels it renders (the format's type-tool
+// block holds no path); the save tells that it is no text there.
+void PsdLayerVisitor::VisitTextOnPathLayer(TextOnPathLayer& layer)
+{
+    addPixelRecord(layer, 8);
+    warnings << PsdSaveLossLine(layer.Name(), QStringLiteral("its text on a path is saved as pixels"));
 }
 
 // A smart object goes out as the pixels it shows, its filters applied; the

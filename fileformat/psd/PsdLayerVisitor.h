@@ -9,7 +9,8 @@
 // pixels they render, adjustment layers as records
 // without pixels that carry their adjustment, smart objects as the pixels
 // they show (which the save tells: the format's smart-object blocks and
-// linked files are not written); text-on-path layers give no record.
+// linked files are not written), and text on a path as the pixels it renders
+// (told too).
 //
 // FillRecord fills what every kind shares: the running record id, name,
 // bounds in document coordinates, lock and flag bits, the layer mask (with
@@ -61,6 +62,7 @@ public:
     void VisitRasterLayer(RasterLayer& layer) override;
     void VisitShapesLayer(ShapesLayer& layer) override;
     void VisitTextLayer(TextLayer& layer) override;
+    void VisitTextOnPathLayer(TextOnPathLayer& layer) override;
     void VisitSmartObjectLayer(SmartObjectLayer& layer) override;
 
     enum class Pixels { Content, WholePlane, Page };
