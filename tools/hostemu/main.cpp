@@ -133,6 +133,7 @@ int readArgument(int argc, char** argv, int& i, Arguments& args)
         const std::string item = next();
         const size_t eq = item.find('=');
         if (eq == std::string::npos) {
+            std::fprintf(stderr, "--option takes CODE=VALUE: \"%s\" has no \"=\"\n", visibleText(item).c_str());
             usage();
             return 2;
         }
