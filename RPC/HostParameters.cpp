@@ -417,16 +417,14 @@ void StoredParameters::copyStylesFrom(const FilterParameters& set)
     putStencil(stencil, set.stencil);
 }
 
-int read_stored_parameters(StoredParameters& record)
-{
-    qWarning("RSP.1\n");
-    ptree tree;
-    const bool fetched = read_parameters_from_host(tree);
-    if (!fetched || tree.empty())
-        return record.showDialog ? 0 : -50;
+namespace {
 
-    qWarning("RSP.2\n");
-    bool found = false;
+// The record's style and options from the tree, as a start call takes the
+// host's tree; whether the tree named a style, or -50 for a style it names
+// that is none of the nine.
+int readTreeIntoRecord(StoredParameters& record, const ptree& tree, bool& found)
+{
+    found = false;
     for (const auto& child : tree) {
         const ptree& item = child.second;
         const auto name = item.get_child_optional("n");
@@ -453,6 +451,44 @@ int read_stored_parameters(StoredParameters& record)
 
     readStyleItems(record, record.styleCode, tree);
     PostArtReadParams(record.postArt, tree);
+    return 0;
+}
+
+// The tree the program stores for the record: its style, the style's
+// options and the post-processing options.
+ptree recordTree(const StoredParameters& record)
+{
+    ptree tree;
+    const char* name = styleName(record.styleCode);
+    putDescriptorText(tree, styleKey, name ? name : "Oil");
+    writeStyleItems(record, record.styleCode, tree);
+    PostArtWriteParams(record.postArt, tree);
+    return tree;
+}
+
+} // namespace
+
+ptree parameterTreeAsTaken(const ptree& tree)
+{
+    StoredParameters record;
+    bool found = false;
+    if (readTreeIntoRecord(record, tree, found) != 0)
+        return ptree();
+    return recordTree(record);
+}
+
+int read_stored_parameters(StoredParameters& record)
+{
+    qWarning("RSP.1\n");
+    ptree tree;
+    const bool fetched = read_parameters_from_host(tree);
+    if (!fetched || tree.empty())
+        return record.showDialog ? 0 : -50;
+
+    qWarning("RSP.2\n");
+    bool found = false;
+    if (readTreeIntoRecord(record, tree, found) != 0)
+        return -50;
 
     qWarning("RSP.3\n");
     const FilterRecord* f = currentFilterRecord();

@@ -13,6 +13,8 @@
 
 #include <QString>
 
+#include <boost/property_tree/ptree.hpp>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -67,6 +69,13 @@ struct StoredParameters {
 static_assert(sizeof(StoredParameters) == 7440);
 static_assert(offsetof(StoredParameters, postArt) == 952 && offsetof(StoredParameters, styleCode) == 7432 &&
               offsetof(StoredParameters, showDialog) == 7436 && offsetof(StoredParameters, applyStored) == 7437);
+
+// The tree as the program takes it from a host and stores it back: read into
+// a new record as a start call reads the host's tree (each option limited to
+// its range, one that does not read left at its default, options of other
+// styles and unknown codes passed over), then written as the program writes
+// the record. Empty for a tree whose style is none of the nine.
+boost::property_tree::ptree parameterTreeAsTaken(const boost::property_tree::ptree& tree);
 
 // Fills the record from the host's parameter tree at the start of a start
 // call. Returns 0, or -50 when no style could be taken from the tree.

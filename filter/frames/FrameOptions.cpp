@@ -459,6 +459,13 @@ void readFrameOptionsBlock(FrameOptionsBlock& b, const boost::property_tree::ptr
         b.vignetteColor = StoredColor::from(Qt::black);
         b.vignetteAmount = b.vignetteAmount == INT32_MIN ? INT32_MAX : -b.vignetteAmount;
     }
+    // The block holds what the frame is made with, each value limited to
+    // its range, so that the tree stored back tells what was painted.
+    if (b.type != 0) {
+        FrameOptions taken;
+        frameOptionsFromBlock(b, taken);
+        frameOptionsToBlock(b, taken);
+    }
 }
 
 void writeFrameOptionsBlock(const FrameOptionsBlock& b, boost::property_tree::ptree& tree)

@@ -71,6 +71,12 @@ void PostAdjustReadParams(PostArtParams& b, const boost::property_tree::ptree& t
         else if (key == fourCC("aJOp"))
             b.blend = std::clamp(itemInt(item), 0, 100);
     });
+    // A method the step does not blend with turns the step off, as in the
+    // options the painting is made with: the tree stored back says so.
+    PostAdjustOptions taken;
+    PostAdjustParamsToOptions(b, taken);
+    b.method = taken.method;
+    b.blend = taken.blend;
 }
 
 void PostAdjustWriteParams(const PostArtParams& b, boost::property_tree::ptree& tree)

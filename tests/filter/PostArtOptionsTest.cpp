@@ -232,8 +232,10 @@ TEST(PostArtOptions, AdjustAndOrderAreValidated)
     EXPECT_EQ(o.order[1], 1);
 
     PostArtReadParams(*block, treeOf({{"aJMe", "60"}, {"aJOp", "50"}, {"kPA1", "0"}, {"kPA2", "1"}, {"kPA3", "2"}}));
-    EXPECT_EQ(block->method, 60);
-    EXPECT_EQ(block->blend, 50);
+    // A method the step does not blend with reads as the step off, as it
+    // paints: the tree stored back says what was painted.
+    EXPECT_EQ(block->method, 2);
+    EXPECT_EQ(block->blend, 0);
     EXPECT_EQ(block->order[0], 1);
     PostArtParamsToOptions(*block, o);
     EXPECT_EQ(o.adjust.method, 2);

@@ -43,6 +43,15 @@ std::vector<StyleOption> postProcessingOptions(const std::string& flag, const st
 std::string applyStyleParameters(const std::string& baseText, int styleCode,
                                  const std::vector<StyleOption>& options);
 
+// Why the command line's option items would not reach the painting as they
+// are given, naming the first such option and what it takes: a code no
+// option of the style or of the post-processing steps has, another style's
+// option, a number out of its range or no whole number, a switch that is
+// not true or false, a text the program cuts or does not read. `treeText`
+// is the tree handed over, the items in it. Empty when every item is taken
+// as given.
+std::string optionItemsFault(const std::string& treeText, const std::vector<StyleOption>& options);
+
 // Why a stored parameter text is no parameter tree the program would read
 // (the reader's words), or empty when it reads.
 std::string parameterTextFault(const std::string& text);

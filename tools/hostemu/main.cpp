@@ -133,6 +133,7 @@ int readArgument(int argc, char** argv, int& i, Arguments& args)
         const std::string item = next();
         const size_t eq = item.find('=');
         if (eq == std::string::npos) {
+            std::fprintf(stderr, "--option takes CODE=VALUE: \"%s\" has no \"=\"\n", visibleText(item).c_str());
             usage();
             return 2;
         }
@@ -305,24 +306,26 @@ void setSessionOptions(Arguments& args)
 
 // The host's stored parameter tree, with the style and options of the
 // command line put into it.
-void setParameterText(HostSession& session, const Arguments& args)
+std::string parameterText(const Arguments& args)
 {
+    std::string text;
     const bool changesTree = args.styleCode >= 0 || !args.styleOptions.empty();
     if (!args.params.empty() && std::filesystem::exists(args.params)) {
-        session.parameterText = readFile(args.params);
+        text = readFile(args.params);
         // A stored tree that does not read is handed over as a host would
         // (the program refuses it), or left out when items go into it.
-        const std::string fault = parameterTextFault(session.parameterText);
+        const std::string fault = parameterTextFault(text);
         if (!fault.empty()) {
             std::fprintf(stderr, "host emulator: warning: the parameter tree in %s cannot be read (%s): %s\n",
                          visibleText(args.params).c_str(), visibleText(fault).c_str(),
                          changesTree ? "its stored options are left out" : "the program gets it as it is");
             if (changesTree)
-                session.parameterText.clear();
+                text.clear();
         }
     }
     if (changesTree)
-        session.parameterText = applyStyleParameters(session.parameterText, args.styleCode, args.styleOptions);
+        text = applyStyleParameters(text, args.styleCode, args.styleOptions);
+    return text;
 }
 
 // The host's stored tree is replaced only when the new one was written
@@ -340,10 +343,11 @@ void storeParameterText(const HostSession& session, const std::string& params)
 
 // One filter application (or the About box) through the program; the
 // emulator's exit code.
-int runSession(const Arguments& args, HostDocument document, const Pelor::DataStorage::PixelPlane::ProfilePtr& profile)
+int runSession(const Arguments& args, const std::string& parameters, HostDocument document,
+               const Pelor::DataStorage::PixelPlane::ProfilePtr& profile)
 {
     HostSession session(args.options, std::move(document));
-    setParameterText(session, args);
+    session.parameterText = parameters;
     // Where this run's words of the program begin in its standard error.
     const size_t wordsFrom = readFile(session.stderrPath()).size();
     session.launch();
@@ -427,6 +431,23 @@ int main(int argc, char** argv)
         return 2;
     }
 
+    // The command line's options reach the painting as given, or the run is
+    // refused before anything is read or painted: a value the program would
+    // limit to its range or not read, and a code it would pass over.
+    std::string parameters;
+    try {
+        parameters = parameterText(args);
+        const std::string fault = optionItemsFault(parameters, args.styleOptions);
+        if (!fault.empty()) {
+            std::fprintf(stderr, "%s\n", visibleText(fault).c_str());
+            return 2;
+        }
+    } catch (const std::invalid_argument& e) {
+        std::fprintf(stderr, "%s\n", visibleText(std::string(e.what())).c_str());
+        usage();
+        return 2;
+    }
+
     const Pelor::DataStorage::PixelPlane::ProfilePtr profile = documentProfile(args);
     // A grey document of the emulator's own, without a profile given, holds
     // sRGB's greys: the host embeds the profile of those greys, so that the
@@ -456,7 +477,7 @@ int main(int argc, char** argv)
         }
     }
     try {
-        return runSession(args, std::move(document), profile);
+        return runSession(args, parameters, std::move(document), profile);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "host emulator: %s\nlogs: %s\n", visibleText(Pelor::describeFailure(e).text).c_str(),
                      visibleText(args.workDir).c_str());
