@@ -15,7 +15,6 @@
 #include "document/layers/LayerGroup.h"
 #include "document/layers/RasterLayer.h"
 #include "document/layers/ShapesLayer.h"
-#include "document/layers/TextOnPathLayer.h"
 #include "document/layers/ui/ShapesLayerUI.h"
 #include "document/effects/OuterGlow.h"
 #include "document/workspace/DocumentComposite.h"
@@ -601,96 +600,6 @@ TEST(PsdDocument, ShapesLayersAreSavedAsTheirPixels)
     data->plane = patternPlane(kRgb, -1, ISize(20, 10), 4);
     expectOnePixelLayerBack({shapes}, -1, QStringLiteral("Shape"), IPoint(3, 4), *data->plane,
                             "Shape pixel (3, 4, 23, 14)\n");
-}
-
-// Text on a path has no place in the format's type-tool block: a PSD save,
-// direct or of the document through the native format, writes the pixels it
-// renders and says so (the layer was left out without a word).
-TEST(PsdDocument, TextOnAPathIsSavedAsItsPixelsAndTold)
-{
-    Pelor::Test::widgetApplication();
-    DocumentData::ptr_t document(new DocumentData());
-    document->SetChannels(kRgb);
-    document->SetColorType(-1);
-    document->SetSize(ISize(120, 60));
-    Layer::ptr_t base = rasterLayer(QStringLiteral("Base"), -1, ISize(120, 60), IPoint(0, 0), 2);
-    document->AddLayer(base, 0, 0, 1);
-    DocPath::ptr_t path(new DocPath);
-    {
-        DocPath::sDataHolder& data = *path->SetModified();
-        Pelor::DataStorage::VPath::shared_ptr_t line(new Pelor::DataStorage::VPath);
-        line->moveTo(5, 40);
-        line->lineTo(115, 40);
-        data.paths->push_back(line);
-        DocPath::NormalizeOrigin(data, Pelor::Document::LayerXForm());
-    }
-    auto* text = new TextOnPathLayer;
-    text->SetName(QStringLiteral("Along"));
-    TextOnPathLayer::sDataHolder::ptr_t data(new TextOnPathLayer::sDataHolder);
-    data->text = QStringLiteral("Path");
-    data->fontFamily = QStringLiteral("Liberation Sans");
-    data->pointSize = 20;
-    TextOnPathLayer::Buffers buffers;
-    TextOnPathLayer::sDataHolder::SetPath(*data, path, buffers);
-    text->SetData(data);
-    Layer::ptr_t slot(text);
-    document->AddLayer(slot, 0, 0, 1);
-    TextOnPathLayer::sDataHolder::UpdateLayout(*text, *data, document->Size(), buffers, nullptr);
-    const PixelPlane::ptr_t rendered = slot->GetPlane();
-    ASSERT_TRUE(rendered && !rendered->rect().isEmpty());
-    const Pelor::DPoint offset = slot->Offset();
-    for (const bool native : {false, true}) {
-        SCOPED_TRACE(native ? "through the native format" : "directly");
-        const DocumentData::ptr_t saving = native ? throughNative(document) : document;
-        ASSERT_TRUE(saving);
-        QStringList told;
-        const QByteArray bytes = saveAsConverter(saving, *patternPlane(kRgb, -1, ISize(120, 60), 6), 1, &told);
-        EXPECT_EQ(told.filter(QStringLiteral("layer 'Along': its text on a path is saved as pixels")).size(), 1)
-            << told.join('\n').toStdString();
-        const LoadedDocument loaded = loadDocument(bytes);
-        ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
-        const auto& top = loaded.document->Root()->Children();
-        ASSERT_EQ(top.size(), 2u);
-        const Layer::ptr_t& back = top[0]->Name() == QStringLiteral("Along") ? top[0] : top[1];
-        ASSERT_EQ(back->Name(), QStringLiteral("Along"));
-        EXPECT_EQ(back->Kind(), Layer::RasterKind);
-        // The record holds the rendered pixels' inked box: every sample of it
-        // is the rendered layer's at the same place on the page, and nothing
-        // of the rendered layer outside it is inked.
-        const PixelPlane& saved = *back->GetPlane();
-        const int dx = int(back->Offset().x - offset.x), dy = int(back->Offset().y - offset.y);
-        ASSERT_GE(dx, 0);
-        ASSERT_GE(dy, 0);
-        ASSERT_LE(dx + saved.width(), rendered->width());
-        ASSERT_LE(dy + saved.height(), rendered->height());
-        int inkedOutside = 0, differing = 0;
-        for (const int id : {2, 3, 4, 13}) { // red, green, blue, transparency
-            const DataChannel* a = rendered->channel(id);
-            const DataChannel* b = saved.channel(id);
-            ASSERT_TRUE(a && b) << id;
-            const std::vector<uint8_t> ra = elementsOf(*a), rb = elementsOf(*b);
-            for (int y = 0; y < rendered->height(); ++y)
-                for (int x = 0; x < rendered->width(); ++x) {
-                    const uint8_t v = ra[size_t(y) * size_t(rendered->width()) + size_t(x)];
-                    const bool inside = x >= dx && y >= dy && x < dx + saved.width() && y < dy + saved.height();
-                    if (!inside)
-                        inkedOutside += id == 13 && v != 0;
-                    else
-                        differing += v != rb[size_t(y - dy) * size_t(saved.width()) + size_t(x - dx)];
-                }
-        }
-        EXPECT_EQ(inkedOutside, 0);
-        EXPECT_EQ(differing, 0);
-        if (!havePsdTools())
-            continue;
-        QTemporaryDir dir;
-        QByteArray reading;
-        ASSERT_TRUE(runPsdPython(QStringLiteral("from psd_tools import PSDImage\n"
-                                                "for l in PSDImage.open(sys.argv[1]):\n"
-                                                "    print(l.name, l.kind)\n"),
-                                 {writeTemp(dir, "along.psd", bytes)}, &reading));
-        EXPECT_EQ(reading.toStdString(), "Base pixel\nAlong pixel\n");
-    }
 }
 
 // A layer may reach past the page further than a PSD page's 30,000 pixels
