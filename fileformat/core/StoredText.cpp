@@ -1,5 +1,6 @@
 #include "fileformat/core/StoredText.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 #include <QTextCodec>
 
@@ -107,6 +108,10 @@ QByteArray WellFormedUtf8(const QByteArray& bytes)
 
 QString FieldText(const QVariant& value)
 {
+    if (value.userType() == QMetaType::QDateTime) {
+        const QDateTime when = value.toDateTime();
+        return when.isValid() ? when.toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")) : QString();
+    }
     if (value.userType() != QMetaType::QByteArray)
         return value.toString();
     const QByteArray bytes = value.toByteArray();

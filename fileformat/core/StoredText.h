@@ -45,7 +45,10 @@ bool IsUtf8(const QByteArray& bytes);
 QByteArray WellFormedUtf8(const QByteArray& bytes);
 
 // A value of a text field as its characters: the bytes a reader stored (up
-// to the first zero byte) by the EXIF rule, a text as it is.
+// to the first zero byte) by the EXIF rule, a text as it is, a date and
+// time in EXIF's form "yyyy:MM:dd HH:mm:ss" (as a reader of EXIF takes it
+// back; Qt's own text of one, "2009-07-21T13:03:20.000", is none EXIF
+// knows).
 QString FieldText(const QVariant& value);
 // The same as an ASCII field stores it: UTF-8, well formed, and the zero
 // byte that ends it.
