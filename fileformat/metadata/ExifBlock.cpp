@@ -28,6 +28,7 @@ constexpr uint32_t kInteropPointer = 40965;
 constexpr uint32_t kSensitivity = 34855;
 constexpr uint32_t kFlash = 37385;
 constexpr uint32_t kUserComment = 37510;
+constexpr uint32_t kMakerNote = 37500;
 
 QByteArray unknownTagName(uint32_t tag)
 {
@@ -555,6 +556,10 @@ void MetaDataToExifBlock(const Pelor::SharedPtr<MetaData>& metadata, std::vector
             const unsigned orientation = StoredOrientation(*metadata);
             held = orientation != 1;
             value = orientation;
+        } else if (row.tag == kMakerNote) {
+            // Its offsets point into the file it was read from; the save
+            // names it (MetadataLeftOut).
+            continue;
         } else if (DescribesFilePicture(QByteArray(row.name))) {
             // Another file's picture is not the one saved: its size, strips,
             // compression, colour space and the like would say what the

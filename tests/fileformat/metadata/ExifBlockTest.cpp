@@ -342,7 +342,7 @@ TEST(ExifBlockWrite, PythonReadsTheTagsSortedAtEvenOffsets)
     exif->SetValue("SubjectArea", QVariantList{10, 20, 30});
     exif->SetValue("ISOSpeedRatings", 200);
     exif->SetValue("ExifVersion", QByteArray("0231"));
-    exif->SetValue("MakerNote", QByteArray("odd"));
+    exif->SetValue("MakerNote", QByteArray("odd")); // its offsets would point amiss: not written
     exif->SetValue("Artist", "Bob");     // "/STD" is consulted first
     exif->SetValue("Orientation", QVariant()); // invalid: skipped
     std::vector<uint8_t> block;
@@ -369,7 +369,6 @@ TEST(ExifBlockWrite, PythonReadsTheTagsSortedAtEvenOffsets)
         "36864\t7\t4\t" + QByteArray("0231").toHex(),
         "36867\t2\t20\t" + QByteArray("2021:03:04 05:06:07\0", 20).toHex(),
         "37396\t3\t3\t10,20,30",
-        "37500\t7\t3\t" + QByteArray("odd").toHex(),
     };
     EXPECT_EQ(lines, want);
 }
