@@ -964,4 +964,139 @@ TEST(MetadataTable, EveryResolutionOfEveryReaderReachesEveryWriterInItsUnit)
         }
 }
 
+// Every date and time field a photograph holds (EXIF's, a date not whole
+// among them; its sub-seconds and time offsets; GPS's; IPTC's dates and
+// times of a zone other than universal time, of universal time and a date
+// given to the month; XMP's), written by exiftool, through every writer
+// that keeps metadata: each comes back as exiftool read it in the source,
+// or its save says it is not kept; no save holds a date exiftool -validate
+// finds amiss that the source does not; the camera's maker note is named
+// by every save. Before: an IPTC time of +02:00 came back as +00:00 from
+// the JPEG, TIFF and PSD saves, the WebP save wrote EXIF's dates as
+// "2009-07-21T13:03:20.000" (exiftool: "Invalid date/time format"), the
+// date not whole came back empty, and the maker note went unnamed.
+TEST(MetadataTable, EveryDateAndTimeFieldComesBackFromEveryWriterOrIsTold)
+{
+    if (!haveTool("exiftool"))
+        GTEST_SKIP() << "exiftool is needed";
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("source.jpg"));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(Pelor::Test::sourceFile("tests/data/rocket.jpg").string()),
+                            source));
+    // A Canon photograph's maker note, where rawtran-doc's is installed
+    // (the maker note goes with its Make).
+    const QString camera = QStringLiteral("/usr/share/doc/rawtran/IMG_5952.CR2");
+    const bool makerNote = QFile::exists(camera);
+    if (makerNote)
+        ASSERT_TRUE(runTool(QStringLiteral("exiftool"),
+                            {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-tagsfromfile"),
+                             camera, QStringLiteral("-Make"), QStringLiteral("-MakerNotes"), source},
+                            nullptr, nullptr, 120000));
+    ASSERT_TRUE(runTool(
+        QStringLiteral("exiftool"),
+        {QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("-overwrite_original"),
+         QStringLiteral("-DateTimeOriginal=2009:07:21 13:03:20"), QStringLiteral("-CreateDate#=2009:07:  :  :  "),
+         QStringLiteral("-SubSecTime=11"), QStringLiteral("-SubSecTimeOriginal=25"),
+         QStringLiteral("-SubSecTimeDigitized=37"), QStringLiteral("-OffsetTime=+01:00"),
+         QStringLiteral("-OffsetTimeOriginal=+02:00"), QStringLiteral("-OffsetTimeDigitized=-03:30"),
+         QStringLiteral("-GPSDateStamp=2009:07:21"), QStringLiteral("-GPSTimeStamp=11:03:20"),
+         QStringLiteral("-IPTC:DateCreated=2009:07:21"), QStringLiteral("-IPTC:TimeCreated=13:03:20+02:00"),
+         QStringLiteral("-IPTC:DigitalCreationDate=2009:07:00"),
+         QStringLiteral("-IPTC:DigitalCreationTime=14:04:21-05:00"), QStringLiteral("-IPTC:ReleaseDate=2010:01:02"),
+         QStringLiteral("-IPTC:ReleaseTime=08:00:00+00:00"), QStringLiteral("-IPTC:ExpirationDate=2011:12:31"),
+         QStringLiteral("-IPTC:ExpirationTime=23:59:59-08:00"),
+         QStringLiteral("-XMP-xmp:CreateDate=2009:07:21 13:03:20+02:00"),
+         QStringLiteral("-XMP-xmp:MetadataDate=2010:01:02 03:04:05Z"),
+         QStringLiteral("-XMP-photoshop:DateCreated=2009:07"),
+         QStringLiteral("-XMP-exif:DateTimeOriginal=2009:07:21 13:03:20.25+02:00"), source},
+        nullptr, nullptr, 120000));
+
+    // The native save is read back through its PSD save. It stores no
+    // value held as a date or a time (the EXIF dates read whole, IPTC's
+    // dates and its times of universal time) and says so; the texts it
+    // keeps.
+    const std::vector<std::string> all = {"jpg", "tif", "webp", "psd", "pelor"};
+    const std::vector<std::string> directories = {"jpg", "tif", "psd", "pelor"};
+    const std::vector<std::string> allButNative = {"jpg", "tif", "webp", "psd"};
+    const std::vector<std::string> directoriesButNative = {"jpg", "tif", "psd"};
+    const struct Row {
+        const char* key;  // exiftool's group and name
+        const char* told; // the save's word for it
+        std::vector<std::string> kept;
+    } rows[] = {
+        {"ExifIFD:DateTimeOriginal", "DateTimeOriginal", allButNative},
+        {"ExifIFD:CreateDate", "DateTimeDigitized", all},
+        {"ExifIFD:SubSecTime", "SubSecTime", all},
+        {"ExifIFD:SubSecTimeOriginal", "SubSecTimeOriginal", all},
+        {"ExifIFD:SubSecTimeDigitized", "SubSecTimeDigitized", all},
+        {"ExifIFD:OffsetTime", "OffsetTime", all},
+        {"ExifIFD:OffsetTimeOriginal", "OffsetTimeOriginal", all},
+        {"ExifIFD:OffsetTimeDigitized", "OffsetTimeDigitized", all},
+        {"GPS:GPSDateStamp", "GPSDateStamp", directories},
+        {"GPS:GPSTimeStamp", "GPSTimeStamp", directories},
+        {"IPTC:DateCreated", "DateCreated", directoriesButNative},
+        {"IPTC:TimeCreated", "TimeCreated", directories},
+        {"IPTC:DigitalCreationDate", "DigitalCreationDate", directories},
+        {"IPTC:DigitalCreationTime", "DigitalCreationTime", directories},
+        {"IPTC:ReleaseDate", "ReleaseDate", directoriesButNative},
+        {"IPTC:ReleaseTime", "ReleaseTime", directoriesButNative},
+        {"IPTC:ExpirationDate", "ExpirationDate", directoriesButNative},
+        {"IPTC:ExpirationTime", "ExpirationTime", directories},
+        {"XMP-xmp:CreateDate", "XMP packet", all},
+        {"XMP-xmp:MetadataDate", "XMP packet", all},
+        {"XMP-photoshop:DateCreated", "XMP packet", all},
+        {"XMP-exif:DateTimeOriginal", "XMP packet", all},
+    };
+
+    std::vector<Job> jobs;
+    for (const std::string& w : all)
+        jobs.push_back({source, dir.filePath(QStringLiteral("dates.%1").arg(QString::fromStdString(w)))});
+    runAll(jobs);
+    std::vector<Job> again{{dir.filePath(QStringLiteral("dates.pelor")), dir.filePath(QStringLiteral("dates.pelor.psd"))}};
+    runAll(again);
+    EXPECT_EQ(again.front().code, 0) << again.front().errors.toStdString();
+    // The file exiftool reads of each save.
+    const auto readOf = [](const Job& job) {
+        return job.out.endsWith(QLatin1String(".pelor")) ? job.out + QStringLiteral(".psd") : job.out;
+    };
+    QStringList files{source};
+    for (const Job& job : jobs) {
+        EXPECT_EQ(job.code, 0) << job.out.toStdString() << ": " << job.errors.toStdString();
+        files << readOf(job);
+    }
+    const std::map<QString, QJsonObject> readings = exiftoolReadings(files);
+    const std::map<QString, QStringList> warnings = exiftoolWarnings(files);
+    const QJsonObject& original = readings.at(source);
+    for (const Row& r : rows) {
+        const QJsonValue expected = original.value(QLatin1String(r.key));
+        ASSERT_FALSE(expected.isUndefined()) << r.key << " is in the source";
+        for (const Job& job : jobs) {
+            const std::string writer = job.out.section(QLatin1Char('.'), -1).toStdString();
+            SCOPED_TRACE(std::string(r.key) + " through ." + writer);
+            const QJsonValue value = readings.at(readOf(job)).value(QLatin1String(r.key));
+            if (contains(r.kept, writer)) {
+                EXPECT_EQ(textOf(value).toStdString(), textOf(expected).toStdString());
+            } else {
+                EXPECT_TRUE(value.isUndefined()) << textOf(value).toStdString();
+                EXPECT_TRUE(toldNotKept(job.errors, r.told)) << job.errors.toStdString();
+            }
+        }
+    }
+    const auto dateWarnings = [&](const QString& file) {
+        QStringList found;
+        for (const QString& w : warnings.count(file) ? warnings.at(file) : QStringList())
+            if (w.contains(QLatin1String("date"), Qt::CaseInsensitive))
+                found << w;
+        return found;
+    };
+    for (const Job& job : jobs) {
+        SCOPED_TRACE(job.out.toStdString());
+        const QStringList before = dateWarnings(source);
+        for (const QString& w : dateWarnings(readOf(job)))
+            EXPECT_TRUE(before.contains(w)) << w.toStdString();
+        if (makerNote)
+            EXPECT_TRUE(toldNotKept(job.errors, "MakerNote")) << job.errors.toStdString();
+    }
+}
+
 } // namespace MetadataTableTestFile
