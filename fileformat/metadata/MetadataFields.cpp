@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <map>
 #include <span>
 
@@ -120,7 +119,6 @@ struct WriterFields {
     bool comments;
     bool psdResources; // names the image resources of a PSD read that it leaves out
     bool xmpExtension = false; // carries extended XMP beside a standard packet of at most xmpLargest
-    bool storesDates = true;   // stores a value held as a date, a time or both (the native writer does not)
 };
 
 constexpr WriterFields kWriters[] = {
@@ -133,7 +131,7 @@ constexpr WriterFields kWriters[] = {
     {"psd psb", "PSD", true, Keeps::ByTable, Keeps::ByTable, ExifTables::TagDirectory, Keeps::ByTable,
      Keeps::ByTable, true, -1, false, false, true},
     {"pelor", "native (.pelor)", true, Keeps::None, Keeps::All, ExifTables::TagDirectory, Keeps::All, Keeps::All,
-     true, -1, false, false, true, false, false},
+     true, -1, false, false, true},
 };
 
 bool extensionIn(const char* list, const char* extension)
@@ -313,34 +311,6 @@ void makerNoteLosses(Losses& l, const MetaData& metadata)
                                      QStringLiteral("a maker note of %1 is not written again: its offsets point "
                                                     "into the file it was read from")
                                          .arg(countOf(bytes, "byte", "bytes")));
-}
-
-// The EXIF, GPS and IPTC fields a writer that stores no date values
-// leaves out: those the readers hold as a date, a time or both (the
-// EXIF dates read whole, IPTC's dates and its times of universal time).
-void dateLosses(Losses& l, const MetaData& metadata)
-{
-    if (!l.writer || l.writer->storesDates)
-        return;
-    QStringList left;
-    const std::function<void(const MetaDataSection&)> collect = [&](const MetaDataSection& section) {
-        for (const MetaDataSection::Entry& e : section.Values()) {
-            const int type = e.value.userType();
-            if ((type == QMetaType::QDateTime || type == QMetaType::QDate || type == QMetaType::QTime) &&
-                nonEmpty(e.value))
-                left << QString::fromLatin1(e.name);
-        }
-        for (const MetaDataSection::ptr& sub : section.Subsections())
-            if (sub)
-                collect(*sub);
-    };
-    for (const char* path : {"/EXIF", "/GPS", "/IPTC"})
-        if (const MetaDataSection::ptr& section = metadata.GetSection(path))
-            collect(*section);
-    if (!left.isEmpty())
-        l.lines << FieldsNotKeptLine("date field", left,
-                                     QStringLiteral("the %1 writer stores no value held as a date or a time")
-                                         .arg(l.writerName));
 }
 
 // Those and the EXIF directory's fields it leaves out, in one line.
@@ -827,7 +797,6 @@ QStringList MetadataLeftOut(const char* extension, const MetaData::ptr& metadata
         return l.lines;
     exifLosses(l, *metadata);
     makerNoteLosses(l, *metadata);
-    dateLosses(l, *metadata);
     gpsLosses(l, *metadata);
     iptcLosses(l, *metadata);
     xmpLosses(l, *metadata);

@@ -974,7 +974,9 @@ TEST(MetadataTable, EveryResolutionOfEveryReaderReachesEveryWriterInItsUnit)
 // by every save. Before: an IPTC time of +02:00 came back as +00:00 from
 // the JPEG, TIFF and PSD saves, the WebP save wrote EXIF's dates as
 // "2009-07-21T13:03:20.000" (exiftool: "Invalid date/time format"), the
-// date not whole came back empty, and the maker note went unnamed.
+// date not whole came back empty, the native save dropped every value held
+// as a date or a time (the EXIF dates read whole, IPTC's dates, its times
+// of universal time) without a word, and the maker note went unnamed.
 TEST(MetadataTable, EveryDateAndTimeFieldComesBackFromEveryWriterOrIsTold)
 {
     if (!haveTool("exiftool"))
@@ -1011,20 +1013,15 @@ TEST(MetadataTable, EveryDateAndTimeFieldComesBackFromEveryWriterOrIsTold)
          QStringLiteral("-XMP-exif:DateTimeOriginal=2009:07:21 13:03:20.25+02:00"), source},
         nullptr, nullptr, 120000));
 
-    // The native save is read back through its PSD save. It stores no
-    // value held as a date or a time (the EXIF dates read whole, IPTC's
-    // dates and its times of universal time) and says so; the texts it
-    // keeps.
+    // The native save is read back through its PSD save.
     const std::vector<std::string> all = {"jpg", "tif", "webp", "psd", "pelor"};
     const std::vector<std::string> directories = {"jpg", "tif", "psd", "pelor"};
-    const std::vector<std::string> allButNative = {"jpg", "tif", "webp", "psd"};
-    const std::vector<std::string> directoriesButNative = {"jpg", "tif", "psd"};
     const struct Row {
         const char* key;  // exiftool's group and name
         const char* told; // the save's word for it
         std::vector<std::string> kept;
     } rows[] = {
-        {"ExifIFD:DateTimeOriginal", "DateTimeOriginal", allButNative},
+        {"ExifIFD:DateTimeOriginal", "DateTimeOriginal", all},
         {"ExifIFD:CreateDate", "DateTimeDigitized", all},
         {"ExifIFD:SubSecTime", "SubSecTime", all},
         {"ExifIFD:SubSecTimeOriginal", "SubSecTimeOriginal", all},
@@ -1034,13 +1031,13 @@ TEST(MetadataTable, EveryDateAndTimeFieldComesBackFromEveryWriterOrIsTold)
         {"ExifIFD:OffsetTimeDigitized", "OffsetTimeDigitized", all},
         {"GPS:GPSDateStamp", "GPSDateStamp", directories},
         {"GPS:GPSTimeStamp", "GPSTimeStamp", directories},
-        {"IPTC:DateCreated", "DateCreated", directoriesButNative},
+        {"IPTC:DateCreated", "DateCreated", directories},
         {"IPTC:TimeCreated", "TimeCreated", directories},
         {"IPTC:DigitalCreationDate", "DigitalCreationDate", directories},
         {"IPTC:DigitalCreationTime", "DigitalCreationTime", directories},
-        {"IPTC:ReleaseDate", "ReleaseDate", directoriesButNative},
-        {"IPTC:ReleaseTime", "ReleaseTime", directoriesButNative},
-        {"IPTC:ExpirationDate", "ExpirationDate", directoriesButNative},
+        {"IPTC:ReleaseDate", "ReleaseDate", directories},
+        {"IPTC:ReleaseTime", "ReleaseTime", directories},
+        {"IPTC:ExpirationDate", "ExpirationDate", directories},
         {"IPTC:ExpirationTime", "ExpirationTime", directories},
         {"XMP-xmp:CreateDate", "XMP packet", all},
         {"XMP-xmp:MetadataDate", "XMP packet", all},
