@@ -974,7 +974,8 @@ TEST(MetadataTable, EveryResolutionOfEveryReaderReachesEveryWriterInItsUnit)
 // by every save. Before: an IPTC time of +02:00 came back as +00:00 from
 // the JPEG, TIFF and PSD saves, the WebP save wrote EXIF's dates as
 // "2009-07-21T13:03:20.000" (exiftool: "Invalid date/time format"), the
-// date not whole came back empty, the native save dropped every value held
+// date not whole came back empty, a WebP's EXIF as exiftool writes it (its
+// first directory at 16) was not read at all, the native save dropped every value held
 // as a date or a time (the EXIF dates read whole, IPTC's dates, its times
 // of universal time) without a word, and the maker note went unnamed.
 TEST(MetadataTable, EveryDateAndTimeFieldComesBackFromEveryWriterOrIsTold)
@@ -1045,31 +1046,55 @@ TEST(MetadataTable, EveryDateAndTimeFieldComesBackFromEveryWriterOrIsTold)
         {"XMP-exif:DateTimeOriginal", "XMP packet", all},
     };
 
+    // The same EXIF written by exiftool into a WebP (whose reader holds
+    // its dates as text) as a second source; its picture is our WebP save
+    // of the photograph without metadata.
+    const QString webp = dir.filePath(QStringLiteral("source.webp"));
+    std::vector<Job> plain{{QString::fromStdString(Pelor::Test::sourceFile("tests/data/rocket.jpg").string()), webp}};
+    runAll(plain);
+    ASSERT_EQ(plain.front().code, 0) << plain.front().errors.toStdString();
+    ASSERT_TRUE(runTool(QStringLiteral("exiftool"),
+                        {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-tagsfromfile"),
+                         source, QStringLiteral("-exif:all"), webp},
+                        nullptr, nullptr, 120000));
+
     std::vector<Job> jobs;
-    for (const std::string& w : all)
-        jobs.push_back({source, dir.filePath(QStringLiteral("dates.%1").arg(QString::fromStdString(w)))});
+    for (const QString& from : {source, webp})
+        for (const std::string& w : all)
+            jobs.push_back({from, from + QStringLiteral(".saved.") + QString::fromStdString(w)});
     runAll(jobs);
-    std::vector<Job> again{{dir.filePath(QStringLiteral("dates.pelor")), dir.filePath(QStringLiteral("dates.pelor.psd"))}};
+    std::vector<Job> again;
+    for (const Job& job : jobs)
+        if (job.out.endsWith(QLatin1String(".pelor")))
+            again.push_back({job.out, job.out + QStringLiteral(".psd")});
     runAll(again);
-    EXPECT_EQ(again.front().code, 0) << again.front().errors.toStdString();
+    // A native save's words with its PSD save's: a maker note a WebP read
+    // holds is kept in the native file as read, and named by the save of it.
+    std::map<QString, QByteArray> words;
+    for (const Job& job : again) {
+        EXPECT_EQ(job.code, 0) << job.in.toStdString() << ": " << job.errors.toStdString();
+        words[job.in] = job.errors;
+    }
     // The file exiftool reads of each save.
     const auto readOf = [](const Job& job) {
         return job.out.endsWith(QLatin1String(".pelor")) ? job.out + QStringLiteral(".psd") : job.out;
     };
-    QStringList files{source};
+    QStringList files{source, webp};
     for (const Job& job : jobs) {
         EXPECT_EQ(job.code, 0) << job.out.toStdString() << ": " << job.errors.toStdString();
         files << readOf(job);
     }
     const std::map<QString, QJsonObject> readings = exiftoolReadings(files);
     const std::map<QString, QStringList> warnings = exiftoolWarnings(files);
-    const QJsonObject& original = readings.at(source);
     for (const Row& r : rows) {
-        const QJsonValue expected = original.value(QLatin1String(r.key));
-        ASSERT_FALSE(expected.isUndefined()) << r.key << " is in the source";
+        ASSERT_FALSE(readings.at(source).value(QLatin1String(r.key)).isUndefined()) << r.key << " is in the source";
         for (const Job& job : jobs) {
+            const QJsonValue expected = readings.at(job.in).value(QLatin1String(r.key));
+            if (expected.isUndefined())
+                continue; // the WebP holds EXIF alone
             const std::string writer = job.out.section(QLatin1Char('.'), -1).toStdString();
-            SCOPED_TRACE(std::string(r.key) + " through ." + writer);
+            SCOPED_TRACE(std::string(r.key) + ": " + job.in.section(QLatin1Char('/'), -1).toStdString() + " through ." +
+                         writer);
             const QJsonValue value = readings.at(readOf(job)).value(QLatin1String(r.key));
             if (contains(r.kept, writer)) {
                 EXPECT_EQ(textOf(value).toStdString(), textOf(expected).toStdString());
@@ -1088,11 +1113,11 @@ TEST(MetadataTable, EveryDateAndTimeFieldComesBackFromEveryWriterOrIsTold)
     };
     for (const Job& job : jobs) {
         SCOPED_TRACE(job.out.toStdString());
-        const QStringList before = dateWarnings(source);
+        const QStringList before = dateWarnings(job.in);
         for (const QString& w : dateWarnings(readOf(job)))
             EXPECT_TRUE(before.contains(w)) << w.toStdString();
         if (makerNote)
-            EXPECT_TRUE(toldNotKept(job.errors, "MakerNote")) << job.errors.toStdString();
+            EXPECT_TRUE(toldNotKept(job.errors + words[job.out], "MakerNote")) << job.errors.toStdString();
     }
 }
 
