@@ -974,7 +974,8 @@ TEST(MetadataTable, EveryResolutionOfEveryReaderReachesEveryWriterInItsUnit)
 // by every save. Before: an IPTC time of +02:00 came back as +00:00 from
 // the JPEG, TIFF and PSD saves, the WebP save wrote EXIF's dates as
 // "2009-07-21T13:03:20.000" (exiftool: "Invalid date/time format"), the
-// date not whole came back empty, a WebP's EXIF as exiftool writes it (its
+// date not whole came back empty, the JPEG and TIFF saves wrote the time
+// offsets under ExifVersion 0230 (they came with 0231), a WebP's EXIF as exiftool writes it (its
 // first directory at 16) was not read at all, the native save dropped every value held
 // as a date or a time (the EXIF dates read whole, IPTC's dates, its times
 // of universal time) without a word, and the maker note went unnamed.
@@ -1107,7 +1108,9 @@ TEST(MetadataTable, EveryDateAndTimeFieldComesBackFromEveryWriterOrIsTold)
     const auto dateWarnings = [&](const QString& file) {
         QStringList found;
         for (const QString& w : warnings.count(file) ? warnings.at(file) : QStringList())
-            if (w.contains(QLatin1String("date"), Qt::CaseInsensitive))
+            // A date's form, or a time offset of a version the save does
+            // not claim ("OffsetTimeOriginal requires ExifVersion 0231").
+            if (w.contains(QLatin1String("date"), Qt::CaseInsensitive) || w.contains(QLatin1String("ExifVersion")))
                 found << w;
         return found;
     };
