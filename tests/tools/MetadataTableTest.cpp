@@ -975,10 +975,11 @@ TEST(MetadataTable, EveryResolutionOfEveryReaderReachesEveryWriterInItsUnit)
 // the JPEG, TIFF and PSD saves, the WebP save wrote EXIF's dates as
 // "2009-07-21T13:03:20.000" (exiftool: "Invalid date/time format"), the
 // date not whole came back empty, the JPEG and TIFF saves wrote the time
-// offsets under ExifVersion 0230 (they came with 0231), a WebP's EXIF as exiftool writes it (its
-// first directory at 16) was not read at all, the native save dropped every value held
-// as a date or a time (the EXIF dates read whole, IPTC's dates, its times
-// of universal time) without a word, and the maker note went unnamed.
+// offsets under ExifVersion 0230 (they came with 0231), a WebP's EXIF as
+// exiftool writes it (its first directory at 16) was not read at all, the
+// native save dropped every value held as a date or a time (the EXIF dates
+// read whole, IPTC's dates, its times of universal time) without a word,
+// and the maker note went unnamed.
 TEST(MetadataTable, EveryDateAndTimeFieldComesBackFromEveryWriterOrIsTold)
 {
     if (!haveTool("exiftool"))
@@ -1059,32 +1060,20 @@ TEST(MetadataTable, EveryDateAndTimeFieldComesBackFromEveryWriterOrIsTold)
                          source, QStringLiteral("-exif:all"), webp},
                         nullptr, nullptr, 120000));
 
-    std::vector<Job> jobs;
-    for (const QString& from : {source, webp})
-        for (const std::string& w : all)
-            jobs.push_back({from, from + QStringLiteral(".saved.") + QString::fromStdString(w)});
-    runAll(jobs);
-    std::vector<Job> again;
-    for (const Job& job : jobs)
-        if (job.out.endsWith(QLatin1String(".pelor")))
-            again.push_back({job.out, job.out + QStringLiteral(".psd")});
-    runAll(again);
-    // A native save's words with its PSD save's: a maker note a WebP read
-    // holds is kept in the native file as read, and named by the save of it.
-    std::map<QString, QByteArray> words;
-    for (const Job& job : again) {
-        EXPECT_EQ(job.code, 0) << job.in.toStdString() << ": " << job.errors.toStdString();
-        words[job.in] = job.errors;
-    }
-    // The file exiftool reads of each save.
-    const auto readOf = [](const Job& job) {
-        return job.out.endsWith(QLatin1String(".pelor")) ? job.out + QStringLiteral(".psd") : job.out;
-    };
-    QStringList files{source, webp};
-    for (const Job& job : jobs) {
-        EXPECT_EQ(job.code, 0) << job.out.toStdString() << ": " << job.errors.toStdString();
-        files << readOf(job);
-    }
+    const QString out = dir.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    // Each source through every writer of EXIF (`all`), the native saves
+    // read back as their PSD saves, whose words join theirs: a maker note a
+    // WebP read holds is kept in the native file as read and named by the
+    // save of it.
+    const Saves s = saveEach(dir.path(), out, {QStringLiteral("source.jpg"), QStringLiteral("source.webp")});
+    for (const Job& job : s.jobs)
+        EXPECT_EQ(job.code, 0) << job.in.toStdString() << " -> " << job.out.toStdString() << ": "
+                               << job.errors.toStdString();
+    const std::vector<Job> jobs(s.jobs.begin(), s.jobs.begin() + std::ptrdiff_t(2 * all.size()));
+    const auto readOf = [&s](const Job& job) { return s.read.at(job.out); };
+    QStringList files = filesRead(s);
+    files << source << webp;
     const std::map<QString, QJsonObject> readings = exiftoolReadings(files);
     const std::map<QString, QStringList> warnings = exiftoolWarnings(files);
     for (const Row& r : rows) {
@@ -1101,7 +1090,7 @@ TEST(MetadataTable, EveryDateAndTimeFieldComesBackFromEveryWriterOrIsTold)
                 EXPECT_EQ(textOf(value).toStdString(), textOf(expected).toStdString());
             } else {
                 EXPECT_TRUE(value.isUndefined()) << textOf(value).toStdString();
-                EXPECT_TRUE(toldNotKept(job.errors, r.told)) << job.errors.toStdString();
+                EXPECT_TRUE(toldNotKept(s.words.at(job.out), r.told)) << s.words.at(job.out).toStdString();
             }
         }
     }
@@ -1120,7 +1109,7 @@ TEST(MetadataTable, EveryDateAndTimeFieldComesBackFromEveryWriterOrIsTold)
         for (const QString& w : dateWarnings(readOf(job)))
             EXPECT_TRUE(before.contains(w)) << w.toStdString();
         if (makerNote)
-            EXPECT_TRUE(toldNotKept(job.errors + words[job.out], "MakerNote")) << job.errors.toStdString();
+            EXPECT_TRUE(toldNotKept(s.words.at(job.out), "MakerNote")) << s.words.at(job.out).toStdString();
     }
 }
 
