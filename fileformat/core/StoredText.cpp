@@ -1,5 +1,6 @@
 #include "fileformat/core/StoredText.h"
 
+#include <QDateTime>
 #include <QRegularExpression>
 #include <QTextCodec>
 
@@ -105,8 +106,30 @@ QByteArray WellFormedUtf8(const QByteArray& bytes)
     return Utf8Bytes(QString::fromUtf8(bytes));
 }
 
+QString StoredDateText(const QVariant& value)
+{
+    switch (value.userType()) {
+    case QMetaType::QDateTime: {
+        const QDateTime when = value.toDateTime();
+        return when.isValid() ? when.toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")) : QString();
+    }
+    case QMetaType::QDate: {
+        const QDate date = value.toDate();
+        return date.isValid() ? date.toString(QStringLiteral("yyyyMMdd")) : QString();
+    }
+    case QMetaType::QTime: {
+        const QTime time = value.toTime();
+        return time.isValid() ? time.toString(QStringLiteral("HHmmss")) + QStringLiteral("+0000") : QString();
+    }
+    default:
+        return QString();
+    }
+}
+
 QString FieldText(const QVariant& value)
 {
+    if (value.userType() == QMetaType::QDateTime)
+        return StoredDateText(value);
     if (value.userType() != QMetaType::QByteArray)
         return value.toString();
     const QByteArray bytes = value.toByteArray();

@@ -44,8 +44,16 @@ bool IsUtf8(const QByteArray& bytes);
 // the rest kept (an XMP packet, which is UTF-8 by its format).
 QByteArray WellFormedUtf8(const QByteArray& bytes);
 
+// A value held as a date, a time or both as the fields the readers took it
+// from store it: a date and time in EXIF's form "yyyy:MM:dd HH:mm:ss" (Qt's
+// own text of one, "2009-07-21T13:03:20.000", is none EXIF knows), a date
+// in IPTC's "yyyyMMdd", a time (of universal time) in IPTC's
+// "HHmmss+0000"; empty for an invalid one or a value of another type.
+QString StoredDateText(const QVariant& value);
+
 // A value of a text field as its characters: the bytes a reader stored (up
-// to the first zero byte) by the EXIF rule, a text as it is.
+// to the first zero byte) by the EXIF rule, a text as it is, a date and
+// time by StoredDateText.
 QString FieldText(const QVariant& value);
 // The same as an ASCII field stores it: UTF-8, well formed, and the zero
 // byte that ends it.

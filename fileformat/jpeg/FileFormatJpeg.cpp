@@ -589,7 +589,7 @@ ContainerNode::ptr jpegExifDirectory(const FileSaveOptionsJpeg& job, const DataS
     jpegAddValue(ifd0, "DateTime", QDateTime::currentDateTime());
     AddSummaryTextEntries(ifd0, *metadata);
     ContainerNode::ptr exif = ExifDirectoryNode(*metadata);
-    jpegAddValue(exif, "ExifVersion", QByteArray("0230"));
+    jpegAddValue(exif, "ExifVersion", QByteArray("0231"));
     jpegAddValue(exif, "PixelXDimension", unsigned(plane.width()));
     jpegAddValue(exif, "PixelYDimension", unsigned(plane.height()));
     bool srgb = false;

@@ -28,6 +28,7 @@ constexpr uint32_t kInteropPointer = 40965;
 constexpr uint32_t kSensitivity = 34855;
 constexpr uint32_t kFlash = 37385;
 constexpr uint32_t kUserComment = 37510;
+constexpr uint32_t kMakerNote = 37500;
 
 QByteArray unknownTagName(uint32_t tag)
 {
@@ -435,12 +436,13 @@ struct ExifPointers {
     uint64_t interop = 0;
 };
 
-// The first directory (at 8) into "STD" and "EXIF", or its pointers; false
-// when it does not fit.
-bool readMainDirectory(const ExifBlockView& block, ContainerNode& stdNode, ContainerNode& exif,
+// The first directory (at `position`, where the header points: 8 in most
+// blocks, 16 in exiftool's WebP EXIF) into "STD" and "EXIF", or its
+// pointers; false when it does not fit.
+bool readMainDirectory(const ExifBlockView& block, uint64_t position, ContainerNode& stdNode, ContainerNode& exif,
                        ExifPointers& pointers)
 {
-    return forEachEntry(block, 8, [&](uint32_t tag, const uint8_t* entry) {
+    return forEachEntry(block, position, [&](uint32_t tag, const uint8_t* entry) {
         const QVariant value = DecodeExifValue(block, entry);
         if (tag == kExifPointer)
             pointers.exif = value.toUInt();
@@ -516,12 +518,14 @@ ContainerNode::ptr ExifBlockToNode(const uint8_t* data, int32_t size)
     if (h < 0 || size - h < 10)
         return root;
     const ExifBlockView block{data + h, data + size, data[h] == 'I'};
-    if (block.U16(block.start + 2) != 42 || block.U32(block.start + 4) != 8)
+    // The first directory lies where the header says, past the header.
+    const uint32_t first = block.U32(block.start + 4);
+    if (block.U16(block.start + 2) != 42 || first < 8)
         return root;
 
     // A directory that does not fit ends the reading; what was read stays.
     ExifPointers pointers;
-    if (!readMainDirectory(block, *stdNode, *exif, pointers))
+    if (!readMainDirectory(block, first, *stdNode, *exif, pointers))
         return root;
     if (pointers.exif > 0 && !readExifDirectory(block, *stdNode, *exif, pointers))
         return root;
@@ -555,6 +559,10 @@ void MetaDataToExifBlock(const Pelor::SharedPtr<MetaData>& metadata, std::vector
             const unsigned orientation = StoredOrientation(*metadata);
             held = orientation != 1;
             value = orientation;
+        } else if (row.tag == kMakerNote) {
+            // Its offsets point into the file it was read from; the save
+            // names it (MetadataLeftOut).
+            continue;
         } else if (DescribesFilePicture(QByteArray(row.name))) {
             // Another file's picture is not the one saved: its size, strips,
             // compression, colour space and the like would say what the

@@ -1,7 +1,8 @@
 #pragma once
 
 // EXIF blocks: a complete TIFF structure in memory (byte-order mark, 42,
-// first directory offset 8, directories of 12-byte entries with offsets from
+// first directory offset, 8 as written and read wherever at or past 8 it
+// points, directories of 12-byte entries with offsets from
 // the start of the structure), as WebP chunks and JPEG APP1 segments carry
 // it.
 //

@@ -166,11 +166,8 @@ QByteArray MakeIptcBlock(const Pelor::SharedPtr<MetaData>& metadata)
             break;
         }
         case QMetaType::QDate:
-            appendDataset(out, record, dataset, value.toDate().toString(QStringLiteral("yyyyMMdd")).toLatin1());
-            break;
         case QMetaType::QTime:
-            appendDataset(out, record, dataset,
-                          value.toTime().toString(QStringLiteral("HHmmss")).toLatin1() + "+0000");
+            appendDataset(out, record, dataset, StoredDateText(value).toLatin1());
             break;
         default:
             appendDataset(out, record, dataset, text(value));

@@ -5,7 +5,9 @@
 // a text has no bytes in Windows-1252, then one dataset per named value
 // (one per element of a list) in the section's order, big-endian. Texts
 // are UTF-8 after a UTF-8 1:90, else Windows-1252 (as the reader takes
-// them); ints are 16-bit numbers; dates "yyyyMMdd"; times "HHmmss+0000".
+// them); ints are 16-bit numbers; dates "yyyyMMdd"; times "HHmmss+0000"
+// (a QTime is universal time; a time of another zone, or a date not
+// whole, is held as its text, which is written as it is).
 //
 // Edge rules: names are matched case-sensitively; unknown names are not
 // written. Data of 32768 bytes or more is written with the extended length

@@ -289,6 +289,30 @@ QStringList firstDirectoryLosses(const Losses& l, const MetaData& metadata)
     return names;
 }
 
+bool isMakerNote(const QString& name)
+{
+    return name.compare(QLatin1String("MakerNote"), Qt::CaseInsensitive) == 0;
+}
+
+// A maker note, which no writer writes again: one a tag directory read
+// passed over (kMakerNoteLeftOutHint), or one an EXIF block read holds,
+// which the native save alone keeps as read.
+void makerNoteLosses(Losses& l, const MetaData& metadata)
+{
+    const MetaDataSection::ptr& hints = metadata.GetSection("/TMP/FileHints");
+    qint64 bytes = hints ? hints->GetValue(kMakerNoteLeftOutHint).toLongLong() : 0;
+    const MetaDataSection::ptr& exif = metadata.GetSection("/EXIF");
+    if (bytes <= 0 && exif && !(l.writer && l.writer->exif == Keeps::All))
+        for (const MetaDataSection::Entry& e : exif->Values())
+            if (isMakerNote(QString::fromLatin1(e.name)) && nonEmpty(e.value))
+                bytes = e.value.toByteArray().size();
+    if (bytes > 0)
+        l.lines << FieldsNotKeptLine("EXIF field", {QStringLiteral("MakerNote")},
+                                     QStringLiteral("a maker note of %1 is not written again: its offsets point "
+                                                    "into the file it was read from")
+                                         .arg(countOf(bytes, "byte", "bytes")));
+}
+
 // Those and the EXIF directory's fields it leaves out, in one line.
 void exifLosses(Losses& l, const MetaData& metadata)
 {
@@ -315,7 +339,7 @@ void exifLosses(Losses& l, const MetaData& metadata)
         return inTagTable(table, name);
     };
     for (const QString& name : values)
-        if (!firstDirectoryRow(name) && !kept(name, ExifTagDefinitions()))
+        if (!firstDirectoryRow(name) && !isMakerNote(name) && !kept(name, ExifTagDefinitions()))
             left << name;
     for (const QString& name : subsections) {
         // The tag directory writers write the Interoperability and GPS
@@ -789,6 +813,7 @@ QStringList MetadataLeftOut(const char* extension, const MetaData::ptr& metadata
     if (writer && !chosen)
         return l.lines;
     exifLosses(l, *metadata);
+    makerNoteLosses(l, *metadata);
     gpsLosses(l, *metadata);
     iptcLosses(l, *metadata);
     xmpLosses(l, *metadata);

@@ -35,6 +35,12 @@
 
 namespace Pelor::Document::FileFormat {
 
+// The "/TMP/FileHints" value a tag directory read leaves of a maker note
+// it passed over: its size in bytes. No writer writes a maker note again
+// (one an EXIF block read holds neither): its offsets point into the file
+// it was read from, so every save names it (MetadataLeftOut).
+inline constexpr char kMakerNoteLeftOutHint[] = "MakerNoteLeftOut";
+
 // The first directory's summary texts ("TMP/IFD0" of the root) into the
 // root's "STD" container by the EXIF text rule, white space trimmed; the
 // empty ones left out.

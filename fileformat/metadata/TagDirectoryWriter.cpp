@@ -499,15 +499,15 @@ int writtenType(uint16_t types)
     }
 }
 
-// A date and time as its 20 ASCII bytes "yyyy:MM:dd HH:mm:ss" (empty when
-// the value is none).
+// A date and time as its 20 ASCII bytes "yyyy:MM:dd HH:mm:ss"; one a
+// reader kept as text (a date not whole, with blanks for what is unknown)
+// as that text; empty when the value is none.
 void setDateTimeEntry(const DataNode& source, DataNode& entry)
 {
     entry.SetAttribute("Type", 2);
-    entry.SetAttribute("Length", 20u);
-    const QDateTime when = source.Value(0).toDateTime();
-    entry.SetValue(when.isValid() ? when.toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")).toLatin1()
-                                  : QByteArray(""));
+    const QByteArray bytes = AsciiFieldBytes(source.Value(0));
+    entry.SetAttribute("Length", bytes.size() > 1 ? uint32_t(bytes.size()) : 20u);
+    entry.SetValue(bytes.size() > 1 ? bytes.left(bytes.size() - 1) : QByteArray(""));
 }
 
 } // namespace TagDirectoryWriterDetail

@@ -663,7 +663,11 @@ void TagsFileStruct::NameTags(const DataNode::ptr& node)
     } else if (isTextTag(tag)) {
         node->SetValue(textUpToZero(node->ByteArrayValue(0)));
     } else if (tag == 306 || tag == 36867 || tag == 36868) {
-        node->SetValue(QDateTime::fromString(node->StringValue(0), QStringLiteral("yyyy:MM:dd HH:mm:ss")));
+        // A date and time that is not whole (blanks for what is unknown, as
+        // EXIF allows: "2009:07:  :  :  ") is kept as the text it is.
+        const QString text = textUpToZero(node->ByteArrayValue(0));
+        const QDateTime when = QDateTime::fromString(text, QStringLiteral("yyyy:MM:dd HH:mm:ss"));
+        node->SetValue(when.isValid() || text.trimmed().isEmpty() ? QVariant(when) : QVariant(text));
         node->SetAttribute("Type", tag == 306 ? QVariant(14) : QVariant(QStringLiteral("TIFF_DATETIME")));
         node->SetAttribute("Length", 1);
     } else if (tag == 37510) {
@@ -709,17 +713,28 @@ void TagsFileStruct::NameIptcDataset(const DataNode::ptr& node)
     case 0x20000 + 30:
     case 0x20000 + 37:
     case 0x20000 + 55:
-    case 0x20000 + 62:
-        node->SetValue(QDate::fromString(node->StringValue(0), QStringLiteral("yyyyMMdd")));
+    case 0x20000 + 62: {
+        // A date given to the year or month only ("20090700", as IPTC
+        // writes one) is kept as its text.
+        const QString text = node->StringValue(0);
+        const QDate date = QDate::fromString(text, QStringLiteral("yyyyMMdd"));
+        node->SetValue(date.isValid() ? QVariant(date) : QVariant(text));
         node->SetAttribute("Length", 1);
         break;
+    }
     case 0x20000 + 35:
     case 0x20000 + 38:
     case 0x20000 + 60:
-    case 0x20000 + 63:
-        node->SetValue(QTime::fromString(node->StringValue(0).left(6), QStringLiteral("HHmmss")));
+    case 0x20000 + 63: {
+        // A time of universal time (zone +0000) is a QTime, which the IPTC
+        // writer writes with that zone; one of another zone, or of none,
+        // is kept as its text, zone and all, so that no save changes it.
+        const QString text = node->StringValue(0);
+        const QTime time = QTime::fromString(text.left(6), QStringLiteral("HHmmss"));
+        node->SetValue(time.isValid() && text.mid(6) == QLatin1String("+0000") ? QVariant(time) : QVariant(text));
         node->SetAttribute("Length", 1);
         break;
+    }
     default:
         break;
     }

@@ -4,6 +4,7 @@
 #include "fileformat/metadata/TagsFileStruct.h"
 
 #include "fileformat/core/FileFormatError.h"
+#include "fileformat/metadata/MetadataFields.h"
 
 #include <QBuffer>
 
@@ -654,6 +655,9 @@ bool TagsFileStruct::ReadExifDirectory(const ContainerNode::ptr& root, uint32_t 
             } else if (id == kMakerNote) {
                 ReadMakerNote(root, node->Attribute("Offset").toULongLong(), node->Attribute("Length").toUInt(),
                               visited);
+                // Not kept: left for the saves to name.
+                childContainer(childContainer(root, "TMP"), "FileHints")
+                    ->AddData(DataNode::Create(kMakerNoteLeftOutHint, node->Attribute("Length").toLongLong()));
             } else if (id == kSubIFDs) {
                 const int n = int(node->m_values.size());
                 for (int k = 0; k < n; ++k)

@@ -8,6 +8,7 @@
 #include "fileformat/codecs/PelorZipCodecs.h"
 #include "fileformat/core/FileFormatBase.h"
 #include "fileformat/core/FileFormatError.h"
+#include "fileformat/core/StoredText.h"
 #include "fileformat/jpeg/JpegFileStruct.h"
 #include "fileformat/metadata/MetadataBridge.h"
 #include "fileformat/native/PelorChannels.h"
@@ -60,6 +61,11 @@ uint16_t codeOfType(int type)
     case QMetaType::QByteArray: return CodeBytes;
     case QMetaType::QString: return CodeString;
     case QMetaType::QColor: return CodeColor;
+    // A date, a time or both as the text of the field it came from
+    // (StoredDateText), which every writer of the field writes as it is.
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+    case QMetaType::QTime: return CodeString;
     default: return type == channelMetaType() ? CodeChannel : 0;
     }
 }
@@ -85,7 +91,11 @@ int64_t writeElement(PelorFileStruct& structure, uint16_t code, const QVariant& 
         const QByteArray bytes = element.toByteArray();
         return structure.WriteBytes(bytes.constData(), bytes.size()) + structure.WriteU8(0);
     }
-    case CodeString: return WriteUtf16String(structure, element.toString());
+    case CodeString: {
+        const int type = element.userType();
+        const bool date = type == QMetaType::QDateTime || type == QMetaType::QDate || type == QMetaType::QTime;
+        return WriteUtf16String(structure, date ? StoredDateText(element) : element.toString());
+    }
     case CodeColor: return WriteColorRecord(structure, DataStorage::ColorExchange::fromQColor(element.value<QColor>()));
     case CodeChannel: return WriteChannelBlock(structure, *element.value<DataChannel::shared_ptr_t>());
     default: return 0;

@@ -308,7 +308,7 @@ ContainerNode::ptr exifTree(const PsdFileStruct& file, const MetaData& metadata,
     addData(exif, "YResolution", file.InResolutionUnit(file.resolutionY));
     addData(exif, "ResolutionUnit", unsigned(file.resolutionUnit));
     ContainerNode::ptr exifIfd = ExifDirectoryNode(metadata);
-    addData(exifIfd, "ExifVersion", QByteArray("0230"));
+    addData(exifIfd, "ExifVersion", QByteArray("0231"));
     addData(exifIfd, "PixelXDimension", file.width);
     addData(exifIfd, "PixelYDimension", file.height);
     const CMM::cProfile::ptr_t profile = CMM::profileOf(plane.profile());

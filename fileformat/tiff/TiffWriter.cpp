@@ -509,7 +509,7 @@ void addMetadataBlocks(const TiffFileStruct& f, const ContainerNode::ptr& ifd0, 
     if (!iptc.isEmpty())
         add(ifd0, "IPTCNAA", iptc);
     ContainerNode::ptr exif = ExifDirectoryNode(*metadata);
-    add(exif, "ExifVersion", QByteArray("0230"));
+    add(exif, "ExifVersion", QByteArray("0231"));
     if (creation.isValid())
         add(exif, "DateTimeOriginal", creation);
     add(exif, "ColorSpace", exifColorSpace(plane, f.colorKind));

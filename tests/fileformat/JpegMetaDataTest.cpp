@@ -616,7 +616,7 @@ TEST(JpegMetaDataSave, ImageMagickReadsTheExifWeWrite)
                     path});
     ASSERT_TRUE(identify.waitForFinished(30000));
     EXPECT_EQ(QString::fromUtf8(identify.readAllStandardOutput()).trimmed(),
-              QStringLiteral("Canon|Ann|40|48, 50, 51, 48|2021:03:04 05:06:07|1"));
+              QStringLiteral("Canon|Ann|40|48, 50, 51, 49|2021:03:04 05:06:07|1"));
 }
 
 

@@ -964,4 +964,153 @@ TEST(MetadataTable, EveryResolutionOfEveryReaderReachesEveryWriterInItsUnit)
         }
 }
 
+// Every date and time field a photograph holds (EXIF's, a date not whole
+// among them; its sub-seconds and time offsets; GPS's; IPTC's dates and
+// times of a zone other than universal time, of universal time and a date
+// given to the month; XMP's), written by exiftool, through every writer
+// that keeps metadata: each comes back as exiftool read it in the source,
+// or its save says it is not kept; no save holds a date exiftool -validate
+// finds amiss that the source does not; the camera's maker note is named
+// by every save. Before: an IPTC time of +02:00 came back as +00:00 from
+// the JPEG, TIFF and PSD saves, the WebP save wrote EXIF's dates as
+// "2009-07-21T13:03:20.000" (exiftool: "Invalid date/time format"), the
+// date not whole came back empty, the JPEG and TIFF saves wrote the time
+// offsets under ExifVersion 0230 (they came with 0231), a WebP's EXIF as
+// exiftool writes it (its first directory at 16) was not read at all, the
+// native save dropped every value held as a date or a time (the EXIF dates
+// read whole, IPTC's dates, its times of universal time) without a word,
+// and the maker note went unnamed.
+TEST(MetadataTable, EveryDateAndTimeFieldComesBackFromEveryWriterOrIsTold)
+{
+    if (!haveTool("exiftool"))
+        GTEST_SKIP() << "exiftool is needed";
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("source.jpg"));
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(Pelor::Test::sourceFile("tests/data/rocket.jpg").string()),
+                            source));
+    // A Canon photograph's maker note, where rawtran-doc's is installed
+    // (the maker note goes with its Make).
+    const QString camera = QStringLiteral("/usr/share/doc/rawtran/IMG_5952.CR2");
+    const bool makerNote = QFile::exists(camera);
+    if (makerNote)
+        ASSERT_TRUE(runTool(QStringLiteral("exiftool"),
+                            {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-tagsfromfile"),
+                             camera, QStringLiteral("-Make"), QStringLiteral("-MakerNotes"), source},
+                            nullptr, nullptr, 120000));
+    ASSERT_TRUE(runTool(
+        QStringLiteral("exiftool"),
+        {QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("-overwrite_original"),
+         QStringLiteral("-DateTimeOriginal=2009:07:21 13:03:20"), QStringLiteral("-CreateDate#=2009:07:  :  :  "),
+         QStringLiteral("-SubSecTime=11"), QStringLiteral("-SubSecTimeOriginal=25"),
+         QStringLiteral("-SubSecTimeDigitized=37"), QStringLiteral("-OffsetTime=+01:00"),
+         QStringLiteral("-OffsetTimeOriginal=+02:00"), QStringLiteral("-OffsetTimeDigitized=-03:30"),
+         QStringLiteral("-GPSDateStamp=2009:07:21"), QStringLiteral("-GPSTimeStamp=11:03:20"),
+         QStringLiteral("-IPTC:DateCreated=2009:07:21"), QStringLiteral("-IPTC:TimeCreated=13:03:20+02:00"),
+         QStringLiteral("-IPTC:DigitalCreationDate=2009:07:00"),
+         QStringLiteral("-IPTC:DigitalCreationTime=14:04:21-05:00"), QStringLiteral("-IPTC:ReleaseDate=2010:01:02"),
+         QStringLiteral("-IPTC:ReleaseTime=08:00:00+00:00"), QStringLiteral("-IPTC:ExpirationDate=2011:12:31"),
+         QStringLiteral("-IPTC:ExpirationTime=23:59:59-08:00"),
+         QStringLiteral("-XMP-xmp:CreateDate=2009:07:21 13:03:20+02:00"),
+         QStringLiteral("-XMP-xmp:MetadataDate=2010:01:02 03:04:05Z"),
+         QStringLiteral("-XMP-photoshop:DateCreated=2009:07"),
+         QStringLiteral("-XMP-exif:DateTimeOriginal=2009:07:21 13:03:20.25+02:00"), source},
+        nullptr, nullptr, 120000));
+
+    // The native save is read back through its PSD save.
+    const std::vector<std::string> all = {"jpg", "tif", "webp", "psd", "pelor"};
+    const std::vector<std::string> directories = {"jpg", "tif", "psd", "pelor"};
+    const struct Row {
+        const char* key;  // exiftool's group and name
+        const char* told; // the save's word for it
+        std::vector<std::string> kept;
+    } rows[] = {
+        {"ExifIFD:DateTimeOriginal", "DateTimeOriginal", all},
+        {"ExifIFD:CreateDate", "DateTimeDigitized", all},
+        {"ExifIFD:SubSecTime", "SubSecTime", all},
+        {"ExifIFD:SubSecTimeOriginal", "SubSecTimeOriginal", all},
+        {"ExifIFD:SubSecTimeDigitized", "SubSecTimeDigitized", all},
+        {"ExifIFD:OffsetTime", "OffsetTime", all},
+        {"ExifIFD:OffsetTimeOriginal", "OffsetTimeOriginal", all},
+        {"ExifIFD:OffsetTimeDigitized", "OffsetTimeDigitized", all},
+        {"GPS:GPSDateStamp", "GPSDateStamp", directories},
+        {"GPS:GPSTimeStamp", "GPSTimeStamp", directories},
+        {"IPTC:DateCreated", "DateCreated", directories},
+        {"IPTC:TimeCreated", "TimeCreated", directories},
+        {"IPTC:DigitalCreationDate", "DigitalCreationDate", directories},
+        {"IPTC:DigitalCreationTime", "DigitalCreationTime", directories},
+        {"IPTC:ReleaseDate", "ReleaseDate", directories},
+        {"IPTC:ReleaseTime", "ReleaseTime", directories},
+        {"IPTC:ExpirationDate", "ExpirationDate", directories},
+        {"IPTC:ExpirationTime", "ExpirationTime", directories},
+        {"XMP-xmp:CreateDate", "XMP packet", all},
+        {"XMP-xmp:MetadataDate", "XMP packet", all},
+        {"XMP-photoshop:DateCreated", "XMP packet", all},
+        {"XMP-exif:DateTimeOriginal", "XMP packet", all},
+    };
+
+    // The same EXIF written by exiftool into a WebP (whose reader holds
+    // its dates as text) as a second source; its picture is our WebP save
+    // of the photograph without metadata.
+    const QString webp = dir.filePath(QStringLiteral("source.webp"));
+    std::vector<Job> plain{{QString::fromStdString(Pelor::Test::sourceFile("tests/data/rocket.jpg").string()), webp}};
+    runAll(plain);
+    ASSERT_EQ(plain.front().code, 0) << plain.front().errors.toStdString();
+    ASSERT_TRUE(runTool(QStringLiteral("exiftool"),
+                        {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-tagsfromfile"),
+                         source, QStringLiteral("-exif:all"), webp},
+                        nullptr, nullptr, 120000));
+
+    const QString out = dir.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(out));
+    // Each source through every writer of EXIF (`all`), the native saves
+    // read back as their PSD saves, whose words join theirs: a maker note a
+    // WebP read holds is kept in the native file as read and named by the
+    // save of it.
+    const Saves s = saveEach(dir.path(), out, {QStringLiteral("source.jpg"), QStringLiteral("source.webp")});
+    for (const Job& job : s.jobs)
+        EXPECT_EQ(job.code, 0) << job.in.toStdString() << " -> " << job.out.toStdString() << ": "
+                               << job.errors.toStdString();
+    const std::vector<Job> jobs(s.jobs.begin(), s.jobs.begin() + std::ptrdiff_t(2 * all.size()));
+    const auto readOf = [&s](const Job& job) { return s.read.at(job.out); };
+    QStringList files = filesRead(s);
+    files << source << webp;
+    const std::map<QString, QJsonObject> readings = exiftoolReadings(files);
+    const std::map<QString, QStringList> warnings = exiftoolWarnings(files);
+    for (const Row& r : rows) {
+        ASSERT_FALSE(readings.at(source).value(QLatin1String(r.key)).isUndefined()) << r.key << " is in the source";
+        for (const Job& job : jobs) {
+            const QJsonValue expected = readings.at(job.in).value(QLatin1String(r.key));
+            if (expected.isUndefined())
+                continue; // the WebP holds EXIF alone
+            const std::string writer = job.out.section(QLatin1Char('.'), -1).toStdString();
+            SCOPED_TRACE(std::string(r.key) + ": " + job.in.section(QLatin1Char('/'), -1).toStdString() + " through ." +
+                         writer);
+            const QJsonValue value = readings.at(readOf(job)).value(QLatin1String(r.key));
+            if (contains(r.kept, writer)) {
+                EXPECT_EQ(textOf(value).toStdString(), textOf(expected).toStdString());
+            } else {
+                EXPECT_TRUE(value.isUndefined()) << textOf(value).toStdString();
+                EXPECT_TRUE(toldNotKept(s.words.at(job.out), r.told)) << s.words.at(job.out).toStdString();
+            }
+        }
+    }
+    const auto dateWarnings = [&](const QString& file) {
+        QStringList found;
+        for (const QString& w : warnings.count(file) ? warnings.at(file) : QStringList())
+            // A date's form, or a time offset of a version the save does
+            // not claim ("OffsetTimeOriginal requires ExifVersion 0231").
+            if (w.contains(QLatin1String("date"), Qt::CaseInsensitive) || w.contains(QLatin1String("ExifVersion")))
+                found << w;
+        return found;
+    };
+    for (const Job& job : jobs) {
+        SCOPED_TRACE(job.out.toStdString());
+        const QStringList before = dateWarnings(job.in);
+        for (const QString& w : dateWarnings(readOf(job)))
+            EXPECT_TRUE(before.contains(w)) << w.toStdString();
+        if (makerNote)
+            EXPECT_TRUE(toldNotKept(s.words.at(job.out), "MakerNote")) << s.words.at(job.out).toStdString();
+    }
+}
+
 } // namespace MetadataTableTestFile

@@ -168,7 +168,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadHeader{"no mark", QByteArray("Exif\0\0abcdefghijkl", 18)},
                       BadHeader{"short header", QByteArray("II*\0\x08\0\0\0\0", 9)},
                       BadHeader{"not 42", QByteArray("II+\0\x08\0\0\0\0\0", 10)},
-                      BadHeader{"first directory not at 8", QByteArray("II*\0\x0a\0\0\0\0\0\0\0", 12)},
+                      BadHeader{"first directory before 8", QByteArray("II*\0\x04\0\0\0\0\0\0\0", 12)},
+                      BadHeader{"first directory of no entries at 10", QByteArray("II*\0\x0a\0\0\0\0\0\0\0", 12)},
                       BadHeader{"count past the end", QByteArray("II*\0\x08\0\0\0\x02\0", 10)},
                       BadHeader{"count near the 16-bit limit", QByteArray("MM\0*\0\0\0\x08\xff\xff", 10)}),
     [](const auto& info) {
@@ -204,6 +205,19 @@ QByteArray blockWithEntries(const QByteArray& entries, int count)
     b.append(entries);
     b.append(QByteArray(4, '\0'));
     return b;
+}
+
+// The first directory is read where the header points: exiftool writes a
+// WebP's EXIF with it at 16 (before, nothing of such a block was read).
+TEST(ExifBlockRead, TheFirstDirectoryIsReadWhereTheHeaderPoints)
+{
+    QByteArray b("II*\0\x10\0\0\0", 8);
+    b.append(QByteArray(8, '\0'));
+    b.append(char(1)).append('\0');
+    b.append(entry(274, 3, 1, 6));
+    b.append(QByteArray(4, '\0'));
+    const ContainerNode::ptr root = readBlock(b);
+    EXPECT_EQ(root->Container("EXIF")->Data("Orientation")->Value(0).toInt(), 6);
 }
 
 TEST(ExifBlockRead, OffsetsAndCountsOutsideTheBlockGiveInvalidValues)
@@ -342,7 +356,7 @@ TEST(ExifBlockWrite, PythonReadsTheTagsSortedAtEvenOffsets)
     exif->SetValue("SubjectArea", QVariantList{10, 20, 30});
     exif->SetValue("ISOSpeedRatings", 200);
     exif->SetValue("ExifVersion", QByteArray("0231"));
-    exif->SetValue("MakerNote", QByteArray("odd"));
+    exif->SetValue("MakerNote", QByteArray("odd")); // its offsets would point amiss: not written
     exif->SetValue("Artist", "Bob");     // "/STD" is consulted first
     exif->SetValue("Orientation", QVariant()); // invalid: skipped
     std::vector<uint8_t> block;
@@ -369,7 +383,6 @@ TEST(ExifBlockWrite, PythonReadsTheTagsSortedAtEvenOffsets)
         "36864\t7\t4\t" + QByteArray("0231").toHex(),
         "36867\t2\t20\t" + QByteArray("2021:03:04 05:06:07\0", 20).toHex(),
         "37396\t3\t3\t10,20,30",
-        "37500\t7\t3\t" + QByteArray("odd").toHex(),
     };
     EXPECT_EQ(lines, want);
 }

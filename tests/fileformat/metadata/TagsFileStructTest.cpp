@@ -447,7 +447,7 @@ TEST(IptcDatasets, RecordsValuesNamesAndDates)
 {
     const QByteArray block = dataset(1, 90, "\x1b%G") + dataset(1, 5, "dest") + dataset(2, 25, "sun") +
                              dataset(2, 25, "sea") + dataset(2, 120, "caf\xc3\xa9") + dataset(2, 55, "20210304") +
-                             dataset(2, 60, "120000+0100") + dataset(2, 92, "a") + dataset(2, 95, "b") +
+                             dataset(2, 60, "120000+0100") + dataset(2, 35, "080000+0000") + dataset(2, 92, "a") + dataset(2, 95, "b") +
                              dataset(3, 10, "skip") + dataset(2, 0, QByteArray("\0\x04", 2));
     auto root = ContainerNode::Create("/");
     EXPECT_TRUE(TagsFileStruct::ReadIptc(root, block));
@@ -458,7 +458,10 @@ TEST(IptcDatasets, RecordsValuesNamesAndDates)
     EXPECT_EQ(iptc->Data("Caption")->Value(0), QVariant(QString::fromUtf8("caf\xc3\xa9")));
     EXPECT_EQ(iptc->Data("DateCreated")->Value(0), QVariant(QDate(2021, 3, 4)));
     EXPECT_EQ(iptc->Data("DateCreated")->Attribute("Length"), QVariant(1));
-    EXPECT_EQ(iptc->Data("TimeCreated")->Value(0), QVariant(QTime(12, 0, 0)));
+    // A time of another zone than universal time keeps its zone, as text
+    // (exiftool reads 12:00:00+01:00); one of universal time is a QTime.
+    EXPECT_EQ(iptc->Data("TimeCreated")->Value(0), QVariant(QString("120000+0100")));
+    EXPECT_EQ(iptc->Data("ReleaseTime")->Value(0), QVariant(QTime(8, 0, 0)));
     EXPECT_EQ(iptc->FindData("Id", 131164u)->m_name, "SubLocation");
     EXPECT_EQ(iptc->FindData("Id", 131167u)->m_name, "SubLocation");
     EXPECT_TRUE(iptc->Data("Destination")->m_values.empty());
