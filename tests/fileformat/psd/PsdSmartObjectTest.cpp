@@ -442,20 +442,12 @@ TEST(PsdSmartObject, ASmartObjectMadeHereIsSavedAsItsPixelsAndTold)
         document->AddLayer(smart, 0, 0, 1);
         for (const bool native : {false, true}) {
             SCOPED_TRACE(native ? "through the native format" : "directly");
-            const DocumentData::ptr_t saving = native ? throughNative(document) : document;
-            ASSERT_TRUE(saving);
-            QStringList told;
-            const QByteArray bytes =
-                saveAsConverter(saving, *Native::patternPlane(0x201C, -1, ISize(30, 20), 6), 1, &told);
-            EXPECT_EQ(told.filter(QStringLiteral("layer 'Smart': its smart object is saved as pixels")).size(), 1)
-                << told.join('\n').toStdString();
-            const LoadedDocument loaded = loadDocument(bytes);
-            ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
-            const auto& top = loaded.document->Root()->Children();
-            ASSERT_EQ(top.size(), 2u);
-            const Layer::ptr_t& back = top[0]->Name() == QStringLiteral("Smart") ? top[0] : top[1];
-            EXPECT_EQ(back->Name(), QStringLiteral("Smart"));
-            EXPECT_EQ(back->Kind(), Layer::RasterKind);
+            const SavedAsPixels saved =
+                savedAsPixelsAndTold(document, native, *Native::patternPlane(0x201C, -1, ISize(30, 20), 6),
+                                     QStringLiteral("Smart"), QStringLiteral("its smart object is saved as pixels"));
+            ASSERT_TRUE(saved.layer);
+            const Layer::ptr_t& back = saved.layer;
+            const QByteArray& bytes = saved.bytes;
             if (row.pixels) {
                 EXPECT_EQ(back->Offset(), DPoint(5, 6));
                 EXPECT_TRUE(Native::planesIdentical(*back->GetPlane(), *shown));

@@ -618,4 +618,40 @@ inline Document::DocumentData::ptr_t throughNative(const Document::DocumentData:
     return back.documents.empty() ? Document::DocumentData::ptr_t() : back.documents.front().document;
 }
 
+// A layer the PSD save writes as the pixels it shows: the document saved as
+// the converter saves it (directly, or after a trip through the native
+// format), whose words hold the line `told` once, and read back. `bytes` is
+// the file, `layer` the layer of that name among those read back (null where
+// the save or the read failed, which the case is told of).
+struct SavedAsPixels {
+    QByteArray bytes;
+    Document::Layer::ptr_t layer;
+};
+
+inline SavedAsPixels savedAsPixelsAndTold(const Document::DocumentData::ptr_t& document, bool native,
+                                          const DataStorage::PixelPlane& composite, const QString& name,
+                                          const QString& told)
+{
+    SavedAsPixels saved;
+    const Document::DocumentData::ptr_t saving = native ? throughNative(document) : document;
+    EXPECT_TRUE(saving);
+    if (!saving)
+        return saved;
+    QStringList words;
+    saved.bytes = saveAsConverter(saving, composite, 1, &words);
+    EXPECT_EQ(words.filter(QStringLiteral("layer '%1': %2").arg(name, told)).size(), 1)
+        << words.join('\n').toStdString();
+    const LoadedDocument loaded = loadDocument(saved.bytes);
+    EXPECT_TRUE(loaded.ok) << loaded.error.toStdString();
+    if (!loaded.ok || !loaded.document)
+        return saved;
+    for (const Document::Layer::ptr_t& layer : loaded.document->Root()->Children())
+        if (layer->Name() == name)
+            saved.layer = layer;
+    EXPECT_TRUE(saved.layer) << "no layer " << name.toStdString() << " read back";
+    if (saved.layer)
+        EXPECT_EQ(saved.layer->Kind(), Document::Layer::RasterKind);
+    return saved;
+}
+
 } // namespace Pelor::Test::Psd

@@ -101,42 +101,35 @@ TEST(PsdTextLayer, TextOnAPathIsSavedAsItsPixelsAndTold)
     const Pelor::DPoint offset = slot->Offset();
     for (const bool native : {false, true}) {
         SCOPED_TRACE(native ? "through the native format" : "directly");
-        const DocumentData::ptr_t saving = native ? throughNative(document) : document;
-        ASSERT_TRUE(saving);
-        QStringList told;
-        const QByteArray bytes = saveAsConverter(saving, *patternPlane(0x201C, -1, ISize(120, 60), 6), 1, &told);
-        EXPECT_EQ(told.filter(QStringLiteral("layer 'Along': its text on a path is saved as pixels")).size(), 1)
-            << told.join('\n').toStdString();
-        const LoadedDocument loaded = loadDocument(bytes);
-        ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
-        const auto& top = loaded.document->Root()->Children();
-        ASSERT_EQ(top.size(), 2u);
-        const Layer::ptr_t& back = top[0]->Name() == QStringLiteral("Along") ? top[0] : top[1];
-        ASSERT_EQ(back->Name(), QStringLiteral("Along"));
-        EXPECT_EQ(back->Kind(), Layer::RasterKind);
+        const SavedAsPixels saved =
+            savedAsPixelsAndTold(document, native, *patternPlane(0x201C, -1, ISize(120, 60), 6),
+                                 QStringLiteral("Along"), QStringLiteral("its text on a path is saved as pixels"));
+        ASSERT_TRUE(saved.layer);
+        const Layer::ptr_t& back = saved.layer;
+        const QByteArray& bytes = saved.bytes;
         // The record holds the rendered pixels' inked box: every sample of it
         // is the rendered layer's at the same place on the page, and nothing
         // of the rendered layer outside it is inked.
-        const Pelor::DataStorage::PixelPlane& saved = *back->GetPlane();
+        const Pelor::DataStorage::PixelPlane& pixels = *back->GetPlane();
         const int dx = int(back->Offset().x - offset.x), dy = int(back->Offset().y - offset.y);
         ASSERT_GE(dx, 0);
         ASSERT_GE(dy, 0);
-        ASSERT_LE(dx + saved.width(), rendered->width());
-        ASSERT_LE(dy + saved.height(), rendered->height());
+        ASSERT_LE(dx + pixels.width(), rendered->width());
+        ASSERT_LE(dy + pixels.height(), rendered->height());
         int inkedOutside = 0, differing = 0;
         for (const int id : {2, 3, 4, 13}) { // red, green, blue, transparency
             const Pelor::DataStorage::DataChannel* a = rendered->channel(id);
-            const Pelor::DataStorage::DataChannel* b = saved.channel(id);
+            const Pelor::DataStorage::DataChannel* b = pixels.channel(id);
             ASSERT_TRUE(a && b) << id;
             const std::vector<uint8_t> ra = Pelor::Test::Native::elementsOf(*a), rb = Pelor::Test::Native::elementsOf(*b);
             for (int y = 0; y < rendered->height(); ++y)
                 for (int x = 0; x < rendered->width(); ++x) {
                     const uint8_t v = ra[size_t(y) * size_t(rendered->width()) + size_t(x)];
-                    const bool inside = x >= dx && y >= dy && x < dx + saved.width() && y < dy + saved.height();
+                    const bool inside = x >= dx && y >= dy && x < dx + pixels.width() && y < dy + pixels.height();
                     if (!inside)
                         inkedOutside += id == 13 && v != 0;
                     else
-                        differing += v != rb[size_t(y - dy) * size_t(saved.width()) + size_t(x - dx)];
+                        differing += v != rb[size_t(y - dy) * size_t(pixels.width()) + size_t(x - dx)];
                 }
         }
         EXPECT_EQ(inkedOutside, 0);
