@@ -92,13 +92,13 @@ QString gradientLeftOut(const ContainerNode& fill)
         const ContainerNode::ptr stops = object->Container(list);
         for (size_t k = 1; k < stops->m_containers.size(); ++k)
             for (const ContainerNode::ptr& stop : stops->m_containers[k]->m_containers)
-                if (const DataNode::ptr m = stop->Data("Mdpn"); present(*m) && m->Value(0).toDouble() != 50.0)
+                if (const DataNode::ptr m = stop->Data("Mdpn"); m && !m->IsEmpty() && m->Value(0).toDouble() != 50.0)
                     midpoints = true;
     }
     if (midpoints)
         parts << QStringLiteral("its midpoints between stops are drawn half-way");
     const DataNode::ptr method = fill.Container("gradientsInterpolationMethod")->Data(0);
-    const QByteArray blend = method && present(*method) ? method->Value(0).toByteArray() : QByteArray();
+    const QByteArray blend = method && !method->IsEmpty() ? method->Value(0).toByteArray() : QByteArray();
     if (blend == "Lnr " || blend == "Perc")
         parts << QStringLiteral("its blend in %1 is drawn as the classic one")
                      .arg(blend == "Perc" ? QStringLiteral("the perceptual space") : QStringLiteral("linear light"));
