@@ -75,6 +75,36 @@ QString DefaultLayerName(WorkSpace* ws, int wantLayers)
     return DefaultLayerName(*document, wantLayers);
 }
 
+namespace {
+
+class UnnamedLayers : public LayerVisitor {
+public:
+    UnnamedLayers() : LayerVisitor(true, true) {}
+    void VisitGroup(LayerGroup& group) override
+    {
+        if (group.Id() != 0)
+            VisitLayer(group);
+    }
+    void VisitLayer(Layer& layer) override
+    {
+        if (layer.Name().isEmpty())
+            layers.push_back(&layer);
+    }
+    std::vector<Layer*> layers;
+};
+
+} // namespace
+
+std::vector<Layer*> NameUnnamedLayers(DocumentData& document)
+{
+    UnnamedLayers unnamed;
+    document.Root()->Accept(unnamed);
+    DefaultLayerNames names(document);
+    for (Layer* layer : unnamed.layers)
+        layer->SetName(names.Next(layer->Kind() == Layer::GroupKind ? 0 : 1));
+    return unnamed.layers;
+}
+
 InitValidations::InitValidations(DocumentData* document, Detail::ISceneGraph* requester)
     : LayerVisitor(true, true), document(document), requester(requester)
 {
@@ -83,8 +113,6 @@ InitValidations::InitValidations(DocumentData* document, Detail::ISceneGraph* re
 void InitValidations::validate(Layer& layer)
 {
     layer.UpdateThumbnail(*document, 0);
-    if (layer.Name().isEmpty())
-        unnamed.push_back(&layer);
     if (!requester || !requester->ThumbnailsOn())
         return;
     QImage image;

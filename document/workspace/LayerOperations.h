@@ -56,7 +56,12 @@ private:
     std::optional<FindMaxLayerNameId> m_numbers[2];
 };
 
-// Conforms every layer to the document, lists the unnamed ones, asks the
+// Gives every layer and group without a name the name a new one would get
+// ("Layer 3", "Group 2"), in the order of a forward walk, each name counting
+// for the next; returns the layers named, in that order.
+std::vector<Layer*> NameUnnamedLayers(DocumentData& document);
+
+// Conforms every layer to the document, asks the
 // requester for missing thumbnails, fits the alpha channels and keys the
 // paths.
 class InitValidations : public LayerVisitor {
@@ -66,7 +71,6 @@ public:
     void VisitLayer(Layer& layer) override;
     void VisitSmartObjectLayer(SmartObjectLayer& layer) override;
 
-    std::vector<Layer*> unnamed;
     bool hasLinkedSO = false;
     DocumentData* document;
     Detail::ISceneGraph* requester;

@@ -206,9 +206,7 @@ void WorkSpace::SetDocuments(NamedDocumentList& list, const QString& fileName, i
         doc.Root()->Accept(validations);
         if (i == activeIndex)
             m_hasLinkedSO = validations.hasLinkedSO;
-        DefaultLayerNames names(doc);
-        for (Layer* layer : validations.unnamed)
-            layer->SetName(names.Next(layer->Kind() == Layer::GroupKind ? 0 : 1));
+        NameUnnamedLayers(doc);
         std::vector<Detail::SGThumbnailRequest>& requests = m_sceneGraph->ThumbnailRequests();
         if (!requests.empty()) {
             QImage image;

@@ -604,6 +604,7 @@ bool FileFormatPSD::LoadData(QIODevice* device, NamedDocumentList& documents, Da
             } else {
                 size_t index = 0;
                 file.BuildLayerTree(*document, index, active.ids, 0);
+                file.NameUnnamedLayers(*document);
                 if (!thumbnail.isNull())
                     document->SetThumbnail(0, 0, thumbnail, QString());
             }

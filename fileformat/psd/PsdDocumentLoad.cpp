@@ -13,6 +13,7 @@
 #include "document/layers/LayerGroup.h"
 #include "document/layers/RasterLayer.h"
 #include "document/layers/ShapesLayer.h"
+#include "document/workspace/LayerOperations.h"
 #include "fileformat/core/FileFormatBase.h"
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/ImageLimits.h"
@@ -483,6 +484,18 @@ void PsdFileStruct::BuildLayerTree(DocumentData& document, size_t& index, std::v
             FinishGroup(document, record, active, parentId);
             return;
         }
+    }
+}
+
+void PsdFileStruct::NameUnnamedLayers(DocumentData& document)
+{
+    for (Layer* layer : Document::NameUnnamedLayers(document)) {
+        PsdKeptBlocks kept;
+        if (!ReadPsdKeptBlocks(layer->BlocksFileRecord(), kept, nullptr) || kept.nameFingerprint != kPsdEmptyNameRead)
+            continue;
+        kept.nameFingerprint = PsdNameFingerprint(layer->Name());
+        kept.nameEmptyAsRead = true;
+        layer->SetBlocksFileRecord(AsRead(KeepPsdBlocks(kept)));
     }
 }
 

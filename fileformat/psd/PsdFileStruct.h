@@ -273,6 +273,10 @@ public:
     // nested deeper than kMaxGroupDepth are refused with that limit.
     void BuildLayerTree(DocumentData& document, size_t& index, std::vector<uint32_t>& active, uint32_t parentId,
                         int depth = 0);
+    // Names the layers and groups read without a name as opening names a
+    // new one, keeping in each record the name given, so that a save of the
+    // layer under that name writes none, as it was read.
+    void NameUnnamedLayers(DocumentData& document);
     // Adjustment layers come from records with an adjustment ("hue2",
     // "nvrt"). Shapes layers come from records with a colour or gradient
     // fill, with their shapes data: one that holds no pixels is drawn from

@@ -766,7 +766,9 @@ KeptFileRecord KeepPsdBlocks(const PsdKeptBlocks& blocks)
     appendU32(bytes, blocks.nameFingerprint);
     bytes.append(char(uint8_t(std::min<int>(blocks.pascalName.size(), 255))));
     bytes.append(blocks.pascalName.left(255));
-    bytes.append(char(!blocks.hasRect ? 0 : blocks.withoutTransparency ? 3 : 1));
+    // Flags: 1 a rectangle follows, 2 (with 1) its pixels had no
+    // transparency, 4 the record was read without a name.
+    bytes.append(char((!blocks.hasRect ? 0 : blocks.withoutTransparency ? 3 : 1) | (blocks.nameEmptyAsRead ? 4 : 0)));
     if (blocks.hasRect)
         for (const int32_t side : {blocks.rect.left, blocks.rect.top, blocks.rect.right, blocks.rect.bottom})
             appendU32(bytes, uint32_t(side));
@@ -858,9 +860,16 @@ bool ReadPsdKeptBlocks(const KeptFileRecord& kept, PsdKeptBlocks& blocks, QStrin
     at += nameLength;
     if (!has(1))
         return cut(QStringLiteral("its rectangle"));
-    read.hasRect = bytes[at] != 0;
-    read.withoutTransparency = uint8_t(bytes[at]) == 3;
+    const uint8_t flags = uint8_t(bytes[at]);
+    read.hasRect = (flags & 3) != 0;
+    read.withoutTransparency = (flags & 3) == 3;
+    read.nameEmptyAsRead = (flags & 4) != 0;
     ++at;
+    if (flags > 7)
+        return refuse(why, QStringLiteral("its flags byte is %1, of which this reader knows 1, 2 and 4").arg(flags));
+    if (read.nameEmptyAsRead && (read.nameFingerprint == 0 || read.nameFingerprint == kPsdEmptyNameRead ||
+                                 !read.pascalName.isEmpty()))
+        return refuse(why, QStringLiteral("it was read without a name but keeps no name it was given"));
     if (read.hasRect) {
         if (!has(16))
             return cut(QStringLiteral("its rectangle"));

@@ -163,6 +163,10 @@ struct PsdKeptBlocks {
     std::vector<uint32_t> pixelsOf;
     uint32_t nameFingerprint = 0;
     QByteArray pascalName;
+    // Read without a name, Pascal and Unicode alike, and given one on
+    // opening (nameFingerprint's): while the layer has that name a save
+    // writes none, as it was read.
+    bool nameEmptyAsRead = false;
     bool hasRect = false;
     IRect rect;
     bool withoutTransparency = false;
@@ -181,9 +185,9 @@ struct PsdKeptBlocks {
     const PsdKeptBlock* Find(uint32_t key) const;
 };
 
-// The name fingerprint a record read without a name keeps (beside no
-// Pascal name): a save of the layer under a name it was given since tells
-// so.
+// The name fingerprint a record read without a name kept before it kept the
+// name opening gives it (nameEmptyAsRead); a save of such a record tells
+// that the layer goes out under the name it has.
 inline constexpr uint32_t kPsdEmptyNameRead = 0xFFFFFFFFu;
 
 // The CRC-32 of the bytes; of a name, of its UTF-16 units, big-endian.

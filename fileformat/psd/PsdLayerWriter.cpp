@@ -818,7 +818,8 @@ uint64_t PsdFileStruct::WriteLayerRecords()
         extra += WriteBlendingRanges(record);
         // The Pascal name as read while the layer has the name it was read
         // with, an empty one too (the Unicode name follows in "luni" either
-        // way).
+        // way); none, Pascal or Unicode, while a layer read without one has
+        // the name opening gave it.
         const PsdKeptBlocks* kept = record.keptBlocks.get();
         if (kept && kept->nameFingerprint == kPsdEmptyNameRead && kept->pascalName.isEmpty() && !record.name.isEmpty())
             saveNotes << PsdSaveLossLine(record.name, QStringLiteral("it was read without a name and is saved with "
@@ -950,8 +951,11 @@ uint64_t PsdFileStruct::WriteAdditionalLayerInfo(const PsdLayerRecord& record)
 {
     uint64_t n = 0;
     // The Unicode name, padded to a multiple of 4.
+    const PsdKeptBlocks* kept = record.keptBlocks.get();
+    const bool nameAsRead =
+        kept && kept->nameFingerprint != 0 && kept->nameFingerprint == PsdNameFingerprint(record.name);
     n += writeBlock(*this, fourCC("luni"), 4, [&] {
-        const QString name = WellFormedText(record.name);
+        const QString name = nameAsRead && kept->nameEmptyAsRead ? QString() : WellFormedText(record.name);
         uint64_t body = WriteU32(uint32_t(name.size()));
         return body + uint64_t(WriteU16Array(reinterpret_cast<const uint16_t*>(name.utf16()), name.size()));
     });

@@ -335,12 +335,18 @@ TEST_F(WorkSpaceTest, SetDocumentsNamesManyUnnamedLayersAsOneByOneInOneWalkPerKi
     };
     // One by one: the unnamed ones in walk order, each named by a fresh
     // walk of the tree.
+    std::vector<uint32_t> walk;
+    {
+        DocumentData::ptr_t order = mixed();
+        for (Layer* layer : NameUnnamedLayers(*order))
+            walk.push_back(layer->Id());
+    }
+    ASSERT_EQ(walk.size(), 6u);
     DocumentData::ptr_t expected = mixed();
-    InitValidations unnamed(expected.get(), nullptr);
-    expected->Root()->Accept(unnamed);
-    ASSERT_EQ(unnamed.unnamed.size(), 6u);
-    for (Layer* layer : unnamed.unnamed)
-        layer->SetName(DefaultLayerName(*expected, layer->Kind() == Layer::GroupKind ? 0 : 1));
+    for (const uint32_t id : walk) {
+        Layer& layer = *expected->FindLayer(id);
+        layer.SetName(DefaultLayerName(*expected, layer.Kind() == Layer::GroupKind ? 0 : 1));
+    }
     WorkSpace::ptr_t ws = loaded(mixed());
     std::vector<QString> want, got;
     for (uint32_t id = 1; id <= 13; ++id) {

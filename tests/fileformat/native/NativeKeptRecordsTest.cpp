@@ -566,6 +566,32 @@ TEST(NativeKeptRecords, ABlocksRecordThatDoesNotCheckIsLeftOut)
          [&] { FF::PsdKeptBlocks b = sound; b.hasRect = true; b.rect = Pelor::IRect(9, 9, 4, 4); return bytes(b); },
          "inverted"},
         {"a byte after the record", [&] { return bytes(sound) + QByteArray(1, '\0'); }, "1 byte follows"},
+        {"a flag of no meaning",
+         [&] {
+             FF::PsdKeptBlocks b = sound;
+             b.hasRect = false;
+             QByteArray r = bytes(b);
+             r[r.size() - 1] = char(8);
+             return r;
+         },
+         "flags byte is 8"},
+        {"read without a name, keeping no name given",
+         [&] {
+             FF::PsdKeptBlocks b = sound;
+             b.nameEmptyAsRead = true;
+             b.nameFingerprint = FF::kPsdEmptyNameRead;
+             return bytes(b);
+         },
+         "keeps no name it was given"},
+        {"read without a name, keeping a Pascal name",
+         [&] {
+             FF::PsdKeptBlocks b = sound;
+             b.nameEmptyAsRead = true;
+             b.nameFingerprint = FF::PsdNameFingerprint(QStringLiteral("Rectangle 1"));
+             b.pascalName = "R";
+             return bytes(b);
+         },
+         "keeps no name it was given"},
     };
     // The sheet colours a save writes: one a layer of the file.
     const auto sheetColours = [](const DocumentData::ptr_t& document, QStringList* told) {

@@ -1190,6 +1190,82 @@ TEST(PsdKnockout, IsKeptThroughASaveAndTheNativeFormat)
         EXPECT_EQ(line.toStdString(), "Background=0 Group 1=0 Rectangle 1=0 Rectangle 2=1");
 }
 
+// A layer or group read without a name (Pascal and Unicode names empty) is
+// named on opening as a new one is; saves, directly, as PSB and through the
+// native format, write no name for it while it has that name, and the new
+// name, Pascal and Unicode, once it is renamed (psd-tools reads each
+// record's two names).
+TEST(PsdPeers, ALayerReadWithoutANameIsSavedWithoutOneUntilRenamed)
+{
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to read the names";
+    const QByteArray file = testDataBytes("psd-peers/records-every-kind-without-a-name.psd.gz");
+    QTemporaryDir dir;
+    static const char* const kNames = "from psd_tools import PSDImage\n"
+                                      "from psd_tools.constants import Tag\n"
+                                      "for path in sys.argv[1:]:\n"
+                                      "    print(' '.join('%s:%r/%r' % (l.kind, l._record.name, "
+                                      "l.tagged_blocks.get_data(Tag.UNICODE_LAYER_NAME)) "
+                                      "for l in PSDImage.open(path).descendants()))\n";
+    QByteArray before;
+    ASSERT_TRUE(runPsdPython(QString::fromLatin1(kNames), {writeTemp(dir, "original.psd", file)}, &before));
+    before = before.trimmed();
+    ASSERT_EQ(before.count("''/''"), 8) << before.toStdString();
+    LoadedDocument loaded = loadDocument(file, false);
+    ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+    // Opening names them all, groups as groups.
+    std::vector<const Layer*> all;
+    const std::function<void(const Pelor::Document::LayerGroup&)> collect = [&](const auto& group) {
+        for (const Layer::ptr_t& child : group.Children()) {
+            all.push_back(child.get());
+            if (const auto* inner = qobject_cast<const Pelor::Document::LayerGroup*>(child.get()))
+                collect(*inner);
+        }
+    };
+    collect(*loaded.document->Root());
+    ASSERT_EQ(all.size(), 8u);
+    for (const Layer* layer : all)
+        EXPECT_TRUE(layer->Name().startsWith(layer->Kind() == Layer::GroupKind ? "Group " : "Layer "))
+            << layer->Name().toStdString();
+    // The first group and the first other layer renamed in a copy.
+    const DocumentData::ptr_t renamed(new DocumentData(*loaded.document));
+    const auto rename = [&](bool group, const QString& name) {
+        for (const Layer* layer : all)
+            if ((layer->Kind() == Layer::GroupKind) == group) {
+                Layer::ptr_t& copy = renamed->FindLayerRW(layer->Id());
+                copy.Detach();
+                copy->SetName(name);
+                return;
+            }
+    };
+    rename(true, QStringLiteral("Group renamed"));
+    rename(false, QStringLiteral("Layer é renamed"));
+    QStringList paths;
+    for (const DocumentData::ptr_t& document : {loaded.document, throughNative(loaded.document), renamed}) {
+        ASSERT_TRUE(document);
+        for (const uint16_t version : {uint16_t(1), uint16_t(2)}) {
+            NamedDocumentList list = documentList(document);
+            QStringList told;
+            const QByteArray saved =
+                saveDocument(document, CompositeDocuments(list), version, false, false, false, &told);
+            EXPECT_EQ(told.filter(QStringLiteral("read without a name")).join('\n').toStdString(), "");
+            paths << writeTemp(dir, QStringLiteral("%1.psd").arg(paths.size()).toUtf8().constData(), saved);
+        }
+    }
+    QByteArray out;
+    ASSERT_TRUE(runPsdPython(QString::fromLatin1(kNames), paths, &out));
+    const QList<QByteArray> lines = out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 6);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(lines[k].toStdString(), before.toStdString()) << "save " << k;
+    for (int k = 4; k < 6; ++k) {
+        EXPECT_EQ(lines[k].count("''/''"), 6) << lines[k].toStdString();
+        EXPECT_NE(lines[k].indexOf("group:'Group renamed'/'Group renamed'"), -1) << lines[k].toStdString();
+        // (psd-tools decodes the Pascal name as Mac Roman.)
+        EXPECT_NE(lines[k].indexOf(":'Layer \xc3\xa9 renamed'/'Layer \xc3\xa9 renamed'"), -1) << lines[k].toStdString();
+    }
+}
+
 // Every value of the record's settings blocks that the document has no
 // field for, or one a save writes from the layer, goes out as read: through
 // a PSD save, a PSB save and the native format, psd-tools reads each block
@@ -2107,12 +2183,9 @@ QStringList untoldDifferences(const std::vector<ReadLayer>& was, const std::vect
             return said;
         };
         const auto differs = [&](const QString& what) { out << QStringLiteral("%1: %2").arg(w.name, what); };
-        // A layer read without a name is given one on opening, which the
-        // save tells: its names are then the one given.
-        const bool given = w.name.isEmpty() && !i.name.isEmpty() &&
-                           tellsOf(QStringLiteral("layer '%1': ").arg(i.name),
-                                   QStringLiteral("it was read without a name and is saved with the one it was given"));
-        if (i.name != w.name && !given)
+        // A layer read without a name, which opening names, is saved
+        // without one as well.
+        if (i.name != w.name)
             differs(QStringLiteral("named %1").arg(i.name));
         const auto has = [](const ReadLayer& l, const char* key) { return l.blocks.count(QLatin1String(key)) != 0; };
         bool pixels = false;
@@ -2138,7 +2211,7 @@ QStringList untoldDifferences(const std::vector<ReadLayer>& was, const std::vect
             if (held || !tells(QStringLiteral("its pixels are saved as drawn here (the file held none)")))
                 differs(QStringLiteral("of the rectangle %1, not %2").arg(i.rect, w.rect));
         }
-        if (i.pascal != w.pascal && !given)
+        if (i.pascal != w.pascal)
             differs(QStringLiteral("of the Pascal name %1, not %2").arg(i.pascal, w.pascal));
         // Each told line is taken (not one for all: "|", not "||").
         const bool gradientOverlay = tells(QStringLiteral("its gradient overlay is not saved"));
@@ -2164,7 +2237,7 @@ QStringList untoldDifferences(const std::vector<ReadLayer>& was, const std::vect
                 differs(QStringLiteral("its effects are %1, not %2").arg(i.effects, w.effects));
         }
         for (const auto& [key, body] : w.blocks) {
-            if (key == QLatin1String("lyid") || key == QLatin1String("lnsr") || (given && key == QLatin1String("luni")))
+            if (key == QLatin1String("lyid") || key == QLatin1String("lnsr"))
                 continue;
             const auto found = i.blocks.find(key);
             if (found != i.blocks.end() && found->second == body)

@@ -22,6 +22,9 @@
 #       whose "Rectangle 1" has no name at all (Pascal and Unicode names
 #       empty), and whose pixel layer "Background" holds the stroke block of
 #       shape-layer.psd's polygon ("vstk") without a vector mask
+#   records-every-kind-without-a-name.psd.gz  passthrough_blendmodes1.psd
+#       whose every group, fill and pixel layer has no name (Pascal and
+#       Unicode names empty)
 #   records-pattern-fill-soft-edge.psd.gz  patterns.psd (../psd-peers,
 #       psd-tools' test file) whose "Rectangle 1", a pattern fill, has its
 #       vector mask moved half a pixel in on every side (0.5, 0.5 to 58.5,
@@ -111,6 +114,12 @@ stroke = layer(PSDImage.open(os.path.join(editor, 'shape-layer.psd')), 'Polygon 
     Tag.VECTOR_STROKE_DATA)
 layer(p, 'Background').tagged_blocks.set_data(Tag.VECTOR_STROKE_DATA, stroke)
 save(p, 'records-empty-names-unmasked-stroke.psd.gz')
+
+p = PSDImage.open(os.path.join(editor, 'passthrough_blendmodes1.psd'))
+for unnamed in p.descendants():
+    unnamed._record.name = ''
+    unnamed.tagged_blocks.set_data(Tag.UNICODE_LAYER_NAME, '')
+save(p, 'records-every-kind-without-a-name.psd.gz')
 
 with gzip.open(os.path.join(out, 'patterns.psd.gz')) as f:
     p = PSDImage.open(io.BytesIO(f.read()))
