@@ -573,9 +573,12 @@ void jpegAddValue(const ContainerNode::ptr& container, const char* name, const Q
 // the Exif feature the software, the date, the summary texts (description,
 // maker, model, author, copyright) and the "EXIF"
 // (with the picture's size and colour space) and "GPS" directories of the
-// metadata.
+// metadata. The directories also describe the stream, as the EXIF standard
+// asks of a JPEG file: the chroma samples' siting (centred, as libjpeg
+// samples them) and the order of its components (Y, Cb, Cr; Y alone; R, G,
+// B), which the standard has no codes for in a CMYK stream.
 ContainerNode::ptr jpegExifDirectory(const FileSaveOptionsJpeg& job, const DataStorage::PixelPlane& plane,
-                                     const JpegSaveTexts& texts)
+                                     const JpegSaveTexts& texts, J_COLOR_SPACE stored)
 {
     const MetaData::ptr& metadata = job.m_metadata;
     ContainerNode::ptr ifd0 = ContainerNode::Create("IFD0");
@@ -583,6 +586,7 @@ ContainerNode::ptr jpegExifDirectory(const FileSaveOptionsJpeg& job, const DataS
     jpegAddValue(ifd0, "XResolution", texts.xResolution);
     jpegAddValue(ifd0, "YResolution", texts.yResolution);
     jpegAddValue(ifd0, "ResolutionUnit", texts.unit);
+    jpegAddValue(ifd0, "YCbCrPositioning", 1u);
     if (!texts.exifOn)
         return ifd0;
     jpegAddValue(ifd0, "Software", pngSoftwareText());
@@ -590,6 +594,13 @@ ContainerNode::ptr jpegExifDirectory(const FileSaveOptionsJpeg& job, const DataS
     AddSummaryTextEntries(ifd0, *metadata);
     ContainerNode::ptr exif = ExifDirectoryNode(*metadata);
     jpegAddValue(exif, "ExifVersion", QByteArray("0231"));
+    AddFlashpixVersion(exif);
+    const char* components = stored == JCS_YCbCr     ? "\x01\x02\x03"
+                             : stored == JCS_GRAYSCALE ? "\x01\x00\x00"
+                             : stored == JCS_RGB       ? "\x04\x05\x06"
+                                                       : nullptr;
+    if (components)
+        jpegAddValue(exif, "ComponentsConfiguration", QByteArray(components, 4));
     jpegAddValue(exif, "PixelXDimension", unsigned(plane.width()));
     jpegAddValue(exif, "PixelYDimension", unsigned(plane.height()));
     bool srgb = false;
@@ -617,7 +628,7 @@ QString jpegWriteMetadataMarkers(JpegFileStruct& jpeg, const FileSaveOptionsJpeg
     const MetaData::ptr& metadata = job.m_metadata;
     if (!metadata)
         return QString();
-    ContainerNode::ptr ifd0 = jpegExifDirectory(job, plane, texts);
+    ContainerNode::ptr ifd0 = jpegExifDirectory(job, plane, texts, jpeg.m_compress->jpeg_color_space);
     // The thumbnail is of the same pixels, turned as they are.
     ContainerNode::ptr ifd1 = ContainerNode::Create("IFD1");
     jpegAddValue(ifd1, "Orientation", StoredOrientation(*metadata));

@@ -856,6 +856,13 @@ ContainerNode::ptr ExifDirectoryNode(const MetaData& metadata)
     return exif;
 }
 
+void AddFlashpixVersion(const ContainerNode::ptr& exif)
+{
+    auto node = std::make_shared<DataNode>(QByteArray("FlashpixVersion"));
+    node->m_values.push_back(QByteArray("0100"));
+    exif->AddData(node);
+}
+
 ContainerNode::ptr GpsDirectoryNode(const MetaData& metadata)
 {
     ContainerNode::ptr gps = ContainerNode::Create("GPS");

@@ -95,6 +95,11 @@ void AddFirstDirectoryTextEntries(const ContainerNode::ptr& directory, const Met
 // reader filed below it, which belongs beside it (GpsDirectoryNode).
 ContainerNode::ptr ExifDirectoryNode(const MetaData& metadata);
 
+// The Flashpix version an EXIF directory of a JPEG or TIFF file holds, the
+// writer's own as the EXIF version is (exiftool, after the EXIF standard,
+// finds one missing otherwise): 1.0, the only one.
+void AddFlashpixVersion(const ContainerNode::ptr& exif);
+
 // The GPS directory of the metadata as a node named "GPS": the "GPS"
 // section, and one that the EXIF block reader filed below "/EXIF".
 ContainerNode::ptr GpsDirectoryNode(const MetaData& metadata);

@@ -36,6 +36,8 @@ constexpr TagDefinition kTiffTagDefinitions[] = {
     {334, typeBit(3), 1, "NumberOfInks"},
     {321, typeBit(3), 2, "HalftoneHints"},
     {530, typeBit(3), 2, "YCbCrSubSampling"},
+    // A JPEG writer's own: how its stream's chroma is sited.
+    {531, typeBit(3), 1, "YCbCrPositioning"},
     {258, typeBit(3), 0, "BitsPerSample"},
     {280, typeBit(3), 0, "MinSampleValue"},
     {281, typeBit(3), 0, "MaxSampleValue"},
@@ -123,6 +125,8 @@ constexpr TagDefinition kExifTagDefinitions[] = {
     {36868, kDateTimeBit, 20, "DateTimeDigitized"},
     {36864, typeBit(7), 4, "ExifVersion"},
     {40960, typeBit(7), 4, "FlashpixVersion"},
+    // A JPEG writer's own: the order of its stream's components.
+    {37121, typeBit(7), 4, "ComponentsConfiguration"},
     {34856, typeBit(7), 0, "OECF"},
     {37510, typeBit(7), 0, "UserComment"},
     {41484, typeBit(7), 0, "SpatialFrequencyResponse"},
@@ -172,8 +176,8 @@ constexpr TagDefinition kGpsTagDefinitions[] = {
     {28, typeBit(7), 0, "GPSAreaInformation"},
 };
 
-static_assert(std::size(kTiffTagDefinitions) == 56);
-static_assert(std::size(kExifTagDefinitions) == 57);
+static_assert(std::size(kTiffTagDefinitions) == 57);
+static_assert(std::size(kExifTagDefinitions) == 58);
 static_assert(std::size(kInteropTagDefinitions) == 5);
 static_assert(std::size(kGpsTagDefinitions) == 32);
 

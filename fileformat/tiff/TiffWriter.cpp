@@ -510,6 +510,7 @@ void addMetadataBlocks(const TiffFileStruct& f, const ContainerNode::ptr& ifd0, 
         add(ifd0, "IPTCNAA", iptc);
     ContainerNode::ptr exif = ExifDirectoryNode(*metadata);
     add(exif, "ExifVersion", QByteArray("0231"));
+    AddFlashpixVersion(exif);
     if (creation.isValid())
         add(exif, "DateTimeOriginal", creation);
     add(exif, "ColorSpace", exifColorSpace(plane, f.colorKind));

@@ -574,6 +574,17 @@ TEST(MetadataTable, NoSaveHoldsTheFieldsOfAnotherFilesPicture)
                 // A TIFF's first directory is its own page's.
                 if (group == QLatin1String("IFD0") && w == "tif")
                     continue;
+                // A JPEG save describes its own YCbCr stream: components Y,
+                // Cb, Cr and chroma centred, as libjpeg writes it (the
+                // sources' are co-sited, or of no JPEG stream).
+                if (w == "jpg" && it.key() == QLatin1String("ExifIFD:ComponentsConfiguration")) {
+                    EXPECT_EQ(it.value().toString().toStdString(), "Y, Cb, Cr, -");
+                    continue;
+                }
+                if (w == "jpg" && it.key() == QLatin1String("IFD0:YCbCrPositioning")) {
+                    EXPECT_EQ(it.value().toString().toStdString(), "Centered");
+                    continue;
+                }
                 if (group == QLatin1String("IFD0") || group == QLatin1String("ExifIFD") ||
                     group == QLatin1String("GPS") || group == QLatin1String("InteropIFD")) {
                     for (const char* picture : kPictureTags)
@@ -621,6 +632,25 @@ TEST(MetadataTable, NoSaveHoldsTheFieldsOfAnotherFilesPicture)
                     EXPECT_TRUE(shown.contains(warning)) << warning.toStdString();
             }
         }
+    }
+    // And the baseline's saves: a JPEG's and a TIFF's EXIF holds the
+    // writer's own fields that exiftool -validate asks of it, finding nothing
+    // amiss the baseline itself does not show (before, a JPEG save lacked
+    // ComponentsConfiguration, FlashpixVersion and YCbCrPositioning, a TIFF
+    // save FlashpixVersion); in a TIFF, the EXIF picture size, which
+    // exiftool takes for the JPEG's field alone, is written as the EXIF
+    // table has it.
+    const QString baseline = QStringLiteral("%1/baseline.tif").arg(run.in);
+    const std::map<QString, QStringList> own = exiftoolWarnings({baseline});
+    const QStringList ownWarnings = own.count(baseline) ? own.at(baseline) : QStringList();
+    for (const char* w : {"jpg", "tif"}) {
+        SCOPED_TRACE(w);
+        const QString base = s.read.at(QStringLiteral("%1/baseline.tif.%2").arg(out, QLatin1String(w)));
+        for (const QString& warning : warnings.count(base) ? warnings.at(base) : QStringList())
+            EXPECT_TRUE(ownWarnings.contains(warning) ||
+                        (QLatin1String(w) == QLatin1String("tif") &&
+                         warning.contains(QRegularExpression(QStringLiteral("ExifImage(Width|Height) is not allowed")))))
+                << warning.toStdString();
     }
 }
 
