@@ -846,6 +846,55 @@ TEST(HostImageEmulator, ACmykDocumentsTiffHoldsTheInksThatCameBackInItsProfile)
     EXPECT_LE(c.bridge, c.lcms + 0.5) << c;
 }
 
+// One picture in the modes of one colour model is painted alike at every
+// depth: the program paints the colours the document holds at 8 bits, so
+// the painting of a 16-bit or float document is the 8-bit one's within an
+// 8-bit step (grey made without a profile holds sRGB's greys, whose profile
+// the emulator embeds; RGB is in sRGB). A float grey document went without
+// that profile, and the program took its samples in its working grey
+// (gamma 2.2) and painted other darks: the oil painting of a grey ramp came
+// back 15 steps off the 8-bit one's, the gouache 89.
+TEST(HostImageEmulator, EveryDepthOfAColourModelIsPaintedAsItsEightBitDocument)
+{
+    const auto dir = Pelor::Test::makeTempDir("depths");
+    QImage picture(48, 32, QImage::Format_RGB888);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const int v = x * 255 / (picture.width() - 1);
+            picture.setPixel(x, y, qRgb(v, (v + y * 5) % 256, 255 - v));
+        }
+    const QImage greys = picture.convertToFormat(QImage::Format_Grayscale8).convertToFormat(QImage::Format_RGB888);
+    const struct {
+        const QImage* image;
+        const char* name;
+        std::vector<std::string> modes; // the 8-bit one first
+    } models[] = {{&greys, "grey", {"grey8", "grey16", "greyf"}}, {&picture, "rgb", {"rgb8", "rgb16", "rgbf"}}};
+    for (const auto& model : models) {
+        const std::string input = (dir / (std::string(model.name) + ".png")).string();
+        ASSERT_TRUE(model.image->save(QString::fromStdString(input)));
+        for (const char* style : {"oil", "gouache"}) {
+            std::vector<QImage> paintings;
+            for (const std::string& mode : model.modes) {
+                const std::string output = (dir / (mode + "-" + style + ".png")).string();
+                const EmulatorRun run = runEmulator(input, 6, {"--mode", mode, "--style", style, "--output", output});
+                ASSERT_EQ(run.exitCode, 0) << mode << " " << style << run.out << run.err;
+                paintings.push_back(QImage(QString::fromStdString(output)).convertToFormat(QImage::Format_RGBA64));
+                ASSERT_EQ(paintings.back().size(), model.image->size()) << mode << " " << style;
+            }
+            for (size_t m = 1; m < paintings.size(); ++m) {
+                double worst = 0;
+                for (int y = 0; y < picture.height(); ++y) {
+                    const auto* eight = reinterpret_cast<const uint16_t*>(paintings[0].constScanLine(y));
+                    const auto* deep = reinterpret_cast<const uint16_t*>(paintings[m].constScanLine(y));
+                    for (int i = 0; i < picture.width() * 4; ++i)
+                        worst = std::max(worst, std::fabs(double(deep[i]) - double(eight[i])) / 257.0);
+                }
+                EXPECT_LE(worst, 1.0) << model.modes[m] << " against " << model.modes[0] << ", " << style;
+            }
+        }
+    }
+}
+
 TEST(HostImageLarge, A400MegapixelPngIsPaintedWithinItsMemoryAndSaysSo)
 {
 #ifdef PELOR_SANITIZED_BUILD
