@@ -201,14 +201,15 @@ double worstSampleDifference(const HostDocument& a, const HostDocument& b, doubl
 }
 
 // The document's colours as Lab: grey, RGB and CMYK through the profile
-// (perceptual unless told), Lab decoded.
+// (perceptual unless told), Lab through its own profile where it has one
+// (an encoding of L*a*b* of its own), else decoded.
 std::vector<cmsCIELab> colours(const HostDocument& d, const QByteArray& profile,
                                cmsUInt32Number intent = INTENT_PERCEPTUAL)
 {
     std::vector<cmsCIELab> lab(size_t(d.width) * size_t(d.height));
     std::vector<uint16_t> pixel(size_t(d.colourPlanes));
     std::unique_ptr<Lcms> toLab;
-    if (!isLab(d))
+    if (!isLab(d) || !profile.isEmpty())
         toLab = std::make_unique<Lcms>(profile, lcmsFormat(d), QByteArray(), TYPE_Lab_DBL, cmsFLAGS_NOCACHE, intent);
     for (int y = 0; y < d.height; ++y)
         for (int x = 0; x < d.width; ++x) {
@@ -665,6 +666,44 @@ TEST_F(HostImage, ThePaintingOfEveryModeComesBackAsLittleCmsRoundTripsItAtTheSet
     RecordProperty("lcmsSettingsMoved", std::to_string(lcmsMoved));
     EXPECT_GT(lcmsMoved, 0.2);
     EXPECT_NEAR(moved, lcmsMoved, 0.5 * lcmsMoved);
+}
+
+// A picture goes into a document of every model in the profile the host
+// embeds as Little CMS converts it into that profile: grey, RGB and Lab at
+// each depth, under a profile of the model (and Lab under none, D50 Lab),
+// measured through the profile within 0.5 mean CIEDE2000 of Little CMS's
+// conversion (CMYK: ACmykDocumentsTiffHoldsTheInksThatCameBackInItsProfile).
+// A Lab document under ITU-T's Lab profile (L*a*b* in an encoding of its
+// own) held the picture in D50 Lab's encoding, which the program reads
+// through the document's profile: its greys were painted blue (sRGB 20, 20,
+// 20 read as 31, 19, -38) and came back so.
+TEST(HostImageDocument, APictureGoesIntoTheDocumentInTheColoursOfItsProfileInEveryModel)
+{
+    const std::string free = "/usr/share/color/icc/", gs = free + "ghostscript/";
+    const struct {
+        const char* mode;
+        std::string profile; // empty: none
+    } cases[] = {
+        {"grey8", gs + "default_gray.icc"}, {"grey16", free + "Gray.icc"}, {"greyf", free + "Gray-CIE_L.icc"},
+        {"rgb8", free + "compatibleWithAdobeRGB1998.icc"}, {"rgb16", free + "colord/ProPhotoRGB.icc"},
+        {"rgbf", free + "colord/AdobeRGB1998.icc"}, {"lab8", free + "ITULab.icc"}, {"lab16", free + "ITULab.icc"},
+        {"lab8", ""}, {"lab16", ""},
+    };
+    const QImage image = smallPhoto().convertToFormat(QImage::Format_RGB888);
+    for (const auto& c : cases) {
+        const QByteArray bytes = c.profile.empty() ? QByteArray() : fileBytes(QString::fromStdString(c.profile));
+        if (!c.profile.empty() && bytes.isEmpty())
+            GTEST_SKIP() << c.profile << " is missing (icc-profiles-free, colord-data, libgs-common)";
+        Pelor::CMM::cProfile::ptr_t profile;
+        if (!bytes.isEmpty()) {
+            profile.reset(new Pelor::CMM::cProfile);
+            ASSERT_TRUE(profile->LoadFromMemory(bytes.constData(), bytes.size())) << c.profile;
+        }
+        const HostDocument made = HostDocument::fromImage(image, c.mode, false, profile);
+        const HostDocument reference = documentInProfile(image, c.mode, bytes, lcmsFormat(made), made.colourPlanes);
+        const double difference = meanDeltaE2000(made, reference, measuringProfile(made, bytes));
+        EXPECT_LE(difference, 0.5) << c.mode << " in " << (c.profile.empty() ? "no profile" : c.profile);
+    }
 }
 
 TEST_F(HostImage, LargerThanTheLimitIsPaintedSmallerAndComesBackAtTheHostSize)
