@@ -934,6 +934,26 @@ TEST(HostImageEmulator, EveryDepthOfAColourModelIsPaintedAsItsEightBitDocument)
     }
 }
 
+// A document mode or a style the emulator does not have is refused by
+// name before anything is read or painted, exit status 2 (an unknown mode
+// printed the usage alone).
+TEST(HostImageEmulator, AModeOrStyleItDoesNotHaveIsRefusedByName)
+{
+    const auto dir = Pelor::Test::makeTempDir("unknown");
+    const std::string input = (dir / "in.png").string(), output = (dir / "out.png").string();
+    ASSERT_TRUE(smallPhoto().save(QString::fromStdString(input)));
+    const std::vector<std::vector<std::string>> refused = {
+        {"--mode", "rgb32"}, {"--mode", "GREY8"}, {"--mode", ""}, {"--style", "fresco"}};
+    for (const auto& extra : refused) {
+        std::vector<std::string> arguments = extra;
+        arguments.insert(arguments.end(), {"--output", output});
+        const EmulatorRun run = runEmulator(input, 6, arguments);
+        EXPECT_EQ(run.exitCode, 2) << extra[1] << ": " << run.err;
+        EXPECT_NE(run.err.find("unknown " + extra[0].substr(2) + " " + extra[1]), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(output)) << extra[1];
+    }
+}
+
 TEST(HostImageLarge, A400MegapixelPngIsPaintedWithinItsMemoryAndSaysSo)
 {
 #ifdef PELOR_SANITIZED_BUILD

@@ -117,8 +117,17 @@ int readArgument(int argc, char** argv, int& i, Arguments& args)
         args.input = next();
     else if (a == "--output")
         args.output = next();
-    else if (a == "--mode")
+    else if (a == "--mode") {
         args.mode = next();
+        if (HostDocument::modeNumber(args.mode) < 0) {
+            std::string names;
+            for (const std::string& name : HostDocument::modeNames())
+                names += (names.empty() ? "" : ", ") + name;
+            std::fprintf(stderr, "unknown mode %s (the modes: %s)\n", visibleText(args.mode).c_str(), names.c_str());
+            usage();
+            return 2;
+        }
+    }
     else if (a == "--params")
         args.params = next();
     else if (a == "--style") {
