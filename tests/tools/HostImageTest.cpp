@@ -201,14 +201,15 @@ double worstSampleDifference(const HostDocument& a, const HostDocument& b, doubl
 }
 
 // The document's colours as Lab: grey, RGB and CMYK through the profile
-// (perceptual unless told), Lab decoded.
+// (perceptual unless told), Lab through its own profile where it has one
+// (an encoding of L*a*b* of its own), else decoded.
 std::vector<cmsCIELab> colours(const HostDocument& d, const QByteArray& profile,
                                cmsUInt32Number intent = INTENT_PERCEPTUAL)
 {
     std::vector<cmsCIELab> lab(size_t(d.width) * size_t(d.height));
     std::vector<uint16_t> pixel(size_t(d.colourPlanes));
     std::unique_ptr<Lcms> toLab;
-    if (!isLab(d))
+    if (!isLab(d) || !profile.isEmpty())
         toLab = std::make_unique<Lcms>(profile, lcmsFormat(d), QByteArray(), TYPE_Lab_DBL, cmsFLAGS_NOCACHE, intent);
     for (int y = 0; y < d.height; ++y)
         for (int x = 0; x < d.width; ++x) {
@@ -667,6 +668,44 @@ TEST_F(HostImage, ThePaintingOfEveryModeComesBackAsLittleCmsRoundTripsItAtTheSet
     EXPECT_NEAR(moved, lcmsMoved, 0.5 * lcmsMoved);
 }
 
+// A picture goes into a document of every model in the profile the host
+// embeds as Little CMS converts it into that profile: grey, RGB and Lab at
+// each depth, under a profile of the model (and Lab under none, D50 Lab),
+// measured through the profile within 0.5 mean CIEDE2000 of Little CMS's
+// conversion (CMYK: ACmykDocumentsTiffHoldsTheInksThatCameBackInItsProfile).
+// A Lab document under ITU-T's Lab profile (L*a*b* in an encoding of its
+// own) held the picture in D50 Lab's encoding, which the program reads
+// through the document's profile: its greys were painted blue (sRGB 20, 20,
+// 20 read as 31, 19, -38) and came back so.
+TEST(HostImageDocument, APictureGoesIntoTheDocumentInTheColoursOfItsProfileInEveryModel)
+{
+    const std::string free = "/usr/share/color/icc/", gs = free + "ghostscript/";
+    const struct {
+        const char* mode;
+        std::string profile; // empty: none
+    } cases[] = {
+        {"grey8", gs + "default_gray.icc"}, {"grey16", free + "Gray.icc"}, {"greyf", free + "Gray-CIE_L.icc"},
+        {"rgb8", free + "compatibleWithAdobeRGB1998.icc"}, {"rgb16", free + "colord/ProPhotoRGB.icc"},
+        {"rgbf", free + "colord/AdobeRGB1998.icc"}, {"lab8", free + "ITULab.icc"}, {"lab16", free + "ITULab.icc"},
+        {"lab8", ""}, {"lab16", ""},
+    };
+    const QImage image = smallPhoto().convertToFormat(QImage::Format_RGB888);
+    for (const auto& c : cases) {
+        const QByteArray bytes = c.profile.empty() ? QByteArray() : fileBytes(QString::fromStdString(c.profile));
+        if (!c.profile.empty() && bytes.isEmpty())
+            GTEST_SKIP() << c.profile << " is missing (icc-profiles-free, colord-data, libgs-common)";
+        Pelor::CMM::cProfile::ptr_t profile;
+        if (!bytes.isEmpty()) {
+            profile.reset(new Pelor::CMM::cProfile);
+            ASSERT_TRUE(profile->LoadFromMemory(bytes.constData(), bytes.size())) << c.profile;
+        }
+        const HostDocument made = HostDocument::fromImage(image, c.mode, false, profile);
+        const HostDocument reference = documentInProfile(image, c.mode, bytes, lcmsFormat(made), made.colourPlanes);
+        const double difference = meanDeltaE2000(made, reference, measuringProfile(made, bytes));
+        EXPECT_LE(difference, 0.5) << c.mode << " in " << (c.profile.empty() ? "no profile" : c.profile);
+    }
+}
+
 TEST_F(HostImage, LargerThanTheLimitIsPaintedSmallerAndComesBackAtTheHostSize)
 {
     // 451 x 300 is 0.129 megapixels; the limit 0.05 scales it by 0.622.
@@ -844,6 +883,75 @@ TEST(HostImageEmulator, ACmykDocumentsTiffHoldsTheInksThatCameBackInItsProfile)
     RecordProperty("meanDeltaE2000", std::to_string(c.bridge));
     RecordProperty("lcmsMeanDeltaE2000", std::to_string(c.lcms));
     EXPECT_LE(c.bridge, c.lcms + 0.5) << c;
+}
+
+// One picture in the modes of one colour model is painted alike at every
+// depth: the program paints the colours the document holds at 8 bits, so
+// the painting of a 16-bit or float document is the 8-bit one's within an
+// 8-bit step (grey made without a profile holds sRGB's greys, whose profile
+// the emulator embeds; RGB is in sRGB). A float grey document went without
+// that profile, and the program took its samples in its working grey
+// (gamma 2.2) and painted other darks: the oil painting of a grey ramp came
+// back 15 steps off the 8-bit one's, the gouache 89.
+TEST(HostImageEmulator, EveryDepthOfAColourModelIsPaintedAsItsEightBitDocument)
+{
+    const auto dir = Pelor::Test::makeTempDir("depths");
+    QImage picture(48, 32, QImage::Format_RGB888);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const int v = x * 255 / (picture.width() - 1);
+            picture.setPixel(x, y, qRgb(v, (v + y * 5) % 256, 255 - v));
+        }
+    const QImage greys = picture.convertToFormat(QImage::Format_Grayscale8).convertToFormat(QImage::Format_RGB888);
+    const struct {
+        const QImage* image;
+        const char* name;
+        std::vector<std::string> modes; // the 8-bit one first
+    } models[] = {{&greys, "grey", {"grey8", "grey16", "greyf"}}, {&picture, "rgb", {"rgb8", "rgb16", "rgbf"}}};
+    for (const auto& model : models) {
+        const std::string input = (dir / (std::string(model.name) + ".png")).string();
+        ASSERT_TRUE(model.image->save(QString::fromStdString(input)));
+        for (const char* style : {"oil", "gouache"}) {
+            std::vector<QImage> paintings;
+            for (const std::string& mode : model.modes) {
+                const std::string output = (dir / (mode + "-" + style + ".png")).string();
+                const EmulatorRun run = runEmulator(input, 6, {"--mode", mode, "--style", style, "--output", output});
+                ASSERT_EQ(run.exitCode, 0) << mode << " " << style << run.out << run.err;
+                paintings.push_back(QImage(QString::fromStdString(output)).convertToFormat(QImage::Format_RGBA64));
+                ASSERT_EQ(paintings.back().size(), model.image->size()) << mode << " " << style;
+            }
+            for (size_t m = 1; m < paintings.size(); ++m) {
+                double worst = 0;
+                for (int y = 0; y < picture.height(); ++y) {
+                    const auto* eight = reinterpret_cast<const uint16_t*>(paintings[0].constScanLine(y));
+                    const auto* deep = reinterpret_cast<const uint16_t*>(paintings[m].constScanLine(y));
+                    for (int i = 0; i < picture.width() * 4; ++i)
+                        worst = std::max(worst, std::fabs(double(deep[i]) - double(eight[i])) / 257.0);
+                }
+                EXPECT_LE(worst, 1.0) << model.modes[m] << " against " << model.modes[0] << ", " << style;
+            }
+        }
+    }
+}
+
+// A document mode or a style the emulator does not have is refused by
+// name before anything is read or painted, exit status 2 (an unknown mode
+// printed the usage alone).
+TEST(HostImageEmulator, AModeOrStyleItDoesNotHaveIsRefusedByName)
+{
+    const auto dir = Pelor::Test::makeTempDir("unknown");
+    const std::string input = (dir / "in.png").string(), output = (dir / "out.png").string();
+    ASSERT_TRUE(smallPhoto().save(QString::fromStdString(input)));
+    const std::vector<std::vector<std::string>> refused = {
+        {"--mode", "rgb32"}, {"--mode", "GREY8"}, {"--mode", ""}, {"--style", "fresco"}};
+    for (const auto& extra : refused) {
+        std::vector<std::string> arguments = extra;
+        arguments.insert(arguments.end(), {"--output", output});
+        const EmulatorRun run = runEmulator(input, 6, arguments);
+        EXPECT_EQ(run.exitCode, 2) << extra[1] << ": " << run.err;
+        EXPECT_NE(run.err.find("unknown " + extra[0].substr(2) + " " + extra[1]), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(output)) << extra[1];
+    }
 }
 
 TEST(HostImageLarge, A400MegapixelPngIsPaintedWithinItsMemoryAndSaysSo)

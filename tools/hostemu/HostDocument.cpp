@@ -248,6 +248,11 @@ HostDocument HostDocument::fromPicture(const PixelPlane& input, const std::strin
     // Into the document's profile: the picture converted into the mode's
     // channels there, taken as they are.
     const bool inProfile = m.model != ModeInfo::Lab && profileOfModel(profile, m.model);
+    // A Lab document in a profile of its own (its encoding of L*a*b*) holds
+    // the picture converted into that profile, laid on white first where it
+    // is opaque, as the other models are: the program reads its samples
+    // through the profile.
+    const bool labInProfile = m.model == ModeInfo::Lab && profileOfModel(profile, m.model);
     const ChannelSet target = inProfile ? modelChannels(m.model) : ChannelSet(0x1C);
     const int targetCount = target.count();
     const PixelFormat colour(target, -2), opacity({ChannelId::Alpha}, -2);
@@ -258,7 +263,7 @@ HostDocument HostDocument::fromPicture(const PixelPlane& input, const std::strin
     forEachBlock(ISize(d.width, d.height), [&](const IRect& block) {
         const int w = block.width(), rows = block.height();
         std::unique_ptr<ToLab> toLab;
-        if (m.model == ModeInfo::Lab)
+        if (m.model == ModeInfo::Lab && !labInProfile)
             toLab = std::make_unique<ToLab>();
         const size_t n = size_t(targetCount);
         std::vector<uint16_t> rgb(size_t(w) * n * size_t(rows)), alpha(size_t(w) * size_t(rows), 65535);
@@ -281,6 +286,14 @@ HostDocument HostDocument::fromPicture(const PixelPlane& input, const std::strin
                     v = inks ? uint16_t(uint32_t(v) * alpha[i] / 65535)
                              : uint16_t(uint32_t(v) * alpha[i] / 65535 + 65535 - alpha[i]);
                 }
+        if (labInProfile) {
+            PixelPlane onPaper(target, -2, block.size());
+            DataStorage::setData(onPaper, onPaper.rect(), rgb.data(), unsigned(size_t(w) * n * 2), colour);
+            PixelPlane lab(modelChannels(ModeInfo::Lab), -2, block.size(), profile);
+            copyConverted(lab, onPaper, onPaper.rect(), IPoint(0, 0));
+            DataStorage::getData(lab, lab.rect(), rgb.data(), unsigned(size_t(w) * n * 2),
+                                 PixelFormat(modelChannels(ModeInfo::Lab), -2));
+        }
         for (int y = 0; y < rows; ++y) {
             const uint16_t* px = rgb.data() + size_t(y) * size_t(w) * n;
             auto at = [&](int p, int x) { return out[size_t(p)].data() + (size_t(y) * size_t(w) + size_t(x)) * bytes; };
@@ -327,6 +340,10 @@ HostDocument HostDocument::fromPicture(const PixelPlane& input, const std::strin
                 for (int x = 0; x < w; ++x)
                     for (int c = 0; c < 3; ++c)
                         putSample(at(c, x), bytes, labRow[3 * size_t(x) + size_t(c)]);
+            } else if (labInProfile) {
+                for (int x = 0; x < w; ++x)
+                    for (int c = 0; c < 3; ++c)
+                        putSample(at(c, x), bytes, px[3 * size_t(x) + size_t(c)]);
             }
         }
         for (int p = 0; p < d.planeCount(); ++p)

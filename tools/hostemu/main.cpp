@@ -117,8 +117,17 @@ int readArgument(int argc, char** argv, int& i, Arguments& args)
         args.input = next();
     else if (a == "--output")
         args.output = next();
-    else if (a == "--mode")
+    else if (a == "--mode") {
         args.mode = next();
+        if (HostDocument::modeNumber(args.mode) < 0) {
+            std::string names;
+            for (const std::string& name : HostDocument::modeNames())
+                names += (names.empty() ? "" : ", ") + name;
+            std::fprintf(stderr, "unknown mode %s (the modes: %s)\n", visibleText(args.mode).c_str(), names.c_str());
+            usage();
+            return 2;
+        }
+    }
     else if (a == "--params")
         args.params = next();
     else if (a == "--style") {
@@ -229,6 +238,9 @@ int readDocument(const Arguments& args, const Pelor::DataStorage::PixelPlane::Pr
     }
 }
 
+// Whether the mode is one of the grey modes (8 and 16 bits and float).
+bool greyMode(const std::string& mode) { return mode.rfind("grey", 0) == 0; }
+
 // The profile the document's colours are in, by the program's own rule
 // (documentProfileOfMode): the one the host embeds (--profile) when the
 // program uses it; else, as the program takes the document, a CMYK one in
@@ -243,11 +255,16 @@ Pelor::DataStorage::PixelPlane::ProfilePtr documentProfile(Arguments& args)
     std::vector<unsigned char>& bytes = args.options.iccProfile;
     const int16_t mode = HostDocument::modeNumber(args.mode);
     const bool cmyk = args.mode.rfind("cmyk", 0) == 0;
-    const bool grey = args.mode == "grey8" || args.mode == "grey16";
+    const bool grey = greyMode(args.mode);
     const bool given = !bytes.empty();
+    // The float grey mode has no profile kind of its own: the program takes
+    // its samples without a profile in the working grey, as those of the
+    // other grey modes.
+    const int16_t fallbackMode = grey ? HostDocument::modeNumber("grey8") : mode;
     const auto fallback = [&] {
         bytes.clear();
-        return cmyk || (grey && given) ? Pelor::Glue::documentProfileOfMode({}, mode) : Pelor::CMM::cProfile::ptr_t();
+        return cmyk || (grey && given) ? Pelor::Glue::documentProfileOfMode({}, fallbackMode)
+                                       : Pelor::CMM::cProfile::ptr_t();
     };
     if (bytes.empty())
         return fallback();
@@ -455,7 +472,7 @@ int main(int argc, char** argv)
     // grey would show other greys, and lose the darkest steps through its
     // RGB). One whose profile is not used is in the working grey, as the
     // program takes a grey document without a profile.
-    if (args.profilePath.empty() && (args.mode == "grey8" || args.mode == "grey16"))
+    if (args.profilePath.empty() && greyMode(args.mode))
         args.options.iccProfile = srgbGreyBytes();
     HostDocument document = HostDocument::blank("rgb8", 1, 1, false);
     if (!args.input.empty())
