@@ -178,6 +178,23 @@ std::vector<Kind> kinds()
     k.push_back({"photo filter luminosity", [] { return photoFilter(QColor(0, 0, 255), 100, true); }, 1.0});
     k.push_back({"preset photo filter", [] { auto* a = new Adjustment_PhotoFilter; a->params.filterColor = 3; a->params.coef_lightness = 70; return a; }, 1.0, 6.5});
     k.push_back({"gradient map", [] { return new Adjustment_GradientMapSolid; }, 1.0});
+    k.push_back({"noise gradient map", [] {
+                     auto* a = new Adjustment_GradientMapNoise;
+                     a->params.Seed = 11, a->params.Roughness = 80, a->params.Channel2Min = 0.2f;
+                     return a;
+                 }, 1.0});
+    k.push_back({"3D lookup table", [] {
+                     auto* a = new Adjustment_LUT3D;
+                     auto t = std::make_shared<cLUT_1D3_3D>();
+                     t->Resize3D(9);
+                     std::mt19937 gen(5);
+                     std::uniform_real_distribution<float> jitter(-0.1f, 0.1f);
+                     for (float& v : t->Grid3D.data)
+                         v = std::clamp(v + jitter(gen), 0.0f, 1.0f);
+                     t->Valid3D = true;
+                     a->params.Table = t;
+                     return a;
+                 }, 1.0});
     return k;
 }
 
@@ -254,6 +271,14 @@ TEST(AdjustmentDepthFamily, DeeperSamplesAgreeWithEightBitsAndAlphaStays)
             const auto o16 = applyAt<uint16_t>(kind, model.ids, in, &kept16);
             const auto of = applyAt<float>(kind, model.ids, in, &keptFloat);
             EXPECT_TRUE(kept8 && kept16 && keptFloat) << kind.name << " " << model.name << ": alpha changed";
+            // Every row changes RGB pixels, so that its agreement says something.
+            if (model.ids & kRgb) {
+                bool changed = false;
+                for (size_t c = 0; c < 3; ++c)
+                    for (size_t i = 0; i < in[c].size(); ++i)
+                        changed = changed || o8[c][i] != double(in[c][i]);
+                EXPECT_TRUE(changed) << kind.name << " changes no 8-bit RGB sample";
+            }
             const double bound =
                 (model.ids & kCmyk) && kind.cmykLevels >= 0 ? kind.cmykLevels : kind.levels;
             for (size_t c = 0; c < o8.size(); ++c) {
