@@ -423,5 +423,63 @@ TEST(AdjustmentDepthFamily, HueTurnsPermuteNearGreyDeepSamples)
     nearGreyHueTurns<float>(kCmyk);
 }
 
+// Levels over every 16-bit code and the float of every code, against the
+// mapping in double precision: input black, white, gamma and output black,
+// white, also inverted for CMYK. A gamma far from 1 is steep near black.
+template <class T>
+void levelsEveryCode(const Adjustment_Levels::sChannelParams& p, uint32_t model)
+{
+    const int id = model == kCmyk ? 5 : 1;
+    PixelPlane plane = makePlane<T>(model, 256, 256);
+    std::vector<T> codes(65536);
+    for (int i = 0; i < 65536; ++i)
+        codes[size_t(i)] = std::is_same_v<T, float> ? T(float(i) / 65535.0f) : T(i);
+    for (int c = 1; c <= 12; ++c)
+        if (model & (1u << c))
+            setChannel<T>(plane, c, codes);
+    Adjustment_Levels adj;
+    adj.levels[id] = p;
+    adj.Apply(plane, plane, requestOver(model, plane.rect()), 0, nullptr, nullptr);
+    const std::vector<T> out = channelValues<T>(plane, id);
+    int reported = 0;
+    for (int i = 0; i < 65536 && reported < 3; ++i) {
+        // The input as the single-precision table takes it (i / 65535, or
+        // 1 - i / 65535 for ink), the rest in double.
+        const double x = model == kCmyk ? double(float(i) / -65535.0f + 1.0f) : double(float(i) / 65535.0f);
+        double y;
+        if (x <= p.SrcDark)
+            y = p.DstDark;
+        else if (x >= p.SrcLight)
+            y = p.DstLight;
+        else
+            y = std::clamp(p.DstDark + (p.DstLight - p.DstDark) *
+                                           std::pow((x - p.SrcDark) / (p.SrcLight - p.SrcDark), 1.0 / p.Gamma),
+                           0.0, 1.0);
+        if (model == kCmyk)
+            y = 1.0 - y;
+        const double got = std::is_same_v<T, float> ? double(out[size_t(i)]) : out[size_t(i)] / 65535.0;
+        // 16 bits: the rounding of the entry and single-precision powers;
+        // float: single-precision powers.
+        const double tolerance = std::is_same_v<T, float> ? 2e-5 : 1.01 / 65535.0;
+        if (std::fabs(got - y) <= tolerance)
+            continue;
+        ++reported;
+        ADD_FAILURE() << (std::is_same_v<T, float> ? "float" : "16-bit") << (model == kCmyk ? " CMYK" : " grey")
+                      << " gamma " << p.Gamma << " input black " << p.SrcDark << ": code " << i << " gives "
+                      << got * 65535.0 << " instead of " << y * 65535.0 << " (in codes)";
+    }
+}
+
+TEST(AdjustmentDepthFamily, LevelsMatchTheMappingAtEveryDeepCode)
+{
+    for (const auto& p : {levelValues(0, 1, 0.1f, 0, 1), levelValues(0, 1, 0.5f, 0, 1), levelValues(0, 1, 2, 0, 1),
+                          levelValues(0, 1, 4, 0, 1), levelValues(0, 1, 9.99f, 0, 1),
+                          levelValues(0.3f, 0.8f, 9.99f, 0.1f, 0.9f), levelValues(0.3f, 0.3f, 1, 0.2f, 0.7f)})
+        for (uint32_t model : {kGray, kCmyk}) {
+            levelsEveryCode<uint16_t>(p, model);
+            levelsEveryCode<float>(p, model);
+        }
+}
+
 } // namespace
 } // namespace AdjustmentDepthFamilyTestDetail
