@@ -248,10 +248,11 @@ std::vector<std::vector<double>> applyAt(const Kind& kind, uint32_t ids, const s
             setChannel<T>(plane, id, c);
             list.push_back(id);
         }
-    const std::vector<T> alpha = channelValues<T>(plane, 13);
+    const bool hasAlpha = ids & kAlpha;
+    const std::vector<T> alpha = hasAlpha ? channelValues<T>(plane, 13) : std::vector<T>();
     std::unique_ptr<Adjustment> adj(kind.make());
     adj->Apply(plane, plane, requestOver(ids, plane.rect()), 0, nullptr, nullptr);
-    *alphaKept = channelValues<T>(plane, 13) == alpha;
+    *alphaKept = !hasAlpha || channelValues<T>(plane, 13) == alpha;
     std::vector<std::vector<double>> out;
     for (int id : list) {
         out.emplace_back();
@@ -271,6 +272,14 @@ TEST(AdjustmentDepthFamily, DeeperSamplesAgreeWithEightBitsAndAlphaStays)
             const auto o16 = applyAt<uint16_t>(kind, model.ids, in, &kept16);
             const auto of = applyAt<float>(kind, model.ids, in, &keptFloat);
             EXPECT_TRUE(kept8 && kept16 && keptFloat) << kind.name << " " << model.name << ": alpha changed";
+            // The same colours without an alpha channel come out the same.
+            bool unused = false;
+            auto noAlpha = in;
+            noAlpha.pop_back();
+            auto o8Alpha = o8;
+            o8Alpha.pop_back();
+            EXPECT_EQ(applyAt<uint8_t>(kind, model.ids & ~kAlpha, noAlpha, &unused), o8Alpha)
+                << kind.name << " " << model.name << " without alpha";
             // Every row changes RGB pixels, so that its agreement says something.
             if (model.ids & kRgb) {
                 bool changed = false;
