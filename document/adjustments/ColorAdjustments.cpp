@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Pelor::Document {
 
@@ -331,11 +332,13 @@ public:
     }
     bool ready() const { return ready_; }
 
-    // Samples as floats (integers scaled to 0..1); negative and NaN as 0.
+    // Samples as floats (integers scaled to 0..1); negative and NaN as 0,
+    // infinity as the largest float, so that no product of the HSV round
+    // trip is 0 x infinity (a not-a-number in all three channels).
     static float read(T v)
     {
         float x = std::is_same_v<T, float> ? float(v) : float(v) / SampleTraits<T>::max;
-        return x > 0.0f ? x : 0.0f;
+        return x > 0.0f ? std::min(x, std::numeric_limits<float>::max()) : 0.0f;
     }
     static T write(float x)
     {

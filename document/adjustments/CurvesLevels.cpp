@@ -376,7 +376,7 @@ namespace Pelor::DataStorage {
 template <class T>
 void LevelsLUT<T>::Build()
 {
-    constexpr int n = std::is_same_v<T, uint8_t> ? 256 : 2048;
+    constexpr int n = std::is_same_v<T, uint8_t> ? 256 : 65536;
     table_.assign(size_t(n), T(0));
     const Document::Adjustment_Levels::sChannelParams& p = params_;
     if (p.IsIdentity())

@@ -107,8 +107,10 @@ protected:
     Document::Adjustment_Levels::sChannelParams params_;
 };
 
-// 256 entries for 8 bits, 2048 for 16 bits and float; inverted for CMYK
-// (the mapping acts on 1 - ink).
+// 256 entries for 8 bits, 65536 for 16 bits and float (one per 16-bit
+// code: a gamma far from 1 is steep near black, where fewer entries and
+// the interpolation between them would miss by many levels); inverted for
+// CMYK (the mapping acts on 1 - ink).
 template <class T>
 class LevelsLUT : public LevelsLUT_Base {
 public:

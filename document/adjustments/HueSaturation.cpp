@@ -329,11 +329,15 @@ void rangeModeRgb(const RangeSet& set, float rgb[3])
     }
     const float mx = std::max({q[0], q[1], q[2]}), mn = std::min({q[0], q[1], q[2]});
     const float d = mx - mn;
+    // The sector's maximum: on 256 whole levels the tolerance only absorbs
+    // float noise; unquantised deeper samples a tenth of a level apart are
+    // different colours (a near-grey yellow would read as blue).
+    constexpr float tie = std::is_same_v<T, uint8_t> ? 0.1f : 0.0f;
     float hue = 0.0f, S = 0.0f;
     if (d > 0.0f) {
-        if (std::fabs(q[2] - mx) <= 0.1f)
+        if (std::fabs(q[2] - mx) <= tie)
             hue = 240.0f + 60.0f * (q[0] - q[1]) / d;
-        else if (std::fabs(q[1] - mx) <= 0.1f)
+        else if (std::fabs(q[1] - mx) <= tie)
             hue = 120.0f + 60.0f * (q[2] - q[0]) / d;
         else
             hue = 60.0f * (q[1] - q[2]) / d;

@@ -475,10 +475,12 @@ TEST(LevelsTables, WorkedEntries)
     EXPECT_EQ((std::vector<int>{ink[0], ink[64], ink[128], ink[191], ink[255]}),
               (std::vector<int>{0, 34, 75, 127, 255}));
     const std::vector<uint16_t> t16 = levelsTable<uint16_t>(gamma2, false);
-    ASSERT_EQ(t16.size(), 2048u);
-    EXPECT_EQ(t16[1024], 46352);
-    EXPECT_EQ(DataStorage::LookupCurve(t16, uint16_t(32768)), 46340);
-    EXPECT_EQ(levelsTable<float>(gamma2, false).size(), 2048u);
+    // One entry per 16-bit code: 32768 looks up round(sqrt(32768 / 65535)
+    // x 65535) = round(46341.03).
+    ASSERT_EQ(t16.size(), 65536u);
+    EXPECT_EQ(t16[32768], 46341);
+    EXPECT_EQ(DataStorage::LookupCurve(t16, uint16_t(32768)), 46341);
+    EXPECT_EQ(levelsTable<float>(gamma2, false).size(), 65536u);
 }
 
 TEST(Levels, WorkedCasesThroughApply)
