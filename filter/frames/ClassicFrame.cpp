@@ -211,7 +211,10 @@ bool makeClassicFrame(const ClassicFrameOptions& options, const QImage& texture,
     const int n = classicBandDepth(options, size);
     const float scale = float(n) / float(th);
     const int newH = int(std::round(float(th) * scale));
-    const int newW = int(std::round(float(tw) * scale));
+    // A texture much taller than wide (a moulding's profile one pixel wide)
+    // still gives a strip of one column that repeats along the sides: a
+    // band of some depth is never left empty.
+    const int newW = n > 0 ? std::max(1, int(std::round(float(tw) * scale))) : 0;
     if (n == 0 || newW <= 0 || newH <= 0) {
         const uint8_t zero = 0;
         plane.channelForWrite(ChannelId::Alpha)->fillRect(plane.rect(), &zero);
