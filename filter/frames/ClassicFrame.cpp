@@ -22,6 +22,7 @@
 #include "datastorage/resample/RescaleBSpline.h"
 #include "datastorage/resample/RescaleSumming.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QLoggingCategory>
 
@@ -197,7 +198,7 @@ int classicBandDepth(const ClassicFrameOptions& options, ISize size)
 }
 
 bool makeClassicFrame(const ClassicFrameOptions& options, const QImage& texture, ISize size, PixelPlane& plane,
-                      ProgressData* progress)
+                      ProgressData* progress, QString* failure)
 {
     if (size.isEmpty())
         return false;
@@ -211,7 +212,10 @@ bool makeClassicFrame(const ClassicFrameOptions& options, const QImage& texture,
     const int n = classicBandDepth(options, size);
     const float scale = float(n) / float(th);
     const int newH = int(std::round(float(th) * scale));
-    const int newW = int(std::round(float(tw) * scale));
+    // A texture much taller than wide (a moulding's profile one pixel wide)
+    // still gives a strip of one column that repeats along the sides: a
+    // band of some depth is never left empty.
+    const int newW = n > 0 ? std::max(1, int(std::round(float(tw) * scale))) : 0;
     if (n == 0 || newW <= 0 || newH <= 0) {
         const uint8_t zero = 0;
         plane.channelForWrite(ChannelId::Alpha)->fillRect(plane.rect(), &zero);
@@ -225,6 +229,13 @@ bool makeClassicFrame(const ClassicFrameOptions& options, const QImage& texture,
     if (stripPixels > std::max<int64_t>(kMaxStripFloorPixels, 4 * int64_t(W) * int64_t(H))) {
         qCWarning(postArtLogCategory, "classic frame: a texture of %d x %d pixels makes a strip of %lld pixels for "
                   "a picture of %d x %d: refused", tw, th, static_cast<long long>(stripPixels), W, H);
+        if (failure)
+            *failure = QCoreApplication::translate("PostArt", "the frame's texture is too long for its height: "
+                                                              "scaled to the band it makes a strip of %1 pixels, "
+                                                              "more than the frame of a %2 x %3 picture takes")
+                           .arg(static_cast<qlonglong>(stripPixels))
+                           .arg(W)
+                           .arg(H);
         return false;
     }
 
@@ -235,8 +246,11 @@ bool makeClassicFrame(const ClassicFrameOptions& options, const QImage& texture,
     auto band = allocate<uint8_t>(size_t(W) * size_t(H));
     auto strip = allocate<uint8_t>(size_t(newW) * size_t(newH) * 4);
     auto copy = allocate<uint8_t>(size_t(tw) * size_t(th) * 4);
-    if (!band || !strip || !copy)
+    if (!band || !strip || !copy) {
+        if (failure)
+            *failure = QCoreApplication::translate("PostArt", "not enough memory for the frame");
         return false;
+    }
 
     // Texture copy with brightness and vertical flip.
     const QImage argb = texture.convertToFormat(QImage::Format_ARGB32);

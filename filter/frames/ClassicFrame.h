@@ -14,6 +14,7 @@
 #include "app/Geometry.h"
 
 class QImage;
+class QString;
 struct ClassicFrameOptions;
 
 namespace Pelor::DataStorage {
@@ -27,6 +28,9 @@ int classicBandDepth(const ClassicFrameOptions& options, Pelor::ISize size);
 
 // True when the plane holds the complete frame (also when the band is empty
 // and the plane fully transparent); false for an empty picture size, an empty
-// texture (the plane is cleared first), a failed allocation or a cancel.
+// texture (the plane is cleared first), a texture whose strip would dwarf the
+// picture, a failed allocation or a cancel. The last three say why in
+// `failure` when one is given.
 bool makeClassicFrame(const ClassicFrameOptions& options, const QImage& texture, Pelor::ISize size,
-                      Pelor::DataStorage::PixelPlane& plane, Pelor::DataStorage::ProgressData* progress);
+                      Pelor::DataStorage::PixelPlane& plane, Pelor::DataStorage::ProgressData* progress,
+                      QString* failure = nullptr);

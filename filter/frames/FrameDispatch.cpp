@@ -113,7 +113,8 @@ bool refreshFrame(PostFrameState& state, Pelor::ZipModelTree* library, const Fra
     }
     if (plan.renderWeight > 0) {
         nextStage(progress, plan.renderWeight);
-        if (!renderFrame(library, options, state.texture, size, state.mask, state.framePlane, progress))
+        if (!renderFrame(library, options, state.texture, size, state.mask, state.framePlane, progress,
+                         &state.failure))
             return false;
         state.options = options;
     }
@@ -221,11 +222,12 @@ int frameEdgeDepth(const FrameOptions& options, const ISize& size)
 }
 
 bool renderFrame(Pelor::ZipModelTree* library, const FrameOptions& options, const QImage& texture,
-                 const ISize& size, DataChannel& mask, PixelPlane& framePlane, ProgressData* progress)
+                 const ISize& size, DataChannel& mask, PixelPlane& framePlane, ProgressData* progress,
+                 QString* failure)
 {
     switch (options.type) {
     case Classic:
-        return makeClassicFrame(options.classic, texture, size, framePlane, progress);
+        return makeClassicFrame(options.classic, texture, size, framePlane, progress, failure);
     case Objects:
         return makePatternFrame(options.pattern, texture, size, framePlane, library, progress);
     case Strokes:
@@ -243,7 +245,7 @@ bool renderFrame(Pelor::ZipModelTree* library, const FrameOptions& options, cons
             return true;
         nextStage(progress, 0.5);
         PixelPlane classic(framePlane);
-        if (!makeClassicFrame(options.passePartout.classicFrame, texture, size, classic, progress))
+        if (!makeClassicFrame(options.passePartout.classicFrame, texture, size, classic, progress, failure))
             return false;
         return compositeFramePlane(classic, framePlane, classic.rect(), IPoint(0, 0));
     }
@@ -286,8 +288,14 @@ bool PostFrameMakeResult(PostFrameState& state, Pelor::ZipModelTree* library, co
     copyThrough();
     nextStage(progress, 1.0 - (plan.loadWeight + plan.renderWeight));
     const long d = frameScaleInset(options, source.size());
-    if (d > 0 && !shrinkInto(source, target, rect, d, progress))
+    if (d > 0 && !shrinkInto(source, target, rect, d, progress)) {
+        if (!cancelled(progress))
+            state.failure = QCoreApplication::translate("PostArt", "the picture of %1 x %2 pixels cannot be "
+                                                                   "scaled into the frame's opening")
+                                .arg(source.width())
+                                .arg(source.height());
         return false;
+    }
     if (cancelled(progress))
         return false;
     return putFrame(state, options, target, rect, rect.topLeft());

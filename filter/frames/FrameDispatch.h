@@ -59,7 +59,9 @@ long frameScaleInset(const FrameOptions& options, const Pelor::ISize& size);
 
 // Renders the frame of the options' kind at the size: into the mask for
 // strokes and vignette, into the frame plane for classic, pattern and
-// passe-partout. False for any other kind and when an engine fails.
+// passe-partout. False for any other kind and when an engine fails; the
+// engines that can tell why say it in `failure` when one is given.
 bool renderFrame(Pelor::ZipModelTree* library, const FrameOptions& options, const QImage& texture,
                  const Pelor::ISize& size, Pelor::DataStorage::DataChannel& mask,
-                 Pelor::DataStorage::PixelPlane& framePlane, Pelor::DataStorage::ProgressData* progress);
+                 Pelor::DataStorage::PixelPlane& framePlane, Pelor::DataStorage::ProgressData* progress,
+                 QString* failure = nullptr);

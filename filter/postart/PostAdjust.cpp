@@ -47,18 +47,39 @@ int modeFor(int method, const PixelPlane& painting)
     }
 }
 
-// The backdrop alpha: the plane's own, or the spare channel refitted to the
-// plane's size and common element type and filled opaque.
-const DataChannel* backdropAlpha(PostAdjustState& state, const PixelPlane& plane)
+// Opaque alpha of the plane's size and common element type: the spare
+// channel, refitted when its size or type no longer fits.
+const DataChannel* opaqueAlpha(PostAdjustState& state, const PixelPlane& plane)
 {
-    if (const DataChannel* alpha = plane.channel(ChannelId::Alpha))
-        return alpha;
     const int type = plane.commonType();
     if (state.spareAlpha.size() != plane.size() || state.spareAlpha.elementType() != type) {
         state.spareAlpha = DataChannel(plane.size(), type);
         state.spareAlpha.fillRectMax(state.spareAlpha.rect());
     }
     return &state.spareAlpha;
+}
+
+// Lays the photograph over the painting's colour channels in the region.
+// The photograph is the painting's own picture and covers it as the painting
+// does: both are blended as opaque, so that the strength moves each pixel's
+// colour between the painting's and the mode's, and the painting keeps its
+// alpha (a pixel of half coverage blended in Normal at 100 % is the photo's
+// pixel, not one of three quarters coverage).
+void blendColours(PostAdjustState& state, LayerCombiner::BlendFunction blend, PixelPlane& destination,
+                  const Region& region, const PixelPlane& backdrop, const PixelPlane& source, float opacity)
+{
+    const ChannelSet channels = destination.presentChannels(kColorChannels);
+    const DataChannel* alpha = opaqueAlpha(state, backdrop);
+    DataChannel sourceOpaque;
+    const DataChannel* sourceAlpha = alpha;
+    if (source.commonType() != alpha->elementType() || source.size() != alpha->size()) {
+        sourceOpaque = DataChannel(source.size(), source.commonType());
+        sourceOpaque.fillRectMax(sourceOpaque.rect());
+        sourceAlpha = &sourceOpaque;
+    }
+    const IPoint origin(0, 0);
+    blend(destination, region, &channels, backdrop, alpha, source, opacity, sourceAlpha, &origin, &origin,
+          &state.blendCache);
 }
 
 // The photograph is usable for a painting of this size and model; the
@@ -114,8 +135,6 @@ bool PostAdjustMakePreview(PostAdjustState& state, const PostAdjustOptions& opti
     const LayerCombiner::BlendFunction blend = LayerCombiner::GetBlendFunction(mode);
     if (!blend)
         return true; // Pass Through leaves the painting as it is
-    const DataChannel* alpha = backdropAlpha(state, preview);
-
     PixelPlane cut;
     const PixelPlane* source = &state.photo;
     if (previewRect.left != 0 || previewRect.top != 0) {
@@ -123,11 +142,8 @@ bool PostAdjustMakePreview(PostAdjustState& state, const PostAdjustOptions& opti
         copyRect(cut, state.photo, kPlaneChannels, previewRect, IPoint(0, 0));
         source = &cut;
     }
-    const ChannelSet channels = preview.presentChannels(kPlaneChannels);
-    const IPoint origin(0, 0);
     const float opacity = float(std::min(options.blend, 100)) / 100.0f;
-    blend(preview, Region(preview.rect()), &channels, preview, alpha, *source, opacity,
-          source->channel(ChannelId::Alpha), &origin, &origin, &state.blendCache);
+    blendColours(state, blend, preview, Region(preview.rect()), preview, *source, opacity);
     return !cancelled(progress);
 }
 
@@ -157,11 +173,9 @@ bool PostAdjustMakeResult(PostAdjustState& state, const PostAdjustOptions& optio
             copyRect(destination, working, destination.presentChannels(kPlaneChannels), area, area.topLeft());
         return !cancelled(progress);
     }
-    const DataChannel* alpha = backdropAlpha(state, working);
-    const ChannelSet channels = destination.presentChannels(kPlaneChannels);
-    const IPoint origin(0, 0);
+    if (&working != &destination && destination.hasChannel(ChannelId::Alpha))
+        copyRect(destination, working, ChannelSet::of({ChannelId::Alpha}), area, area.topLeft());
     const float opacity = float(std::min(options.blend, 100)) / 100.0f;
-    blend(destination, Region(area), &channels, working, alpha, state.photo, opacity,
-          state.photo.channel(ChannelId::Alpha), &origin, &origin, &state.blendCache);
+    blendColours(state, blend, destination, Region(area), working, state.photo, opacity);
     return !cancelled(progress);
 }

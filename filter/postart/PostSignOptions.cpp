@@ -188,6 +188,12 @@ void PostSignReadParams(PostSignParams& b, const boost::property_tree::ptree& tr
     auto clamped = [](const boost::property_tree::ptree& item, int32_t lo, int32_t hi) {
         return std::clamp(itemInt(item), lo, hi);
     };
+    // A colour text that is none keeps the colour's default, as a side or
+    // corner text not listed does: read as transparent it made the text or
+    // its outline vanish without a word.
+    auto signColour = [](const boost::property_tree::ptree& item, const QColor& fallback) {
+        return colorFromText(QString::fromStdString(itemText(item)), fallback);
+    };
     forEachItem(tree, panelsLogCategory(), [&](uint32_t key, const boost::property_tree::ptree& item) {
         switch (key) {
         case fourCC("kSap"): b.apply = itemBool(item); break;
@@ -203,8 +209,8 @@ void PostSignReadParams(PostSignParams& b, const boost::property_tree::ptree& tr
         case fourCC("kSAx"): b.offsetX = clamped(item, -110, 110); break;
         case fourCC("kSAy"): b.offsetY = clamped(item, -110, 110); break;
         case fourCC("kSB9"): b.turn = clamped(item, 0, 2); break;
-        case fourCC("kSTC"): b.textColor = StoredColor::from(colorFromText(QString::fromStdString(itemText(item)))); break;
-        case fourCC("kSGC"): b.outlineColor = StoredColor::from(colorFromText(QString::fromStdString(itemText(item)))); break;
+        case fourCC("kSTC"): b.textColor = StoredColor::from(signColour(item, Qt::black)); break;
+        case fourCC("kSGC"): b.outlineColor = StoredColor::from(signColour(item, Qt::white)); break;
         case fourCC("kSiG"): b.outline = itemBool(item); break;
         case fourCC("kSGS"): b.outlineSize = clamped(item, 0, 10); break;
         case fourCC("kSUI"): b.useImage = itemBool(item); break;
@@ -280,9 +286,9 @@ QString signCornerToText(int32_t corner)
     return QStringLiteral("Right");
 }
 
-QColor colorFromText(const QString& text)
+QColor colorFromText(const QString& text, const QColor& unreadable)
 {
-    QColor color(0, 0, 0, 0);
+    const QColor color = unreadable;
     auto inside = [&](const char* prefix) -> QStringList {
         if (!text.startsWith(QLatin1String(prefix), Qt::CaseInsensitive) || !text.endsWith(QLatin1Char(')')))
             return {};
@@ -292,8 +298,7 @@ QColor colorFromText(const QString& text)
     const QStringList rgb = inside("RGB(");
     if (rgb.size() == 3 || rgb.size() == 4) {
         auto part = [&](int i) { return std::clamp(rgb[i].toInt(), 0, 255); };
-        color = QColor(part(0), part(1), part(2), rgb.size() == 4 ? part(3) : 255);
-        return color;
+        return QColor(part(0), part(1), part(2), rgb.size() == 4 ? part(3) : 255);
     }
     // "Lab(L/a/b)": CIE Lab through the colour engine into sRGB. Numbers that
     // are not finite make the text unreadable; L, a and b are limited to the
@@ -383,8 +388,8 @@ void PostSignReadPreset(const PresetValues& preset, PostSignOptions& o, const QS
     p.offsetX = getPresetInt(preset, fourCC("kSAx"), p.offsetX);
     p.offsetY = getPresetInt(preset, fourCC("kSAy"), p.offsetY);
     p.turn = getPresetInt(preset, fourCC("kSB9"), p.turn);
-    o.textColor = colorFromText(getPresetString(preset, fourCC("kSTC"), "RGB(0/0/0)"));
-    o.outlineColor = colorFromText(getPresetString(preset, fourCC("kSGC"), "RGB(255/255/255)"));
+    o.textColor = colorFromText(getPresetString(preset, fourCC("kSTC"), "RGB(0/0/0)"), o.textColor);
+    o.outlineColor = colorFromText(getPresetString(preset, fourCC("kSGC"), "RGB(255/255/255)"), o.outlineColor);
     o.outline = getPresetBool(preset, fourCC("kSiG"), o.outline);
     o.outlineSize = getPresetInt(preset, fourCC("kSGS"), o.outlineSize);
     o.useImage = getPresetBool(preset, fourCC("kSUI"), o.useImage);

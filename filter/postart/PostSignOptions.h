@@ -114,7 +114,9 @@ int32_t signSideFromText(const QString& text);
 QString signSideToText(int32_t side);
 int32_t signCornerFromText(const QString& text);
 QString signCornerToText(int32_t corner);
-QColor colorFromText(const QString& text);
+// A colour text as the tree and presets store it; a text that is none
+// (another form, a wrong number of parts) gives `unreadable`.
+QColor colorFromText(const QString& text, const QColor& unreadable = QColor(0, 0, 0, 0));
 QString colorToText(const QColor& color);
 
 // Presets: the 22 codes "kSap" .. "kSIF" (and the underline "kSUl", which

@@ -113,29 +113,37 @@ TEST(ClassicFrame, EveryBandPixelTakesItsTexel)
 }
 
 // Band geometry for many sizes, frame widths beyond the panel's range
-// included: alpha is full exactly within N of an edge, N never more than half
-// the shorter side, nothing read or written outside.
+// included, and textures of every proportion (a moulding's profile one pixel
+// wide and far taller than the band, whose strip once rounded to no column
+// and left the frame empty while the step told success): alpha is full
+// exactly within N of an edge, N never more than half the shorter side,
+// nothing read or written outside.
 TEST(ClassicFrame, BandGeometryForAnySize)
 {
-    const ISize sizes[] = {{1, 1}, {1, 7}, {7, 1}, {2, 2}, {3, 200}, {200, 3}, {65, 64}, {129, 70}, {1000, 600}};
+    const ISize sizes[] = {{1, 1},   {1, 7},   {7, 1},   {2, 2},     {3, 200},  {200, 3},   {20, 400},
+                           {400, 20}, {63, 63}, {65, 64}, {127, 129}, {129, 70}, {1000, 600}};
     const int widths[] = {1, 40, 100, 400, 100000};
-    for (const ISize& s : sizes)
-        for (int w : widths) {
-            ClassicFrameOptions o;
-            o.width = w;
-            PixelPlane plane;
-            ASSERT_TRUE(makeClassicFrame(o, solidImage(512, 128, qRgba(10, 20, 30, 255)), s, plane, nullptr));
-            ASSERT_EQ(plane.size(), s);
-            const int shorter = std::min(s.w, s.h);
-            const int N = std::min(int(std::round(shorter * 0.25 * std::min(w, 100) / 100.0)), shorter / 2);
-            const auto px = bgraOf(plane);
-            for (int y = 0; y < s.h; ++y)
-                for (int x = 0; x < s.w; ++x) {
-                    const bool inBand = std::min({x, y, s.w - 1 - x, s.h - 1 - y}) < N;
-                    ASSERT_EQ(px[4 * (size_t(y) * size_t(s.w) + size_t(x)) + 3], inBand ? 255 : 0)
-                        << x << "," << y << " of " << s.w << "x" << s.h << " width " << w;
-                }
-        }
+    const QSize textures[] = {{512, 128}, {1, 3000}, {7, 1000}, {1, 1}, {3, 2}};
+    for (const QSize& texture : textures)
+        for (const ISize& s : sizes)
+            for (int w : widths) {
+                ClassicFrameOptions o;
+                o.width = w;
+                PixelPlane plane;
+                ASSERT_TRUE(makeClassicFrame(o, solidImage(texture.width(), texture.height(), qRgba(10, 20, 30, 255)),
+                                             s, plane, nullptr));
+                ASSERT_EQ(plane.size(), s);
+                const int shorter = std::min(s.w, s.h);
+                const int N = std::min(int(std::round(shorter * 0.25 * std::min(w, 100) / 100.0)), shorter / 2);
+                const auto px = bgraOf(plane);
+                for (int y = 0; y < s.h; ++y)
+                    for (int x = 0; x < s.w; ++x) {
+                        const bool inBand = std::min({x, y, s.w - 1 - x, s.h - 1 - y}) < N;
+                        ASSERT_EQ(px[4 * (size_t(y) * size_t(s.w) + size_t(x)) + 3], inBand ? 255 : 0)
+                            << x << "," << y << " of " << s.w << "x" << s.h << " width " << w << " texture "
+                            << texture.width() << "x" << texture.height();
+                    }
+            }
     // The documented numbers: 1000 x 600 at width 40 gives a 60-pixel band.
     ClassicFrameOptions o;
     PixelPlane plane;

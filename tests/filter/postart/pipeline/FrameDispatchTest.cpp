@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 
@@ -277,6 +278,42 @@ TEST(FrameDispatch, OffCopiesAndUnknownKindsFail)
 // choosers' first moulding or object, not with what was loaded last; the
 // texture is loaded again only when its location changes; an inset that
 // would leave no picture fails instead of mirroring it.
+// A frame that cannot be drawn says why, for every kind that draws the
+// classic moulding: a texture far longer than high (16000 x 1, read from a
+// file) makes a strip the frame refuses, and the step named it only as "the
+// step did not finish".
+TEST(FrameDispatch, AFrameThatCannotBeDrawnSaysWhy)
+{
+    const QString path = QDir(QString::fromStdString(Pelor::Test::makeTempDir("longmoulding").string()))
+                             .filePath(QStringLiteral("long.png"));
+    QImage long16000(16000, 1, QImage::Format_RGB32);
+    long16000.fill(qRgb(90, 60, 30));
+    ASSERT_TRUE(long16000.save(path));
+    const int w = 400, h = 400;
+    const auto start = noiseBytes(size_t(w) * h * 4, 12);
+    FrameOptions classic;
+    classic.enabled = true;
+    classic.type = Classic;
+    classic.classic.width = 100;
+    classic.classic.textureUrl = QStringLiteral("osfile://") + path;
+    FrameOptions partout;
+    partout.enabled = true;
+    partout.type = Partout;
+    partout.passePartout.addClassicFrame = true;
+    partout.passePartout.classicFrame = classic.classic;
+    for (const FrameOptions& o : {classic, partout}) {
+        PostFrameState state;
+        PixelPlane picture = planeOf(rgba8Format, w, h, start);
+        EXPECT_FALSE(PostFrameMakeResult(state, nullptr, o, picture.rect(), picture, picture, nullptr)) << o.type;
+        EXPECT_TRUE(state.failure.contains(QStringLiteral("texture is too long for its height"))) << state.failure.toStdString();
+        EXPECT_EQ(bytesOf(picture, rgba8Format), start) << o.type;
+        state.failure.clear();
+        PixelPlane preview = planeOf(rgba8Format, w, h, start);
+        EXPECT_FALSE(PostFrameMakePreview(state, nullptr, o, preview.rect(), ISize(w, h), preview, nullptr));
+        EXPECT_TRUE(state.failure.contains(QStringLiteral("texture is too long for its height"))) << state.failure.toStdString();
+    }
+}
+
 TEST(FrameDispatch, TexturesComeFromTheLibraryByLocation)
 {
     const QString archive = QStringLiteral(PELOR_TEXTURE_LIBRARY_DIR "/CanvoraTextureLibrary.zip");
@@ -328,6 +365,7 @@ TEST(FrameDispatch, TexturesComeFromTheLibraryByLocation)
     tooWide.classic.scaleImage = true;
     PixelPlane square = planeOf(rgba8Format, 40, 40, noiseBytes(40 * 40 * 4, 1));
     EXPECT_FALSE(PostFrameMakeResult(state, &library, tooWide, square.rect(), square, square, nullptr));
+    EXPECT_TRUE(state.failure.contains(QStringLiteral("cannot be scaled into the frame"))) << state.failure.toStdString();
 }
 
 // The depth a frame covers along the picture's edges, read off the frame

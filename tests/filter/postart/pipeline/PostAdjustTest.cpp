@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 
@@ -81,6 +82,84 @@ TEST_P(AdjustModes, ResultMatchesTheClosedForm)
             worst = std::max(worst, int(std::ceil(std::fabs(out[i] - want) - 1e-9)));
         }
         EXPECT_LE(worst, 1) << c.name << " blend " << blend;
+    }
+}
+
+// A translucent painting and its photograph share their coverage (the
+// photograph is the picture the painting was made from): the step moves each
+// covered pixel's colour as over an opaque one and keeps the painting's
+// alpha, in the result and in a preview of any rectangle, at 8 and 16 bits,
+// on shapes at the least sides, very long ones and those about a tile's edge.
+// The old step composited the two as layers: a pixel of half coverage came
+// out at three quarters, and Normal at 100 % was not the photograph.
+TEST_P(AdjustModes, TranslucentPaintingKeepsItsAlpha)
+{
+    const ModeCase& c = GetParam();
+    struct Shape {
+        int w, h;
+    };
+    for (const Shape shape : {Shape{1, 1}, Shape{1, 20}, Shape{20, 1}, Shape{63, 3}, Shape{3, 65}, Shape{65, 64}}) {
+        const int w = shape.w, h = shape.h;
+        const size_t n = size_t(w) * size_t(h);
+        // Coverage over the family: none, the least, a half, nearly full,
+        // full, and noise.
+        const std::vector<uint8_t> kinds{0, 1, 128, 254, 255};
+        std::vector<uint8_t> painting = noiseBytes(n * 4, 31), photo = noiseBytes(n * 4, 32);
+        const std::vector<uint8_t> noise = noiseBytes(n, 33);
+        for (size_t p = 0; p < n; ++p)
+            painting[p * 4 + 3] = photo[p * 4 + 3] = p < kinds.size() ? kinds[p] : noise[p];
+        for (const int type : {int(ElementType::UInt8), int(ElementType::UInt16)}) {
+            const PixelFormat format{ChannelSet(0x201C), type};
+            const int unit = type == ElementType::UInt8 ? 1 : 2;
+            const double top = type == ElementType::UInt8 ? 255.0 : 65535.0;
+            // The 8-bit fixtures widened exactly (v * 257) for the 16-bit rows.
+            const auto widen = [&](const std::vector<uint8_t>& v) {
+                if (unit == 1)
+                    return v;
+                std::vector<uint8_t> out(v.size() * 2);
+                for (size_t i = 0; i < v.size(); ++i) {
+                    const uint16_t x = uint16_t(v[i] * 257);
+                    std::memcpy(&out[i * 2], &x, 2);
+                }
+                return out;
+            };
+            const auto sample = [&](const std::vector<uint8_t>& bytes, size_t i) {
+                if (unit == 1)
+                    return double(bytes[i]);
+                uint16_t x;
+                std::memcpy(&x, &bytes[i * 2], 2);
+                return double(x);
+            };
+            for (int blend : {40, 100}) {
+                PostAdjustState state;
+                state.photo = planeOf(format, w, h, widen(photo));
+                PixelPlane work = planeOf(format, w, h, widen(painting));
+                PixelPlane dst(format, ISize(w, h));
+                ASSERT_TRUE(PostAdjustMakeResult(state, {c.method, blend}, work.rect(), work, dst, nullptr));
+                const auto out = bytesOf(dst, format);
+                const double o = blend / 100.0;
+                double worst = 0;
+                for (size_t p = 0; p < n; ++p) {
+                    const double a = sample(out, p * 4 + 3);
+                    ASSERT_EQ(a, painting[p * 4 + 3] * (top / 255.0))
+                        << c.name << " " << w << "x" << h << " unit " << unit << " pixel " << p;
+                    if (painting[p * 4 + 3] == 0)
+                        continue;
+                    for (size_t k = 0; k < 3; ++k) {
+                        const double b = painting[p * 4 + k] / 255.0, s = photo[p * 4 + k] / 255.0;
+                        const double want = ((1 - o) * b + o * c.term(b, s)) * top;
+                        worst = std::max(worst, std::fabs(sample(out, p * 4 + k) - want));
+                    }
+                }
+                EXPECT_LE(worst, top / 255.0 + 1e-9) << c.name << " " << w << "x" << h << " unit " << unit;
+                // A preview of the lower right part agrees with the result.
+                const IRect r(w / 2, h / 2, w, h);
+                PixelPlane preview(format, r.size());
+                copyRect(preview, work, kPlaneChannels, r, Pelor::IPoint(0, 0));
+                ASSERT_TRUE(PostAdjustMakePreview(state, {c.method, blend}, r, ISize(w, h), preview, nullptr));
+                EXPECT_EQ(bytesOf(preview, format), bytesOf(dst, format, r)) << c.name << " " << w << "x" << h;
+            }
+        }
     }
 }
 

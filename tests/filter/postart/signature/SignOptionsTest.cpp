@@ -7,6 +7,7 @@
 #include "filter/postart/signature/SignatureRender.h"
 
 #include "app/ParameterTree.h"
+#include "app/PresetValues.h"
 #include "filter/ParameterItems.h"
 #include "tests/filter/ParameterTreeSupport.h"
 
@@ -229,6 +230,47 @@ TEST(SignOptions, UnreadableItemsKeepTheirDefaults)
     EXPECT_EQ(block->outlineSize, 5);
     const std::vector<std::string> lines = Pelor::Test::stdStrings(log.criticals());
     EXPECT_EQ(lines.size(), 3u);
+}
+
+// The signature's two colours over the family of colour texts, from the
+// host's tree and from a preset: a text that reads is taken as read (also a
+// transparent one written out), and one that is no colour text keeps the
+// colour's default, black text and a white outline. Read as transparent, it
+// made the text or its outline vanish without a word ("#ff0000" through the
+// program signed nothing).
+TEST(SignOptions, UnreadableColourTextsKeepTheirDefaults)
+{
+    struct {
+        const char* text;
+        bool readable;
+        QColor read;
+    } const cases[] = {
+        {"RGB(10/20/30)", true, QColor(10, 20, 30)},  {"rgb(10/20/30/0)", true, QColor(10, 20, 30, 0)},
+        {"RGB(//)", true, QColor(0, 0, 0)},           {"Lab(50/0/0)", true, QColor()},
+        {"#ff0000", false, QColor()},                 {"red", false, QColor()},
+        {"", false, QColor()},                        {"RGB(1/2)", false, QColor()},
+        {"RGB(1/2/3/4/5)", false, QColor()},          {"HSV(1/2/3)", false, QColor()},
+        {"RGB(1/2/3", false, QColor()},               {"Lab(nan/0/0)", false, QColor()},
+        {"Lab(1/2)", false, QColor()},
+    };
+    for (const auto& c : cases) {
+        const QColor asRead = colorFromText(QString::fromLatin1(c.text));
+        const QColor wantText = c.readable ? (c.read.isValid() ? c.read : asRead) : QColor(Qt::black);
+        const QColor wantOutline = c.readable ? (c.read.isValid() ? c.read : asRead) : QColor(Qt::white);
+        auto block = std::make_unique<PostSignParams>();
+        PostSignReadParams(*block, treeOf({{"kSap", "1"}, {"kSTC", c.text}, {"kSGC", c.text}}));
+        PostSignOptions fromTree;
+        PostSignParamsToOptions(*block, fromTree);
+        EXPECT_EQ(fromTree.textColor, wantText) << c.text;
+        EXPECT_EQ(fromTree.outlineColor, wantOutline) << c.text;
+        PresetValues preset;
+        setPresetString(preset, Pelor::Filter::fourCC("kSTC"), QString::fromLatin1(c.text));
+        setPresetString(preset, Pelor::Filter::fourCC("kSGC"), QString::fromLatin1(c.text));
+        PostSignOptions fromPreset;
+        PostSignReadPreset(preset, fromPreset);
+        EXPECT_EQ(fromPreset.textColor, wantText) << c.text;
+        EXPECT_EQ(fromPreset.outlineColor, wantOutline) << c.text;
+    }
 }
 
 TEST(SignOptions, SideAndCornerTexts)
