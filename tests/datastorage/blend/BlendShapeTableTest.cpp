@@ -7,13 +7,15 @@
 // that one element gives on the scalar loops, bit for bit, whatever the part's
 // width or start; nothing outside the part is written; a float result lies in
 // 0..1 wherever an alpha is not zero. The normal blend is checked on each of
-// its six paths (processPart), the combiner modes plain and inverted.
+// its six paths (processPart), the combiner modes plain and inverted, the
+// HSL composite with its blend values, the alpha union on its five paths.
 
 #include "datastorage/blend/ColorBurnLinearBurn.h"
 #include "datastorage/blend/ColorDodge.h"
 #include "datastorage/blend/DarkenMultiply.h"
 #include "datastorage/blend/DifferenceExclusion.h"
 #include "datastorage/blend/HardLightLinearLight.h"
+#include "datastorage/blend/HslComposite.h"
 #include "datastorage/blend/LightenScreen.h"
 #include "datastorage/blend/NormalBlend.h"
 #include "datastorage/blend/OverlaySoftLight.h"
@@ -21,11 +23,13 @@
 #include "datastorage/blend/PlusBlend.h"
 #include "datastorage/blend/SubtractDivide.h"
 #include "datastorage/blend/VividLight.h"
+#include "datastorage/processing/AlphaBlend.h"
 #include "tests/datastorage/blend/BlendTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 
 namespace BlendShapeTableTestFile {
 
@@ -139,7 +143,8 @@ struct Planes {
 // against one-element parts on the scalar loops; false after the first
 // failure.
 template <class Run>
-bool expectEveryShapeGivesTheOneElementResult(const std::string& what, const Planes& p, float opacity, Run run)
+bool expectEveryShapeGivesTheOneElementResult(const std::string& what, const Planes& p, float opacity, Run run,
+                                              bool unitFloats = true)
 {
     const int t0 = p.c.t0;
     const size_t b0 = size_t(bytesOf(t0));
@@ -155,7 +160,7 @@ bool expectEveryShapeGivesTheOneElementResult(const std::string& what, const Pla
         // operations form it) the backdrop is kept with its bits.
         const float a1 = float(unitOf(p.c.t1, getRaw(p.c.t1, p.in(1, i))));
         const float a2 = float(unitOf(p.c.t4, getRaw(p.c.t4, p.in(3, i)))) * opacity;
-        if (t0 != -3 || (a1 + a2) - a1 * a2 == 0.0f)
+        if (!unitFloats || t0 != -3 || (a1 + a2) - a1 * a2 == 0.0f)
             continue;
         const double r = getRaw(t0, ref.data() + i * b0);
         EXPECT_TRUE(r >= 0.0 && r <= 1.0) << what << ": float result " << r << " for " << p.element(i);
@@ -221,19 +226,88 @@ TEST(BlendShapeTable, EveryNormalBlendPathGivesEachSampleItsOwnResultInEveryShap
     std::mt19937 rng(12);
     for (const Codes& c : allCodes()) {
         for (int path = 0; path <= 5; ++path) {
-            for (const float opacity : {1.0f, 0.6f}) {
+            for (const int setting : {0, 1, 2}) {
+                // Full and partial opacity; AVX2 hidden, then SSSE3 too (the
+                // 128-bit and SSE2-only forms of the kernels).
+                const float opacity = setting == 1 ? 0.6f : 1.0f;
+                std::optional<Simd::Avx2HiddenScope> noAvx2;
+                std::optional<Simd::Ssse3HiddenScope> noSsse3;
+                if (setting >= 1)
+                    noAvx2.emplace();
+                if (setting == 2)
+                    noSsse3.emplace();
                 BaseDataProcessing::ptr_t op = createDataProcessing_blend(c.t0, c.t1, c.t1, c.t3, c.t4);
                 ASSERT_TRUE(op);
                 op->setOpacity(opacity);
                 // Paths 3 to 5 are taken over an opaque backdrop, 1 and 4 under
                 // a uniform source alpha.
                 const Planes p(c, rng, path >= 3, path == 1 || path == 4);
-                const std::string what =
-                    "normal " + name(c) + " path " + std::to_string(path) + " opacity " + std::to_string(opacity);
+                const std::string what = "normal " + name(c) + " path " + std::to_string(path) + " opacity " +
+                                         std::to_string(opacity) + (setting >= 1 ? " without AVX2" : "") +
+                                         (setting == 2 ? " or SSSE3" : "");
                 const bool ok = expectEveryShapeGivesTheOneElementResult(what, p, opacity, [&](void* d, int i, const int* size) {
                     const void* src[4] = {p.in(0, i), p.in(1, i), p.in(2, i), p.in(3, i)};
                     op->processPart(4, d, src, size, 0, path);
                 });
+                if (!ok)
+                    return;
+            }
+        }
+    }
+}
+
+
+// The HSL composite (the five-input form, x3 the blend value, float).
+TEST(BlendShapeTable, TheHslCompositeGivesEachSampleItsOwnResultInEveryShape)
+{
+    std::mt19937 rng(14);
+    for (const Codes& c : allCodes()) {
+        for (const float opacity : {1.0f, 0.6f}) {
+            BaseDataProcessing::ptr_t op = createDataProcessingHSL(c.t0, c.t1, c.t1, c.t3, c.t4, -3);
+            ASSERT_TRUE(op);
+            op->setOpacity(opacity);
+            const Planes p(c, rng, false, false);
+            std::vector<float> x3(kCount);
+            for (float& v : x3)
+                v = float(edgeOrRandom(-3, rng));
+            const std::string what = "HSL " + name(c) + " opacity " + std::to_string(opacity);
+            const bool ok = expectEveryShapeGivesTheOneElementResult(what, p, opacity, [&](void* d, int i, const int* size) {
+                op->process(d, p.in(0, i), p.in(1, i), p.in(2, i), p.in(3, i), x3.data() + i, size, 0);
+            });
+            if (!ok)
+                return;
+        }
+    }
+}
+
+// The alpha half of compositing, on each of its five paths (1 and 3 under a
+// uniform second input, 3 and 4 over a transparent first input). Its float
+// results are the union as computed (outside 0..1 for inputs outside it).
+TEST(BlendShapeTable, EveryAlphaUnionPathGivesEachSampleItsOwnResultInEveryShape)
+{
+    std::mt19937 rng(13);
+    for (const Codes& c : allCodes()) {
+        if (c.t3 != c.t1)
+            continue; // the union reads no source colour: one row per (result, first, second) type
+        for (int path = 0; path <= 4; ++path) {
+            for (const float opacity : {1.0f, 0.6f}) {
+                BaseDataProcessing::ptr_t op = createDataProcessing_alpha_blend(c.t0, c.t1, c.t4);
+                ASSERT_TRUE(op);
+                op->setOpacity(opacity);
+                Planes p(c, rng, false, path == 1 || path == 3);
+                if (path >= 3)
+                    for (int i = 0; i < kCount; ++i)
+                        putRaw(c.t1, Planes::at(p.a1, c.t1, i), 0.0);
+                const std::string what = "alpha union <" + std::to_string(c.t0) + ", " + std::to_string(c.t1) +
+                                         ", " + std::to_string(c.t4) + "> path " + std::to_string(path) +
+                                         " opacity " + std::to_string(opacity);
+                const bool ok = expectEveryShapeGivesTheOneElementResult(
+                    what, p, opacity,
+                    [&](void* d, int i, const int* size) {
+                        const void* src[2] = {p.in(1, i), p.in(3, i)};
+                        op->processPart(2, d, src, size, 0, path);
+                    },
+                    false);
                 if (!ok)
                     return;
             }
