@@ -169,7 +169,8 @@ bool expectEveryShapeGivesTheOneElementResult(const std::string& what, const Pla
     }
     const uint32_t canary = t0 == -1 ? 0xA5u : t0 == -2 ? 0xA5A5u : 0xA5A5A5A5u;
     for (const int h : {1, 3}) {
-        for (int w = 1; w <= 64; w += w < 33 ? 1 : 15) {
+        // Under a sanitizer every fifth width of the tails.
+        for (int w = 1; w <= 64; w += w < 33 ? Pelor::Test::sweepStride(5) : 15) {
             for (const int start : {0, 1, 3, 7, 15}) {
                 if (w + start > 64)
                     continue;
