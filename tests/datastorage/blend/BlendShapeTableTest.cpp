@@ -25,6 +25,7 @@
 #include "datastorage/blend/VividLight.h"
 #include "datastorage/processing/AlphaBlend.h"
 #include "tests/datastorage/blend/BlendTestSupport.h"
+#include "tests/datastorage/simd/CombinerKernelSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -78,19 +79,7 @@ double edgeOrRandom(int type, std::mt19937& rng)
     return randomRaw(type, rng);
 }
 
-uint32_t bitsAt(int type, const uint8_t* p)
-{
-    if (type == -1)
-        return *p;
-    if (type == -2) {
-        uint16_t v;
-        std::memcpy(&v, p, 2);
-        return v;
-    }
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
+using Pelor::DataStorage::Test::CombinerKernelTest::bitsAt;
 
 // Four input planes of kRows rows, 64 elements apart. An opaque backdrop
 // holds a1 at full everywhere; a uniform a2 holds one value everywhere.
