@@ -524,6 +524,52 @@ TEST(BoundFamilies, OverCmykEachModeIsItsFormulaOnTheComplements)
     }
 }
 
+// The same over 8-bit and 16-bit inks, on a grid of stored values: each
+// result is the stored form of 1 - f(1 - cb, 1 - cs) on the samples' unit
+// values, within one unit for the rounding of the single-precision
+// arithmetic. Hard Mix is left out where cb + cs is 1, as above; the
+// quotient modes are judged where their quotient is not within a unit of a
+// step of the formula.
+TEST(BoundFamilies, OverIntegerCmykEachModeIsItsFormulaOnTheComplements)
+{
+    const ISize size(101, 101);
+    for (const int type : {-1, -2}) {
+        const double full = fullOf(type);
+        std::vector<double> xb(size_t(size.w) * size.h), xs(xb.size());
+        for (int y = 0; y < size.h; ++y)
+            for (int x = 0; x < size.w; ++x) {
+                xb[size_t(y) * size.w + x] = std::floor(x * full / 100.0 + 0.5);
+                xs[size_t(y) * size.w + x] = std::floor(y * full / 100.0 + 0.5);
+            }
+        PixelPlane backdrop(kCmykA, type, size);
+        PixelPlane source(kCmykA, type, size);
+        for (int id : {ChannelId::Cyan, ChannelId::Magenta, ChannelId::Yellow, ChannelId::Black}) {
+            setSamples(backdrop, id, xb);
+            setSamples(source, id, xs);
+        }
+        backdrop.channelForWrite(13)->fillRectMax(IRect(size));
+        source.channelForWrite(13)->fillRectMax(IRect(size));
+        for (const RouteRow& row : kRoutes) {
+            SCOPED_TRACE(::testing::Message() << "mode " << row.mode << " type " << type);
+            PixelPlane out(backdrop);
+            row.function(out, Region(IRect(size)), &kCmykA, backdrop, backdrop.channel(13), source, 1.0f,
+                         source.channel(13), nullptr, nullptr, nullptr);
+            const std::vector<double> got = samplesOf(out, ChannelId::Cyan);
+            int differing = 0;
+            for (size_t i = 0; i < got.size(); ++i) {
+                const double b = xb[i] / full, s = xs[i] / full;
+                if (row.family == F::HardMix && std::abs(b + s - 1.0) < 1e-9)
+                    continue;
+                const double want = storeAs(type, 1.0 - separableTerm(row.family, 1.0 - b, 1.0 - s));
+                if (std::abs(got[i] - want) > 1.0 && ++differing <= 3)
+                    ADD_FAILURE() << "inks " << xb[i] << " and " << xs[i] << " give " << got[i] << ", formula "
+                                  << want;
+            }
+            EXPECT_EQ(differing, 0);
+        }
+    }
+}
+
 } // namespace
 
 } // namespace SeparableBlendTestFile
