@@ -120,7 +120,7 @@ PELOR_AVX2 __attribute__((noinline)) void ipolConstBytesAvx2(const int size[2], 
 
 } // namespace Ipol3Kernel
 
-template <int T0, int T1, int T2, int T3>
+template <int T0, int T1, int T2, int T3, Rounding R>
 PELOR_KERNEL_BODY void Ipol3Fn::applyMaskStep(const int size[2], int step, void* dst, const void* a, const void* b,
                                                const void* mask)
 {
@@ -133,15 +133,15 @@ PELOR_KERNEL_BODY void Ipol3Fn::applyMaskStep(const int size[2], int step, void*
     byAlignment(streamable(d, pa, pb, pm), [&](auto aligned) {
         constexpr bool Al = decltype(aligned)::value;
         return forEachStep(size, step, [&](long k) {
-            const Samples16<D> va = loadSamplesAs<D, T1, Al>(pa + k);
-            const Samples16<D> vb = loadSamplesAs<D, T2, Al>(pb + k);
-            const Samples16<D> vw = loadSamplesAs<D, T3, Al>(pm + k);
-            storeSamples<T0, kVariantStore<Al>>(d + k, convertSamples<T0, D>(ipol<D>(va, vb, vw)));
+            const Samples16<D> va = loadSamplesAs<D, T1, Al, R>(pa + k);
+            const Samples16<D> vb = loadSamplesAs<D, T2, Al, R>(pb + k);
+            const Samples16<D> vw = loadSamplesAs<D, T3, Al, R>(pm + k);
+            storeSamples<T0, kVariantStore<Al>>(d + k, convertSamples<T0, D, R>(ipol<D>(va, vb, vw)));
         });
     });
 }
 
-template <int T0, int T1, int T2, int T3>
+template <int T0, int T1, int T2, int T3, Rounding R>
 PELOR_KERNEL_BODY void Ipol3Fn::applyConstStep(const int size[2], int step, Scalar<T1, T2, T3> w, void* dst,
                                                 const void* a, const void* b)
 {
@@ -165,14 +165,14 @@ PELOR_KERNEL_BODY void Ipol3Fn::applyConstStep(const int size[2], int step, Scal
     byAlignment(streamable(d, pa, pb), [&](auto aligned) {
         constexpr bool Al = decltype(aligned)::value;
         return forEachStep(size, step, [&](long k) {
-            const Samples16<D> va = loadSamplesAs<D, T1, Al>(pa + k);
-            const Samples16<D> vb = loadSamplesAs<D, T2, Al>(pb + k);
-            storeSamples<T0, kVariantStore<Al>>(d + k, convertSamples<T0, D>(ipol<D>(va, vb, vw)));
+            const Samples16<D> va = loadSamplesAs<D, T1, Al, R>(pa + k);
+            const Samples16<D> vb = loadSamplesAs<D, T2, Al, R>(pb + k);
+            storeSamples<T0, kVariantStore<Al>>(d + k, convertSamples<T0, D, R>(ipol<D>(va, vb, vw)));
         });
     });
 }
 
-template <int T0, int T1, int T2, int T3>
+template <int T0, int T1, int T2, int T3, Rounding R>
 PELOR_KERNEL_BODY void Ipol3Fn::applyMaskOpacityStep(const int size[2], int step, Scalar<T1, T2, T3> opacity,
                                                       void* dst, const void* a, const void* b, const void* mask)
 {
@@ -186,20 +186,23 @@ PELOR_KERNEL_BODY void Ipol3Fn::applyMaskOpacityStep(const int size[2], int step
     byAlignment(streamable(d, pa, pb, pm), [&](auto aligned) {
         constexpr bool Al = decltype(aligned)::value;
         return forEachStep(size, step, [&](long k) {
-            const Samples16<W> va = loadSamplesAs<W, T1, Al>(pa + k);
-            const Samples16<W> vb = loadSamplesAs<W, T2, Al>(pb + k);
-            const Samples16<W> vw = mulSamples<W>(vo, loadSamplesAs<W, T3, Al>(pm + k));
-            storeSamples<T0, kVariantStore<Al>>(d + k, convertSamples<T0, W>(ipol<W>(va, vb, vw)));
+            const Samples16<W> va = loadSamplesAs<W, T1, Al, R>(pa + k);
+            const Samples16<W> vb = loadSamplesAs<W, T2, Al, R>(pb + k);
+            const Samples16<W> vw = mulSamples<W>(vo, loadSamplesAs<W, T3, Al, R>(pm + k));
+            storeSamples<T0, kVariantStore<Al>>(d + k, convertSamples<T0, W, R>(ipol<W>(va, vb, vw)));
         });
     });
 }
 
 // The members of every code combination of the callers.
-#define PELOR_IPOL3_MEMBERS(T0, T1, T2, T3)                                                                  \
-    template void Ipol3Fn::applyMaskStep<T0, T1, T2, T3>(const int*, int, void*, const void*, const void*,    \
-                                                         const void*);                                        \
-    template void Ipol3Fn::applyMaskOpacityStep<T0, T1, T2, T3>(const int*, int, Scalar<T1, T2, T3>, void*,   \
-                                                                const void*, const void*, const void*);
+#define PELOR_IPOL3_MEMBERS_R(T0, T1, T2, T3, R)                                                             \
+    template void Ipol3Fn::applyMaskStep<T0, T1, T2, T3, R>(const int*, int, void*, const void*, const void*, \
+                                                            const void*);                                     \
+    template void Ipol3Fn::applyMaskOpacityStep<T0, T1, T2, T3, R>(const int*, int, Scalar<T1, T2, T3>, void*, \
+                                                                   const void*, const void*, const void*);
+#define PELOR_IPOL3_MEMBERS(T0, T1, T2, T3)                             \
+    PELOR_IPOL3_MEMBERS_R(T0, T1, T2, T3, Rounding::TiesToEven)         \
+    PELOR_IPOL3_MEMBERS_R(T0, T1, T2, T3, Rounding::HalfUp)
 #define PELOR_IPOL3_MEMBERS_T3(T0, T1, T2) \
     PELOR_IPOL3_MEMBERS(T0, T1, T2, -1)    \
     PELOR_IPOL3_MEMBERS(T0, T1, T2, -2)    \
@@ -219,9 +222,12 @@ PELOR_IPOL3_MEMBERS_T1(-3)
 // The 42 constant-weight members: per result type, the 8-bit domain with the
 // 8-bit and the 16-bit weight, the 16-bit domain with its one weight form,
 // the float domain with the 8-bit, 16-bit and float weight.
-#define PELOR_IPOL3_CONST(T0, T1, T2, T3)                                                                       \
-    template void Ipol3Fn::applyConstStep<T0, T1, T2, T3>(const int*, int, Scalar<T1, T2, T3>, void*, const void*, \
-                                                          const void*);
+#define PELOR_IPOL3_CONST_R(T0, T1, T2, T3, R)                                                                     \
+    template void Ipol3Fn::applyConstStep<T0, T1, T2, T3, R>(const int*, int, Scalar<T1, T2, T3>, void*, const void*, \
+                                                             const void*);
+#define PELOR_IPOL3_CONST(T0, T1, T2, T3)                     \
+    PELOR_IPOL3_CONST_R(T0, T1, T2, T3, Rounding::TiesToEven) \
+    PELOR_IPOL3_CONST_R(T0, T1, T2, T3, Rounding::HalfUp)
 #define PELOR_IPOL3_CONST_T0(T0)    \
     PELOR_IPOL3_CONST(T0, -1, -1, -1) \
     PELOR_IPOL3_CONST(T0, -1, -1, -2) \

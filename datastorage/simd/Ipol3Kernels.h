@@ -19,16 +19,20 @@
 // The domain is promotedType (interpolation/DomainArithmetic.h) of the inputs
 // named; the arithmetic is domainMul and domainIpol there, bit for bit, with
 // the samples entering and leaving the domain by the conversions of
-// KernelPrimitives.h. Those round a float to an integer half to even where
-// the scalar loops add 0.5 and truncate, so the two paths differ only where a
-// float becomes an integer at an exact half (or at the float just below 1/2);
-// everything else, a float result's -0.0 turned into +0.0 included, is equal.
+// KernelPrimitives.h. Those round a float to an integer by R: half to even
+// by default (the three-way interpolation), where the scalar loops add 0.5
+// and truncate, so the two paths differ only where a float becomes an integer
+// at an exact half (or at the float just below 1/2); Rounding::HalfUp rounds
+// as those loops do (the normal blend, whose result must not depend on the
+// width of its part). Everything else, a float result's -0.0 turned into +0.0
+// included, is equal.
 //
 // Calls whose blocks are all 16-byte aligned write with streaming stores and
 // end with a store fence; the others use unaligned loads and stores. A step
 // loads all its inputs before it stores, so dst may be an input of its type.
 
 #include "datastorage/interpolation/DomainArithmetic.h"
+#include "datastorage/simd/KernelPrimitives.h"
 
 #include <type_traits>
 
@@ -55,13 +59,13 @@ struct Ipol3Fn {
         return t3;
     }
 
-    template <int T0, int T1, int T2, int T3>
+    template <int T0, int T1, int T2, int T3, Rounding R = Rounding::TiesToEven>
     static void applyMask(const int size[2], void* dst, const void* a, const void* b, const void* mask)
     {
-        applyMaskStep<T0, T1, T2, T3>(size, 16, dst, a, b, mask);
+        applyMaskStep<T0, T1, T2, T3, R>(size, 16, dst, a, b, mask);
     }
 
-    template <int T0, int T1, int T2, int T3>
+    template <int T0, int T1, int T2, int T3, Rounding R = Rounding::TiesToEven>
     static void applyMaskStep(const int size[2], int step, void* dst, const void* a, const void* b,
                               const void* mask);
 
@@ -69,25 +73,25 @@ struct Ipol3Fn {
     // interpolation domainMul(opacity, mask value), for the normal blend
     // domainMul(opacity form, source alpha value), before any conversion to
     // the domain of a and b.
-    template <int T0, int T1, int T2, int T3>
+    template <int T0, int T1, int T2, int T3, Rounding R = Rounding::TiesToEven>
     static void applyConst(const int size[2], Scalar<T1, T2, T3> w, void* dst, const void* a, const void* b)
     {
-        applyConstStep<T0, T1, T2, constWeightCode(T1, T2, T3)>(size, 16, w, dst, a, b);
+        applyConstStep<T0, T1, T2, constWeightCode(T1, T2, T3), R>(size, 16, w, dst, a, b);
     }
 
     // Exists for the 42 codes whose T3 is constWeightCode(T1, T2, T3).
-    template <int T0, int T1, int T2, int T3>
+    template <int T0, int T1, int T2, int T3, Rounding R = Rounding::TiesToEven>
     static void applyConstStep(const int size[2], int step, Scalar<T1, T2, T3> w, void* dst, const void* a,
                                const void* b);
 
-    template <int T0, int T1, int T2, int T3>
+    template <int T0, int T1, int T2, int T3, Rounding R = Rounding::TiesToEven>
     static void applyMaskOpacity(const int size[2], Scalar<T1, T2, T3> opacity, void* dst, const void* a,
                                  const void* b, const void* mask)
     {
-        applyMaskOpacityStep<T0, T1, T2, T3>(size, 16, opacity, dst, a, b, mask);
+        applyMaskOpacityStep<T0, T1, T2, T3, R>(size, 16, opacity, dst, a, b, mask);
     }
 
-    template <int T0, int T1, int T2, int T3>
+    template <int T0, int T1, int T2, int T3, Rounding R = Rounding::TiesToEven>
     static void applyMaskOpacityStep(const int size[2], int step, Scalar<T1, T2, T3> opacity, void* dst,
                                      const void* a, const void* b, const void* mask);
 };

@@ -506,11 +506,12 @@ PELOR_SSE2 inline Samples16<To> convertSamples(const Samples16<From>& s)
     }
 }
 
-// Sixteen samples of type Code at p, brought to type To.
-template <int To, int Code, bool Aligned>
+// Sixteen samples of type Code at p, brought to type To (a float into an
+// integer type rounded by R).
+template <int To, int Code, bool Aligned, Rounding R = Rounding::TiesToEven>
 PELOR_SSE2 inline Samples16<To> loadSamplesAs(const SampleOf<Code>* p)
 {
-    return convertSamples<To, Code>(loadSamples<Code, Aligned>(p));
+    return convertSamples<To, Code, R>(loadSamples<Code, Aligned>(p));
 }
 
 // The normalised product of two groups in one working precision: mulDiv255,

@@ -9,10 +9,11 @@
 // and truncated (exact halves up), also a float backdrop kept in an integer
 // result where the alpha sum is zero.
 // Paths 3 to 5, an opaque backdrop, interpolate x1 towards x2 in the
-// interpolation kernels of Ipol3Kernels.h, with their differences (a float
-// entering an integer domain or leaving it for an integer result at an exact
-// half); from float colours into a float result in the blend's own kernels,
-// which give the scalar loops' bits.
+// interpolation kernels of Ipol3Kernels.h, with their floats rounded into
+// integers half up as the loops round them (also at an exact half, so a
+// sample's result does not depend on the width of its part); from float
+// colours into a float result in the blend's own kernels, which give the
+// scalar loops' bits.
 
 #include "datastorage/simd/BlendKernels.h"
 #include "datastorage/simd/Ipol3Kernels.h"
@@ -58,13 +59,13 @@ bool BlendFn::apply(const int size[2], int path, void* dst, const void* x1, cons
         applyFull<T0, T1, T2, T3, T4>(size, dst, x1, a1, x2, a2);
         return true;
     case 3:
-        Ipol3Fn::applyMask<T0, T1, T3, T4>(size, dst, x1, x2, a2);
+        Ipol3Fn::applyMask<T0, T1, T3, T4, Rounding::HalfUp>(size, dst, x1, x2, a2);
         return true;
     case 4:
-        Ipol3Fn::applyConst<T0, T1, T3, T4>(size, Weight(c), dst, x1, x2);
+        Ipol3Fn::applyConst<T0, T1, T3, T4, Rounding::HalfUp>(size, Weight(c), dst, x1, x2);
         return true;
     case 5:
-        Ipol3Fn::applyMaskOpacity<T0, T1, T3, T4>(size, Weight(form), dst, x1, x2, a2);
+        Ipol3Fn::applyMaskOpacity<T0, T1, T3, T4, Rounding::HalfUp>(size, Weight(form), dst, x1, x2, a2);
         return true;
     default:
         return false;

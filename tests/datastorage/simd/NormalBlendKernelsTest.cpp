@@ -415,15 +415,15 @@ TEST(NormalBlendKernels, EveryCombinationMatchesTheScalarLoopAndTheModel)
 // Paths 3 to 5 (an opaque backdrop) run the interpolation kernels with the
 // operation's weights. Float samples are multiples of the float nearest
 // 1/255, so no conversion into an integer domain meets a half; an integer
-// result of a float interpolation may be one below the scalar loop's where
-// it rounds a half to even. A float interpolation into a float result runs
-// the blend's own kernels, capped to 0..1 as the scalar loop caps, and must
-// give its bits also for edge inputs and unaligned buffers.
+// result of a float interpolation meets exact halves, which the kernels round
+// up as the scalar loop does, so every sample is the loop's. A float
+// interpolation into a float result runs the blend's own kernels, capped to
+// 0..1 as the scalar loop caps, and must give its bits also for edge inputs
+// and unaligned buffers.
 TEST(NormalBlendKernels, InterpolationPathsMatchTheScalarLoops)
 {
     std::mt19937 rng(99);
     Inputs edges;
-    int halves = 0;
     for (const Combination& c : allCombinations()) {
         const bool floatMix = c.t1 == -3 && c.t3 == -3;
         for (int path = 3; path <= 5; ++path) {
@@ -450,26 +450,12 @@ TEST(NormalBlendKernels, InterpolationPathsMatchTheScalarLoops)
                 for (int y = 0; y < size[1]; ++y) {
                     for (int x = 0; x < size[0]; ++x) {
                         const int i = y * 64 + x;
-                        const uint32_t v = k.vec.raw(i), s = k.sca.raw(i);
-                        if (v == s)
-                            continue;
-                        bool half = c.t0 != -3 && floatMix && s == v + 1 && v % 2 == 0;
-                        if (half && path == 3) {
-                            // The mix by a2 itself: the value before rounding is a half.
-                            const float w = k.a2.unit(i);
-                            const float mix = ((1.0f - w) * k.x1.unit(i) + w * k.x2.unit(i)) + 0.0f;
-                            half = roundingMayDiffer(mix * fullOf(c.t0));
-                        }
-                        ASSERT_TRUE(half) << describe(c, path, size) << " sample " << i << ": kernel " << v
-                                          << " scalar " << s;
-                        ++halves;
+                        ASSERT_EQ(k.vec.raw(i), k.sca.raw(i)) << describe(c, path, size) << " sample " << i;
                     }
                 }
             }
         }
     }
-    // Halves are rare: well under one sample in a thousand of the sweep.
-    EXPECT_LT(halves, 80);
 }
 
 // Every pair of 8-bit alphas with random, zero and full 8-bit colours, on

@@ -499,9 +499,9 @@ struct BlendFixture : ::testing::TestWithParam<int> {
     const ISize size{37, 21};
     const PixelPlane backdrop = randomPlane(Helpers::kRgbA, type, size, 31);
     const PixelPlane source = randomPlane(Helpers::kRgbA, type, size, 32);
-    // 8-bit results may differ from the model by the integer rounding of the
+    // Integer results may differ from the model by the integer rounding of the
     // operations; float results only by float arithmetic.
-    const double tolerance = type == -1 ? 1.0 : 2e-6;
+    const double tolerance = type == -3 ? 2e-6 : 1.0;
 };
 
 // Normal over the inner rectangle at each effective opacity; the fill
@@ -674,6 +674,9 @@ TEST_P(BlendFixture, NormalResultDoesNotDependOnTileUniformityOrRegionStart)
             if (type == -3) {
                 const float v = float(uniformAlpha);
                 fillRect(source, run.uniformSource, &v, alphaOnly);
+            } else if (type == -2) {
+                const uint16_t v = uint16_t(uniformAlpha * 257.0);
+                fillRect(source, run.uniformSource, &v, alphaOnly);
             } else {
                 const uint8_t v = uint8_t(uniformAlpha);
                 fillRect(source, run.uniformSource, &v, alphaOnly);
@@ -720,9 +723,13 @@ TEST_P(BlendFixture, ModesDoNotDependOnTileUniformityOrRegionStart)
     const PixelFormat alphaOnly({{ChannelId::Alpha, type}});
     const float fullF = 1.0f, halfF = 0.5f, uniformF = 0.6f;
     const uint8_t full8 = 255, half8 = 128, uniform8 = 150;
+    // The 8-bit value v as a sample of the plane's type (x 257 in 16 bits).
     auto fillAlpha = [&](PixelPlane& plane, const IRect& r, float f, uint8_t v) {
+        const uint16_t v16 = uint16_t(v * 257);
         if (type == -3)
             fillRect(plane, r, &f, alphaOnly);
+        else if (type == -2)
+            fillRect(plane, r, &v16, alphaOnly);
         else
             fillRect(plane, r, &v, alphaOnly);
     };
@@ -791,9 +798,11 @@ TEST_P(BlendFixture, ModesDoNotDependOnTileUniformityOrRegionStart)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Types, BlendFixture, ::testing::Values(-1, -3),
+INSTANTIATE_TEST_SUITE_P(Types, BlendFixture, ::testing::Values(-1, -2, -3),
                          [](const ::testing::TestParamInfo<int>& info) {
-                             return info.param == -1 ? std::string("UInt8") : std::string("Float");
+                             return info.param == -1   ? std::string("UInt8")
+                                    : info.param == -2 ? std::string("UInt16")
+                                                       : std::string("Float");
                          });
 
 } // namespace LayerCombinerTestFile

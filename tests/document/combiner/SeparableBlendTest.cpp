@@ -489,6 +489,26 @@ TEST(BoundFamilies, MatchTheClosedFormsOfTheCompositingSpecifications)
     RecordProperty("boundFamilies", bound);
 }
 
+// An opaque CMYK plane of the type whose four inks hold the raw samples,
+// and the Cyan result of a mode's blend function of the source over it at
+// opacity 1.
+PixelPlane opaqueInks(int type, ISize size, const std::vector<double>& raw)
+{
+    PixelPlane plane(kCmykA, type, size);
+    for (int id : {ChannelId::Cyan, ChannelId::Magenta, ChannelId::Yellow, ChannelId::Black})
+        setSamples(plane, id, raw);
+    plane.channelForWrite(13)->fillRectMax(IRect(size));
+    return plane;
+}
+
+std::vector<double> cyanOver(const RouteRow& row, const PixelPlane& backdrop, const PixelPlane& source)
+{
+    PixelPlane out(backdrop);
+    row.function(out, Region(backdrop.rect()), &kCmykA, backdrop, backdrop.channel(13), source, 1.0f,
+                 source.channel(13), nullptr, nullptr, nullptr);
+    return samplesOf(out, ChannelId::Cyan);
+}
+
 // Over CMYK every mode is drawn as the editor draws it: its formula on the
 // complements of the inks (1 - f(1 - cb, 1 - cs)), however the routing gets
 // there (a dual family, or the inverted flag). Float planes on a 101 x 101
@@ -500,26 +520,54 @@ TEST(BoundFamilies, OverCmykEachModeIsItsFormulaOnTheComplements)
     const UnitGrid grid(size);
     const std::vector<double>& xb = grid.backdrop;
     const std::vector<double>& xs = grid.source;
-    PixelPlane backdrop(kCmykA, -3, size);
-    PixelPlane source(kCmykA, -3, size);
-    for (int id : {ChannelId::Cyan, ChannelId::Magenta, ChannelId::Yellow, ChannelId::Black}) {
-        setSamples(backdrop, id, xb);
-        setSamples(source, id, xs);
-    }
-    backdrop.channelForWrite(13)->fillRectMax(IRect(size));
-    source.channelForWrite(13)->fillRectMax(IRect(size));
+    const PixelPlane backdrop = opaqueInks(-3, size, xb);
+    const PixelPlane source = opaqueInks(-3, size, xs);
     for (const RouteRow& row : kRoutes) {
         SCOPED_TRACE(::testing::Message() << "mode " << row.mode);
-        PixelPlane out(backdrop);
-        row.function(out, Region(IRect(size)), &kCmykA, backdrop, backdrop.channel(13), source, 1.0f,
-                     source.channel(13), nullptr, nullptr, nullptr);
-        const std::vector<double> got = samplesOf(out, ChannelId::Cyan);
+        const std::vector<double> got = cyanOver(row, backdrop, source);
         for (size_t i = 0; i < got.size(); ++i) {
             const double b = float(xb[i]);
             const double s = float(xs[i]);
             if (row.family == F::HardMix && std::abs(b + s - 1.0) < 1e-6)
                 continue;
             ASSERT_NEAR(got[i], 1.0 - separableTerm(row.family, 1.0 - b, 1.0 - s), 2e-6) << b << " " << s;
+        }
+    }
+}
+
+// The same over 8-bit and 16-bit inks, on a grid of stored values: each
+// result is the stored form of 1 - f(1 - cb, 1 - cs) on the samples' unit
+// values, within one unit for the rounding of the single-precision
+// arithmetic. Hard Mix is left out where cb + cs is 1, as above; the
+// quotient modes are judged where their quotient is not within a unit of a
+// step of the formula.
+TEST(BoundFamilies, OverIntegerCmykEachModeIsItsFormulaOnTheComplements)
+{
+    const ISize size(101, 101);
+    for (const int type : {-1, -2}) {
+        const double full = fullOf(type);
+        std::vector<double> xb(size_t(size.w) * size.h), xs(xb.size());
+        for (int y = 0; y < size.h; ++y)
+            for (int x = 0; x < size.w; ++x) {
+                xb[size_t(y) * size.w + x] = std::floor(x * full / 100.0 + 0.5);
+                xs[size_t(y) * size.w + x] = std::floor(y * full / 100.0 + 0.5);
+            }
+        const PixelPlane backdrop = opaqueInks(type, size, xb);
+        const PixelPlane source = opaqueInks(type, size, xs);
+        for (const RouteRow& row : kRoutes) {
+            SCOPED_TRACE(::testing::Message() << "mode " << row.mode << " type " << type);
+            const std::vector<double> got = cyanOver(row, backdrop, source);
+            int differing = 0;
+            for (size_t i = 0; i < got.size(); ++i) {
+                const double b = xb[i] / full, s = xs[i] / full;
+                if (row.family == F::HardMix && std::abs(b + s - 1.0) < 1e-9)
+                    continue;
+                const double want = storeAs(type, 1.0 - separableTerm(row.family, 1.0 - b, 1.0 - s));
+                if (std::abs(got[i] - want) > 1.0 && ++differing <= 3)
+                    ADD_FAILURE() << "inks " << xb[i] << " and " << xs[i] << " give " << got[i] << ", formula "
+                                  << want;
+            }
+            EXPECT_EQ(differing, 0);
         }
     }
 }
