@@ -26,6 +26,7 @@
 #include <cstring>
 #include <limits>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace Pelor::Glue {
@@ -208,18 +209,168 @@ bool loadScaledPixelPlane(PixelPlane& plane, const IRect& image, const ISize& si
     return true;
 }
 
+// Where the painting's steps changed the transparency: the result's alpha
+// against the alpha of the image the painting was made from, both at the
+// working size, one byte a pixel (1 where they differ), with its width. Every
+// pixel counts as changed when nothing tells (no loaded image of the
+// result's size, or one without transparency).
+struct CoverageChanges {
+    int width = 0, height = 0;
+    std::vector<unsigned char> changed;
+};
+
+CoverageChanges coverageChanges(const DataUtils& data)
+{
+    CoverageChanges c;
+    const PixelPlane result(data.resultPyramid), loaded(data.sourcePyramid);
+    c.width = result.width();
+    c.height = result.height();
+    const size_t count = size_t(c.width) * size_t(c.height);
+    c.changed.assign(count, 1);
+    if (loaded.size() != result.size() || !loaded.hasChannel(ChannelId::Alpha) ||
+        !result.hasChannel(ChannelId::Alpha) || count == 0)
+        return c;
+    const PixelFormat alpha8(ChannelSet::of({ChannelId::Alpha}), ElementType::UInt8);
+    std::vector<unsigned char> before(count), after(count);
+    getData(loaded, loaded.rect(), before.data(), unsigned(c.width), alpha8);
+    getData(result, result.rect(), after.data(), unsigned(c.width), alpha8);
+    for (size_t i = 0; i < count; ++i)
+        c.changed[i] = before[i] != after[i];
+    return c;
+}
+
+// The working-size pixels each host pixel of an axis is made from: itself
+// when the sizes agree, else the Lanczos rescale's seven taps (clamped to the
+// image).
+std::vector<std::pair<int, int>> footprints(int workingSize, int hostSize)
+{
+    std::vector<std::pair<int, int>> spans(size_t(std::max(0, hostSize)));
+    if (workingSize < 1)
+        return spans;
+    if (workingSize == hostSize) {
+        for (int i = 0; i < hostSize; ++i)
+            spans[size_t(i)] = {i, i};
+        return spans;
+    }
+    std::vector<LanczosTaps> taps;
+    lanczosWeights(taps, workingSize, hostSize);
+    for (int i = 0; i < hostSize; ++i)
+        spans[size_t(i)] = {std::clamp(taps[size_t(i)].base - 3, 0, workingSize - 1),
+                            std::clamp(taps[size_t(i)].base + 3, 0, workingSize - 1)};
+    return spans;
+}
+
+// The host's own transparency back where the painting left it as it was.
+// The image the program paints holds the host's alpha at 8 bits and, when
+// larger than the limit, scaled down; the rescale back up (or the 8-bit
+// step) would give the host an alpha near its own but softened at every
+// edge (fully transparent pixels beside one turned faintly visible, opaque
+// ones translucent). A host pixel none of whose working pixels the steps
+// changed the alpha of (a frame, a signature) takes the host's alpha bit for
+// bit; one they changed keeps the result's. `band` (the host's format) holds
+// host rows `rows`.
+class HostCoverage {
+public:
+    HostCoverage(const DataUtils& data, const IRect& image)
+        : changes_(coverageChanges(data))
+        , columns_(footprints(changes_.width, image.width()))
+        , rows_(footprints(changes_.height, image.height()))
+        , image_(image)
+    {
+    }
+
+    bool restore(PixelPlane& band, const IRect& rows) const
+    {
+        // A document without transparency has none to keep.
+        if (!band.hasChannel(ChannelId::Alpha) || changes_.width == 0 || !hostHasPlane(ChannelId::Alpha))
+            return true;
+        const std::vector<unsigned char> keep = kept(rows);
+        if (std::find(keep.begin(), keep.end(), 1) == keep.end())
+            return true;
+        // The alpha goes to the host as floating point, which carries every
+        // host sample exactly both ways (k / 255, h / 32768, the float): the
+        // host's own where kept, elsewhere the sample the band's alpha is
+        // written as.
+        const int hostType = band.channelType(ChannelId::Alpha);
+        const size_t bytes = size_t(elementTypeSize(hostType));
+        const int w = rows.width();
+        DataChannel out(band.size(), ElementType::Float);
+        for (int top = 0; top < rows.height(); top += 256) {
+            const int h = std::min(rows.height() - top, 256);
+            const size_t count = size_t(w) * size_t(h);
+            const IRect inBand(0, top, w, top + h);
+            std::vector<unsigned char> program(count * bytes), host(count * bytes);
+            std::vector<float> alpha(count), own(count);
+            getData(*band.channel(ChannelId::Alpha), inBand, program.data(), unsigned(size_t(w) * bytes),
+                    CopyThreads::Caller);
+            if (!programToHostRow(host.data(), program.data(), hostType, hostType, int(count)) ||
+                !hostToProgramRow(alpha.data(), host.data(), ElementType::Float, hostType, int(count)))
+                return false;
+            const unsigned char* k = keep.data() + size_t(top) * size_t(w);
+            if (std::find(k, k + count, 1) != k + count) {
+                DataChannel hostAlpha(ISize(w, h), ElementType::Float);
+                if (!loadPlane(hostAlpha, ChannelId::Alpha, IRect(rows.left, rows.top + top, rows.right, rows.top + top + h)))
+                    return false;
+                getData(hostAlpha, hostAlpha.rect(), own.data(), unsigned(w) * 4, CopyThreads::Caller);
+                for (size_t i = 0; i < count; ++i)
+                    if (k[i])
+                        alpha[i] = own[i];
+            }
+            setData(out, inBand, alpha.data(), unsigned(w) * 4, CopyThreads::Caller);
+        }
+        band.setChannel(ChannelId::Alpha, out);
+        return true;
+    }
+
+private:
+    // One byte a pixel of the host rows: 1 where no working pixel the pixel
+    // is made from had its alpha changed.
+    std::vector<unsigned char> kept(const IRect& rows) const
+    {
+        const int w = rows.width(), h = rows.height();
+        std::vector<unsigned char> keep(size_t(w) * size_t(h), 0);
+        // Prefix counts of the working columns changed in any of the working
+        // rows lo..hi, for the last such rows.
+        std::vector<int> touched(size_t(changes_.width) + 1, 0);
+        std::pair<int, int> counted(-1, -1);
+        for (int y = 0; y < h; ++y) {
+            const std::pair<int, int> span = rows_[size_t(rows.top - image_.top + y)];
+            if (span != counted) {
+                for (int x = 0; x < changes_.width; ++x) {
+                    bool hit = false;
+                    for (int r = span.first; r <= span.second && !hit; ++r)
+                        hit = changes_.changed[size_t(r) * size_t(changes_.width) + size_t(x)] != 0;
+                    touched[size_t(x) + 1] = touched[size_t(x)] + int(hit);
+                }
+                counted = span;
+            }
+            for (int x = 0; x < w; ++x) {
+                const auto [left, right] = columns_[size_t(rows.left - image_.left + x)];
+                keep[size_t(y) * size_t(w) + size_t(x)] = touched[size_t(right) + 1] == touched[size_t(left)];
+            }
+        }
+        return keep;
+    }
+
+    CoverageChanges changes_;
+    std::vector<std::pair<int, int>> columns_, rows_;
+    IRect image_;
+};
+
 // The result scaled to the host image's size with the Lanczos rescale and
 // written band by band: each band of rows is converted into the host's
-// format and profile and written, so that nothing of the host image's size
-// is held.
-bool putScaledResult(const DataPyramid& result, const IRect& image, const PixelFormat& format)
+// format and profile, takes the host's transparency where the painting left
+// it, and is written, so that nothing of the host image's size is held.
+bool putScaledResult(const DataPyramid& result, const IRect& image, const PixelFormat& format,
+                     const HostCoverage& coverage)
 {
     const PixelPlane source(result);
     const CMM::cProfile::ptr_t profile = hostDocumentProfile();
     const RowSink put = [&](int top, const PixelPlane& band) {
         PixelPlane hostBand(format, band.size(), profile);
         copyConverted(hostBand, band, band.rect(), IPoint(), writeBackOptions());
-        return putPixelPlane(hostBand, IRect(image.left, image.top + top, image.right, image.top + top + band.height()));
+        const IRect rows(image.left, image.top + top, image.right, image.top + top + band.height());
+        return coverage.restore(hostBand, rows) && putPixelPlane(hostBand, rows);
     };
     const int rows = bandRows(image.width());
     switch (source.commonType()) {
@@ -410,13 +561,14 @@ bool saveToHost(DataUtils& data)
     bool ok = !format.isEmpty() && acceptableSize(image);
     if (ok) {
         const DataPyramid& result = data.resultPyramid;
+        const HostCoverage coverage(data, image);
         if (result.size() == image.size()) {
             PixelPlane hostPlane(format, image.size(), hostDocumentProfile());
             copyConverted(hostPlane, result, IRect(image.size()), IPoint(), writeBackOptions());
-            ok = putPixelPlane(hostPlane, image);
+            ok = coverage.restore(hostPlane, image) && putPixelPlane(hostPlane, image);
         } else {
             qWarning("saveToHost(): scale processing...\n");
-            ok = !result.isEmpty() && putScaledResult(result, image, format);
+            ok = !result.isEmpty() && putScaledResult(result, image, format, coverage);
         }
     }
     if (!ok)

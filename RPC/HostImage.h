@@ -13,7 +13,10 @@
 // colour is none of the picture's, and the style paints them as paper.
 // Saving scales the full-resolution result back to the host size when the
 // sizes differ (Lanczos rescale), converts it into the host's sample format
-// and profile and writes every plane back.
+// and profile and writes every plane back. The transparency goes back as
+// the host's own, sample for sample, wherever the painting's steps left the
+// loaded alpha as it was; only where a step changed it (a frame, a
+// signature) does the result's alpha, rescaled, go back.
 //
 // A host image larger than the limit is never held whole: it is read a
 // strip of rows across the image at a time (as many rows as one fetch of

@@ -513,6 +513,112 @@ TEST_F(HostImageIO, AResultGoesBackABandOfHostRowsAtATimeAsTheWholeRescale)
     }
 }
 
+// The host's transparency goes back as the host holds it, sample for
+// sample, wherever the painting left it: the image the program paints holds
+// it at 8 bits and, above the limit, scaled down, and the way back (the
+// 8-bit step, the rescale to the host's size) gave the host an alpha near
+// its own but not its own. The judge is the host document itself. Its alpha
+// holds every kind a host gives: 0 and full on either side of hard edges,
+// one partial value, a ramp over many host steps and one-pixel steps. The
+// result keeps the loaded alpha (colours changed), or lays an opaque border
+// over it as a frame does: then the host's alpha stays where the border's
+// rescale does not reach and the border goes back opaque. Before, a scaled
+// rgb8 document came back with alpha 3 beside the edge of its transparent
+// third, and a 16-bit one had its ramp in 8-bit steps even at its size.
+TEST_F(HostImageIO, TheHostsOwnAlphaGoesBackWhereThePaintingLeftIt)
+{
+    constexpr int W = 150, H = 100, kBorder = 8;
+    for (const char* mode : {"rgb8", "rgb16", "rgbf", "grey16", "cmyk16", "lab8"})
+        for (double limit : {6.0, 0.005})
+            for (bool frame : {false, true}) {
+                const std::string what = std::string(mode) + (limit < 1 ? " scaled" : " at size") +
+                                         (frame ? " with a border" : "");
+                HostDocument d = pattern(mode, W, H, true);
+                const int a = d.colourPlanes;
+                const double full = d.bytesPerSample == 1 ? 255 : d.bytesPerSample == 2 ? 32768 : 1;
+                for (int y = 0; y < H; ++y)
+                    for (int x = 0; x < W; ++x) {
+                        double v = x < W / 3 ? 0 : full;
+                        if (y >= 20 && y < 50 && x >= 60)
+                            v = std::floor(full * ((y - 20) * (W - 60) + (x - 60)) / (30.0 * (W - 60) - 1) *
+                                           (d.bytesPerSample == 4 ? 1e6 : 1)) /
+                                (d.bytesPerSample == 4 ? 1e6 : 1);
+                        if (y >= 60 && y < 80 && x >= 70 && x < 120)
+                            v = std::floor(full * 90 / 255);
+                        if (y >= 85 && y < 90 && x >= 60)
+                            v = x % 2 ? full : 0;
+                        if (d.bytesPerSample == 1)
+                            d.set<uint8_t>(a, x, y, uint8_t(v));
+                        else if (d.bytesPerSample == 2)
+                            d.set<uint16_t>(a, x, y, uint16_t(v));
+                        else
+                            d.set<float>(a, x, y, float(v));
+                    }
+                const HostDocument given = d;
+                open(std::move(d));
+                PixelPlane loaded;
+                ASSERT_TRUE(loadFromHost(loaded, nullptr, limit)) << what;
+                const ISize size = loaded.size();
+                ASSERT_EQ(size == ISize(W, H), limit > 1) << what;
+                PixelPlane painted(loaded);
+                std::vector<uint8_t> rgba(size_t(size.w) * size_t(size.h) * 4);
+                getData(painted, painted.rect(), rgba.data(), unsigned(size.w) * 4, rgba8Format);
+                for (int y = 0; y < size.h; ++y)
+                    for (int x = 0; x < size.w; ++x) {
+                        uint8_t* px = &rgba[(size_t(y) * size_t(size.w) + size_t(x)) * 4];
+                        px[0] = uint8_t(255 - px[0]);
+                        if (frame && (x < kBorder || y < kBorder || x >= size.w - kBorder || y >= size.h - kBorder))
+                            px[3] = 255;
+                    }
+                setData(painted, painted.rect(), rgba.data(), unsigned(size.w) * 4, rgba8Format);
+                DataUtils data;
+                data.sourcePyramid.assign(loaded);
+                data.resultPyramid.assign(painted);
+                ASSERT_TRUE(saveToHost(data)) << what;
+                ASSERT_TRUE(saveOutRectData(true));
+                finish();
+                const HostDocument& written = session_->result();
+                // The host pixels the border's working pixels reach (the
+                // rescale's seven taps), with a pixel to spare.
+                const double sx = double(size.w) / W, sy = double(size.h) / H;
+                const auto reached = [&](int x, int y, int margin) {
+                    const double wx = (x + 0.5) * sx - 0.5, wy = (y + 0.5) * sy - 0.5;
+                    return wx < kBorder + margin || wy < kBorder + margin || wx > size.w - 1 - kBorder - margin ||
+                           wy > size.h - 1 - kBorder - margin;
+                };
+                const int taps = limit < 1 ? 4 : 0;
+                int wrong = 0, opaque = 0;
+                std::string first;
+                for (int y = 0; y < H; ++y)
+                    for (int x = 0; x < W; ++x) {
+                        double got, want;
+                        if (given.bytesPerSample == 1) {
+                            got = written.at<uint8_t>(a, x, y);
+                            want = given.at<uint8_t>(a, x, y);
+                        } else if (given.bytesPerSample == 2) {
+                            got = written.at<uint16_t>(a, x, y);
+                            want = given.at<uint16_t>(a, x, y);
+                        } else {
+                            got = written.at<float>(a, x, y);
+                            want = given.at<float>(a, x, y);
+                        }
+                        if (frame && reached(x, y, -taps - 1)) {
+                            // A deep alpha the 8 bits already took as opaque
+                            // is one the border left as it was.
+                            opaque += got != full && !(got == want && want * 255 / full >= 254.5);
+                        } else if ((!frame || !reached(x, y, taps + 1)) && got != want) {
+                            if (first.empty())
+                                first = std::to_string(x) + "," + std::to_string(y) + ": " + std::to_string(got) +
+                                        ", not " + std::to_string(want);
+                            ++wrong;
+                        }
+                    }
+                EXPECT_EQ(wrong, 0) << what << ": first at " << first;
+                EXPECT_EQ(opaque, 0) << what << ": border pixels that are not opaque";
+                TearDown();
+            }
+}
+
 // The window's save of the result: an exception inside it (here from the
 // host's procedure, as an allocation failure would come) fails the save and
 // leaves nothing out of the window's slot; a channel failure still leaves,

@@ -363,11 +363,21 @@ TEST_F(HostRoundTrip, EightBitRgbWithoutProfileComesBackExactly)
 TEST_F(HostRoundTrip, DeeperRgbSamplesComeBackAtThe8BitStep)
 {
     // 16-bit and float documents without a profile are not converted in
-    // colour; their samples pass through 8 bits, exactly as the sample
-    // conversions say.
+    // colour; their colour samples pass through 8 bits, exactly as the
+    // sample conversions say. The painting leaves the transparency as it
+    // was: it goes back as the host's own samples, not through the 8 bits.
     for (const char* mode : {"rgb16", "rgbf"}) {
         const Outcome o = roundTrip(HostDocument::fromImage(testImage(300, 131), mode, true));
-        EXPECT_TRUE(o.result == through8Bits(withTransparentPixelsWhite(o.source))) << mode;
+        HostDocument expected = through8Bits(withTransparentPixelsWhite(o.source));
+        const int alpha = expected.colourPlanes;
+        for (int y = 0; y < expected.height; ++y)
+            for (int x = 0; x < expected.width; ++x) {
+                if (expected.bytesPerSample == 2)
+                    expected.set<uint16_t>(alpha, x, y, o.source.at<uint16_t>(alpha, x, y));
+                else
+                    expected.set<float>(alpha, x, y, o.source.at<float>(alpha, x, y));
+            }
+        EXPECT_TRUE(o.result == expected) << mode;
         EXPECT_LE(worstSampleDifference(o.result, withTransparentPixelsWhite(o.source)), 0.51) << mode;
     }
 }
