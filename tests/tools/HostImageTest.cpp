@@ -27,12 +27,16 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <lcms2.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -1009,6 +1013,113 @@ TEST(HostImageLarge, AFailedAllocationInAPaintIsToldAsNotEnoughMemoryWithTheSize
     EXPECT_EQ(run.err.find("std::bad_alloc"), std::string::npos) << run.err;
     EXPECT_EQ(run.log.find("UI.18 - ok = true"), std::string::npos) << "nothing was saved";
 #endif
+}
+
+// The host's transparency comes back as the host gave it wherever the
+// painting left it: fully transparent, opaque, partial, a ramp and one-pixel
+// steps (tests/tools/alpha_judge.py makes the picture and reads the results,
+// tifffile and Pillow), in every mode, every style and through the
+// finishing steps, painted at the host's size and smaller than it. Painted
+// smaller, the rescale back to the host's size ran over the alpha too: a
+// 451 x 300 picture under MaxMegaPixels 0.02 came back with fully
+// transparent pixels beside an edge at alpha up to 142, opaque ones at 143
+// and alpha 90 as 61 to 196. Where a step changes the coverage (a frame
+// over the edges, a signature), the box judged is the part of the picture
+// it leaves. The vignette changes the coverage nearly everywhere and has no
+// row.
+TEST(HostImageEmulator, TheHostsTransparencyComesBackWhereThePaintingLeftIt)
+{
+    const auto dir = Pelor::Test::makeTempDir("alpha");
+    const QString judge = QString::fromStdString(Pelor::Test::sourceFile("tests/tools/alpha_judge.py").string());
+    const std::string eight = (dir / "alpha.png").string(), sixteen = (dir / "alpha16.tif").string();
+    for (const std::string& source : {eight, sixteen})
+        ASSERT_TRUE(Pelor::Test::Tiff::runTool(QStringLiteral("/usr/bin/python3"),
+                                               {judge, QStringLiteral("make"), QString::fromStdString(source)},
+                                               nullptr, nullptr, 240000));
+    // 200 x 120 is 0.0229 megapixels: 0.01 paints it at 132 x 79.
+    constexpr std::array<double, 4> kWhole = {0, 0, 1, 1}, kMiddle = {0.2, 0.2, 0.8, 0.8};
+    const struct {
+        const char* mode;
+        const char* style;
+        std::vector<std::string> steps;
+        double limit;
+        std::array<double, 4> box; // judged: left, top, right, bottom as shares of the sides
+        int deep = -1;             // the 16-bit source, judged within this many 16-bit steps
+    } rows[] = {
+        {"rgb8", "pen", {}, 0.01, kWhole},
+        {"rgb16", "pen", {}, 0.01, kWhole},
+        {"rgbf", "pen", {}, 0.01, kWhole},
+        {"grey8", "pen", {}, 0.01, kWhole},
+        {"grey16", "pen", {}, 0.01, kWhole},
+        {"greyf", "pen", {}, 0.01, kWhole},
+        {"cmyk8", "pen", {}, 0.01, kWhole},
+        {"cmyk16", "pen", {}, 0.01, kWhole},
+        {"lab8", "pen", {}, 0.01, kWhole},
+        {"lab16", "pen", {}, 0.01, kWhole},
+        {"rgb8", "oil", {}, 0.01, kWhole},
+        {"rgb8", "comics", {}, 0.01, kWhole},
+        {"rgb8", "linocut", {}, 0.01, kWhole},
+        {"rgb8", "watercolour", {}, 0.01, kWhole},
+        {"rgb8", "pastel", {}, 0.01, kWhole},
+        {"rgb8", "gouache", {}, 0.01, kWhole},
+        {"rgb8", "points", {}, 0.01, kWhole},
+        {"rgb8", "stencil", {}, 0.01, kWhole},
+        {"rgb8", "pen", {}, 6, kWhole},
+        {"rgb16", "oil", {}, 6, kWhole},
+        {"greyf", "pen", {}, 6, kWhole},
+        {"cmyk16", "pen", {}, 6, kWhole},
+        {"lab8", "pen", {}, 6, kWhole},
+        {"rgb8", "pen", {"--adjust", "Multiply:50"}, 0.01, kWhole},
+        {"rgb8", "pen", {"--canvas", "zipframe://3-Surface/001.jpg"}, 0.01, kWhole},
+        // The signature covers the middle rows of so small a picture.
+        {"rgb8", "pen", {"--signature", "Ann"}, 0.01, {0, 0, 1, 0.1}},
+        {"rgb8", "pen", {"--frame", "passe-partout"}, 0.01, kMiddle},
+        {"rgb8", "pen", {"--frame", "classic"}, 0.01, kMiddle},
+        {"rgb8", "pen", {"--frame", "objects"}, 0.01, kMiddle},
+        // The strokes reach into the transparent third and the steps.
+        {"rgb8", "pen", {"--frame", "strokes"}, 0.01, {0.45, 0.45, 1, 0.78}},
+        {"rgb16", "pen", {"--frame", "passe-partout"}, 0.01, kMiddle},
+        {"rgb8", "pen", {"--frame", "passe-partout"}, 6, kMiddle},
+        // A 16-bit alpha went through the program's 8 bits even at the
+        // host's size: 9 of 65535 came back 0. A 16-bit document holds
+        // 0..32768, so the file's 16 bits go in and out of it within one
+        // step; floating point holds them exactly.
+        {"rgbf", "pen", {}, 6, kWhole, 0},
+        {"rgb16", "pen", {}, 6, kWhole, 1},
+        {"lab16", "pen", {}, 6, kWhole, 1},
+        {"cmyk16", "pen", {}, 0.01, kWhole, 1},
+        {"greyf", "pen", {"--frame", "classic"}, 0.01, kMiddle, 0},
+    };
+    const bool library = std::filesystem::exists(std::string(PELOR_TEXTURE_LIBRARY_DIR) + "/CanvoraTextureLibrary.zip");
+    int row = 0;
+    for (const auto& r : rows) {
+        ++row;
+        if (!r.steps.empty() && !library)
+            continue; // this build draws no texture library
+        const bool deep = std::string(r.mode).find("16") != std::string::npos || r.mode[std::strlen(r.mode) - 1] == 'f';
+        const bool tiff = deep || std::string(r.mode).rfind("cmyk", 0) == 0 || std::string(r.mode).rfind("lab", 0) == 0;
+        const std::string output = (dir / ("row" + std::to_string(row) + (tiff ? ".tif" : ".png"))).string();
+        const std::string& input = r.deep < 0 ? eight : sixteen;
+        std::vector<std::string> arguments = {"--mode", r.mode, "--style", r.style, "--output", output};
+        arguments.insert(arguments.end(), r.steps.begin(), r.steps.end());
+        const std::string what = std::string(r.deep < 0 ? "" : "16-bit source, ") + r.mode + " " + r.style + (r.steps.empty() ? "" : " " + r.steps[0] + " " +
+                                 r.steps[1]) + " under " + std::to_string(r.limit);
+        const EmulatorRun run =
+            runEmulator(input, r.limit, arguments, {{"PELOR_RESOURCES_DIR", PELOR_TEXTURE_LIBRARY_DIR}});
+        ASSERT_EQ(run.exitCode, 0) << what << run.out << run.err;
+        EXPECT_EQ(run.log.find("scale processing") != std::string::npos, r.limit < 1) << what;
+        QByteArray out, err;
+        ASSERT_TRUE(Pelor::Test::Tiff::runTool(QStringLiteral("/usr/bin/python3"),
+                                               {judge, QStringLiteral("judge"), QString::fromStdString(input),
+                                                QString::fromStdString(output), QString::number(r.box[0]),
+                                                QString::number(r.box[1]), QString::number(r.box[2]),
+                                                QString::number(r.box[3]), QString::number(std::max(0, r.deep))},
+                                               &out, &err, 240000))
+            << err.toStdString();
+        const QJsonObject verdict = QJsonDocument::fromJson(out).object();
+        EXPECT_EQ(verdict[QStringLiteral("differ")].toInt(-2), 0)
+            << what << ": " << verdict[QStringLiteral("first")].toString().toStdString() << err.toStdString();
+    }
 }
 
 } // namespace
