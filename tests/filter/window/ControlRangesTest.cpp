@@ -25,9 +25,11 @@
 #include "gui/widgets/PelorParam.h"
 
 #include <QSpinBox>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <memory>
 #include <string>
@@ -137,6 +139,69 @@ TEST(ControlRanges, EverySpinBoxOffersTheRangeTheHostReadersTake)
     // Every number box of the twelve panels (107 of them; the colour dialogs, none of
     // them is a child of a panel) was found under its code.
     EXPECT_GE(checked, 100);
+}
+
+} // namespace
+
+namespace {
+
+// What a user types into every number box and the keys at its ends: a
+// number in range is taken, one outside it, a blank, a word or a decimal
+// leave the box showing what it holds (Qt refuses the keystrokes that make
+// no number in range), and the value saved is always the one shown; the
+// arrows and page keys stop at the ends.
+TEST(ControlRanges, TypedValuesAndKeysLeaveTheShownValueSaved)
+{
+    widgetApplication();
+    int typed = 0;
+    for (const PanelCase& c : panelCases()) {
+        std::unique_ptr<QWidget> panel = c.make();
+        panel->show();
+        for (QSpinBox* box : panel->findChildren<QSpinBox*>()) {
+            int low = 0, high = 0;
+            const std::string code = codeOfBox(c, *panel, box, low, high);
+            if (code.empty() || !box->isEnabled())
+                continue;
+            const quint64 key = Pelor::Presets::optionCode(QString::fromStdString(code));
+            const int mid = low + (high - low) / 2;
+            const auto savedValue = [&] {
+                PresetValues values;
+                c.save(*panel, values);
+                return getPresetInt(values, key, INT_MIN);
+            };
+            const QString texts[] = {QString::number(low - 1), QString::number(high + 1), QString(),
+                                     QStringLiteral("  "), QString::number(mid) + QStringLiteral(".7"),
+                                     QStringLiteral("abc"), QString::number(mid)};
+            for (const QString& t : texts) {
+                const int start = mid == high ? low : high;
+                box->setValue(start);
+                box->setFocus();
+                box->selectAll();
+                QTest::keyClicks(box, t);
+                QTest::keyClick(box, Qt::Key_Return);
+                const std::string where = std::string(c.name) + " " + code + " typed \"" + t.toStdString() + "\"";
+                bool number = false;
+                const int v = t.trimmed().toInt(&number);
+                if (number && v >= low && v <= high)
+                    EXPECT_EQ(box->value(), v) << where;
+                if (t.trimmed().isEmpty() || t == QStringLiteral("abc"))
+                    EXPECT_EQ(box->value(), start) << where;
+                EXPECT_GE(box->value(), low) << where;
+                EXPECT_LE(box->value(), high) << where;
+                EXPECT_EQ(box->cleanText().toInt(), box->value()) << where;
+                EXPECT_EQ(savedValue(), box->value()) << where;
+                ++typed;
+            }
+            for (const auto k : {Qt::Key_PageUp, Qt::Key_Up, Qt::Key_PageDown, Qt::Key_Down}) {
+                const int end = k == Qt::Key_PageUp || k == Qt::Key_Up ? high : low;
+                box->setValue(end);
+                QTest::keyClick(box, k);
+                EXPECT_EQ(box->value(), end) << c.name << " " << code << " key " << int(k);
+                EXPECT_EQ(savedValue(), end) << c.name << " " << code << " key " << int(k);
+            }
+        }
+    }
+    EXPECT_GE(typed, 95 * 7);
 }
 
 } // namespace
