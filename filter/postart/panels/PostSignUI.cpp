@@ -341,7 +341,8 @@ PostSignUI::PostSignUI(QWidget* parent)
     ui_.signGlowSize->setRange(0, 10);
     ui_.signAlpha->setRange(1, 100);
     ui_.signAlpha->setSuffix(QStringLiteral("%"));
-    ui_.signBoxIndent->setRange(0, 100);
+    // The offsets the host's options hold, -110..110 on each axis.
+    ui_.signBoxIndent->setRange(0, 110);
     ui_.signForeground->setAlphaEnabled(false);
     ui_.signBackground->setAlphaEnabled(true);
 

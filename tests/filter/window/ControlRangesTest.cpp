@@ -24,6 +24,7 @@
 #include "app/PresetValues.h"
 #include "gui/widgets/PelorParam.h"
 
+#include <QDoubleSpinBox>
 #include <QSpinBox>
 #include <QTest>
 
@@ -87,15 +88,16 @@ std::vector<Pelor::HostEmu::StyleOption> itemsOf(const PresetValues& values)
 // The code whose saved value follows the spin box (none: ""), with the
 // lowest and highest values the box reaches (the bounds of a pair of boxes
 // hold each other in).
-std::string codeOfBox(const PanelCase& c, QWidget& panel, QSpinBox* box, int& low, int& high)
+template <class Box>
+std::string codeOfBox(const PanelCase& c, QWidget& panel, Box* box, int& low, int& high)
 {
     const int was = box->value();
     box->setValue(box->minimum());
-    low = box->value();
+    low = int(box->value());
     PresetValues atLow;
     c.save(panel, atLow);
     box->setValue(box->maximum());
-    high = box->value();
+    high = int(box->value());
     PresetValues atHigh;
     c.save(panel, atHigh);
     box->setValue(was);
@@ -105,15 +107,49 @@ std::string codeOfBox(const PanelCase& c, QWidget& panel, QSpinBox* box, int& lo
     return std::string();
 }
 
+// The whole-number boxes of a panel: the spin boxes and the double spin
+// boxes without decimals (the signature's offset pad).
+std::vector<QAbstractSpinBox*> numberBoxes(QWidget& panel)
+{
+    std::vector<QAbstractSpinBox*> boxes;
+    for (QSpinBox* box : panel.findChildren<QSpinBox*>())
+        boxes.push_back(box);
+    for (QDoubleSpinBox* box : panel.findChildren<QDoubleSpinBox*>())
+        if (box->decimals() == 0)
+            boxes.push_back(box);
+    return boxes;
+}
+
+std::string codeOfAnyBox(const PanelCase& c, QWidget& panel, QAbstractSpinBox* box, int& low, int& high)
+{
+    if (auto* whole = qobject_cast<QSpinBox*>(box))
+        return codeOfBox(c, panel, whole, low, high);
+    return codeOfBox(c, panel, static_cast<QDoubleSpinBox*>(box), low, high);
+}
+
+int boxMinimum(QAbstractSpinBox* box)
+{
+    if (auto* whole = qobject_cast<QSpinBox*>(box))
+        return whole->minimum();
+    return int(static_cast<QDoubleSpinBox*>(box)->minimum());
+}
+
+int boxMaximum(QAbstractSpinBox* box)
+{
+    if (auto* whole = qobject_cast<QSpinBox*>(box))
+        return whole->maximum();
+    return int(static_cast<QDoubleSpinBox*>(box)->maximum());
+}
+
 TEST(ControlRanges, EverySpinBoxOffersTheRangeTheHostReadersTake)
 {
     widgetApplication();
     int checked = 0;
     for (const PanelCase& c : panelCases()) {
         std::unique_ptr<QWidget> panel = c.make();
-        for (QSpinBox* box : panel->findChildren<QSpinBox*>()) {
+        for (QAbstractSpinBox* box : numberBoxes(*panel)) {
             int low = 0, high = 0;
-            const std::string code = codeOfBox(c, *panel, box, low, high);
+            const std::string code = codeOfAnyBox(c, *panel, box, low, high);
             const std::string where = std::string(c.name) + " " + box->parent()->objectName().toStdString() + "/" +
                                       box->objectName().toStdString() + " " + code + " " + std::to_string(low) +
                                       ".." + std::to_string(high);
@@ -129,16 +165,16 @@ TEST(ControlRanges, EverySpinBoxOffersTheRangeTheHostReadersTake)
             };
             EXPECT_EQ(fault(low), "") << where;
             EXPECT_EQ(fault(high), "") << where;
-            if (low == box->minimum())
+            if (low == boxMinimum(box))
                 EXPECT_NE(fault(low - 1), "") << where << ": the host takes " << low - 1;
-            if (high == box->maximum())
+            if (high == boxMaximum(box))
                 EXPECT_NE(fault(high + 1), "") << where << ": the host takes " << high + 1;
             ++checked;
         }
     }
-    // Every number box of the twelve panels (107 of them; the colour dialogs, none of
+    // Every number box of the twelve panels (109 of them; the colour dialogs, none of
     // them is a child of a panel) was found under its code.
-    EXPECT_GE(checked, 100);
+    EXPECT_GE(checked, 109);
 }
 
 } // namespace

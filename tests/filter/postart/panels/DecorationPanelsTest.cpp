@@ -274,7 +274,7 @@ TEST(SignPanel, RecordsReadBackAsShownAndOutOfRangeValuesAreClamped)
         {"picture scale 900", [](PostSignOptions& o) { o.imageScale = 900; }, [](const PostSignOptions& o) { return o.imageScale; }, 200},
         {"picture scale 2", [](PostSignOptions& o) { o.imageScale = 2; }, [](const PostSignOptions& o) { return o.imageScale; }, 10},
         {"free offset 500", [](PostSignOptions& o) { o.placement.side = 0; o.placement.offsetX = 500; },
-         [](const PostSignOptions& o) { return o.placement.offsetX; }, 100},
+         [](const PostSignOptions& o) { return o.placement.offsetX; }, 110},
     };
     for (const auto& c : clamps) {
         PostSignOptions o = shown;
