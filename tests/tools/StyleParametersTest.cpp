@@ -303,6 +303,33 @@ TEST(StyleParameters, RefusalsNameTheRangeTheOptionTablesGive)
     const std::vector<StyleOption> colour{{"kLFo", "RGB(1/0/0)"}}, bogus{{"kLFo", "bogus"}};
     EXPECT_EQ(optionItemsFault(applyStyleParameters("", 2, colour), colour), "");
     EXPECT_NE(optionItemsFault(applyStyleParameters("", 2, bogus), bogus).find("does not read"), std::string::npos);
+    // A number given to any text option is taken as given or refused: the
+    // signature's stretch, a text item its reader limits to 50..200, was
+    // taken silently as 50 or 200.
+    int numbered = 0;
+    for (int style = 0; style <= 8; ++style) {
+        for (const Pelor::Presets::PresetOption& o : Pelor::Presets::presetOptionTable()) {
+            if ((o.group != style + 1 && (o.group < 10 || style != 1)) || o.type != Pelor::Presets::OptionType::Text)
+                continue;
+            const std::string code = codeText(o.code);
+            for (const char* value : {"-99999", "49", "150", "201", "99999"}) {
+                const std::vector<StyleOption> items{{code, value}};
+                const std::string text = applyStyleParameters("", style, items);
+                const std::optional<std::string> taken = takenOf(text, code);
+                const std::string fault = optionItemsFault(text, items);
+                if (taken && *taken != value && wholeNumberOf(*taken))
+                    EXPECT_NE(fault, "") << code << "=" << value << " is taken as " << *taken;
+                ++numbered;
+            }
+        }
+    }
+    EXPECT_GE(numbered, 5 * 18);
+    const std::vector<StyleOption> stretch{{"kSSr", "49"}}, wide{{"kSSr", "201"}}, fine{{"kSSr", "150"}};
+    EXPECT_NE(optionItemsFault(applyStyleParameters("", 1, stretch), stretch).find("kSSr takes 50 to 200"),
+              std::string::npos);
+    EXPECT_NE(optionItemsFault(applyStyleParameters("", 1, wide), wide).find("kSSr takes 50 to 200"),
+              std::string::npos);
+    EXPECT_EQ(optionItemsFault(applyStyleParameters("", 1, fine), fine), "");
     // The last of repeated items is the one handed over and judged.
     const std::vector<StyleOption> repeated{{"kPDD", "99"}, {"kPDD", "20"}};
     EXPECT_EQ(optionItemsFault(applyStyleParameters("", 1, repeated), repeated), "");

@@ -293,7 +293,10 @@ std::string optionItemsFault(const std::string& treeText, const std::vector<Styl
             return given + "no option of " + styleWords(styleGroup) +
                    " or of the post-processing steps has the code " + codeText + " in the host's parameters";
         }
-        if (entry->type == Presets::OptionType::Number) {
+        // A number that a text option's reader limits (the signature's
+        // stretch) is judged as a number.
+        if (entry->type == Presets::OptionType::Number ||
+            (entry->type == Presets::OptionType::Text && wholeNumber(value) && wholeNumber(*took))) {
             const std::optional<int32_t> number = wholeNumber(value);
             const std::optional<int32_t> taken = wholeNumber(*took);
             if (number && taken && *number == *taken)

@@ -334,12 +334,15 @@ PostSignUI::PostSignUI(QWidget* parent)
         defaultSignFamily() = std::make_unique<QString>(
             fonts_.styles(QStringLiteral("Mistral")).isEmpty() ? QStringLiteral("Arial") : QStringLiteral("Mistral"));
 
-    ui_.signFontSize->setRange(4, 400, 100);
+    // The ranges the host's tree holds (the reader limits to them), so that
+    // what the window shows and paints is what a repeat paints.
+    ui_.signFontSize->setRange(4, 200, 100);
     ui_.signFontStretch->setRange(50, 200);
     ui_.signGlowSize->setRange(0, 10);
     ui_.signAlpha->setRange(1, 100);
     ui_.signAlpha->setSuffix(QStringLiteral("%"));
-    ui_.signBoxIndent->setRange(0, 100);
+    // The offsets the host's options hold, -110..110 on each axis.
+    ui_.signBoxIndent->setRange(0, 110);
     ui_.signForeground->setAlphaEnabled(false);
     ui_.signBackground->setAlphaEnabled(true);
 
@@ -377,7 +380,7 @@ PostSignUI::PostSignUI(QWidget* parent)
     ui_.signGlowBox->setRange(ui_.signGlowSize->minimum(), ui_.signGlowSize->maximum());
     connect(ui_.signGlowSize, &QSlider::valueChanged, ui_.signGlowBox, &PelorSpinBox::setValue);
     connect(ui_.signGlowBox, &PelorSpinBox::valueChanged, ui_.signGlowSize, &QSlider::setValue);
-    ui_.signImgScale->setRange(10, 400, 100);
+    ui_.signImgScale->setRange(10, 200, 100);
     ui_.signImgScale->setSuffix(QStringLiteral("%"));
 
     ui_.signIsApply->setChecked(false);

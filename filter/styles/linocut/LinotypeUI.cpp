@@ -100,7 +100,8 @@ LinotypeUI::LinotypeUI(QWidget* parent)
     , ui_(new Ui_LinotypeUIClass)
 {
     ui_->setupUi(this);
-    ui_->linotypeLevelPast->setRangeDbl(10, 100, 25, 250);
+    // The whole range of the host's option (0..100, 2.5 per position).
+    ui_->linotypeLevelPast->setRangeDbl(0, 100, 0, 250);
     ui_->linotypeDetail->setRangeDbl(1, 100, 0.03, 3);
     ui_->linotypeThickness->setRangeDbl(1, 100, 0.1, 10);
     ui_->linotypeWBlack->setRangeDbl(0, 50, 0, 0);

@@ -41,7 +41,7 @@ const OilSlider kOilSliders[] = {
      "Microdetails", "oilMicrodetails TEXT"},
     {&Ui_OilstrUIClass::oilSaturation, "oilSaturation", &OilstrParams::saturation, "kOSa", 0, 100, "Saturation",
      "oilSaturation TEXT"},
-    {&Ui_OilstrUIClass::oilRelief, "oilRelief", &OilstrParams::relief, "kORl", 0, 50, "Relief", "oilRelief TEXT"},
+    {&Ui_OilstrUIClass::oilRelief, "oilRelief", &OilstrParams::relief, "kORl", 0, 100, "Relief", "oilRelief TEXT"},
 };
 
 // The order in which the constructor sets ranges and connects, and in which

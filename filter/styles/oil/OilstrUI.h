@@ -3,8 +3,7 @@
 // The option panel of the oil style: nine sliders, one per option. It
 // converts between its widgets, an OilstrParams record and a preset's value
 // list, and emits valueChanged() for every change the user makes, never
-// while values are being loaded. The relief slider stops at 50, although
-// the record takes up to 100.
+// while values are being loaded. Each slider spans its option's whole range.
 
 #include <QFrame>
 

@@ -79,7 +79,8 @@ WatercolorUI::WatercolorUI(QWidget* parent)
     , ui_(new Ui_WatercolorUIClass)
 {
     ui_->setupUi(this);
-    ui_->watercolorRegion->setRangeDbl(0, 10, 0, 0);
+    // 1..10 as the host's option: a 0 would paint here but be read back as 1.
+    ui_->watercolorRegion->setRangeDbl(1, 10, 0, 0);
     ui_->watercolorSaturation->setRangeDbl(0, 100, -0.2, 0.13);
     ui_->watercolorDeviationStroke->setRangeDbl(1, 100, 250000, 2500);
     ui_->watercolorBorderStroke->setRangeDbl(0, 100, 0.2, 1);

@@ -25,6 +25,7 @@
 
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -269,7 +270,7 @@ TEST(PenInkPanel, EmptyPresetShowsTheDefaultsAndEveryEditIsReportedOnce)
 TEST(LinocutPanel, PresetsAndRecordsRoundTrip)
 {
     PanelSpec<LinotypeUI, Linotype::Params> spec;
-    spec.options = {{"kTLP", 10, 100}, {"kTDe", 1, 100}, {"kTTh", 1, 100}, {"kTWB", 0, 50}, {"kTTA", 0, 100}};
+    spec.options = {{"kTLP", 0, 100}, {"kTDe", 1, 100}, {"kTTh", 1, 100}, {"kTWB", 0, 50}, {"kTTA", 0, 100}};
     spec.reader = Linotype::paramsFromPreset;
     spec.load = [](LinotypeUI& p, const PresetValues& v) { p.loadPreset(v); };
     spec.save = [](const LinotypeUI& p, PresetValues& v) { p.savePreset(v); };
@@ -286,13 +287,13 @@ TEST(LinocutPanel, DefaultsAndTheWidgetsMinimum)
     Linotype::Params p;
     panel.getParams(p);
     EXPECT_TRUE(same(p, Linotype::Params()));
-    // The host-tree reader takes kTLP 5 (12.5); the widget stops at 10.
+    // The host-tree reader takes kTLP 5 (12.5), and so does the widget.
     PresetValues low;
     setPresetInt(low, codeOf("kTLP"), 5);
     panel.loadPreset(low);
-    EXPECT_EQ(panel.form().linotypeLevelPast->value(), 10);
+    EXPECT_EQ(panel.form().linotypeLevelPast->value(), 5);
     panel.getParams(p);
-    EXPECT_FLOAT_EQ(p.poster.levelPast, 25.0f);
+    EXPECT_FLOAT_EQ(p.poster.levelPast, 12.5f);
     EXPECT_EQ(spy.count(), 0);
     expectOneReportPerEdit(panel);
 }
@@ -463,16 +464,16 @@ TEST(OilPanel, PresetsAndRecordsRoundTrip)
 {
     PanelSpec<OilstrUI, OilstrParams> spec;
     spec.options = {{"kOSi", 0, 10}, {"kOCr", 0, 100}, {"kOLn", 1, 100}, {"kOTh", 1, 20}, {"kOIn", 0, 10},
-                    {"kODn", 1, 100}, {"kOCo", 0, 100}, {"kOSa", 0, 100}, {"kORl", 0, 50}};
+                    {"kODn", 1, 100}, {"kOCo", 0, 100}, {"kOSa", 0, 100}, {"kORl", 0, 100}};
     spec.reader = oilstrParamsFromPreset;
     spec.load = [](OilstrUI& p, const PresetValues& v) { p.readPreset(v); };
     spec.save = [](const OilstrUI& p, PresetValues& v) { p.writePreset(v); };
     expectPresetsAndRecordsRoundTrip(spec);
 }
 
-// The relief slider stops at 50 although the record and its readers take
-// 100: such a record changes when it is shown and read back.
-TEST(OilPanel, ClampsIncludingAReliefTheSliderCannotHold)
+// The relief slider spans the 0..100 the record and its readers take: a
+// record of 80 reads back unchanged; values outside the ranges are clamped.
+TEST(OilPanel, ClampsOutsideTheRangesAndHoldsEveryRelief)
 {
     widgetApplication();
     OilstrUI panel;
@@ -480,10 +481,10 @@ TEST(OilPanel, ClampsIncludingAReliefTheSliderCannotHold)
     OilstrParams relief;
     relief.relief = 80;
     panel.setParams(relief);
-    EXPECT_EQ(panel.form().oilRelief->value(), 50);
+    EXPECT_EQ(panel.form().oilRelief->value(), 80);
     OilstrParams back;
     panel.getParams(back);
-    EXPECT_EQ(back.relief, 50);
+    EXPECT_EQ(back.relief, 80);
     PresetValues odd;
     setPresetInt(odd, codeOf("kOTh"), 0);
     setPresetInt(odd, codeOf("kOSi"), 15);
@@ -537,10 +538,15 @@ TEST(WatercolourPanel, DefaultsTheSlidersCannotHold)
     panel.readPreset(odd);
     EXPECT_EQ(f.watercolorDeviationStroke->value(), 1);
     EXPECT_EQ(f.watercolorRegion->value(), 10);
-    // Simplicity 0 is the panel's own: no simplification.
-    userEdit(f.watercolorRegion, 0);
+    // Simplicity stops at 1, as the host's option does (a 0 painted here was
+    // read back as 1 by every later run): a 0 typed leaves the 10 shown.
+    f.watercolorRegion->spinBox()->selectAll();
+    QTest::keyClicks(f.watercolorRegion->spinBox(), QStringLiteral("0"));
+    QTest::keyClick(f.watercolorRegion->spinBox(), Qt::Key_Return);
+    EXPECT_EQ(f.watercolorRegion->value(), 10);
+    userEdit(f.watercolorRegion, 1);
     panel.getParams(back);
-    EXPECT_EQ(back.simplicity, 0);
+    EXPECT_EQ(back.simplicity, 1);
     EXPECT_EQ(spy.count(), 1);
     expectOneReportPerEdit(panel);
 }

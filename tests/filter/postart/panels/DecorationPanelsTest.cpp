@@ -211,7 +211,7 @@ PostSignOptions shownSignRecord()
     o.text = QStringLiteral("Signed by hand");
     o.outline = true;
     o.outlineSize = 7;
-    o.imageScale = 250;
+    o.imageScale = 180;
     o.grayscale = true;
     return o;
 }
@@ -255,7 +255,7 @@ TEST(SignPanel, RecordsReadBackAsShownAndOutOfRangeValuesAreClamped)
     EXPECT_EQ(back.textColor, shown.textColor);
     EXPECT_EQ(back.placement.offsetX, shown.placement.offsetX);
     EXPECT_EQ(back.placement.turn, shown.placement.turn);
-    EXPECT_EQ(back.imageScale, 250);
+    EXPECT_EQ(back.imageScale, 180);
     EXPECT_TRUE(back.grayscale);
     EXPECT_EQ(litButtons(panel), "14");
 
@@ -268,12 +268,13 @@ TEST(SignPanel, RecordsReadBackAsShownAndOutOfRangeValuesAreClamped)
         {"opacity 0", [](PostSignOptions& o) { o.opacity = 0; }, [](const PostSignOptions& o) { return o.opacity; }, 1},
         {"opacity 300", [](PostSignOptions& o) { o.opacity = 300; }, [](const PostSignOptions& o) { return o.opacity; }, 100},
         {"font size 1", [](PostSignOptions& o) { o.fontSize = 1; }, [](const PostSignOptions& o) { return o.fontSize; }, 4},
-        {"font size 900", [](PostSignOptions& o) { o.fontSize = 900; }, [](const PostSignOptions& o) { return o.fontSize; }, 400},
+        {"font size 900", [](PostSignOptions& o) { o.fontSize = 900; }, [](const PostSignOptions& o) { return o.fontSize; }, 200},
         {"stretch 10", [](PostSignOptions& o) { o.stretch = 10; }, [](const PostSignOptions& o) { return o.stretch; }, 50},
         {"outline 40", [](PostSignOptions& o) { o.outlineSize = 40; }, [](const PostSignOptions& o) { return o.outlineSize; }, 10},
+        {"picture scale 900", [](PostSignOptions& o) { o.imageScale = 900; }, [](const PostSignOptions& o) { return o.imageScale; }, 200},
         {"picture scale 2", [](PostSignOptions& o) { o.imageScale = 2; }, [](const PostSignOptions& o) { return o.imageScale; }, 10},
         {"free offset 500", [](PostSignOptions& o) { o.placement.side = 0; o.placement.offsetX = 500; },
-         [](const PostSignOptions& o) { return o.placement.offsetX; }, 100},
+         [](const PostSignOptions& o) { return o.placement.offsetX; }, 110},
     };
     for (const auto& c : clamps) {
         PostSignOptions o = shown;
