@@ -69,10 +69,17 @@ void HueSaturationParams::Write(SettingsGroupRW& group) const
     array.setValue("HueColorize", double(HueColorize));
     array.setValue("SaturationColorize", double(SaturationColorize));
     array.setValue("LightnessColorize", double(LightnessColorize));
+    // Every range that differs from its default, in its changes or only in
+    // its bounds (which equality counts: a preset of moved bounds alone,
+    // written without them, would read back as the default one and be
+    // dropped).
+    const HueSaturationParams defaults;
     int element = 0;
     for (int r = 0; r < 7; ++r) {
         const HueRange& h = ranges[r];
-        if (std::fabs(h.Hue) <= 1e-6f && std::fabs(h.Saturation) <= 1e-6f && std::fabs(h.Lightness) <= 1e-6f)
+        const HueRange& d = defaults.ranges[r];
+        if (std::fabs(h.Hue) <= 1e-6f && std::fabs(h.Saturation) <= 1e-6f && std::fabs(h.Lightness) <= 1e-6f &&
+            closeTo(h.pH0, d.pH0) && closeTo(h.pH1, d.pH1) && closeTo(h.pH2, d.pH2) && closeTo(h.pH3, d.pH3))
             continue;
         array.setArrayIndex(element++);
         array.setValue("Model", r);

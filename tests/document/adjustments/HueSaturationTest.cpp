@@ -344,19 +344,44 @@ TEST(HueSaturation, StoredForm)
     Adjustment_HueSaturation adj;
     adj.params.ranges[6].Hue = 0.5f;
     adj.params.ranges[6].pH0 = 1.0f;
-    adj.params.ranges[3].pH1 = 0.3f; // moved bounds without a change are not stored
+    adj.params.ranges[3].pH1 = 0.3f; // moved bounds without a change are stored too
     SettingsMap two;
     {
         SettingsGroupRW group(&two, "");
         adj.WriteParams(group);
     }
-    EXPECT_EQ(two.value("HueSaturation/Params/size").toInt(), 1);
-    EXPECT_EQ(two.value("HueSaturation/Params/1/Model").toInt(), 6);
+    EXPECT_EQ(two.value("HueSaturation/Params/size").toInt(), 2);
+    EXPECT_EQ(two.value("HueSaturation/Params/1/Model").toInt(), 3);
+    EXPECT_EQ(two.value("HueSaturation/Params/2/Model").toInt(), 6);
     Adjustment_HueSaturation read;
     read.ReadParams(SettingsGroupRO(&two, ""));
     EXPECT_FLOAT_EQ(read.params.ranges[6].Hue, 0.5f);
     EXPECT_FLOAT_EQ(read.params.ranges[6].pH0, 1.0f);
-    EXPECT_FLOAT_EQ(read.params.ranges[3].pH1, HueSaturationParams().ranges[3].pH1);
+    EXPECT_FLOAT_EQ(read.params.ranges[3].pH1, 0.3f);
+    EXPECT_TRUE(read.IsEqual(&adj));
+
+    // Every bound of every range moved alone comes back (equality counts
+    // the bounds, so a record of moved bounds written without them read
+    // back as the default one: a preset of them was listed, then dropped
+    // by the next load as a default).
+    for (int r = 0; r < 7; ++r) {
+        for (int b = 0; b < 4; ++b) {
+            SCOPED_TRACE(r * 4 + b);
+            Adjustment_HueSaturation moved;
+            HueRange& range = moved.params.ranges[r];
+            float* bound[4] = {&range.pH0, &range.pH1, &range.pH2, &range.pH3};
+            *bound[b] += 0.25f;
+            ASSERT_FALSE(moved.IsEqual(&defaults));
+            SettingsMap stored;
+            {
+                SettingsGroupRW group(&stored, "");
+                moved.WriteParams(group);
+            }
+            Adjustment_HueSaturation again;
+            again.ReadParams(SettingsGroupRO(&stored, ""));
+            EXPECT_TRUE(again.IsEqual(&moved));
+        }
+    }
 
     // Model 9 ends the reading; values are clamped; non-numbers keep.
     SettingsMap hostile;
