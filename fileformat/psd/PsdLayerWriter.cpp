@@ -35,6 +35,15 @@ namespace Pelor::Document::FileFormat {
 
 namespace {
 
+// Whether the layer still has the name its record was read with (or, for a
+// record read without one, the name opening gave it): the name then goes
+// out as read.
+bool hasNameAsRead(const PsdLayerRecord& record)
+{
+    const PsdKeptBlocks* kept = record.keptBlocks.get();
+    return kept && kept->nameFingerprint != 0 && kept->nameFingerprint == PsdNameFingerprint(record.name);
+}
+
 constexpr int kMaxRecords = 32767;
 
 // A length in the field's width; a PSD field cannot hold 32 bits or more.
@@ -824,9 +833,7 @@ uint64_t PsdFileStruct::WriteLayerRecords()
         if (kept && kept->nameFingerprint == kPsdEmptyNameRead && kept->pascalName.isEmpty() && !record.name.isEmpty())
             saveNotes << PsdSaveLossLine(record.name, QStringLiteral("it was read without a name and is saved with "
                                                                      "the one it was given"));
-        extra += kept && kept->nameFingerprint != 0 && kept->nameFingerprint == PsdNameFingerprint(record.name)
-                     ? writePascalName(kept->pascalName)
-                     : WriteLayerName(record.name);
+        extra += hasNameAsRead(record) ? writePascalName(kept->pascalName) : WriteLayerName(record.name);
         extra += WriteAdditionalLayerInfo(record);
         patchLength(*this, field, extra, false);
         n += extra;
@@ -951,11 +958,9 @@ uint64_t PsdFileStruct::WriteAdditionalLayerInfo(const PsdLayerRecord& record)
 {
     uint64_t n = 0;
     // The Unicode name, padded to a multiple of 4.
-    const PsdKeptBlocks* kept = record.keptBlocks.get();
-    const bool nameAsRead =
-        kept && kept->nameFingerprint != 0 && kept->nameFingerprint == PsdNameFingerprint(record.name);
+    const bool emptyAsRead = hasNameAsRead(record) && record.keptBlocks->nameEmptyAsRead;
     n += writeBlock(*this, fourCC("luni"), 4, [&] {
-        const QString name = nameAsRead && kept->nameEmptyAsRead ? QString() : WellFormedText(record.name);
+        const QString name = emptyAsRead ? QString() : WellFormedText(record.name);
         uint64_t body = WriteU32(uint32_t(name.size()));
         return body + uint64_t(WriteU16Array(reinterpret_cast<const uint16_t*>(name.utf16()), name.size()));
     });
