@@ -398,13 +398,17 @@ bool hostToProgramRow(void* dst, const void* src, int programType, int hostType,
     case ElementType::UInt16: {
         const auto* s = static_cast<const uint16_t*>(src);
         switch (programType) {
+        // The host's 0..32768 scale and the program's meet at the nearest
+        // sample both ways (halves up), so that every host sample comes back
+        // as it went (rounded down both ways, each one but 0 and 32768 came
+        // back one lower).
         case ElementType::UInt8:
             for (int i = 0; i < count; ++i)
-                d8[i] = uint8_t(uint32_t(std::min<uint16_t>(s[i], 32768)) * 255 / 32768);
+                d8[i] = uint8_t((uint32_t(std::min<uint16_t>(s[i], 32768)) * 255 + 16384) / 32768);
             return true;
         case ElementType::UInt16:
             for (int i = 0; i < count; ++i)
-                d16[i] = uint16_t(uint32_t(std::min<uint16_t>(s[i], 32768)) * 65535 / 32768);
+                d16[i] = uint16_t((uint32_t(std::min<uint16_t>(s[i], 32768)) * 65535 + 16384) / 32768);
             return true;
         case ElementType::Float:
             for (int i = 0; i < count; ++i)
@@ -480,20 +484,20 @@ bool programToHostRow(void* dst, const void* src, int hostType, int programType,
         case ElementType::UInt8: {
             const auto* s = static_cast<const uint8_t*>(src);
             for (int i = 0; i < count; ++i)
-                d[i] = uint16_t(uint32_t(s[i]) * 32768 / 255);
+                d[i] = uint16_t((uint32_t(s[i]) * 32768 + 127) / 255);
             return true;
         }
         case ElementType::UInt16: {
             const auto* s = static_cast<const uint16_t*>(src);
             for (int i = 0; i < count; ++i)
-                d[i] = uint16_t(uint32_t(s[i]) * 32768 / 65535);
+                d[i] = uint16_t((uint32_t(s[i]) * 32768 + 32767) / 65535);
             return true;
         }
         case ElementType::Float: {
             const auto* s = static_cast<const float*>(src);
             for (int i = 0; i < count; ++i) {
                 const float v = s[i] == s[i] ? std::min(std::max(s[i], 0.0f), 1.0f) : 0.0f;
-                d[i] = uint16_t(v * 32768.0f);
+                d[i] = uint16_t(v * 32768.0f + 0.5f);
             }
             return true;
         }

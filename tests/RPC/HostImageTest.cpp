@@ -502,7 +502,7 @@ TEST_F(HostImageIO, AResultGoesBackABandOfHostRowsAtATimeAsTheWholeRescale)
                     for (size_t i = 0; i < b.size(); i += 2) {
                         uint16_t v;
                         std::memcpy(&v, &b[i], 2);
-                        v = uint16_t(uint32_t(v) * 32768 / 65535);
+                        v = uint16_t((uint32_t(v) * 32768 + 32767) / 65535);
                         std::memcpy(&b[i], &v, 2);
                     }
                 wrong += a != b;

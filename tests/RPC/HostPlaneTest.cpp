@@ -273,16 +273,17 @@ double expected(const Conversion& c, double x, bool& tie)
     };
     const int from = c.toProgram ? c.hostType : c.programType;
     const int to = c.toProgram ? c.programType : c.hostType;
+    // The host's 16 bits to and from the nearest sample, halves up.
     if (c.toProgram && from == ElementType::UInt16) {
         const double h = std::min(x, 32768.0);
-        return to == ElementType::UInt8    ? std::floor(h * 255 / 32768)
-               : to == ElementType::UInt16 ? std::floor(h * 65535 / 32768)
+        return to == ElementType::UInt8    ? std::floor(h * 255 / 32768 + 0.5)
+               : to == ElementType::UInt16 ? std::floor(h * 65535 / 32768 + 0.5)
                                            : h / 32768;
     }
     if (!c.toProgram && to == ElementType::UInt16)
-        return from == ElementType::UInt8    ? std::floor(x * 32768 / 255)
-               : from == ElementType::UInt16 ? std::floor(x * 32768 / 65535)
-                                             : std::floor(std::min(std::max(x, 0.0), 1.0) * 32768);
+        return from == ElementType::UInt8    ? std::floor(x * 32768 / 255 + 0.5)
+               : from == ElementType::UInt16 ? std::floor(x * 32768 / 65535 + 0.5)
+                                             : std::floor(std::min(std::max(x, 0.0), 1.0) * 32768 + 0.5);
     if (from == to)
         return x;
     if (from == ElementType::UInt8)
@@ -341,6 +342,58 @@ INSTANTIATE_TEST_SUITE_P(
                       Conversion{"Program16ToHostFloat", -3, -2, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Every sample of a host type taken into a program type of as many levels
+// or more, and written back, is the host's own: what a painting leaves as it
+// was goes back to the host unchanged. And every sample of a program type
+// of as few levels or fewer, written into the host and loaded again, is
+// itself. Rounded down both ways, every 16-bit host sample but 0 and 32768
+// came back one lower, and 8-bit program samples through a 16-bit host one
+// lower too.
+TEST(HostSamples, EverySampleComesBackFromTheOtherSide)
+{
+    struct Trip {
+        const char* name;
+        int firstType;  // the side the samples start on
+        int otherType;
+        bool startInHost;
+    };
+    const Trip trips[] = {
+        {"host 8 through program 8", ElementType::UInt8, ElementType::UInt8, true},
+        {"host 8 through program 16", ElementType::UInt8, ElementType::UInt16, true},
+        {"host 8 through program float", ElementType::UInt8, ElementType::Float, true},
+        {"host 16 through program 16", ElementType::UInt16, ElementType::UInt16, true},
+        {"host 16 through program float", ElementType::UInt16, ElementType::Float, true},
+        {"program 8 through host 16", ElementType::UInt8, ElementType::UInt16, false},
+        {"program 8 through host 8", ElementType::UInt8, ElementType::UInt8, false},
+        {"program 8 through host float", ElementType::UInt8, ElementType::Float, false},
+        {"program 16 through host float", ElementType::UInt16, ElementType::Float, false},
+    };
+    for (const Trip& t : trips) {
+        // Every sample the first side holds: 0..255, or the host's 0..32768
+        // and the program's 0..65535.
+        const int count = t.firstType == ElementType::UInt8 ? 256 : t.startInHost ? 32769 : 65536;
+        const std::vector<uint8_t> first = rowOf(t.firstType, count);
+        for (bool scalar : {false, true}) {
+            std::unique_ptr<Simd::ScalarOnlyScope> scope(scalar ? new Simd::ScalarOnlyScope : nullptr);
+            std::vector<uint8_t> other(size_t(count) * size_t(elementTypeSize(t.otherType)));
+            std::vector<uint8_t> back(first.size());
+            if (t.startInHost) {
+                ASSERT_TRUE(hostToProgramRow(other.data(), first.data(), t.otherType, t.firstType, count));
+                ASSERT_TRUE(programToHostRow(back.data(), other.data(), t.firstType, t.otherType, count));
+            } else {
+                ASSERT_TRUE(programToHostRow(other.data(), first.data(), t.otherType, t.firstType, count));
+                ASSERT_TRUE(hostToProgramRow(back.data(), other.data(), t.firstType, t.otherType, count));
+            }
+            int changed = 0;
+            for (int i = 0; i < count; ++i)
+                if (valueAt(back, t.firstType, i) != valueAt(first, t.firstType, i) && ++changed <= 3)
+                    ADD_FAILURE() << t.name << (scalar ? " scalar" : " vector") << ": " << i << " came back as "
+                                  << valueAt(back, t.firstType, i);
+            EXPECT_EQ(changed, 0) << t.name << (scalar ? " scalar" : " vector");
+        }
+    }
+}
+
 TEST(HostSamples, EdgeValuesOfTheSpec)
 {
     uint16_t host16[4] = {32768, 40000, 1, 0};
@@ -348,11 +401,11 @@ TEST(HostSamples, EdgeValuesOfTheSpec)
     ASSERT_TRUE(hostToProgramRow(program16, host16, ElementType::UInt16, ElementType::UInt16, 4));
     EXPECT_EQ(program16[0], 65535);
     EXPECT_EQ(program16[1], 65535);
-    EXPECT_EQ(program16[2], 1);
+    EXPECT_EQ(program16[2], 2) << "host 1 is 1.99997 program steps";
     uint16_t back[4];
     ASSERT_TRUE(programToHostRow(back, program16, ElementType::UInt16, ElementType::UInt16, 4));
     EXPECT_EQ(back[0], 32768);
-    EXPECT_EQ(back[2], 0) << "host 1 loads as 1 and writes back as 0";
+    EXPECT_EQ(back[2], 1) << "host 1 comes back as 1";
     const float floats[3] = {-0.5f, 1.5f, std::nanf("")};
     uint16_t fromFloat[3];
     ASSERT_TRUE(programToHostRow(fromFloat, floats, ElementType::UInt16, ElementType::Float, 3));

@@ -57,9 +57,9 @@ inline HostDocument through8Bits(HostDocument d)
             for (int x = 0; x < d.width; ++x) {
                 if (d.bytesPerSample == 2) {
                     const uint32_t h = d.at<uint16_t>(p, x, y);
-                    const uint32_t program = std::min<uint32_t>(h, 32768) * 65535 / 32768;
+                    const uint32_t program = (std::min<uint32_t>(h, 32768) * 65535 + 16384) / 32768;
                     const uint32_t eight = (program + 127) / 257;
-                    d.set<uint16_t>(p, x, y, uint16_t(eight * 257 * 32768 / 65535));
+                    d.set<uint16_t>(p, x, y, uint16_t((eight * 257 * 32768 + 32767) / 65535));
                 } else if (d.bytesPerSample == 4) {
                     const float t = d.at<float>(p, x, y) * 255.0f + 0.5f;
                     const uint32_t eight = !(t >= 0.0f) ? 0 : t >= 255.0f ? 255 : uint32_t(t);
