@@ -773,7 +773,7 @@ TEST(HostResultOutput, EightBitDocumentsGiveThePictureTheirSamples)
                 for (int x = 0; x < w; ++x) {
                     uint16_t v = 0;
                     DS::getData(picture, Pelor::IRect(x, y, x + 1, y + 1), &v, 2, one);
-                    const int want = deep ? pattern(p, x, y) * 128 * 65535 / 32768 : pattern(p, x, y);
+                    const int want = deep ? (pattern(p, x, y) * 128 * 65535 + 16384) / 32768 : pattern(p, x, y);
                     wrongInPicture += (deep ? int(v) : int(v & 0xFF)) != want;
                 }
         }
@@ -792,6 +792,39 @@ TEST(HostResultOutput, EightBitDocumentsGiveThePictureTheirSamples)
 // the document: CMYK as inks (the host's planes are inverted, 0 full ink),
 // Lab as it is; in the document's profile when that is one of the model,
 // else in none.
+// Every 16-bit host sample goes into the picture a host saves and comes
+// back from it as it was: the picture's 16 bits take the nearest sample
+// (rounded down, a host sample of 2 was saved as 3 and read back as 1).
+TEST(HostResultOutput, EverySixteenBitSampleComesBackFromThePicture)
+{
+    namespace DS = Pelor::DataStorage;
+    const int w = 257, h = 128; // 32,896 samples: each of 0..32768 once, then 32768
+    // In the document's own profile (RGB without one is sRGB): no colour
+    // conversion between the two.
+    Pelor::CMM::cProfile::ptr_t grey(new Pelor::CMM::cProfile), cmyk(new Pelor::CMM::cProfile);
+    grey->colorSpace = DS::colorSpaceSignature("GRAY");
+    cmyk->colorSpace = DS::colorSpaceSignature("CMYK");
+    const std::pair<const char*, Pelor::CMM::cProfile::ptr_t> modes[] = {
+        {"grey16", grey}, {"rgb16", nullptr}, {"cmyk16", cmyk}};
+    for (const auto& [mode, profile] : modes) {
+        SCOPED_TRACE(mode);
+        HostDocument d = HostDocument::blank(mode, w, h, false);
+        for (int p = 0; p < d.planeCount(); ++p)
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    d.set<uint16_t>(p, x, y, uint16_t(std::min(y * w + x, 32768)));
+        const HostDocument back = HostDocument::fromPicture(d.toPicture(profile), mode, false, profile);
+        int changed = 0;
+        for (int p = 0; p < d.planeCount(); ++p)
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    if (back.at<uint16_t>(p, x, y) != d.at<uint16_t>(p, x, y) && ++changed <= 3)
+                        ADD_FAILURE() << "host sample " << d.at<uint16_t>(p, x, y) << " came back as "
+                                      << back.at<uint16_t>(p, x, y);
+        EXPECT_EQ(changed, 0);
+    }
+}
+
 TEST(HostResultOutput, CmykAndLabDocumentsGiveThePictureTheirSamplesInTheirProfile)
 {
     namespace DS = Pelor::DataStorage;
@@ -823,7 +856,7 @@ TEST(HostResultOutput, CmykAndLabDocumentsGiveThePictureTheirSamplesInTheirProfi
                     for (int x = 0; x < w; ++x) {
                         uint16_t v = 0;
                         DS::getData(picture, Pelor::IRect(x, y, x + 1, y + 1), &v, 2, one);
-                        const int host = deep ? samplePattern(p, x, y) * 128 * 65535 / 32768 : samplePattern(p, x, y);
+                        const int host = deep ? (samplePattern(p, x, y) * 128 * 65535 + 16384) / 32768 : samplePattern(p, x, y);
                         const int full = deep ? 65535 : 255;
                         wrong += (deep ? int(v) : int(v & 0xFF)) != (c.inverted ? full - host : host);
                     }

@@ -76,7 +76,9 @@ uint32_t getSample(const unsigned char* at, int bytes)
     case 2: {
         uint16_t h = 0;
         std::memcpy(&h, at, 2);
-        return uint32_t(std::min<uint64_t>(h, 32768) * 65535 / 32768);
+        // The nearest 16-bit sample, as the host's is written from one:
+        // the two meet again for every host sample.
+        return uint32_t((std::min<uint64_t>(h, 32768) * 65535 + 16384) / 32768);
     }
     default: {
         float f = 0;
