@@ -684,7 +684,7 @@ SPErr glueStringIDToTypeID(const char* stringID, DescType* typeID)
     request.value = int32_t(length);
     broker().send_record(S2M_ActionControlProcs_StringIDToTypeID, request);
     EXPECT_REPLY(M2S_Void);
-    broker().send_data_block(text.c_str(), length);
+    broker().send_data_block(text.c_str(), length, M2S_Void);
     EXPECT_REPLY(M2S_ActionControlProcs_StringIDToTypeIDReply);
     ObjectResultRecord reply;
     broker().load_message(reply);
@@ -1084,6 +1084,7 @@ OSErr glueColorServices(ColorServicesInfo* info)
 bool read_parameters_from_host(ptree& tree)
 {
     broker().send_message(S2M_ReadParameters, nullptr, 0);
+    EXPECT_REPLY(M2S_Int32);
     TreeLengthRecord announced;
     broker().load_message(announced);
     // The length comes from the master: refuse a stream the channel could
@@ -1140,6 +1141,7 @@ bool write_parameters_to_host(const ptree& tree)
     } else {
         broker().send_data_block(text.data(), text.size());
     }
+    EXPECT_REPLY(M2S_Handle);
     HandleRecord reply;
     broker().load_message(reply);
     if (filterRecord && filterRecord->descriptorParameters) {
