@@ -1095,6 +1095,8 @@ bool read_parameters_from_host(ptree& tree)
     std::string text(announced.length, '\0');
     if (announced.length > 0)
         broker().receive_data_block(text.data(), announced.length);
+    else
+        EXPECT_REPLY(M2S_Void); // a stream after an announced empty text is not ours to drop
     tree.clear();
     try {
         if (!text.empty()) {

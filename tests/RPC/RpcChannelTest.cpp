@@ -586,7 +586,16 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     {answerRecord(M2S_Boolean, int32Of(1)), Answer{M2S_DataStream, {'x'}}},
                     {S2M_ReadParameters},
-                    "message_code() == M2S_Int32"}),
+                    "message_code() == M2S_Int32"},
+        // A text sent after its length was announced as 0.
+        WrongAnswer{"ParameterReadOfNoTextAnsweredWithAStream",
+                    [] {
+                        boost::property_tree::ptree tree;
+                        Glue::read_parameters_from_host(tree);
+                    },
+                    {answerRecord(M2S_Int32, int32Of(0)), Answer{M2S_DataStream, {'x'}}},
+                    {S2M_ReadParameters, S2M_ClearToSend},
+                    "message_code() == M2S_Void"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ChannelOpen, MissingFileOrSemaphoresFail)
