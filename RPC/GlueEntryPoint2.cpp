@@ -93,6 +93,15 @@ public:
         if (!handle_)
             return;
         bytes_ = hostLockHandle(handle_, false);
+        // The lock asks the host for the handle's size once more: a host
+        // that now reports fewer bytes than a record gave a copy the record
+        // does not fit. It goes back as it came, and there is no record.
+        if (bytes_ && lockedHandleSize(handle_) < StoredSize) {
+            qCCritical(hostPluginLogCategory(), "The host's parameter handle holds %d bytes, fewer than the %d of a "
+                       "parameter record: it is not used\n", lockedHandleSize(handle_), StoredSize);
+            bytes_ = nullptr;
+            hostUnlockHandle(handle_);
+        }
         if (bytes_)
             std::memcpy(static_cast<void*>(&record_), bytes_, sizeof record_);
     }
