@@ -298,7 +298,11 @@ OSErr gluePutText(PIWriteDescriptor d, DescKey key, PIHandle text)
     checkWrite(d);
     std::string contents;
     if (char* bytes = glueLockPIHandle(text, false)) {
-        contents.assign(bytes, size_t(std::max(0, glueGetPIHandleSize(text))));
+        // The size the host gives now may exceed the copy its lock made.
+        int32_t size = std::max(0, glueGetPIHandleSize(text));
+        if (isHandleLocked(text))
+            size = std::min(size, lockedHandleSize(text));
+        contents.assign(bytes, size_t(size));
         glueUnlockPIHandle(text);
     }
     return putValue(d, key, typeText, contents);
