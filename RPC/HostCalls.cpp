@@ -1,6 +1,6 @@
 #include "RPC/HostCalls.h"
-#include "RPC/GlueAPI.h"
 
+#include "RPC/GlueAPI.h"
 #include "RPC/HostPlane.h"
 #include "RPC/platform/RpcPlatform.h"
 #include "app/PelorApplication.h"
