@@ -499,4 +499,10 @@ bool isHandleLocked(PIHandle h)
     return findLocked(h) != nullptr;
 }
 
+int32_t lockedHandleSize(PIHandle h)
+{
+    const LockedHandle* entry = findLocked(h);
+    return entry ? entry->size : 0;
+}
+
 } // namespace Pelor::Glue

@@ -55,6 +55,9 @@ char* glueLockPIHandle(PIHandle h, bool moveHigh);
 void glueUnlockPIHandle(PIHandle h);
 // Whether the handle is locked now (in the slave's list).
 bool isHandleLocked(PIHandle h);
+// The bytes of the slave's copy of a locked handle (what its lock returned
+// points to); 0 when the handle is not locked.
+int32_t lockedHandleSize(PIHandle h);
 
 // The text behind SPD_TextHandle (created by the read descriptor).
 std::string* currentText();

@@ -298,7 +298,11 @@ OSErr gluePutText(PIWriteDescriptor d, DescKey key, PIHandle text)
     checkWrite(d);
     std::string contents;
     if (char* bytes = glueLockPIHandle(text, false)) {
-        contents.assign(bytes, size_t(std::max(0, glueGetPIHandleSize(text))));
+        // The size the host gives now may exceed the copy its lock made.
+        int32_t size = std::max(0, glueGetPIHandleSize(text));
+        if (isHandleLocked(text))
+            size = std::min(size, lockedHandleSize(text));
+        contents.assign(bytes, size_t(size));
         glueUnlockPIHandle(text);
     }
     return putValue(d, key, typeText, contents);
@@ -684,7 +688,7 @@ SPErr glueStringIDToTypeID(const char* stringID, DescType* typeID)
     request.value = int32_t(length);
     broker().send_record(S2M_ActionControlProcs_StringIDToTypeID, request);
     EXPECT_REPLY(M2S_Void);
-    broker().send_data_block(text.c_str(), length);
+    broker().send_data_block(text.c_str(), length, M2S_Void);
     EXPECT_REPLY(M2S_ActionControlProcs_StringIDToTypeIDReply);
     ObjectResultRecord reply;
     broker().load_message(reply);
@@ -1084,6 +1088,7 @@ OSErr glueColorServices(ColorServicesInfo* info)
 bool read_parameters_from_host(ptree& tree)
 {
     broker().send_message(S2M_ReadParameters, nullptr, 0);
+    EXPECT_REPLY(M2S_Int32);
     TreeLengthRecord announced;
     broker().load_message(announced);
     // The length comes from the master: refuse a stream the channel could
@@ -1094,6 +1099,8 @@ bool read_parameters_from_host(ptree& tree)
     std::string text(announced.length, '\0');
     if (announced.length > 0)
         broker().receive_data_block(text.data(), announced.length);
+    else
+        EXPECT_REPLY(M2S_Void); // a stream after an announced empty text is not ours to drop
     tree.clear();
     try {
         if (!text.empty()) {
@@ -1140,6 +1147,7 @@ bool write_parameters_to_host(const ptree& tree)
     } else {
         broker().send_data_block(text.data(), text.size());
     }
+    EXPECT_REPLY(M2S_Handle);
     HandleRecord reply;
     broker().load_message(reply);
     if (filterRecord && filterRecord->descriptorParameters) {

@@ -92,7 +92,17 @@ public:
     {
         if (!handle_)
             return;
-        bytes_ = hostLockHandle(handle_, false);
+        int32_t locked = 0;
+        bytes_ = hostLockHandle(handle_, false, &locked);
+        // A host that now reports fewer bytes than a record gave a copy the
+        // record does not fit. It goes back as it came, and there is no
+        // record.
+        if (bytes_ && locked < StoredSize) {
+            qCCritical(hostPluginLogCategory(), "The host's parameter handle holds %d bytes, fewer than the %d of a "
+                       "parameter record: it is not used\n", locked, StoredSize);
+            bytes_ = nullptr;
+            hostUnlockHandle(handle_);
+        }
         if (bytes_)
             std::memcpy(static_cast<void*>(&record_), bytes_, sizeof record_);
     }

@@ -1,5 +1,6 @@
 #include "RPC/HostCalls.h"
 
+#include "RPC/GlueAPI.h"
 #include "RPC/HostPlane.h"
 #include "RPC/platform/RpcPlatform.h"
 #include "app/PelorApplication.h"
@@ -61,11 +62,14 @@ int32_t hostGetHandleSize(PIHandle h)
     return f && f->handleProcs ? f->handleProcs->getSize(h) : 0;
 }
 
-char* hostLockHandle(PIHandle h, bool moveHigh)
+char* hostLockHandle(PIHandle h, bool moveHigh, int32_t* size)
 {
     std::lock_guard<std::mutex> lock(hostCallMutex());
     FilterRecord* f = theCurrentRecord;
-    return f && f->handleProcs ? f->handleProcs->lock(h, moveHigh) : nullptr;
+    char* bytes = f && f->handleProcs ? f->handleProcs->lock(h, moveHigh) : nullptr;
+    if (size)
+        *size = bytes ? lockedHandleSize(h) : 0;
+    return bytes;
 }
 
 void hostUnlockHandle(PIHandle h)

@@ -27,7 +27,10 @@ OSErr hostAdvanceState();
 PIHandle hostNewHandle(int32_t size);
 void hostDisposeHandle(PIHandle h);
 int32_t hostGetHandleSize(PIHandle h);
-char* hostLockHandle(PIHandle h, bool moveHigh);
+// The lock asks the host for the handle's size once more and copies that
+// many bytes: `size`, when given, receives the size of that copy (0 when
+// nothing is locked), which is all a caller may read or write.
+char* hostLockHandle(PIHandle h, bool moveHigh, int32_t* size = nullptr);
 void hostUnlockHandle(PIHandle h);
 
 // The application object for one host call. createPluginApplication

@@ -169,15 +169,17 @@ CMM::cProfile::ptr_t embeddedProfile(const FilterRecord& f)
     if (!h || f.iCCprofileSize <= 0)
         return {};
     const int32_t handleSize = hostGetHandleSize(h);
-    const int32_t size = std::min(f.iCCprofileSize, handleSize);
+    int32_t size = std::min(f.iCCprofileSize, handleSize);
     if (size != f.iCCprofileSize)
         qCWarning(hostPluginLogCategory(), "ICC profile of %d bytes in a handle of %d bytes\n", f.iCCprofileSize,
                   handleSize);
     if (size <= 0)
         return {};
-    const char* bytes = hostLockHandle(h, false);
+    int32_t locked = 0;
+    const char* bytes = hostLockHandle(h, false, &locked);
     if (!bytes)
         return {};
+    size = std::min(size, locked);
     CMM::cProfile::ptr_t profile(new CMM::cProfile);
     if (!profile->LoadFromMemory(bytes, size)) {
         qCCritical(hostPluginLogCategory(), "The document's profile of %d bytes does not read: it is not used\n", size);
@@ -320,9 +322,10 @@ QString hostDocumentTitle()
     QString title;
     if (handle) {
         const int32_t size = hostGetHandleSize(handle);
+        int32_t locked = 0;
         if (size > 0) {
-            if (const char* bytes = hostLockHandle(handle, false)) {
-                title = QString::fromUtf8(bytes, size);
+            if (const char* bytes = hostLockHandle(handle, false, &locked)) {
+                title = QString::fromUtf8(bytes, std::min(size, locked));
                 hostUnlockHandle(handle);
             }
         }

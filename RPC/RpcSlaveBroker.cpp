@@ -363,7 +363,7 @@ bool RpcSlaveBroker::receive_data_block(void* destination, uint64_t size)
     }
 }
 
-bool RpcSlaveBroker::send_data_block(const void* source, uint64_t size)
+bool RpcSlaveBroker::send_data_block(const void* source, uint64_t size, int32_t goAhead)
 {
     if (!source)
         return false;
@@ -376,9 +376,16 @@ bool RpcSlaveBroker::send_data_block(const void* source, uint64_t size)
     const uint64_t blockLimit = std::min<uint64_t>(RpcMsgPad::MaxDataSize, get_max_data_size());
     const auto* in = static_cast<const unsigned char*>(source);
     uint64_t remaining = size;
+    // Every block, the first among them, goes only when the master has said
+    // it takes one: a master that answered the request that opens the stream
+    // with anything else (a refusal, a reply of its own) would otherwise read
+    // the blocks as new requests, and the caller would count them as
+    // delivered.
     for (uint32_t k = 0; remaining > 0; ++k) {
-        RPC_CHECK(k == 0 || message_code() == M2S_ClearToSend, Source,
-                  "first_pass || message_code() == M2S_ClearToSend");
+        const int32_t wanted = k == 0 ? goAhead : int32_t(M2S_ClearToSend);
+        if (message_code() != wanted)
+            assertionFailed(Source, __LINE__, __func__,
+                            wanted == M2S_Void ? "message_code() == M2S_Void" : "message_code() == M2S_ClearToSend");
         const uint32_t n = uint32_t(std::min(remaining, blockLimit));
         pad().setBlockNumber(k);
         send_message(S2M_DataStream, in, n);

@@ -86,8 +86,11 @@ public:
 
     // The two directions of a data stream. Receiving: the first block is
     // already in the file as the answer to the request that started it.
+    // Sending: the master's answer to that request must be its go-ahead
+    // (M2S_ClearToSend, or M2S_Void where the exchange says so), and its
+    // answer to every later block M2S_ClearToSend.
     bool receive_data_block(void* destination, uint64_t size);
-    bool send_data_block(const void* source, uint64_t size);
+    bool send_data_block(const void* source, uint64_t size, int32_t goAhead = M2S_ClearToSend);
 
     // The longest wait for an answer, in whole seconds (120). Tests shorten it.
     void setAnswerTimeout(int seconds) { answerTimeout_ = seconds; }

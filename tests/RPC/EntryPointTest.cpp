@@ -11,11 +11,13 @@
 #include "RPC/HostCalls.h"
 #include "RPC/HostParameters.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Qt's offscreen platform keeps its screen objects when the application
 // object a start makes is destroyed (a leak of that plug-in, outside this
@@ -138,6 +140,67 @@ TEST_F(EntryPoint, WithoutHandleProceduresNoRecordIsUsed)
     EXPECT_EQ(filterRecord->parameters, 0u);
     finish();
 }
+
+// A host whose parameter handle first reports the size of a record and then,
+// when the lock asks again, the size it really has. A handle smaller than a
+// record goes back as it came and there is no record; one of a record's size
+// or more is the record.
+struct HandleSizeCase {
+    const char* name;
+    int32_t size; // the handle's real size
+    bool used;
+};
+
+void PrintTo(const HandleSizeCase& c, std::ostream* out) { *out << c.name; }
+
+class EntryPointHandleSize : public EntryPoint, public ::testing::WithParamInterface<HandleSizeCase> {};
+
+TEST_P(EntryPointHandleSize, RecordIsTakenOnlyFromAHandleItFits)
+{
+    const HandleSizeCase& c = GetParam();
+    const int32_t recordSize = int32_t(sizeof(StoredParameters));
+    std::vector<unsigned char> bytes(size_t(c.size), 0);
+    StoredParameters fresh;
+    std::memcpy(bytes.data(), static_cast<const void*>(&fresh), std::min(sizeof fresh, bytes.size()));
+    for (size_t i = sizeof fresh; i < bytes.size(); ++i)
+        bytes[i] = 0xA5;
+    const PIHandle h = 0x5550;
+    session_->handles[h] = bytes;
+    filterRecord->parameters = h;
+    int queries = 0;
+    session_->intercept = [&queries, recordSize](HostEmu::HostSession& host, int32_t code) {
+        if (code != S2M_GetPIHandleSize || queries++ > 0)
+            return false;
+        Int32Record reply;
+        reply.value = recordSize;
+        host.channel().postRecord(M2S_Int32, reply);
+        return true;
+    };
+    EXPECT_EQ(call(filterSelectorParameters), c.used ? noErr : filterBadParameters);
+    EXPECT_EQ(filterRecord->parameters, h);
+    EXPECT_FALSE(isHandleLocked(h));
+    finish();
+    EXPECT_EQ(queries, 2);
+    const auto& after = session_->handles.at(h);
+    ASSERT_EQ(after.size(), bytes.size());
+    if (!c.used) {
+        EXPECT_EQ(after, bytes) << "the host's handle is untouched";
+        return;
+    }
+    StoredParameters r;
+    std::memcpy(static_cast<void*>(&r), after.data(), sizeof r);
+    EXPECT_EQ(r.showDialog, 1);
+    EXPECT_TRUE(std::equal(after.begin() + sizeof r, after.end(), bytes.begin() + sizeof r))
+        << "the bytes past the record are the host's";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, EntryPointHandleSize,
+    ::testing::Values(HandleSizeCase{"SixteenBytes", 16, false},
+                      HandleSizeCase{"OneByteShort", int32_t(sizeof(StoredParameters)) - 1, false},
+                      HandleSizeCase{"ExactlyARecord", int32_t(sizeof(StoredParameters)), true},
+                      HandleSizeCase{"LargerThanARecord", int32_t(sizeof(StoredParameters)) + 8, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // The failure the host's advance-state procedure raises in the start's test.
 std::exception_ptr injectedFailure;

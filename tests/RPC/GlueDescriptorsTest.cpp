@@ -121,6 +121,34 @@ TEST_F(Descriptors, LongStringsAreCutAt255Characters)
     finish();
 }
 
+// The host's text handle of four bytes, whose size the host reports larger
+// after the lock copied it: the item holds the four bytes.
+TEST_F(Descriptors, TextItemHoldsNoMoreThanTheLockedCopy)
+{
+    const PIHandle h = 0x6660;
+    session_->handles[h] = {'a', 'b', 'c', 'd'};
+    int queries = 0;
+    session_->intercept = [&queries](HostEmu::HostSession& host, int32_t code) {
+        if (code != S2M_GetPIHandleSize || queries++ == 0)
+            return false;
+        Int32Record reply;
+        reply.value = 4096;
+        host.channel().postRecord(M2S_Int32, reply);
+        return true;
+    };
+    startMaster();
+    initWithDescriptor();
+    const WriteDescriptorProcs& w = *filterRecord->descriptorParameters->writeDescriptorProcs;
+    const PIWriteDescriptor token = w.openWriteDescriptor();
+    w.putText(token, fourCC("kTxt"), h);
+    finish();
+    EXPECT_EQ(queries, 2);
+    const ptree* tree = writtenParameters();
+    ASSERT_NE(tree, nullptr);
+    ASSERT_EQ(tree->size(), 1u);
+    EXPECT_EQ(tree->begin()->second.get<std::string>("v"), "abcd");
+}
+
 TEST_F(Descriptors, WriteDescriptorCollectsItemsAndSendsThemAfterStart)
 {
     startMaster();

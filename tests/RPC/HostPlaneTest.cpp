@@ -217,6 +217,26 @@ TEST_F(HostPlane, TitleComesFromThePropertyAndItsHandleIsDisposed)
     EXPECT_EQ(count(S2M_GetProperty), 1);
 }
 
+// The lock asks for the title handle's size again and copies what that
+// answer says: a first answer larger than the handle reads no more than the
+// copy holds.
+TEST_F(HostPlane, TitleIsReadOnlyAsFarAsTheLockedCopy)
+{
+    open(pattern("grey8", 8, 8));
+    int queries = 0;
+    session_->intercept = [&queries](HostEmu::HostSession& host, int32_t code) {
+        if (code != S2M_GetPIHandleSize || queries++ > 0)
+            return false;
+        Int32Record reply;
+        reply.value = 4096;
+        host.channel().postRecord(M2S_Int32, reply);
+        return true;
+    };
+    EXPECT_EQ(hostDocumentTitle(), QStringLiteral("Untitled-1"));
+    finish();
+    EXPECT_EQ(queries, 2);
+}
+
 // ---------------------------------------------------------------------------
 // Row conversions against the formulas, over every value.
 

@@ -4,9 +4,11 @@
 
 #include "tests/RPC/ChannelTestSupport.h"
 
+#include "RPC/GlueAPI.h"
 #include "RPC/RpcErrors.h"
 
 #include <boost/interprocess/exceptions.hpp>
+#include <boost/property_tree/ptree.hpp>
 
 #include <cstdlib>
 #include <numeric>
@@ -424,6 +426,177 @@ TEST_F(Channel, UntimedWaitOutlastsTheTimeout)
     master.join();
     EXPECT_TRUE(timeoutPassed());
 }
+
+// One answer of a scripted master: its code and payload.
+struct Answer {
+    int32_t code;
+    std::vector<unsigned char> payload;
+    uint32_t block = 0;
+};
+
+template <typename Record>
+Answer answerRecord(int32_t code, const Record& record)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&record);
+    return {code, std::vector<unsigned char>(bytes, bytes + record.size)};
+}
+
+Int32Record int32Of(int32_t value)
+{
+    Int32Record r;
+    r.value = value;
+    return r;
+}
+
+// A host procedure whose exchange goes on with a data stream or ends with a
+// typed reply, and a master that answers one message of it with another
+// code of the same size. The procedure refuses at that answer, in words,
+// and sends nothing more: no block goes to a master that did not ask for
+// it, and no wrong reply is taken as the host's.
+struct WrongAnswer {
+    const char* name;
+    std::function<void()> call;
+    std::vector<Answer> answers;    // the master's answers, in turn; one is wrong
+    std::vector<int32_t> sentUntil; // the slave's messages up to the wrong answer
+    const char* condition;
+    uint32_t maxDataSize = RpcMsgPad::MaxDataSize;
+};
+
+void PrintTo(const WrongAnswer& c, std::ostream* out) { *out << c.name; }
+
+class ChannelWrongAnswer : public Pelor::Test::ChannelFixture,
+                           public ::testing::WithParamInterface<WrongAnswer> {};
+
+TEST_P(ChannelWrongAnswer, StopsTheExchangeInWords)
+{
+    const WrongAnswer& c = GetParam();
+    HostEmu::ChannelOptions options;
+    options.maxDataSize = c.maxDataSize;
+    open(options);
+    std::vector<int32_t> seen;
+    MasterThread master(*master_, [&](MasterChannel& m) {
+        size_t next = 0;
+        for (;;) {
+            const int32_t code = m.wait(MasterTimeout, nullptr);
+            seen.push_back(code);
+            // The test's closing message.
+            if (code == S2M_TestAbort) {
+                m.postRecord(M2S_Boolean, BooleanRecord{});
+                return;
+            }
+            if (next < c.answers.size()) {
+                const Answer& a = c.answers[next++];
+                m.post(a.code, a.payload.data(), uint32_t(a.payload.size()), a.block);
+            } else {
+                m.post(M2S_Void);
+            }
+        }
+    });
+    const std::string text = thrownText(c.call);
+    broker().send_message(S2M_TestAbort, nullptr, 0);
+    master.join();
+    EXPECT_EQ(master.error(), "");
+    EXPECT_NE(text.find(c.condition), std::string::npos) << "refused with: \"" << text << "\"";
+    EXPECT_NE(log().find(std::string("ASSERTION FAILED: RPC/")), std::string::npos);
+    std::vector<int32_t> expected = c.sentUntil;
+    expected.push_back(S2M_TestAbort);
+    EXPECT_EQ(seen, expected) << "the slave sent nothing after the wrong answer";
+}
+
+const std::vector<unsigned char> fourBytes{1, 2, 3, 4};
+
+// A procedure of a suite the slave acquires from the host first.
+template <typename Suite>
+const Suite& acquired(const char* name)
+{
+    const void* table = nullptr;
+    EXPECT_EQ(Glue::basicSuite()->AcquireSuite(name, 2, &table), 0);
+    return *static_cast<const Suite*>(table);
+}
+const char* const descriptorSuite = "df135115-c769-11d0-8079-00c04fd7ec47";
+const char* const controlSuite = "bc1e4d70-f953-11d0-8d9f-00c04fd5f7ee";
+
+boost::property_tree::ptree oneItem()
+{
+    boost::property_tree::ptree tree;
+    tree.put("z.n", "kOSa");
+    return tree;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Exchanges, ChannelWrongAnswer,
+    ::testing::Values(
+        // The host has no such handle: it answers the write-back at once.
+        WrongAnswer{"HandleWriteBackAnsweredWithVoid",
+                    [] {
+                        ASSERT_NE(Glue::glueLockPIHandle(0x40, false), nullptr);
+                        Glue::glueUnlockPIHandle(0x40);
+                    },
+                    {answerRecord(M2S_Int32, int32Of(4)), Answer{M2S_DataStream, fourBytes}, Answer{M2S_Void, {}},
+                     Answer{M2S_Void, {}}},
+                    {S2M_GetPIHandleSize, S2M_LockPIHandle, S2M_UnlockPIHandle},
+                    "message_code() == M2S_ClearToSend"},
+        // The host replies to a string put before it took the text.
+        WrongAnswer{"StringPutAnsweredBeforeItsText",
+                    [] { acquired<Glue::ActionDescriptorProcs>(descriptorSuite).PutString(0x10, 0x41424344, "hello"); },
+                    {answerRecord(M2S_AcquireOrReleaseSuiteReply, ResultRecord{}),
+                     answerRecord(M2S_ActionDescriptorProcs_PutStringReply, ResultRecord{}),
+                     answerRecord(M2S_ActionDescriptorProcs_PutStringReply, ResultRecord{})},
+                    {S2M_AcquireOrReleaseSuite, S2M_ActionDescriptorProcs_PutString},
+                    "message_code() == M2S_ClearToSend"},
+        // A text longer than one block: the second block needs its own
+        // clear-to-send.
+        WrongAnswer{"StringPutSecondBlockNotAskedFor",
+                    [] {
+                        const std::string text(700, 'a');
+                        acquired<Glue::ActionDescriptorProcs>(descriptorSuite).PutString(0x10, 0x41424344,
+                                                                                        text.c_str());
+                    },
+                    {answerRecord(M2S_AcquireOrReleaseSuiteReply, ResultRecord{}), Answer{M2S_ClearToSend, {}},
+                     answerRecord(M2S_ActionDescriptorProcs_PutStringReply, ResultRecord{}),
+                     answerRecord(M2S_ActionDescriptorProcs_PutStringReply, ResultRecord{})},
+                    {S2M_AcquireOrReleaseSuite, S2M_ActionDescriptorProcs_PutString, S2M_DataStream},
+                    "message_code() == M2S_ClearToSend",
+                    MinDataSize},
+        // This lookup's go-ahead for its stream is M2S_Void.
+        WrongAnswer{"TypeIdLookupAnsweredBeforeItsText",
+                    [] {
+                        Glue::DescType id = 0;
+                        acquired<Glue::ActionControlProcs>(controlSuite).StringIDToTypeID("layer", &id);
+                    },
+                    {answerRecord(M2S_AcquireOrReleaseSuiteReply, ResultRecord{}),
+                     answerRecord(M2S_ActionControlProcs_StringIDToTypeIDReply, ObjectResultRecord{}),
+                     answerRecord(M2S_ActionControlProcs_StringIDToTypeIDReply, ObjectResultRecord{})},
+                    {S2M_AcquireOrReleaseSuite, S2M_ActionControlProcs_StringIDToTypeID},
+                    "message_code() == M2S_Void"},
+        WrongAnswer{"ParameterWriteAnsweredWithVoid", [] { Glue::write_parameters_to_host(oneItem()); },
+                    {Answer{M2S_Void, {}}, answerRecord(M2S_Handle, HandleRecord{16, 0, 0x1230})},
+                    {S2M_WriteParameters},
+                    "message_code() == M2S_ClearToSend"},
+        // A reply of the handle's size under another code is no handle.
+        WrongAnswer{"ParameterWriteEndedWithoutAHandle", [] { Glue::write_parameters_to_host(oneItem()); },
+                    {Answer{M2S_ClearToSend, {}}, answerRecord(M2S_Void, HandleRecord{16, 0, 0x1230})},
+                    {S2M_WriteParameters, S2M_DataStream},
+                    "message_code() == M2S_Handle"},
+        // A boolean of the length record's size is no length.
+        WrongAnswer{"ParameterReadAnsweredWithABoolean",
+                    [] {
+                        boost::property_tree::ptree tree;
+                        Glue::read_parameters_from_host(tree);
+                    },
+                    {answerRecord(M2S_Boolean, int32Of(1)), Answer{M2S_DataStream, {'x'}}},
+                    {S2M_ReadParameters},
+                    "message_code() == M2S_Int32"},
+        // A text sent after its length was announced as 0.
+        WrongAnswer{"ParameterReadOfNoTextAnsweredWithAStream",
+                    [] {
+                        boost::property_tree::ptree tree;
+                        Glue::read_parameters_from_host(tree);
+                    },
+                    {answerRecord(M2S_Int32, int32Of(0)), Answer{M2S_DataStream, {'x'}}},
+                    {S2M_ReadParameters, S2M_ClearToSend},
+                    "message_code() == M2S_Void"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ChannelOpen, MissingFileOrSemaphoresFail)
 {
