@@ -123,24 +123,17 @@ void ScaleRaw(RawDevelopState& s, PixelPlane& plane, ProgressData* progress)
         ScalePlane(plane, s.defaultScaleH, s.defaultScaleV, progress);
 }
 
+unsigned RawFlipToExifOrientation(int flip)
+{
+    // LibRaw's own development transposes (4), then mirrors top-bottom (2),
+    // then left-right (1); index i holds the EXIF value of flip i.
+    static constexpr unsigned kExif[8] = {1, 2, 4, 3, 5, 8, 6, 7};
+    return flip >= 0 && flip < 8 ? kExif[flip] : 1;
+}
+
 void ApplyRawOrientation(PixelPlane& plane, uint16_t orientation)
 {
-    unsigned exif = 1;
-    switch (orientation) {
-    case 3:
-        exif = 3;
-        break;
-    case 4:
-    case 6:
-        exif = 6;
-        break;
-    case 5:
-        exif = 8;
-        break;
-    default:
-        break;
-    }
-    ApplyExifOrientation(plane, exif);
+    ApplyExifOrientation(plane, RawFlipToExifOrientation(orientation));
 }
 
 namespace {

@@ -23,6 +23,7 @@
 #include <QStringList>
 #include <QtEndian>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -1148,7 +1149,8 @@ TEST(RawFormat, ADngKnownByItsHeaderIsReadUnderAnyName)
     EXPECT_EQ(plane.size(), (ISize{40, 30}));
 }
 
-// A 16-bit PPM from dcraw_emu as interleaved samples.
+// A 16-bit PPM from dcraw_emu as interleaved samples (a PGM of one colour
+// with its sample given to all three).
 std::vector<uint16_t> readPpm16(const QByteArray& bytes, int& w, int& h)
 {
     QList<QByteArray> header;
@@ -1162,16 +1164,19 @@ std::vector<uint16_t> readPpm16(const QByteArray& bytes, int& w, int& h)
         header << bytes.mid(start, at - start);
     }
     ++at;
-    if (header.size() < 4 || header[0] != "P6" || header[3] != "65535")
+    if (header.size() < 4 || (header[0] != "P6" && header[0] != "P5") || header[3] != "65535")
         return {};
+    const size_t colours = header[0] == "P6" ? 3 : 1;
     w = header[1].toInt();
     h = header[2].toInt();
     std::vector<uint16_t> v(size_t(w) * size_t(h) * 3);
-    if (bytes.size() - at < qint64(v.size() * 2))
+    if (bytes.size() - at < qint64(v.size() / 3 * colours * 2))
         return {};
     const auto* p = reinterpret_cast<const uchar*>(bytes.constData() + at);
-    for (size_t i = 0; i < v.size(); ++i)
-        v[i] = uint16_t(p[2 * i] << 8 | p[2 * i + 1]);
+    for (size_t i = 0; i < v.size(); ++i) {
+        const size_t j = colours == 3 ? i : i / 3;
+        v[i] = uint16_t(p[2 * j] << 8 | p[2 * j + 1]);
+    }
     return v;
 }
 
@@ -1268,6 +1273,147 @@ TEST(RawFormat, DngThroughTheRegistryBesideLibRawsDevelopment)
         }
         const double correlation = (sab - sa * sb / n) / std::sqrt((saa - sa * sa / n) * (sbb - sb * sb / n));
         EXPECT_GT(correlation, 0.99) << "channel " << k;
+    }
+}
+
+// The correlation of channel k of two interleaved RGB pictures of w x h
+// over their inside (a border of 2 left out).
+double channelCorrelation(const std::vector<float>& a, const std::vector<float>& b, int w, int h, int k)
+{
+    double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0, n = 0;
+    for (int y = 2; y < h - 2; ++y)
+        for (int x = 2; x < w - 2; ++x, ++n) {
+            const double u = a[size_t(y * w + x) * 3 + size_t(k)], v = b[size_t(y * w + x) * 3 + size_t(k)];
+            sa += u;
+            sb += v;
+            saa += u * u;
+            sbb += v * v;
+            sab += u * v;
+        }
+    return (sab - sa * sb / n) / std::sqrt((saa - sa * sa / n) * (sbb - sb * sb / n));
+}
+
+// Which way a channel of a picture rises most: +1 / -1 along x, +2 / -2
+// along y (the sign of its correlation with that coordinate).
+int risingAxis(const std::function<double(int, int)>& at, int w, int h)
+{
+    double cx = 0, cy = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            cx += at(x, y) * (x - (w - 1) / 2.0);
+            cy += at(x, y) * (y - (h - 1) / 2.0);
+        }
+    cx /= double(w) * w;
+    cy /= double(h) * h;
+    return std::abs(cx) > std::abs(cy) ? (cx > 0 ? 1 : -1) : (cy > 0 ? 2 : -2);
+}
+
+TEST(RawFormat, EveryOrientationOfEverySensorKindTurnsAsLibRawsDevelopment)
+{
+    // Every TIFF orientation a DNG holds (LibRaw reads 1 to 8 as its flips
+    // 0, 1, 3, 2, 4, 6, 7, 5: raw-identify's "Image flip") over each kind of
+    // sensor LibRaw hands over: the four Bayer layouts, three colours a
+    // pixel (LinearRaw) and one. Judged by LibRaw's own linear ProPhoto
+    // development of the same file at its as-shot white (dcraw_emu -4 -w -o
+    // 4): the same size and
+    // each channel's structure in the same place; and the preview, the
+    // file's thumbnail (red rising along x, green along y), turned as that
+    // development (its red rising along x, its green along y, before the
+    // turn). The two developments' whites and demosaics differ: a channel
+    // agrees up to a gain.
+    PELOR_REQUIRE_TIFFFILE();
+    const QString dcraw = QStandardPaths::findExecutable(QStringLiteral("dcraw_emu"));
+    if (dcraw.isEmpty())
+        GTEST_SKIP() << "dcraw_emu (libraw-bin) is needed for the reference development";
+    Pelor::Test::coreApplication();
+    struct Kind {
+        const char* name;
+        const char* kind;
+        std::array<int, 4> cfa;
+    };
+    const Kind kinds[] = {{"RGGB", "bayer", {0, 1, 1, 2}}, {"BGGR", "bayer", {2, 1, 1, 0}},
+                          {"GRBG", "bayer", {1, 0, 2, 1}}, {"GBRG", "bayer", {1, 2, 0, 1}},
+                          {"linear", "linear", {}},        {"mono", "mono", {}}};
+    const int w = 40, h = 24;
+    for (const Kind& kind : kinds) {
+        const bool mosaic = std::string(kind.kind) == "bayer";
+        const int samples = std::string(kind.kind) == "linear" ? 3 : 1;
+        std::vector<uint16_t> raw(size_t(w) * size_t(h) * size_t(samples));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                // At most a third of the range: no sample clips once white-balanced.
+                const double rgb[3] = {200 + 1200.0 * x / w, 300 + 1500.0 * y / h,
+                                       200 + 900.0 * (1 - double(x) / w) * (1 - double(y) / h)};
+                const size_t at = size_t(y * w + x) * size_t(samples);
+                if (mosaic)
+                    raw[at] = uint16_t(std::lround(rgb[kind.cfa[size_t((y & 1) * 2 + (x & 1))]]));
+                else if (samples == 3)
+                    for (int k = 0; k < 3; ++k)
+                        raw[at + size_t(k)] = uint16_t(std::lround(rgb[k]));
+                else
+                    raw[at] = uint16_t(std::lround(rgb[0] + rgb[1]));
+            }
+        for (int orientation = 1; orientation <= 8; ++orientation) {
+            SCOPED_TRACE(std::string(kind.name) + " orientation " + std::to_string(orientation));
+            QJsonObject d;
+            d["kind"] = kind.kind;
+            d["width"] = w;
+            d["height"] = h;
+            d["white"] = 4095;
+            d["orientation"] = orientation;
+            d["thumbnail"] = QJsonArray{20, 12};
+            if (mosaic)
+                d["cfa"] = QJsonArray{kind.cfa[0], kind.cfa[1], kind.cfa[2], kind.cfa[3]};
+            if (samples == 3 || mosaic) {
+                d["colorMatrix1"] =
+                    QJsonArray{0.6257, -0.0303, -0.1000, -0.7880, 1.5621, 0.2396, -0.1714, 0.1904, 0.7046};
+                d["asShotNeutral"] = QJsonArray{0.5, 1.0, 0.7};
+            }
+            const std::string path = writeDng(d, raw, "orientation");
+            ASSERT_FALSE(path.empty());
+            QString why;
+            const QByteArray ppm = runTool(dcraw,
+                                           {QStringLiteral("-4"), QStringLiteral("-w"), QStringLiteral("-o"), QStringLiteral("4"),
+                                            QStringLiteral("-Z"), QStringLiteral("-"), QString::fromStdString(path)},
+                                           &why);
+            int rw = 0, rh = 0;
+            const std::vector<uint16_t> reference = readPpm16(ppm, rw, rh);
+            ASSERT_GT(rw, 0) << why.toStdString();
+            std::vector<float> theirs(reference.size());
+            for (size_t i = 0; i < reference.size(); ++i)
+                theirs[i] = reference[i] / 65535.0f;
+
+            QFile file(QString::fromStdString(path));
+            FileFormatLibRaw format;
+            format.storeRawData = true;
+            PixelPlane plane;
+            CMM::cProfile::ptr_t profile;
+            Document::MetaData::ptr metadata(new Document::MetaData);
+            QImage preview;
+            ASSERT_TRUE(format.LoadPlane(&file, plane, profile, metadata, &preview, nullptr))
+                << format.m_error.toStdString();
+            ASSERT_EQ(plane.size(), (ISize{rw, rh}));
+            const PixelPlane linear =
+                metadata->GetSection("/TMP/FILTER_Raw")->GetValue("rawData").value<PixelPlane>();
+            ASSERT_EQ(linear.size(), (ISize{rw, rh}));
+            const std::vector<float> ours = samplesOf(linear, 0x1C);
+            for (int k = 0; k < (samples == 1 && !mosaic ? 1 : 3); ++k)
+                EXPECT_GT(channelCorrelation(ours, theirs, rw, rh, k), 0.99) << "channel " << k;
+
+            ASSERT_FALSE(preview.isNull());
+            EXPECT_EQ(preview.width() > preview.height(), rw > rh);
+            auto referenceAxis = [&](int k) {
+                return risingAxis([&](int x, int y) { return theirs[size_t(y * rw + x) * 3 + size_t(k)]; }, rw, rh);
+            };
+            if (mosaic || samples == 3) {
+                EXPECT_EQ(risingAxis([&](int x, int y) { return qRed(preview.pixel(x, y)); }, preview.width(),
+                                     preview.height()),
+                          referenceAxis(0));
+                EXPECT_EQ(risingAxis([&](int x, int y) { return qGreen(preview.pixel(x, y)); }, preview.width(),
+                                     preview.height()),
+                          referenceAxis(1));
+            }
+        }
     }
 }
 

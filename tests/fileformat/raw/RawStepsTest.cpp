@@ -277,11 +277,18 @@ TEST(RawOrientation, DecoderFlipsBecomeExifOrientations)
         ApplyRawOrientation(p, flip);
         return std::make_pair(p.size(), samples16Of(p, 0x2));
     };
-    EXPECT_EQ(turned(6), std::make_pair(ISize{2, 3}, std::vector<uint16_t>{4, 1, 5, 2, 6, 3}));
-    EXPECT_EQ(turned(4), turned(6));
-    EXPECT_EQ(turned(5), std::make_pair(ISize{2, 3}, std::vector<uint16_t>{3, 6, 2, 5, 1, 4}));
+    // LibRaw's flip as its own development places the pixels (dcraw_emu on
+    // DNGs of TIFF orientations 1 to 8, read by raw-identify as flips 0, 1,
+    // 3, 2, 4, 6, 7, 5): bit 2 transposes first, bit 1 mirrors top-bottom,
+    // bit 0 left-right.
+    EXPECT_EQ(turned(1), std::make_pair(ISize{3, 2}, std::vector<uint16_t>{3, 2, 1, 6, 5, 4}));
+    EXPECT_EQ(turned(2), std::make_pair(ISize{3, 2}, std::vector<uint16_t>{4, 5, 6, 1, 2, 3}));
     EXPECT_EQ(turned(3), std::make_pair(ISize{3, 2}, std::vector<uint16_t>{6, 5, 4, 3, 2, 1}));
-    for (uint16_t other : {0, 1, 2, 7, 8})
+    EXPECT_EQ(turned(4), std::make_pair(ISize{2, 3}, std::vector<uint16_t>{1, 4, 2, 5, 3, 6}));
+    EXPECT_EQ(turned(5), std::make_pair(ISize{2, 3}, std::vector<uint16_t>{3, 6, 2, 5, 1, 4}));
+    EXPECT_EQ(turned(6), std::make_pair(ISize{2, 3}, std::vector<uint16_t>{4, 1, 5, 2, 6, 3}));
+    EXPECT_EQ(turned(7), std::make_pair(ISize{2, 3}, std::vector<uint16_t>{6, 3, 5, 2, 4, 1}));
+    for (uint16_t other : {0, 8, 90, 0xFFFF})
         EXPECT_EQ(turned(other), std::make_pair(ISize{3, 2}, std::vector<uint16_t>{1, 2, 3, 4, 5, 6})) << other;
 }
 
