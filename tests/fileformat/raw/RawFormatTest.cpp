@@ -1417,6 +1417,95 @@ TEST(RawFormat, EveryOrientationOfEverySensorKindTurnsAsLibRawsDevelopment)
     }
 }
 
+TEST(RawFormat, SensorDepthsBlacksAndOddSizesDevelopAsLibRawDoes)
+{
+    // The stored forms of a Bayer sensor at one orientation: depths of 10,
+    // 12, 14 and 16 bits (by the white level, and packed at 12 and 14 bits
+    // a sample) with their black levels, sizes odd in either direction.
+    // Judged by LibRaw's linear ProPhoto development at the as-shot white
+    // (dcraw_emu -4 -w -o 4): each channel of ours is LibRaw's times one
+    // gain, within 10% at all but the outermost percent of the inner pixels
+    // (the two camera colour models differ by up to 7% here; a wrong black,
+    // range or pattern bends the ratio along the gradients far more).
+    PELOR_REQUIRE_TIFFFILE();
+    const QString dcraw = QStandardPaths::findExecutable(QStringLiteral("dcraw_emu"));
+    if (dcraw.isEmpty())
+        GTEST_SKIP() << "dcraw_emu (libraw-bin) is needed for the reference development";
+    Pelor::Test::coreApplication();
+    struct Row {
+        const char* name;
+        int w, h, white, black, bits;
+        std::array<int, 4> cfa;
+    };
+    const Row rows[] = {
+        {"12-bit", 40, 24, 4095, 256, 0, {0, 1, 1, 2}},       {"10-bit", 40, 24, 1023, 64, 0, {2, 1, 1, 0}},
+        {"14-bit", 40, 24, 16383, 1024, 0, {1, 0, 2, 1}},     {"16-bit", 40, 24, 65535, 4096, 0, {1, 2, 0, 1}},
+        {"packed 12", 40, 24, 4095, 256, 12, {0, 1, 1, 2}},   {"packed 14", 40, 24, 16383, 1024, 14, {1, 2, 0, 1}},
+        {"41 x 25", 41, 25, 4095, 256, 0, {0, 1, 1, 2}},      {"40 x 25", 40, 25, 4095, 256, 0, {1, 0, 2, 1}},
+        {"41 x 24", 41, 24, 4095, 256, 0, {2, 1, 1, 0}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const int w = row.w, h = row.h;
+        const double scale = (row.white - row.black) / 4095.0;
+        std::vector<uint16_t> raw(size_t(w) * size_t(h));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const double rgb[3] = {200 + 1200.0 * x / w, 300 + 1500.0 * y / h,
+                                       200 + 900.0 * (1 - double(x) / w) * (1 - double(y) / h)};
+                raw[size_t(y * w + x)] =
+                    uint16_t(std::lround(row.black + scale * rgb[row.cfa[size_t((y & 1) * 2 + (x & 1))]]));
+            }
+        QJsonObject d;
+        d["kind"] = "bayer";
+        d["width"] = w;
+        d["height"] = h;
+        d["white"] = row.white;
+        d["black"] = row.black;
+        d["cfa"] = QJsonArray{row.cfa[0], row.cfa[1], row.cfa[2], row.cfa[3]};
+        d["colorMatrix1"] = QJsonArray{0.6257, -0.0303, -0.1000, -0.7880, 1.5621, 0.2396, -0.1714, 0.1904, 0.7046};
+        d["asShotNeutral"] = QJsonArray{0.5, 1.0, 0.7};
+        if (row.bits)
+            d["bits"] = row.bits;
+        const std::string path = writeDng(d, raw, "depths");
+        ASSERT_FALSE(path.empty());
+        QString why;
+        const QByteArray ppm = runTool(dcraw,
+                                       {QStringLiteral("-4"), QStringLiteral("-w"), QStringLiteral("-o"),
+                                        QStringLiteral("4"), QStringLiteral("-Z"), QStringLiteral("-"),
+                                        QString::fromStdString(path)},
+                                       &why);
+        int rw = 0, rh = 0;
+        const std::vector<uint16_t> reference = readPpm16(ppm, rw, rh);
+        ASSERT_GT(rw, 0) << why.toStdString();
+
+        QFile file(QString::fromStdString(path));
+        FileFormatLibRaw format;
+        format.storeRawData = true;
+        PixelPlane plane;
+        CMM::cProfile::ptr_t profile;
+        Document::MetaData::ptr metadata(new Document::MetaData);
+        ASSERT_TRUE(format.LoadPlane(&file, plane, profile, metadata, nullptr, nullptr)) << format.m_error.toStdString();
+        const PixelPlane linear = metadata->GetSection("/TMP/FILTER_Raw")->GetValue("rawData").value<PixelPlane>();
+        ASSERT_EQ(linear.size(), (ISize{rw, rh}));
+        const std::vector<float> ours = samplesOf(linear, 0x1C);
+        for (int k = 0; k < 3; ++k) {
+            std::vector<double> ratios;
+            for (int y = 2; y < rh - 2; ++y)
+                for (int x = 2; x < rw - 2; ++x) {
+                    const size_t i = size_t(y * rw + x) * 3 + size_t(k);
+                    ratios.push_back(ours[i] / std::max(reference[i] / 65535.0, 1e-6));
+                }
+            std::sort(ratios.begin(), ratios.end());
+            const double median = ratios[ratios.size() / 2];
+            RecordProperty(std::string(row.name) + " channel " + std::to_string(k),
+                           std::to_string(ratios.front() / median) + " .. " + std::to_string(ratios.back() / median));
+            EXPECT_GT(ratios[ratios.size() / 100] / median, 0.9) << "channel " << k;
+            EXPECT_LT(ratios[ratios.size() * 99 / 100] / median, 1.1) << "channel " << k;
+        }
+    }
+}
+
 TEST(RawPhotograph, Cr2MetadataAgainstRawIdentifyAndExiftool)
 {
     if (!QFile::exists(QString::fromLatin1(kPhotograph)))
