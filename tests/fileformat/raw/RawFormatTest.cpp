@@ -1506,6 +1506,72 @@ TEST(RawFormat, SensorDepthsBlacksAndOddSizesDevelopAsLibRawDoes)
     }
 }
 
+TEST(RawFormat, NonSquarePixelsStretchAsLibRawsDevelopment)
+{
+    // DefaultScale of a DNG gives LibRaw a pixel aspect (its horizontal
+    // over its vertical scale): narrower and wider pixels on a landscape
+    // and a portrait sensor, upright and turned a quarter. Judged by LibRaw's
+    // development of the same file (dcraw_emu -4 -w -o 4): the same size
+    // and each channel's structure in the same place.
+    PELOR_REQUIRE_TIFFFILE();
+    const QString dcraw = QStandardPaths::findExecutable(QStringLiteral("dcraw_emu"));
+    if (dcraw.isEmpty())
+        GTEST_SKIP() << "dcraw_emu (libraw-bin) is needed for the reference development";
+    Pelor::Test::coreApplication();
+    const std::array<double, 2> scales[] = {{1, 2}, {2, 1}, {1, 1.5}, {1.5, 1}, {1, 1}};
+    const ISize sensors[] = {{40, 24}, {24, 40}};
+    for (const ISize& sensor : sensors)
+        for (const auto& scale : scales)
+            for (int orientation : {1, 6}) {
+                SCOPED_TRACE(std::to_string(sensor.width()) + " x " + std::to_string(sensor.height()) + " scale " +
+                             std::to_string(scale[0]) + ", " + std::to_string(scale[1]) + " orientation " +
+                             std::to_string(orientation));
+                const int w = sensor.width(), h = sensor.height();
+                std::vector<uint16_t> raw(size_t(w) * size_t(h));
+                for (int y = 0; y < h; ++y)
+                    for (int x = 0; x < w; ++x) {
+                        const double rgb[3] = {200 + 1200.0 * x / w, 300 + 1500.0 * y / h,
+                                               200 + 900.0 * (1 - double(x) / w) * (1 - double(y) / h)};
+                        raw[size_t(y * w + x)] = uint16_t(std::lround(256 + rgb[(y & 1) + (x & 1)]));
+                    }
+                QJsonObject d = bayer(w, h);
+                d.remove("level");
+                d["orientation"] = orientation;
+                d["defaultScale"] = QJsonArray{scale[0], scale[1]};
+                d["asShotNeutral"] = QJsonArray{0.5, 1.0, 0.7};
+                const std::string path = writeDng(d, raw, "aspect");
+                ASSERT_FALSE(path.empty());
+                QString why;
+                const QByteArray ppm = runTool(dcraw,
+                                               {QStringLiteral("-4"), QStringLiteral("-w"), QStringLiteral("-o"),
+                                                QStringLiteral("4"), QStringLiteral("-Z"), QStringLiteral("-"),
+                                                QString::fromStdString(path)},
+                                               &why);
+                int rw = 0, rh = 0;
+                const std::vector<uint16_t> reference = readPpm16(ppm, rw, rh);
+                ASSERT_GT(rw, 0) << why.toStdString();
+                std::vector<float> theirs(reference.size());
+                for (size_t i = 0; i < reference.size(); ++i)
+                    theirs[i] = reference[i] / 65535.0f;
+
+                QFile file(QString::fromStdString(path));
+                FileFormatLibRaw format;
+                format.storeRawData = true;
+                PixelPlane plane;
+                CMM::cProfile::ptr_t profile;
+                Document::MetaData::ptr metadata(new Document::MetaData);
+                ASSERT_TRUE(format.LoadPlane(&file, plane, profile, metadata, nullptr, nullptr))
+                    << format.m_error.toStdString();
+                ASSERT_EQ(plane.size(), (ISize{rw, rh}));
+                const PixelPlane linear =
+                    metadata->GetSection("/TMP/FILTER_Raw")->GetValue("rawData").value<PixelPlane>();
+                ASSERT_EQ(linear.size(), (ISize{rw, rh}));
+                const std::vector<float> ours = samplesOf(linear, 0x1C);
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_GT(channelCorrelation(ours, theirs, rw, rh, k), 0.99) << "channel " << k;
+            }
+}
+
 TEST(RawPhotograph, Cr2MetadataAgainstRawIdentifyAndExiftool)
 {
     if (!QFile::exists(QString::fromLatin1(kPhotograph)))

@@ -148,8 +148,10 @@ TEST(RawSampleSteps, ScalePlaneRoundsTheNewSize)
     EXPECT_EQ(c.size(), (ISize{3000, 3000}));
 }
 
-TEST(RawScaleRaw, NonSquarePixelsStretchTheShorterSide)
+TEST(RawScaleRaw, NonSquarePixelsStretchTheSideLibRawStretches)
 {
+    // As LibRaw's own development: an aspect below 1 stretches the height by
+    // its inverse, one above 1 the width by it, on any shape of sensor.
     RawDevelopState s;
     s.pixelAspect = 0.5f;
     s.outputWidth = 8;
@@ -163,9 +165,28 @@ TEST(RawScaleRaw, NonSquarePixelsStretchTheShorterSide)
     wide.pixelAspect = 2.0f;
     wide.outputWidth = 8;
     wide.outputHeight = 4;
-    PixelPlane same(0x1C, ET::Float, ISize{8, 4});
-    ScaleRaw(wide, same, nullptr);
-    EXPECT_EQ(same.size(), (ISize{8, 4}));
+    PixelPlane wider(0x1C, ET::Float, ISize{8, 4});
+    ScaleRaw(wide, wider, nullptr);
+    EXPECT_EQ(wide.defaultScaleH, 2.0f);
+    EXPECT_EQ(wide.defaultScaleV, 1.0f);
+    EXPECT_EQ(wider.size(), (ISize{16, 4}));
+    RawDevelopState portrait;
+    portrait.pixelAspect = 0.5f;
+    portrait.outputWidth = 4;
+    portrait.outputHeight = 8;
+    PixelPlane higher(0x1C, ET::Float, ISize{4, 8});
+    ScaleRaw(portrait, higher, nullptr);
+    EXPECT_EQ(higher.size(), (ISize{4, 16}));
+    for (float none : {1.0f, 0.0f, -2.0f, std::numeric_limits<float>::quiet_NaN(),
+                       std::numeric_limits<float>::infinity()}) {
+        RawDevelopState square;
+        square.pixelAspect = none;
+        square.outputWidth = 8;
+        square.outputHeight = 4;
+        PixelPlane same(0x1C, ET::Float, ISize{8, 4});
+        ScaleRaw(square, same, nullptr);
+        EXPECT_EQ(same.size(), (ISize{8, 4})) << none;
+    }
 }
 
 MatrixD proPhotoToXyz()
