@@ -1512,7 +1512,8 @@ TEST(RawFormat, NonSquarePixelsStretchAsLibRawsDevelopment)
     // over its vertical scale): narrower and wider pixels on a landscape
     // and a portrait sensor, upright and turned a quarter. Judged by LibRaw's
     // development of the same file (dcraw_emu -4 -w -o 4): the same size
-    // and each channel's structure in the same place.
+    // (the size told by the image information too) and each channel's
+    // structure in the same place.
     PELOR_REQUIRE_TIFFFILE();
     const QString dcraw = QStandardPaths::findExecutable(QStringLiteral("dcraw_emu"));
     if (dcraw.isEmpty())
@@ -1563,6 +1564,10 @@ TEST(RawFormat, NonSquarePixelsStretchAsLibRawsDevelopment)
                 ASSERT_TRUE(format.LoadPlane(&file, plane, profile, metadata, nullptr, nullptr))
                     << format.m_error.toStdString();
                 ASSERT_EQ(plane.size(), (ISize{rw, rh}));
+                // The size told before the load is the one loaded.
+                ImageInfo info;
+                ASSERT_TRUE(format.GetImageInfo(&file, info));
+                EXPECT_EQ((ISize{info.width, info.height}), plane.size());
                 const PixelPlane linear =
                     metadata->GetSection("/TMP/FILTER_Raw")->GetValue("rawData").value<PixelPlane>();
                 ASSERT_EQ(linear.size(), (ISize{rw, rh}));
