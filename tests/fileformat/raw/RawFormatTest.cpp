@@ -1308,23 +1308,90 @@ int risingAxis(const std::function<double(int, int)>& at, int w, int h)
     return std::abs(cx) > std::abs(cy) ? (cx > 0 ? 1 : -1) : (cy > 0 ? 2 : -2);
 }
 
+// The scene of the development tables at (x, y) of a w x h sensor, above
+// black: red rising along x, green along y, blue towards the top left, at
+// most a third of a 12-bit range (no sample clips once white-balanced).
+std::array<double, 3> gradientScene(int x, int y, int w, int h)
+{
+    return {200 + 1200.0 * x / w, 300 + 1500.0 * y / h, 200 + 900.0 * (1 - double(x) / w) * (1 - double(y) / h)};
+}
+
+// The scene's Bayer samples under a 2 x 2 pattern (colour codes row by
+// row), `black` + `scale` x the scene.
+std::vector<uint16_t> gradientMosaic(int w, int h, const std::array<int, 4>& cfa, double black = 0, double scale = 1)
+{
+    std::vector<uint16_t> raw(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            raw[size_t(y * w + x)] = uint16_t(
+                std::lround(black + scale * gradientScene(x, y, w, h)[size_t(cfa[size_t((y & 1) * 2 + (x & 1))])]));
+    return raw;
+}
+
+// A DNG developed by LibRaw (dcraw_emu -4 -w -o 4: linear ProPhoto at the
+// as-shot white, samples 0 to 1) and by us (the plane, its linear ProPhoto
+// "rawData" and the preview).
+struct BesideLibRaw {
+    int w = 0, h = 0;
+    std::vector<float> theirs;
+    PixelPlane plane;
+    std::vector<float> ours;
+    QImage preview;
+};
+
+void developBesideLibRaw(const QString& dcraw, const std::string& path, BesideLibRaw& out)
+{
+    QString why;
+    const QByteArray ppm =
+        runTool(dcraw,
+                {QStringLiteral("-4"), QStringLiteral("-w"), QStringLiteral("-o"), QStringLiteral("4"),
+                 QStringLiteral("-Z"), QStringLiteral("-"), QString::fromStdString(path)},
+                &why);
+    const std::vector<uint16_t> reference = readPpm16(ppm, out.w, out.h);
+    ASSERT_GT(out.w, 0) << why.toStdString();
+    out.theirs.resize(reference.size());
+    for (size_t i = 0; i < reference.size(); ++i)
+        out.theirs[i] = reference[i] / 65535.0f;
+
+    QFile file(QString::fromStdString(path));
+    FileFormatLibRaw format;
+    format.storeRawData = true;
+    CMM::cProfile::ptr_t profile;
+    Document::MetaData::ptr metadata(new Document::MetaData);
+    ASSERT_TRUE(format.LoadPlane(&file, out.plane, profile, metadata, &out.preview, nullptr))
+        << format.m_error.toStdString();
+    ASSERT_EQ(out.plane.size(), (ISize{out.w, out.h}));
+    const PixelPlane linear = metadata->GetSection("/TMP/FILTER_Raw")->GetValue("rawData").value<PixelPlane>();
+    ASSERT_EQ(linear.size(), (ISize{out.w, out.h}));
+    out.ours = samplesOf(linear, 0x1C);
+}
+
+// The colour matrix and as-shot neutral of the development tables.
+void withCameraColour(QJsonObject& d)
+{
+    d["colorMatrix1"] = QJsonArray{0.6257, -0.0303, -0.1000, -0.7880, 1.5621, 0.2396, -0.1714, 0.1904, 0.7046};
+    d["asShotNeutral"] = QJsonArray{0.5, 1.0, 0.7};
+}
+
+// Names dcraw_emu `dcraw`, or skips the test visibly where it is missing.
+#define PELOR_REQUIRE_DCRAW_EMU(dcraw)                                                                                \
+    const QString dcraw = QStandardPaths::findExecutable(QStringLiteral("dcraw_emu"));                                \
+    if (dcraw.isEmpty())                                                                                              \
+        GTEST_SKIP() << "dcraw_emu (libraw-bin) is needed for the reference development"
+
 TEST(RawFormat, EveryOrientationOfEverySensorKindTurnsAsLibRawsDevelopment)
 {
     // Every TIFF orientation a DNG holds (LibRaw reads 1 to 8 as its flips
     // 0, 1, 3, 2, 4, 6, 7, 5: raw-identify's "Image flip") over each kind of
     // sensor LibRaw hands over: the four Bayer layouts, three colours a
-    // pixel (LinearRaw) and one. Judged by LibRaw's own linear ProPhoto
-    // development of the same file at its as-shot white (dcraw_emu -4 -w -o
-    // 4): the same size and
-    // each channel's structure in the same place; and the preview, the
-    // file's thumbnail (red rising along x, green along y), turned as that
-    // development (its red rising along x, its green along y, before the
-    // turn). The two developments' whites and demosaics differ: a channel
-    // agrees up to a gain.
+    // pixel (LinearRaw) and one. Judged by LibRaw's own development of the
+    // same file: the same size and each channel's structure in the same
+    // place; and the preview, the file's thumbnail (red rising along x,
+    // green along y), turned as that development (its red rising along x,
+    // its green along y, before the turn). The two developments' camera
+    // colours and demosaics differ: a channel agrees up to a gain.
     PELOR_REQUIRE_TIFFFILE();
-    const QString dcraw = QStandardPaths::findExecutable(QStringLiteral("dcraw_emu"));
-    if (dcraw.isEmpty())
-        GTEST_SKIP() << "dcraw_emu (libraw-bin) is needed for the reference development";
+    PELOR_REQUIRE_DCRAW_EMU(dcraw);
     Pelor::Test::coreApplication();
     struct Kind {
         const char* name;
@@ -1338,21 +1405,20 @@ TEST(RawFormat, EveryOrientationOfEverySensorKindTurnsAsLibRawsDevelopment)
     for (const Kind& kind : kinds) {
         const bool mosaic = std::string(kind.kind) == "bayer";
         const int samples = std::string(kind.kind) == "linear" ? 3 : 1;
-        std::vector<uint16_t> raw(size_t(w) * size_t(h) * size_t(samples));
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                // At most a third of the range: no sample clips once white-balanced.
-                const double rgb[3] = {200 + 1200.0 * x / w, 300 + 1500.0 * y / h,
-                                       200 + 900.0 * (1 - double(x) / w) * (1 - double(y) / h)};
-                const size_t at = size_t(y * w + x) * size_t(samples);
-                if (mosaic)
-                    raw[at] = uint16_t(std::lround(rgb[kind.cfa[size_t((y & 1) * 2 + (x & 1))]]));
-                else if (samples == 3)
-                    for (int k = 0; k < 3; ++k)
-                        raw[at + size_t(k)] = uint16_t(std::lround(rgb[k]));
-                else
-                    raw[at] = uint16_t(std::lround(rgb[0] + rgb[1]));
-            }
+        std::vector<uint16_t> raw;
+        if (mosaic) {
+            raw = gradientMosaic(w, h, kind.cfa);
+        } else {
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const std::array<double, 3> rgb = gradientScene(x, y, w, h);
+                    if (samples == 3)
+                        for (double v : rgb)
+                            raw.push_back(uint16_t(std::lround(v)));
+                    else
+                        raw.push_back(uint16_t(std::lround(rgb[0] + rgb[1])));
+                }
+        }
         for (int orientation = 1; orientation <= 8; ++orientation) {
             SCOPED_TRACE(std::string(kind.name) + " orientation " + std::to_string(orientation));
             QJsonObject d;
@@ -1364,54 +1430,28 @@ TEST(RawFormat, EveryOrientationOfEverySensorKindTurnsAsLibRawsDevelopment)
             d["thumbnail"] = QJsonArray{20, 12};
             if (mosaic)
                 d["cfa"] = QJsonArray{kind.cfa[0], kind.cfa[1], kind.cfa[2], kind.cfa[3]};
-            if (samples == 3 || mosaic) {
-                d["colorMatrix1"] =
-                    QJsonArray{0.6257, -0.0303, -0.1000, -0.7880, 1.5621, 0.2396, -0.1714, 0.1904, 0.7046};
-                d["asShotNeutral"] = QJsonArray{0.5, 1.0, 0.7};
-            }
+            if (samples == 3 || mosaic)
+                withCameraColour(d);
             const std::string path = writeDng(d, raw, "orientation");
             ASSERT_FALSE(path.empty());
-            QString why;
-            const QByteArray ppm = runTool(dcraw,
-                                           {QStringLiteral("-4"), QStringLiteral("-w"), QStringLiteral("-o"), QStringLiteral("4"),
-                                            QStringLiteral("-Z"), QStringLiteral("-"), QString::fromStdString(path)},
-                                           &why);
-            int rw = 0, rh = 0;
-            const std::vector<uint16_t> reference = readPpm16(ppm, rw, rh);
-            ASSERT_GT(rw, 0) << why.toStdString();
-            std::vector<float> theirs(reference.size());
-            for (size_t i = 0; i < reference.size(); ++i)
-                theirs[i] = reference[i] / 65535.0f;
-
-            QFile file(QString::fromStdString(path));
-            FileFormatLibRaw format;
-            format.storeRawData = true;
-            PixelPlane plane;
-            CMM::cProfile::ptr_t profile;
-            Document::MetaData::ptr metadata(new Document::MetaData);
-            QImage preview;
-            ASSERT_TRUE(format.LoadPlane(&file, plane, profile, metadata, &preview, nullptr))
-                << format.m_error.toStdString();
-            ASSERT_EQ(plane.size(), (ISize{rw, rh}));
-            const PixelPlane linear =
-                metadata->GetSection("/TMP/FILTER_Raw")->GetValue("rawData").value<PixelPlane>();
-            ASSERT_EQ(linear.size(), (ISize{rw, rh}));
-            const std::vector<float> ours = samplesOf(linear, 0x1C);
+            BesideLibRaw b;
+            ASSERT_NO_FATAL_FAILURE(developBesideLibRaw(dcraw, path, b));
             for (int k = 0; k < (samples == 1 && !mosaic ? 1 : 3); ++k)
-                EXPECT_GT(channelCorrelation(ours, theirs, rw, rh, k), 0.99) << "channel " << k;
+                EXPECT_GT(channelCorrelation(b.ours, b.theirs, b.w, b.h, k), 0.99) << "channel " << k;
 
-            ASSERT_FALSE(preview.isNull());
-            EXPECT_EQ(preview.width() > preview.height(), rw > rh);
+            ASSERT_FALSE(b.preview.isNull());
+            EXPECT_EQ(b.preview.width() > b.preview.height(), b.w > b.h);
             auto referenceAxis = [&](int k) {
-                return risingAxis([&](int x, int y) { return theirs[size_t(y * rw + x) * 3 + size_t(k)]; }, rw, rh);
+                return risingAxis([&](int x, int y) { return b.theirs[size_t(y * b.w + x) * 3 + size_t(k)]; }, b.w,
+                                  b.h);
+            };
+            auto previewAxis = [&](int (*channel)(QRgb)) {
+                return risingAxis([&](int x, int y) { return channel(b.preview.pixel(x, y)); }, b.preview.width(),
+                                  b.preview.height());
             };
             if (mosaic || samples == 3) {
-                EXPECT_EQ(risingAxis([&](int x, int y) { return qRed(preview.pixel(x, y)); }, preview.width(),
-                                     preview.height()),
-                          referenceAxis(0));
-                EXPECT_EQ(risingAxis([&](int x, int y) { return qGreen(preview.pixel(x, y)); }, preview.width(),
-                                     preview.height()),
-                          referenceAxis(1));
+                EXPECT_EQ(previewAxis(qRed), referenceAxis(0));
+                EXPECT_EQ(previewAxis(qGreen), referenceAxis(1));
             }
         }
     }
@@ -1422,15 +1462,13 @@ TEST(RawFormat, SensorDepthsBlacksAndOddSizesDevelopAsLibRawDoes)
     // The stored forms of a Bayer sensor at one orientation: depths of 10,
     // 12, 14 and 16 bits (by the white level, and packed at 12 and 14 bits
     // a sample) with their black levels, sizes odd in either direction.
-    // Judged by LibRaw's linear ProPhoto development at the as-shot white
-    // (dcraw_emu -4 -w -o 4): each channel of ours is LibRaw's times one
-    // gain, within 10% at all but the outermost percent of the inner pixels
-    // (the two camera colour models differ by up to 7% here; a wrong black,
-    // range or pattern bends the ratio along the gradients far more).
+    // Judged by LibRaw's development of the same file: each channel of ours
+    // is LibRaw's times one gain, within 10% at all but the outermost
+    // percent of the inner pixels (the two camera colour models differ by up
+    // to 7% here; a wrong black, range or pattern bends the ratio along the
+    // gradients far more).
     PELOR_REQUIRE_TIFFFILE();
-    const QString dcraw = QStandardPaths::findExecutable(QStringLiteral("dcraw_emu"));
-    if (dcraw.isEmpty())
-        GTEST_SKIP() << "dcraw_emu (libraw-bin) is needed for the reference development";
+    PELOR_REQUIRE_DCRAW_EMU(dcraw);
     Pelor::Test::coreApplication();
     struct Row {
         const char* name;
@@ -1438,63 +1476,35 @@ TEST(RawFormat, SensorDepthsBlacksAndOddSizesDevelopAsLibRawDoes)
         std::array<int, 4> cfa;
     };
     const Row rows[] = {
-        {"12-bit", 40, 24, 4095, 256, 0, {0, 1, 1, 2}},       {"10-bit", 40, 24, 1023, 64, 0, {2, 1, 1, 0}},
-        {"14-bit", 40, 24, 16383, 1024, 0, {1, 0, 2, 1}},     {"16-bit", 40, 24, 65535, 4096, 0, {1, 2, 0, 1}},
-        {"packed 12", 40, 24, 4095, 256, 12, {0, 1, 1, 2}},   {"packed 14", 40, 24, 16383, 1024, 14, {1, 2, 0, 1}},
-        {"41 x 25", 41, 25, 4095, 256, 0, {0, 1, 1, 2}},      {"40 x 25", 40, 25, 4095, 256, 0, {1, 0, 2, 1}},
+        {"12-bit", 40, 24, 4095, 256, 0, {0, 1, 1, 2}},     {"10-bit", 40, 24, 1023, 64, 0, {2, 1, 1, 0}},
+        {"14-bit", 40, 24, 16383, 1024, 0, {1, 0, 2, 1}},   {"16-bit", 40, 24, 65535, 4096, 0, {1, 2, 0, 1}},
+        {"packed 12", 40, 24, 4095, 256, 12, {0, 1, 1, 2}}, {"packed 14", 40, 24, 16383, 1024, 14, {1, 2, 0, 1}},
+        {"41 x 25", 41, 25, 4095, 256, 0, {0, 1, 1, 2}},    {"40 x 25", 40, 25, 4095, 256, 0, {1, 0, 2, 1}},
         {"41 x 24", 41, 24, 4095, 256, 0, {2, 1, 1, 0}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const int w = row.w, h = row.h;
-        const double scale = (row.white - row.black) / 4095.0;
-        std::vector<uint16_t> raw(size_t(w) * size_t(h));
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x) {
-                const double rgb[3] = {200 + 1200.0 * x / w, 300 + 1500.0 * y / h,
-                                       200 + 900.0 * (1 - double(x) / w) * (1 - double(y) / h)};
-                raw[size_t(y * w + x)] =
-                    uint16_t(std::lround(row.black + scale * rgb[row.cfa[size_t((y & 1) * 2 + (x & 1))]]));
-            }
         QJsonObject d;
         d["kind"] = "bayer";
-        d["width"] = w;
-        d["height"] = h;
+        d["width"] = row.w;
+        d["height"] = row.h;
         d["white"] = row.white;
         d["black"] = row.black;
         d["cfa"] = QJsonArray{row.cfa[0], row.cfa[1], row.cfa[2], row.cfa[3]};
-        d["colorMatrix1"] = QJsonArray{0.6257, -0.0303, -0.1000, -0.7880, 1.5621, 0.2396, -0.1714, 0.1904, 0.7046};
-        d["asShotNeutral"] = QJsonArray{0.5, 1.0, 0.7};
+        withCameraColour(d);
         if (row.bits)
             d["bits"] = row.bits;
-        const std::string path = writeDng(d, raw, "depths");
+        const std::string path =
+            writeDng(d, gradientMosaic(row.w, row.h, row.cfa, row.black, (row.white - row.black) / 4095.0), "depths");
         ASSERT_FALSE(path.empty());
-        QString why;
-        const QByteArray ppm = runTool(dcraw,
-                                       {QStringLiteral("-4"), QStringLiteral("-w"), QStringLiteral("-o"),
-                                        QStringLiteral("4"), QStringLiteral("-Z"), QStringLiteral("-"),
-                                        QString::fromStdString(path)},
-                                       &why);
-        int rw = 0, rh = 0;
-        const std::vector<uint16_t> reference = readPpm16(ppm, rw, rh);
-        ASSERT_GT(rw, 0) << why.toStdString();
-
-        QFile file(QString::fromStdString(path));
-        FileFormatLibRaw format;
-        format.storeRawData = true;
-        PixelPlane plane;
-        CMM::cProfile::ptr_t profile;
-        Document::MetaData::ptr metadata(new Document::MetaData);
-        ASSERT_TRUE(format.LoadPlane(&file, plane, profile, metadata, nullptr, nullptr)) << format.m_error.toStdString();
-        const PixelPlane linear = metadata->GetSection("/TMP/FILTER_Raw")->GetValue("rawData").value<PixelPlane>();
-        ASSERT_EQ(linear.size(), (ISize{rw, rh}));
-        const std::vector<float> ours = samplesOf(linear, 0x1C);
+        BesideLibRaw b;
+        ASSERT_NO_FATAL_FAILURE(developBesideLibRaw(dcraw, path, b));
         for (int k = 0; k < 3; ++k) {
             std::vector<double> ratios;
-            for (int y = 2; y < rh - 2; ++y)
-                for (int x = 2; x < rw - 2; ++x) {
-                    const size_t i = size_t(y * rw + x) * 3 + size_t(k);
-                    ratios.push_back(ours[i] / std::max(reference[i] / 65535.0, 1e-6));
+            for (int y = 2; y < b.h - 2; ++y)
+                for (int x = 2; x < b.w - 2; ++x) {
+                    const size_t i = size_t(y * b.w + x) * 3 + size_t(k);
+                    ratios.push_back(b.ours[i] / std::max(double(b.theirs[i]), 1e-6));
                 }
             std::sort(ratios.begin(), ratios.end());
             const double median = ratios[ratios.size() / 2];
@@ -1511,13 +1521,10 @@ TEST(RawFormat, NonSquarePixelsStretchAsLibRawsDevelopment)
     // DefaultScale of a DNG gives LibRaw a pixel aspect (its horizontal
     // over its vertical scale): narrower and wider pixels on a landscape
     // and a portrait sensor, upright and turned a quarter. Judged by LibRaw's
-    // development of the same file (dcraw_emu -4 -w -o 4): the same size
-    // (the size told by the image information too) and each channel's
-    // structure in the same place.
+    // development of the same file: the same size (the size told by the
+    // image information too) and each channel's structure in the same place.
     PELOR_REQUIRE_TIFFFILE();
-    const QString dcraw = QStandardPaths::findExecutable(QStringLiteral("dcraw_emu"));
-    if (dcraw.isEmpty())
-        GTEST_SKIP() << "dcraw_emu (libraw-bin) is needed for the reference development";
+    PELOR_REQUIRE_DCRAW_EMU(dcraw);
     Pelor::Test::coreApplication();
     const std::array<double, 2> scales[] = {{1, 2}, {2, 1}, {1, 1.5}, {1.5, 1}, {1, 1}};
     const ISize sensors[] = {{40, 24}, {24, 40}};
@@ -1527,53 +1534,23 @@ TEST(RawFormat, NonSquarePixelsStretchAsLibRawsDevelopment)
                 SCOPED_TRACE(std::to_string(sensor.width()) + " x " + std::to_string(sensor.height()) + " scale " +
                              std::to_string(scale[0]) + ", " + std::to_string(scale[1]) + " orientation " +
                              std::to_string(orientation));
-                const int w = sensor.width(), h = sensor.height();
-                std::vector<uint16_t> raw(size_t(w) * size_t(h));
-                for (int y = 0; y < h; ++y)
-                    for (int x = 0; x < w; ++x) {
-                        const double rgb[3] = {200 + 1200.0 * x / w, 300 + 1500.0 * y / h,
-                                               200 + 900.0 * (1 - double(x) / w) * (1 - double(y) / h)};
-                        raw[size_t(y * w + x)] = uint16_t(std::lround(256 + rgb[(y & 1) + (x & 1)]));
-                    }
-                QJsonObject d = bayer(w, h);
+                QJsonObject d = bayer(sensor.width(), sensor.height());
                 d.remove("level");
                 d["orientation"] = orientation;
                 d["defaultScale"] = QJsonArray{scale[0], scale[1]};
-                d["asShotNeutral"] = QJsonArray{0.5, 1.0, 0.7};
-                const std::string path = writeDng(d, raw, "aspect");
+                withCameraColour(d);
+                const std::string path =
+                    writeDng(d, gradientMosaic(sensor.width(), sensor.height(), {0, 1, 1, 2}, 256), "aspect");
                 ASSERT_FALSE(path.empty());
-                QString why;
-                const QByteArray ppm = runTool(dcraw,
-                                               {QStringLiteral("-4"), QStringLiteral("-w"), QStringLiteral("-o"),
-                                                QStringLiteral("4"), QStringLiteral("-Z"), QStringLiteral("-"),
-                                                QString::fromStdString(path)},
-                                               &why);
-                int rw = 0, rh = 0;
-                const std::vector<uint16_t> reference = readPpm16(ppm, rw, rh);
-                ASSERT_GT(rw, 0) << why.toStdString();
-                std::vector<float> theirs(reference.size());
-                for (size_t i = 0; i < reference.size(); ++i)
-                    theirs[i] = reference[i] / 65535.0f;
-
+                BesideLibRaw b;
+                ASSERT_NO_FATAL_FAILURE(developBesideLibRaw(dcraw, path, b));
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_GT(channelCorrelation(b.ours, b.theirs, b.w, b.h, k), 0.99) << "channel " << k;
                 QFile file(QString::fromStdString(path));
                 FileFormatLibRaw format;
-                format.storeRawData = true;
-                PixelPlane plane;
-                CMM::cProfile::ptr_t profile;
-                Document::MetaData::ptr metadata(new Document::MetaData);
-                ASSERT_TRUE(format.LoadPlane(&file, plane, profile, metadata, nullptr, nullptr))
-                    << format.m_error.toStdString();
-                ASSERT_EQ(plane.size(), (ISize{rw, rh}));
-                // The size told before the load is the one loaded.
                 ImageInfo info;
                 ASSERT_TRUE(format.GetImageInfo(&file, info));
-                EXPECT_EQ((ISize{info.width, info.height}), plane.size());
-                const PixelPlane linear =
-                    metadata->GetSection("/TMP/FILTER_Raw")->GetValue("rawData").value<PixelPlane>();
-                ASSERT_EQ(linear.size(), (ISize{rw, rh}));
-                const std::vector<float> ours = samplesOf(linear, 0x1C);
-                for (int k = 0; k < 3; ++k)
-                    EXPECT_GT(channelCorrelation(ours, theirs, rw, rh, k), 0.99) << "channel " << k;
+                EXPECT_EQ((ISize{info.width, info.height}), b.plane.size());
             }
 }
 

@@ -151,41 +151,30 @@ TEST(RawSampleSteps, ScalePlaneRoundsTheNewSize)
 TEST(RawScaleRaw, NonSquarePixelsStretchTheSideLibRawStretches)
 {
     // As LibRaw's own development: an aspect below 1 stretches the height by
-    // its inverse, one above 1 the width by it, on any shape of sensor.
-    RawDevelopState s;
-    s.pixelAspect = 0.5f;
-    s.outputWidth = 8;
-    s.outputHeight = 4;
-    PixelPlane plane(0x1C, ET::Float, ISize{8, 4});
-    ScaleRaw(s, plane, nullptr);
-    EXPECT_EQ(s.defaultScaleV, 2.0f);
-    EXPECT_EQ(s.defaultScaleH, 1.0f);
-    EXPECT_EQ(plane.size(), (ISize{8, 8}));
-    RawDevelopState wide;
-    wide.pixelAspect = 2.0f;
-    wide.outputWidth = 8;
-    wide.outputHeight = 4;
-    PixelPlane wider(0x1C, ET::Float, ISize{8, 4});
-    ScaleRaw(wide, wider, nullptr);
-    EXPECT_EQ(wide.defaultScaleH, 2.0f);
-    EXPECT_EQ(wide.defaultScaleV, 1.0f);
-    EXPECT_EQ(wider.size(), (ISize{16, 4}));
-    RawDevelopState portrait;
-    portrait.pixelAspect = 0.5f;
-    portrait.outputWidth = 4;
-    portrait.outputHeight = 8;
-    PixelPlane higher(0x1C, ET::Float, ISize{4, 8});
-    ScaleRaw(portrait, higher, nullptr);
-    EXPECT_EQ(higher.size(), (ISize{4, 16}));
-    for (float none : {1.0f, 0.0f, -2.0f, std::numeric_limits<float>::quiet_NaN(),
-                       std::numeric_limits<float>::infinity()}) {
-        RawDevelopState square;
-        square.pixelAspect = none;
-        square.outputWidth = 8;
-        square.outputHeight = 4;
-        PixelPlane same(0x1C, ET::Float, ISize{8, 4});
-        ScaleRaw(square, same, nullptr);
-        EXPECT_EQ(same.size(), (ISize{8, 4})) << none;
+    // its inverse, one above 1 the width by it, on any shape of sensor; no
+    // aspect of 1, none at all or none that is a number stretches anything.
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float aspect;
+        ISize sensor, result;
+        float h, v;
+    } rows[] = {
+        {0.5f, {8, 4}, {8, 8}, 1.0f, 2.0f},  {2.0f, {8, 4}, {16, 4}, 2.0f, 1.0f}, {0.5f, {4, 8}, {4, 16}, 1.0f, 2.0f},
+        {2.0f, {4, 8}, {8, 8}, 2.0f, 1.0f},  {1.0f, {8, 4}, {8, 4}, 1.0f, 1.0f},  {0.0f, {8, 4}, {8, 4}, 1.0f, 1.0f},
+        {-2.0f, {8, 4}, {8, 4}, 1.0f, 1.0f}, {nan, {8, 4}, {8, 4}, 1.0f, 1.0f},   {inf, {8, 4}, {8, 4}, 1.0f, 1.0f},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.aspect) + " on " + std::to_string(row.sensor.width()) + " x " +
+                     std::to_string(row.sensor.height()));
+        RawDevelopState s;
+        s.pixelAspect = row.aspect;
+        s.outputWidth = row.sensor.width();
+        s.outputHeight = row.sensor.height();
+        PixelPlane plane(0x1C, ET::Float, row.sensor);
+        ScaleRaw(s, plane, nullptr);
+        EXPECT_EQ(s.defaultScaleH, row.h);
+        EXPECT_EQ(s.defaultScaleV, row.v);
+        EXPECT_EQ(plane.size(), row.result);
     }
 }
 
