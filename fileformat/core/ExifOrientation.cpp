@@ -86,6 +86,17 @@ void remapTileBySize(int elementSize, const uint8_t* in, uint8_t* out, int tw, i
 
 } // namespace
 
+QTransform ExifOrientationTransform(unsigned orientation)
+{
+    // A source point (x, y) lands at (+-x, +-y), or at (+-y, +-x) with T,
+    // each axis negated where the axis it came from is mirrored.
+    const OrientationFlags f = orientationFlags(orientation);
+    const qreal sx = f.x ? -1 : 1, sy = f.y ? -1 : 1;
+    if (f.t)
+        return QTransform(0, sx, sy, 0, 0, 0);
+    return QTransform(sx, 0, 0, sy, 0, 0);
+}
+
 void ApplyExifOrientation(DataStorage::PixelPlane& plane, unsigned orientation)
 {
     if (orientation == 1)

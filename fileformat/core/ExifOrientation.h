@@ -15,8 +15,14 @@
 
 #include "datastorage/planes/PixelPlane.h"
 
+#include <QTransform>
+
 namespace Pelor::Document::FileFormat {
 
 void ApplyExifOrientation(DataStorage::PixelPlane& plane, unsigned orientation);
+
+// The same turn of a picture as a transform for QImage::transformed (which
+// moves the result back to the origin): identity for 1 and other values.
+QTransform ExifOrientationTransform(unsigned orientation);
 
 } // namespace Pelor::Document::FileFormat

@@ -10,6 +10,7 @@
 #include "cmm/planes/QImageConversion.h"
 #include "datastorage/core/ProgressData.h"
 #include "fileformat/core/BaseReadWrite.h"
+#include "fileformat/core/ExifOrientation.h"
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/FormatEntryHelpers.h"
 #include "fileformat/core/ImageLimits.h"
@@ -795,15 +796,9 @@ QImage scaledAndTurned(const QImage& image, int maxSide, int flip)
     if (image.isNull())
         return image;
     QImage out = image.scaled(maxSide, maxSide, Qt::KeepAspectRatio, Qt::FastTransformation);
-    int degrees = 0;
-    if (flip == 3)
-        degrees = 180;
-    else if (flip == 5)
-        degrees = -90;
-    else if (flip == 4 || flip == 6)
-        degrees = 90;
-    if (degrees != 0)
-        out = out.transformed(QTransform().rotate(degrees), Qt::FastTransformation);
+    const unsigned orientation = RawFlipToExifOrientation(flip);
+    if (orientation != 1)
+        out = out.transformed(ExifOrientationTransform(orientation), Qt::FastTransformation);
     return out;
 }
 

@@ -88,9 +88,8 @@ QString RawImageDirectoryName(const QByteArray& bytes, int rawWidth, int rawHeig
 
 // The pixels of LibRaw's thumbnail record (JPEG, or 8-bit bitmaps of one or
 // three colours holding at least width x height x colours bytes), scaled
-// into maxSide x maxSide and turned by LibRaw's flip (3 half turn, 5 a
-// quarter turn left, 4 and 6 a quarter turn right); null (logged)
-// otherwise.
+// into maxSide x maxSide and turned upright by LibRaw's flip (as
+// RawFlipToExifOrientation reads it); null (logged) otherwise.
 QImage ThumbnailToImage(const libraw_thumbnail_t& thumbnail, int maxSide, int flip);
 
 // The development of LoadPlane after unpacking, on LibRaw's data record:
@@ -140,5 +139,11 @@ bool ReadImage(RawDevelopState& state, DataStorage::PixelPlane& plane, const lib
 int RawDeMosaic(RawDevelopState& state, DataStorage::PixelPlane& plane, DataStorage::ProgressData* progress);
 void ScaleRaw(RawDevelopState& state, DataStorage::PixelPlane& plane, DataStorage::ProgressData* progress);
 void ApplyRawOrientation(DataStorage::PixelPlane& plane, uint16_t orientation);
+
+// LibRaw's flip (bit 0 mirrors left-right, bit 1 top-bottom, bit 2
+// transposes first: what LibRaw reads from a TIFF orientation 1..8 as 0, 1,
+// 3, 2, 4, 6, 7, 5) as the EXIF orientation that turns the picture upright;
+// other values leave it as it is (1).
+unsigned RawFlipToExifOrientation(int flip);
 
 } // namespace Pelor::Document::FileFormat

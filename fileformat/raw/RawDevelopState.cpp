@@ -36,7 +36,9 @@ int filterCode(unsigned filters, int row, int column)
 // Black level per colour: the common level, the per-channel correction and
 // the mean of the black pattern over the pattern positions of that colour
 // (every position when none has that colour, for example on X-Trans and
-// full-colour sensors). Empty when the decoder reports no black at all.
+// full-colour sensors). Empty when the decoder reports no black at all,
+// unless the file is a DNG, whose black level is its own (0 when it
+// states none) and is never guessed from the picture.
 std::vector<uint16_t> decoderBlackLevels(const libraw_data_t& d, int colors)
 {
     const libraw_colordata_t& c = d.color;
@@ -49,7 +51,7 @@ std::vector<uint16_t> decoderBlackLevels(const libraw_data_t& d, int colors)
         for (unsigned i = 0; i < rows * cols; ++i)
             any = any || c.cblack[6 + i] != 0;
     std::vector<uint16_t> levels;
-    if (!any)
+    if (!any && d.idata.dng_version == 0)
         return levels;
 
     const unsigned filters = d.idata.filters;

@@ -109,38 +109,29 @@ int RawDeMosaic(RawDevelopState& s, PixelPlane& plane, ProgressData* progress)
 
 void ScaleRaw(RawDevelopState& s, PixelPlane& plane, ProgressData* progress)
 {
+    // A sensor's pixel is `a` times as wide as it is high: as in LibRaw's
+    // own development, narrower pixels stretch the picture's height by 1/a
+    // and wider ones its width by a, whichever way the sensor is turned.
     const float a = s.pixelAspect;
-    if (a > 0.0f && a < 1.0f && s.outputWidth > 0 && s.outputHeight > 0) {
-        if (uint32_t(s.outputHeight) > uint32_t(s.outputWidth)) {
-            s.defaultScaleH = 1.0f / a;
-            s.defaultScaleV = 1.0f;
-        } else {
-            s.defaultScaleV = 1.0f / a;
-            s.defaultScaleH = 1.0f;
-        }
+    if (a > 0.0f && a != 1.0f && std::isfinite(a) && s.outputWidth > 0 && s.outputHeight > 0) {
+        s.defaultScaleH = a > 1.0f ? a : 1.0f;
+        s.defaultScaleV = a < 1.0f ? 1.0f / a : 1.0f;
     }
     if (!(s.defaultScaleH == 1.0f) || !(s.defaultScaleV == 1.0f))
         ScalePlane(plane, s.defaultScaleH, s.defaultScaleV, progress);
 }
 
+unsigned RawFlipToExifOrientation(int flip)
+{
+    // LibRaw's own development transposes (4), then mirrors top-bottom (2),
+    // then left-right (1); index i holds the EXIF value of flip i.
+    static constexpr unsigned kExif[8] = {1, 2, 4, 3, 5, 8, 6, 7};
+    return flip >= 0 && flip < 8 ? kExif[flip] : 1;
+}
+
 void ApplyRawOrientation(PixelPlane& plane, uint16_t orientation)
 {
-    unsigned exif = 1;
-    switch (orientation) {
-    case 3:
-        exif = 3;
-        break;
-    case 4:
-    case 6:
-        exif = 6;
-        break;
-    case 5:
-        exif = 8;
-        break;
-    default:
-        break;
-    }
-    ApplyExifOrientation(plane, exif);
+    ApplyExifOrientation(plane, RawFlipToExifOrientation(orientation));
 }
 
 namespace {

@@ -23,6 +23,7 @@
 #include <QStringList>
 #include <QtEndian>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <optional>
@@ -1148,7 +1149,8 @@ TEST(RawFormat, ADngKnownByItsHeaderIsReadUnderAnyName)
     EXPECT_EQ(plane.size(), (ISize{40, 30}));
 }
 
-// A 16-bit PPM from dcraw_emu as interleaved samples.
+// A 16-bit PPM from dcraw_emu as interleaved samples (a PGM of one colour
+// with its sample given to all three).
 std::vector<uint16_t> readPpm16(const QByteArray& bytes, int& w, int& h)
 {
     QList<QByteArray> header;
@@ -1162,16 +1164,19 @@ std::vector<uint16_t> readPpm16(const QByteArray& bytes, int& w, int& h)
         header << bytes.mid(start, at - start);
     }
     ++at;
-    if (header.size() < 4 || header[0] != "P6" || header[3] != "65535")
+    if (header.size() < 4 || (header[0] != "P6" && header[0] != "P5") || header[3] != "65535")
         return {};
+    const size_t colours = header[0] == "P6" ? 3 : 1;
     w = header[1].toInt();
     h = header[2].toInt();
     std::vector<uint16_t> v(size_t(w) * size_t(h) * 3);
-    if (bytes.size() - at < qint64(v.size() * 2))
+    if (bytes.size() - at < qint64(v.size() / 3 * colours * 2))
         return {};
     const auto* p = reinterpret_cast<const uchar*>(bytes.constData() + at);
-    for (size_t i = 0; i < v.size(); ++i)
-        v[i] = uint16_t(p[2 * i] << 8 | p[2 * i + 1]);
+    for (size_t i = 0; i < v.size(); ++i) {
+        const size_t j = colours == 3 ? i : i / 3;
+        v[i] = uint16_t(p[2 * j] << 8 | p[2 * j + 1]);
+    }
     return v;
 }
 
@@ -1269,6 +1274,285 @@ TEST(RawFormat, DngThroughTheRegistryBesideLibRawsDevelopment)
         const double correlation = (sab - sa * sb / n) / std::sqrt((saa - sa * sa / n) * (sbb - sb * sb / n));
         EXPECT_GT(correlation, 0.99) << "channel " << k;
     }
+}
+
+// The correlation of channel k of two interleaved RGB pictures of w x h
+// over their inside (a border of 2 left out).
+double channelCorrelation(const std::vector<float>& a, const std::vector<float>& b, int w, int h, int k)
+{
+    double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0, n = 0;
+    for (int y = 2; y < h - 2; ++y)
+        for (int x = 2; x < w - 2; ++x, ++n) {
+            const double u = a[size_t(y * w + x) * 3 + size_t(k)], v = b[size_t(y * w + x) * 3 + size_t(k)];
+            sa += u;
+            sb += v;
+            saa += u * u;
+            sbb += v * v;
+            sab += u * v;
+        }
+    return (sab - sa * sb / n) / std::sqrt((saa - sa * sa / n) * (sbb - sb * sb / n));
+}
+
+// Which way a channel of a picture rises most: +1 / -1 along x, +2 / -2
+// along y (the sign of its correlation with that coordinate).
+int risingAxis(const std::function<double(int, int)>& at, int w, int h)
+{
+    double cx = 0, cy = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            cx += at(x, y) * (x - (w - 1) / 2.0);
+            cy += at(x, y) * (y - (h - 1) / 2.0);
+        }
+    cx /= double(w) * w;
+    cy /= double(h) * h;
+    return std::abs(cx) > std::abs(cy) ? (cx > 0 ? 1 : -1) : (cy > 0 ? 2 : -2);
+}
+
+// The scene of the development tables at (x, y) of a w x h sensor, above
+// black: red rising along x, green along y, blue towards the top left, at
+// most a third of a 12-bit range (no sample clips once white-balanced).
+std::array<double, 3> gradientScene(int x, int y, int w, int h)
+{
+    return {200 + 1200.0 * x / w, 300 + 1500.0 * y / h, 200 + 900.0 * (1 - double(x) / w) * (1 - double(y) / h)};
+}
+
+// The scene's Bayer samples under a 2 x 2 pattern (colour codes row by
+// row), `black` + `scale` x the scene.
+std::vector<uint16_t> gradientMosaic(int w, int h, const std::array<int, 4>& cfa, double black = 0, double scale = 1)
+{
+    std::vector<uint16_t> raw(size_t(w) * size_t(h));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            raw[size_t(y * w + x)] = uint16_t(
+                std::lround(black + scale * gradientScene(x, y, w, h)[size_t(cfa[size_t((y & 1) * 2 + (x & 1))])]));
+    return raw;
+}
+
+// A DNG developed by LibRaw (dcraw_emu -4 -w -o 4: linear ProPhoto at the
+// as-shot white, samples 0 to 1) and by us (the plane, its linear ProPhoto
+// "rawData" and the preview).
+struct BesideLibRaw {
+    int w = 0, h = 0;
+    std::vector<float> theirs;
+    PixelPlane plane;
+    std::vector<float> ours;
+    QImage preview;
+};
+
+void developBesideLibRaw(const QString& dcraw, const std::string& path, BesideLibRaw& out)
+{
+    QString why;
+    const QByteArray ppm =
+        runTool(dcraw,
+                {QStringLiteral("-4"), QStringLiteral("-w"), QStringLiteral("-o"), QStringLiteral("4"),
+                 QStringLiteral("-Z"), QStringLiteral("-"), QString::fromStdString(path)},
+                &why);
+    const std::vector<uint16_t> reference = readPpm16(ppm, out.w, out.h);
+    ASSERT_GT(out.w, 0) << why.toStdString();
+    out.theirs.resize(reference.size());
+    for (size_t i = 0; i < reference.size(); ++i)
+        out.theirs[i] = reference[i] / 65535.0f;
+
+    QFile file(QString::fromStdString(path));
+    FileFormatLibRaw format;
+    format.storeRawData = true;
+    CMM::cProfile::ptr_t profile;
+    Document::MetaData::ptr metadata(new Document::MetaData);
+    ASSERT_TRUE(format.LoadPlane(&file, out.plane, profile, metadata, &out.preview, nullptr))
+        << format.m_error.toStdString();
+    ASSERT_EQ(out.plane.size(), (ISize{out.w, out.h}));
+    const PixelPlane linear = metadata->GetSection("/TMP/FILTER_Raw")->GetValue("rawData").value<PixelPlane>();
+    ASSERT_EQ(linear.size(), (ISize{out.w, out.h}));
+    out.ours = samplesOf(linear, 0x1C);
+}
+
+// The colour matrix and as-shot neutral of the development tables.
+void withCameraColour(QJsonObject& d)
+{
+    d["colorMatrix1"] = QJsonArray{0.6257, -0.0303, -0.1000, -0.7880, 1.5621, 0.2396, -0.1714, 0.1904, 0.7046};
+    d["asShotNeutral"] = QJsonArray{0.5, 1.0, 0.7};
+}
+
+// Names dcraw_emu `dcraw`, or skips the test visibly where it is missing.
+#define PELOR_REQUIRE_DCRAW_EMU(dcraw)                                                                                \
+    const QString dcraw = QStandardPaths::findExecutable(QStringLiteral("dcraw_emu"));                                \
+    if (dcraw.isEmpty())                                                                                              \
+        GTEST_SKIP() << "dcraw_emu (libraw-bin) is needed for the reference development"
+
+TEST(RawFormat, EveryOrientationOfEverySensorKindTurnsAsLibRawsDevelopment)
+{
+    // Every TIFF orientation a DNG holds (LibRaw reads 1 to 8 as its flips
+    // 0, 1, 3, 2, 4, 6, 7, 5: raw-identify's "Image flip") over each kind of
+    // sensor LibRaw hands over: the four Bayer layouts, three colours a
+    // pixel (LinearRaw) and one. Judged by LibRaw's own development of the
+    // same file: the same size and each channel's structure in the same
+    // place; and the preview, the file's thumbnail (red rising along x,
+    // green along y), turned as that development (its red rising along x,
+    // its green along y, before the turn). The two developments' camera
+    // colours and demosaics differ: a channel agrees up to a gain.
+    PELOR_REQUIRE_TIFFFILE();
+    PELOR_REQUIRE_DCRAW_EMU(dcraw);
+    Pelor::Test::coreApplication();
+    struct Kind {
+        const char* name;
+        const char* kind;
+        std::array<int, 4> cfa;
+    };
+    const Kind kinds[] = {{"RGGB", "bayer", {0, 1, 1, 2}}, {"BGGR", "bayer", {2, 1, 1, 0}},
+                          {"GRBG", "bayer", {1, 0, 2, 1}}, {"GBRG", "bayer", {1, 2, 0, 1}},
+                          {"linear", "linear", {}},        {"mono", "mono", {}}};
+    const int w = 40, h = 24;
+    for (const Kind& kind : kinds) {
+        const bool mosaic = std::string(kind.kind) == "bayer";
+        const int samples = std::string(kind.kind) == "linear" ? 3 : 1;
+        std::vector<uint16_t> raw;
+        if (mosaic) {
+            raw = gradientMosaic(w, h, kind.cfa);
+        } else {
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const std::array<double, 3> rgb = gradientScene(x, y, w, h);
+                    if (samples == 3)
+                        for (double v : rgb)
+                            raw.push_back(uint16_t(std::lround(v)));
+                    else
+                        raw.push_back(uint16_t(std::lround(rgb[0] + rgb[1])));
+                }
+        }
+        for (int orientation = 1; orientation <= 8; ++orientation) {
+            SCOPED_TRACE(std::string(kind.name) + " orientation " + std::to_string(orientation));
+            QJsonObject d;
+            d["kind"] = kind.kind;
+            d["width"] = w;
+            d["height"] = h;
+            d["white"] = 4095;
+            d["orientation"] = orientation;
+            d["thumbnail"] = QJsonArray{20, 12};
+            if (mosaic)
+                d["cfa"] = QJsonArray{kind.cfa[0], kind.cfa[1], kind.cfa[2], kind.cfa[3]};
+            if (samples == 3 || mosaic)
+                withCameraColour(d);
+            const std::string path = writeDng(d, raw, "orientation");
+            ASSERT_FALSE(path.empty());
+            BesideLibRaw b;
+            ASSERT_NO_FATAL_FAILURE(developBesideLibRaw(dcraw, path, b));
+            for (int k = 0; k < (samples == 1 && !mosaic ? 1 : 3); ++k)
+                EXPECT_GT(channelCorrelation(b.ours, b.theirs, b.w, b.h, k), 0.99) << "channel " << k;
+
+            ASSERT_FALSE(b.preview.isNull());
+            EXPECT_EQ(b.preview.width() > b.preview.height(), b.w > b.h);
+            auto referenceAxis = [&](int k) {
+                return risingAxis([&](int x, int y) { return b.theirs[size_t(y * b.w + x) * 3 + size_t(k)]; }, b.w,
+                                  b.h);
+            };
+            auto previewAxis = [&](int (*channel)(QRgb)) {
+                return risingAxis([&](int x, int y) { return channel(b.preview.pixel(x, y)); }, b.preview.width(),
+                                  b.preview.height());
+            };
+            if (mosaic || samples == 3) {
+                EXPECT_EQ(previewAxis(qRed), referenceAxis(0));
+                EXPECT_EQ(previewAxis(qGreen), referenceAxis(1));
+            }
+        }
+    }
+}
+
+TEST(RawFormat, SensorDepthsBlacksAndOddSizesDevelopAsLibRawDoes)
+{
+    // The stored forms of a Bayer sensor at one orientation: depths of 10,
+    // 12, 14 and 16 bits (by the white level, and packed at 12 and 14 bits
+    // a sample) with their black levels, sizes odd in either direction.
+    // Judged by LibRaw's development of the same file: each channel of ours
+    // is LibRaw's times one gain, within 10% at all but the outermost
+    // percent of the inner pixels (the two camera colour models differ by up
+    // to 7% here; a wrong black, range or pattern bends the ratio along the
+    // gradients far more).
+    PELOR_REQUIRE_TIFFFILE();
+    PELOR_REQUIRE_DCRAW_EMU(dcraw);
+    Pelor::Test::coreApplication();
+    struct Row {
+        const char* name;
+        int w, h, white, black, bits;
+        std::array<int, 4> cfa;
+    };
+    const Row rows[] = {
+        {"12-bit", 40, 24, 4095, 256, 0, {0, 1, 1, 2}},     {"10-bit", 40, 24, 1023, 64, 0, {2, 1, 1, 0}},
+        {"14-bit", 40, 24, 16383, 1024, 0, {1, 0, 2, 1}},   {"16-bit", 40, 24, 65535, 4096, 0, {1, 2, 0, 1}},
+        {"packed 12", 40, 24, 4095, 256, 12, {0, 1, 1, 2}}, {"packed 14", 40, 24, 16383, 1024, 14, {1, 2, 0, 1}},
+        {"41 x 25", 41, 25, 4095, 256, 0, {0, 1, 1, 2}},    {"40 x 25", 40, 25, 4095, 256, 0, {1, 0, 2, 1}},
+        {"41 x 24", 41, 24, 4095, 256, 0, {2, 1, 1, 0}},   {"12-bit at black 0", 40, 24, 4095, 0, 0, {0, 1, 1, 2}},
+        {"16-bit at black 0", 40, 24, 65535, 0, 0, {1, 0, 2, 1}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QJsonObject d;
+        d["kind"] = "bayer";
+        d["width"] = row.w;
+        d["height"] = row.h;
+        d["white"] = row.white;
+        d["black"] = row.black;
+        d["cfa"] = QJsonArray{row.cfa[0], row.cfa[1], row.cfa[2], row.cfa[3]};
+        withCameraColour(d);
+        if (row.bits)
+            d["bits"] = row.bits;
+        const std::string path =
+            writeDng(d, gradientMosaic(row.w, row.h, row.cfa, row.black, (row.white - row.black) / 4095.0), "depths");
+        ASSERT_FALSE(path.empty());
+        BesideLibRaw b;
+        ASSERT_NO_FATAL_FAILURE(developBesideLibRaw(dcraw, path, b));
+        for (int k = 0; k < 3; ++k) {
+            std::vector<double> ratios;
+            for (int y = 2; y < b.h - 2; ++y)
+                for (int x = 2; x < b.w - 2; ++x) {
+                    const size_t i = size_t(y * b.w + x) * 3 + size_t(k);
+                    ratios.push_back(b.ours[i] / std::max(double(b.theirs[i]), 1e-6));
+                }
+            std::sort(ratios.begin(), ratios.end());
+            const double median = ratios[ratios.size() / 2];
+            RecordProperty(std::string(row.name) + " channel " + std::to_string(k),
+                           std::to_string(ratios.front() / median) + " .. " + std::to_string(ratios.back() / median));
+            EXPECT_GT(ratios[ratios.size() / 100] / median, 0.9) << "channel " << k;
+            EXPECT_LT(ratios[ratios.size() * 99 / 100] / median, 1.1) << "channel " << k;
+        }
+    }
+}
+
+TEST(RawFormat, NonSquarePixelsStretchAsLibRawsDevelopment)
+{
+    // DefaultScale of a DNG gives LibRaw a pixel aspect (its horizontal
+    // over its vertical scale): narrower and wider pixels on a landscape
+    // and a portrait sensor, upright and turned a quarter. Judged by LibRaw's
+    // development of the same file: the same size (the size told by the
+    // image information too) and each channel's structure in the same place.
+    PELOR_REQUIRE_TIFFFILE();
+    PELOR_REQUIRE_DCRAW_EMU(dcraw);
+    Pelor::Test::coreApplication();
+    const std::array<double, 2> scales[] = {{1, 2}, {2, 1}, {1, 1.5}, {1.5, 1}, {1, 1}};
+    const ISize sensors[] = {{40, 24}, {24, 40}};
+    for (const ISize& sensor : sensors)
+        for (const auto& scale : scales)
+            for (int orientation : {1, 6}) {
+                SCOPED_TRACE(std::to_string(sensor.width()) + " x " + std::to_string(sensor.height()) + " scale " +
+                             std::to_string(scale[0]) + ", " + std::to_string(scale[1]) + " orientation " +
+                             std::to_string(orientation));
+                QJsonObject d = bayer(sensor.width(), sensor.height());
+                d.remove("level");
+                d["orientation"] = orientation;
+                d["defaultScale"] = QJsonArray{scale[0], scale[1]};
+                withCameraColour(d);
+                const std::string path =
+                    writeDng(d, gradientMosaic(sensor.width(), sensor.height(), {0, 1, 1, 2}, 256), "aspect");
+                ASSERT_FALSE(path.empty());
+                BesideLibRaw b;
+                ASSERT_NO_FATAL_FAILURE(developBesideLibRaw(dcraw, path, b));
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_GT(channelCorrelation(b.ours, b.theirs, b.w, b.h, k), 0.99) << "channel " << k;
+                QFile file(QString::fromStdString(path));
+                FileFormatLibRaw format;
+                ImageInfo info;
+                ASSERT_TRUE(format.GetImageInfo(&file, info));
+                EXPECT_EQ((ISize{info.width, info.height}), b.plane.size());
+            }
 }
 
 TEST(RawPhotograph, Cr2MetadataAgainstRawIdentifyAndExiftool)

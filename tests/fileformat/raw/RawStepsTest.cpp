@@ -148,24 +148,34 @@ TEST(RawSampleSteps, ScalePlaneRoundsTheNewSize)
     EXPECT_EQ(c.size(), (ISize{3000, 3000}));
 }
 
-TEST(RawScaleRaw, NonSquarePixelsStretchTheShorterSide)
+TEST(RawScaleRaw, NonSquarePixelsStretchTheSideLibRawStretches)
 {
-    RawDevelopState s;
-    s.pixelAspect = 0.5f;
-    s.outputWidth = 8;
-    s.outputHeight = 4;
-    PixelPlane plane(0x1C, ET::Float, ISize{8, 4});
-    ScaleRaw(s, plane, nullptr);
-    EXPECT_EQ(s.defaultScaleV, 2.0f);
-    EXPECT_EQ(s.defaultScaleH, 1.0f);
-    EXPECT_EQ(plane.size(), (ISize{8, 8}));
-    RawDevelopState wide;
-    wide.pixelAspect = 2.0f;
-    wide.outputWidth = 8;
-    wide.outputHeight = 4;
-    PixelPlane same(0x1C, ET::Float, ISize{8, 4});
-    ScaleRaw(wide, same, nullptr);
-    EXPECT_EQ(same.size(), (ISize{8, 4}));
+    // As LibRaw's own development: an aspect below 1 stretches the height by
+    // its inverse, one above 1 the width by it, on any shape of sensor; no
+    // aspect of 1, none at all or none that is a number stretches anything.
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float aspect;
+        ISize sensor, result;
+        float h, v;
+    } rows[] = {
+        {0.5f, {8, 4}, {8, 8}, 1.0f, 2.0f},  {2.0f, {8, 4}, {16, 4}, 2.0f, 1.0f}, {0.5f, {4, 8}, {4, 16}, 1.0f, 2.0f},
+        {2.0f, {4, 8}, {8, 8}, 2.0f, 1.0f},  {1.0f, {8, 4}, {8, 4}, 1.0f, 1.0f},  {0.0f, {8, 4}, {8, 4}, 1.0f, 1.0f},
+        {-2.0f, {8, 4}, {8, 4}, 1.0f, 1.0f}, {nan, {8, 4}, {8, 4}, 1.0f, 1.0f},   {inf, {8, 4}, {8, 4}, 1.0f, 1.0f},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::to_string(row.aspect) + " on " + std::to_string(row.sensor.width()) + " x " +
+                     std::to_string(row.sensor.height()));
+        RawDevelopState s;
+        s.pixelAspect = row.aspect;
+        s.outputWidth = row.sensor.width();
+        s.outputHeight = row.sensor.height();
+        PixelPlane plane(0x1C, ET::Float, row.sensor);
+        ScaleRaw(s, plane, nullptr);
+        EXPECT_EQ(s.defaultScaleH, row.h);
+        EXPECT_EQ(s.defaultScaleV, row.v);
+        EXPECT_EQ(plane.size(), row.result);
+    }
 }
 
 MatrixD proPhotoToXyz()
@@ -277,11 +287,18 @@ TEST(RawOrientation, DecoderFlipsBecomeExifOrientations)
         ApplyRawOrientation(p, flip);
         return std::make_pair(p.size(), samples16Of(p, 0x2));
     };
-    EXPECT_EQ(turned(6), std::make_pair(ISize{2, 3}, std::vector<uint16_t>{4, 1, 5, 2, 6, 3}));
-    EXPECT_EQ(turned(4), turned(6));
-    EXPECT_EQ(turned(5), std::make_pair(ISize{2, 3}, std::vector<uint16_t>{3, 6, 2, 5, 1, 4}));
+    // LibRaw's flip as its own development places the pixels (dcraw_emu on
+    // DNGs of TIFF orientations 1 to 8, read by raw-identify as flips 0, 1,
+    // 3, 2, 4, 6, 7, 5): bit 2 transposes first, bit 1 mirrors top-bottom,
+    // bit 0 left-right.
+    EXPECT_EQ(turned(1), std::make_pair(ISize{3, 2}, std::vector<uint16_t>{3, 2, 1, 6, 5, 4}));
+    EXPECT_EQ(turned(2), std::make_pair(ISize{3, 2}, std::vector<uint16_t>{4, 5, 6, 1, 2, 3}));
     EXPECT_EQ(turned(3), std::make_pair(ISize{3, 2}, std::vector<uint16_t>{6, 5, 4, 3, 2, 1}));
-    for (uint16_t other : {0, 1, 2, 7, 8})
+    EXPECT_EQ(turned(4), std::make_pair(ISize{2, 3}, std::vector<uint16_t>{1, 4, 2, 5, 3, 6}));
+    EXPECT_EQ(turned(5), std::make_pair(ISize{2, 3}, std::vector<uint16_t>{3, 6, 2, 5, 1, 4}));
+    EXPECT_EQ(turned(6), std::make_pair(ISize{2, 3}, std::vector<uint16_t>{4, 1, 5, 2, 6, 3}));
+    EXPECT_EQ(turned(7), std::make_pair(ISize{2, 3}, std::vector<uint16_t>{6, 3, 5, 2, 4, 1}));
+    for (uint16_t other : {0, 8, 90, 0xFFFF})
         EXPECT_EQ(turned(other), std::make_pair(ISize{3, 2}, std::vector<uint16_t>{1, 2, 3, 4, 5, 6})) << other;
 }
 

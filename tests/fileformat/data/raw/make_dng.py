@@ -19,6 +19,8 @@ The description (every key optional except "width" and "height"):
   asShotNeutral three numbers
   orientation   the TIFF orientation of IFD0 (default 1)
   cropOrigin, cropSize         DefaultCropOrigin and DefaultCropSize
+  defaultScale  [horizontal, vertical]: DefaultScale (the pixel aspect
+                LibRaw reads is their ratio)
   thumbnail     [width, height] of an RGB thumbnail in IFD0 (the raw image
                 then moves to a SubIFD)
   make, model   texts (defaults "Canvora", "Synthetic")
@@ -95,6 +97,8 @@ def main():
         raw_tags.append((50719, "I", 2, tuple(int(v) for v in desc["cropOrigin"]), True))
     if "cropSize" in desc:
         raw_tags.append((50720, "I", 2, tuple(int(v) for v in desc["cropSize"]), True))
+    if "defaultScale" in desc:
+        raw_tags.append((50718, "2I", 2, rational(desc["defaultScale"]), True))
     if kind == "bayer":
         photometric = 32803
         raw_tags += [
