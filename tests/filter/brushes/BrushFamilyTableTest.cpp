@@ -265,6 +265,42 @@ long colourReferenceMiss(const PictureKind& kind, const ColorTool& tool, const s
     return -1;
 }
 
+// The history brush against a double-precision model of its restore: each
+// covered pixel moves towards the before image by the coverage times the
+// strength, colours weighted by alpha where the before image is translucent
+// (within the blend operation's rounding of premultiplied colours).
+long historyReferenceMiss(const PictureKind& kind, const HistoryTool& tool, const std::vector<uint8_t>& beforeBytes,
+                          const std::vector<uint8_t>& photoBytes, const std::vector<uint8_t>& afterBytes)
+{
+    const std::vector<uint16_t> N = maskOf(tool.strokeMask().mask());
+    const std::vector<double> painted = unitSamples(kind, beforeBytes), photo = unitSamples(kind, photoBytes),
+                              after = unitSamples(kind, afterBytes);
+    const double max = kind.type == ElementType::UInt8 ? 255.0 : 65535.0;
+    const size_t n = kind.alpha ? 4 : 3;
+    const bool weighted = kind.alpha && kind.alphaRule != 1;
+    for (size_t i = 0; i < N.size(); ++i) {
+        if (N[i] == 0)
+            continue;
+        const double w = N[i] / 65535.0 * tool.strength();
+        const double* s = &painted[i * n];
+        const double* b = &photo[i * n];
+        const double* r = &after[i * n];
+        double expected[4];
+        const double a1 = weighted ? s[3] : 1.0, a2 = weighted ? b[3] : 1.0;
+        const double alpha = a1 * (1 - w) + a2 * w;
+        for (int c = 0; c < 3; ++c)
+            expected[c] = alpha > 0 ? (s[c] * a1 * (1 - w) + b[c] * a2 * w) / alpha : r[c];
+        expected[3] = kind.alpha ? (weighted ? alpha : s[3]) : 0;
+        // The alpha-weighted blend keeps its premultiplied colours at the
+        // picture's precision: one step of x * a is 1 / a steps of x.
+        const double tolerance = weighted ? 1.0 + 1.0 / std::max(std::min(a1, a2), 1.0 / max) : 1.0;
+        for (size_t c = 0; c < n; ++c)
+            if (std::fabs(r[c] - expected[c]) * max > tolerance)
+                return long(i);
+    }
+    return -1;
+}
+
 template <class Tool>
 void runTable(const char* brush)
 {
@@ -316,6 +352,11 @@ void runTable(const char* brush)
         // An opaque picture's alpha is never written.
         if (kind.alpha && kind.alphaRule == 1) {
             EXPECT_EQ(firstChange(after, before, pixelSize, 3 * sample, sample, nullptr), -1) << "opaque alpha written";
+        }
+        if constexpr (std::is_same_v<Tool, HistoryTool>) {
+            EXPECT_EQ(historyReferenceMiss(kind, rig.tool, before, bytesOf(makePicture(kind, place.size, 97), format), after),
+                      -1)
+                << "the restore differs from the model";
         }
         if constexpr (std::is_same_v<Tool, ColorTool>) {
             EXPECT_EQ(colourReferenceMiss(kind, rig.tool, before, after), -1) << "the colour differs from the model";
