@@ -301,6 +301,40 @@ long historyReferenceMiss(const PictureKind& kind, const HistoryTool& tool, cons
     return -1;
 }
 
+// The blur brush against a double-precision Gaussian where the coverage is
+// full (sigma = the radius, 15 taps at most, the window clipped to the
+// picture and the weights renormalised), on pictures whose colours are not
+// weighted by alpha.
+long blurReferenceMiss(const PictureKind& kind, const BlurTool& tool, const ISize& size,
+                       const std::vector<uint8_t>& beforeBytes, const std::vector<uint8_t>& afterBytes)
+{
+    const std::vector<uint16_t> N = maskOf(tool.coverage().mask());
+    const std::vector<double> before = unitSamples(kind, beforeBytes), after = unitSamples(kind, afterBytes);
+    const double max = kind.type == ElementType::UInt8 ? 255.0 : 65535.0;
+    const size_t n = kind.alpha ? 4 : 3;
+    const double sigma = tool.radius();
+    long taps = std::lround(6 * sigma);
+    taps = taps < 3 ? 3 : taps + 1;
+    const int h = int(std::min(15L, taps) | 1L) / 2;
+    for (int y = 0; y < size.h; ++y)
+        for (int x = 0; x < size.w; ++x) {
+            if (N[size_t(y * size.w + x)] != 65535)
+                continue;
+            for (size_t c = 0; c < 3; ++c) {
+                double sum = 0, total = 0;
+                for (int qy = std::max(0, y - h); qy <= std::min(size.h - 1, y + h); ++qy)
+                    for (int qx = std::max(0, x - h); qx <= std::min(size.w - 1, x + h); ++qx) {
+                        const double w = std::exp(-((qx - x) * (qx - x) + (qy - y) * (qy - y)) / (2 * sigma * sigma));
+                        sum += w * before[size_t(qy * size.w + qx) * n + c];
+                        total += w;
+                    }
+                if (std::fabs(after[size_t(y * size.w + x) * n + c] - sum / total) * max > 1.0)
+                    return long(y * size.w + x);
+            }
+        }
+    return -1;
+}
+
 template <class Tool>
 void runTable(const char* brush)
 {
@@ -357,6 +391,11 @@ void runTable(const char* brush)
             EXPECT_EQ(historyReferenceMiss(kind, rig.tool, before, bytesOf(makePicture(kind, place.size, 97), format), after),
                       -1)
                 << "the restore differs from the model";
+        }
+        if constexpr (std::is_same_v<Tool, BlurTool>) {
+            if (!(kind.alpha && kind.alphaRule == 0)) {
+                EXPECT_EQ(blurReferenceMiss(kind, rig.tool, place.size, before, after), -1) << "the blur differs from the model";
+            }
         }
         if constexpr (std::is_same_v<Tool, ColorTool>) {
             EXPECT_EQ(colourReferenceMiss(kind, rig.tool, before, after), -1) << "the colour differs from the model";
