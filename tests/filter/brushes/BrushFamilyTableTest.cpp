@@ -36,14 +36,14 @@ struct PictureKind {
     const char* name;
     int type;      // element type of every channel
     bool alpha;    // has an alpha channel
-    int alphaRule; // 0 varying, 1 uniformly opaque, 2 uniformly half
+    int alphaRule; // 0 varying, 1 uniformly opaque, 2 uniformly half, 3 varying with transparent pixels
 };
 
 const PictureKind kPictures[] = {
     {"rgb8", ElementType::UInt8, false, 0},         {"rgba8", ElementType::UInt8, true, 0},
     {"rgba8opaque", ElementType::UInt8, true, 1},   {"rgba8half", ElementType::UInt8, true, 2},
     {"rgb16", ElementType::UInt16, false, 0},       {"rgba16", ElementType::UInt16, true, 0},
-    {"rgba16opaque", ElementType::UInt16, true, 1},
+    {"rgba16opaque", ElementType::UInt16, true, 1}, {"rgba8clear", ElementType::UInt8, true, 3},
 };
 
 PixelFormat formatOf(const PictureKind& kind)
@@ -68,7 +68,10 @@ PixelPlane makePicture(const PictureKind& kind, const ISize& size, int seed)
             v[i++] = uint16_t((y * 53 + seed * 7) % 256);
             v[i++] = uint16_t((x * y + seed) % 251);
             if (kind.alpha)
-                v[i++] = uint16_t(kind.alphaRule == 1 ? 255 : kind.alphaRule == 2 ? 128 : 30 + (x * 3 + y * 5) % 220);
+                v[i++] = uint16_t(kind.alphaRule == 1   ? 255
+                                  : kind.alphaRule == 2 ? 128
+                                  : kind.alphaRule == 3 && (x + y) % 3 == 0 ? 0
+                                                        : 30 + (x * 3 + y * 5) % 220);
         }
     if (kind.type == ElementType::UInt8) {
         std::vector<uint8_t> b(v.begin(), v.end());
@@ -387,13 +390,49 @@ void runTable(const char* brush)
         if (kind.alpha && kind.alphaRule == 1) {
             EXPECT_EQ(firstChange(after, before, pixelSize, 3 * sample, sample, nullptr), -1) << "opaque alpha written";
         }
+        // The smudge changes nothing beyond the brush squares along its way:
+        // a pixel farther from the walked segment than half the square's
+        // diagonal keeps every channel, a transparent one its colour too.
+        if constexpr (std::is_same_v<Tool, SmudgeTool>) {
+            long moved = -1;
+            const double reach = rig.tool.brushSize() * 0.5 * std::sqrt(2.0) + 2.0;
+            for (int y = 0; y < place.size.h && moved < 0; ++y)
+                for (int x = 0; x < place.size.w && moved < 0; ++x) {
+                    double nearest = 1e300;
+                    for (size_t k = 1; k < place.points.size(); ++k) {
+                        const double x0 = std::trunc(place.points[k - 1].first), y0 = std::trunc(place.points[k - 1].second);
+                        const double x1 = std::trunc(place.points[k].first), y1 = std::trunc(place.points[k].second);
+                        const double dx = x1 - x0, dy = y1 - y0, len = dx * dx + dy * dy;
+                        const double t = len > 0 ? std::clamp(((x + 0.5 - x0) * dx + (y + 0.5 - y0) * dy) / len, 0.0, 1.0) : 0.0;
+                        nearest = std::min(nearest, std::hypot(x + 0.5 - (x0 + t * dx), y + 0.5 - (y0 + t * dy)));
+                    }
+                    const size_t i = size_t(y * place.size.w + x);
+                    if (nearest > reach && std::memcmp(&after[i * pixelSize], &before[i * pixelSize], pixelSize) != 0)
+                        moved = long(i);
+                }
+            EXPECT_EQ(moved, -1) << "a pixel beyond the brush's way changed";
+        }
+        // A pixel transparent before and after keeps its colour: nothing
+        // visible changed it (the history brush alone moves it towards the
+        // before image's).
+        if (kind.alpha && !std::is_same_v<Tool, HistoryTool> && !std::is_same_v<Tool, SmudgeTool>) {
+            long lost = -1;
+            for (size_t i = 0; lost < 0 && i < after.size() / pixelSize; ++i) {
+                bool clear = true;
+                for (size_t b = 0; b < sample; ++b)
+                    clear = clear && before[i * pixelSize + 3 * sample + b] == 0 && after[i * pixelSize + 3 * sample + b] == 0;
+                if (clear && std::memcmp(&after[i * pixelSize], &before[i * pixelSize], 3 * sample) != 0)
+                    lost = long(i);
+            }
+            EXPECT_EQ(lost, -1) << "a transparent pixel lost its colour";
+        }
         if constexpr (std::is_same_v<Tool, HistoryTool>) {
             EXPECT_EQ(historyReferenceMiss(kind, rig.tool, before, bytesOf(makePicture(kind, place.size, 97), format), after),
                       -1)
                 << "the restore differs from the model";
         }
         if constexpr (std::is_same_v<Tool, BlurTool>) {
-            if (!(kind.alpha && kind.alphaRule == 0)) {
+            if (!kind.alpha || kind.alphaRule == 1 || kind.alphaRule == 2) {
                 EXPECT_EQ(blurReferenceMiss(kind, rig.tool, place.size, before, after), -1) << "the blur differs from the model";
             }
         }
@@ -433,7 +472,7 @@ TEST(BrushFamilyTable, BlurBrushKeepsWhatItDidNotCoverAndUndoesBitForBit)
     runTable<BlurTool>("blur");
 }
 
-TEST(BrushFamilyTable, SmudgeBrushUndoesBitForBit)
+TEST(BrushFamilyTable, SmudgeBrushKeepsWhatItDidNotReachAndUndoesBitForBit)
 {
     runTable<SmudgeTool>("smudge");
 }
