@@ -12,6 +12,7 @@
 #include "filter/brushes/HistoryTool.h"
 #include "filter/brushes/SmudgeTool.h"
 #include "filter/window/DataUtils.h"
+#include "tests/filter/brushes/BrushRig.h"
 
 #include "datastorage/planes/PixelFormat.h"
 #include "datastorage/planes/PlaneTransfer.h"
@@ -86,19 +87,14 @@ PixelPlane makePicture(const PictureKind& kind, const ISize& size, int seed)
     return plane;
 }
 
-// The picture's samples in its own format, byte for byte.
 std::vector<uint8_t> bytesOf(const PixelPlane& plane, const PixelFormat& format)
 {
-    std::vector<uint8_t> out(size_t(plane.width()) * size_t(plane.height()) * size_t(format.pixelSize()));
-    getData(plane, plane.rect(), out.data(), 0, format);
-    return out;
+    return Test::planeSamples(plane, format);
 }
 
 std::vector<uint16_t> maskOf(const DataChannel& mask)
 {
-    std::vector<uint16_t> out(size_t(mask.width()) * size_t(mask.height()));
-    getData(PixelPlane(mask, ChannelId::Mask), mask.rect(), out.data(), 0, PixelFormat({ChannelId::Mask}, ElementType::UInt16));
-    return out;
+    return Test::maskSamples(mask);
 }
 
 struct Options {
@@ -134,35 +130,11 @@ const std::vector<Placement>& placements()
 }
 
 template <class Tool>
-struct Rig {
-    PixelPlane target;
-    BrushUndoRedo undo;
+struct Rig : Test::BrushRig<Tool> {
+    // The history brush's before image.
     DataPyramid before;
-    Tool tool;
 
-    Rig(const PictureKind& kind, const ISize& size) : target(makePicture(kind, size, 0))
-    {
-        Test::coreApplication();
-        tool.targetPlane = &target;
-        tool.undoRecorder = &undo;
-        tool.StartThread(&tool, SLOT(SignalFromWorkThread(int, const void*)), true, QThread::NormalPriority);
-    }
-    void send(int kind, double x, double y)
-    {
-        Message m;
-        m.kind = kind;
-        m.x = x;
-        m.y = y;
-        tool.RunLocked(&m);
-    }
-    void stroke(const std::vector<std::pair<double, double>>& points)
-    {
-        send(Message::Press, points[0].first, points[0].second);
-        for (size_t k = 1; k < points.size(); ++k)
-            send(Message::Move, points[k].first, points[k].second);
-        send(Message::Release, points.back().first, points.back().second);
-        ASSERT_TRUE(tool.WaitForIdle(QEventLoop::AllEvents));
-    }
+    Rig(const PictureKind& kind, const ISize& size) : Test::BrushRig<Tool>(makePicture(kind, size, 0)) {}
 };
 
 void setStrength(ColorTool& t, int n) { t.setStrength(n); }
