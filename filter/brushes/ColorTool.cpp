@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <type_traits>
 
 namespace Pelor {
 
@@ -22,8 +24,6 @@ using namespace DataStorage;
 
 namespace {
 
-const PixelFormat kColourRgb8({ChannelId::Red, ChannelId::Green, ChannelId::Blue}, ElementType::UInt8);
-const PixelFormat kColourRgba8({ChannelId::Red, ChannelId::Green, ChannelId::Blue, ChannelId::Alpha}, ElementType::UInt8);
 const PixelFormat kColourMask16({ChannelId::Mask}, ElementType::UInt16);
 constexpr int kColourTile = 64;
 
@@ -209,15 +209,70 @@ void ColorTool::FlushStroke(bool)
         Composite(r);
 }
 
+namespace {
+
+// The samples the composite works in: the picture's own, so that the pixels
+// of a tile the brush did not cover go back as they were. 8-bit and 16-bit
+// samples blend in integers, float ones in float; any other type in float,
+// which carries it without loss.
+template <class T>
+struct ColourSamples {
+    static constexpr uint32_t kMax = std::is_same_v<T, uint8_t> ? 255u : 65535u;
+    static constexpr int kType = std::is_same_v<T, uint8_t> ? ElementType::UInt8 : ElementType::UInt16;
+    static T fromByte(int v) { return T(uint32_t(v) * (kMax / 255u)); }
+    static T full(float strength) { return T(std::lround(strength * float(kMax))); }
+    // The opaque blend of the coverage weight O (0 to 65535).
+    static T blend(T s, T c, uint32_t O)
+    {
+        return T((uint64_t(s) * (65535u - O) + uint64_t(c) * O + 32767u) / 65535u);
+    }
+    static constexpr float kMaxF = float(kMax);
+    static T round(float v) { return T(std::clamp(std::lround(v), 0L, long(kMax))); }
+};
+
+template <>
+struct ColourSamples<float> {
+    static constexpr int kType = ElementType::Float;
+    static float fromByte(int v) { return float(v) / 255.0f; }
+    static float full(float strength) { return strength; }
+    static float blend(float s, float c, uint32_t O)
+    {
+        const float w = float(O) / 65535.0f;
+        return s * (1.0f - w) + c * w;
+    }
+    static constexpr float kMaxF = 1.0f;
+    static float round(float v) { return v; }
+};
+
+} // namespace
+
 void ColorTool::Composite(const IRect& rect)
 {
+    const DataChannel* red = snapshot_.channel(ChannelId::Red);
+    const int type = red ? red->elementType() : ElementType::UInt8;
+    if (type == ElementType::UInt8)
+        CompositeAs<uint8_t>(rect);
+    else if (type == ElementType::UInt16)
+        CompositeAs<uint16_t>(rect);
+    else
+        CompositeAs<float>(rect);
+}
+
+template <class T>
+void ColorTool::CompositeAs(const IRect& rect)
+{
+    using Samples = ColourSamples<T>;
     const uint32_t s = uint32_t(std::lround(strokeStrength_ * 100.0f));
-    const uint32_t a = uint32_t(std::lround(strokeStrength_ * 255.0f));
-    const uint8_t cb[3] = {uint8_t(strokeColor_.red()), uint8_t(strokeColor_.green()), uint8_t(strokeColor_.blue())};
+    const T a = Samples::full(strokeStrength_);
+    const T cb[3] = {Samples::fromByte(strokeColor_.red()), Samples::fromByte(strokeColor_.green()),
+                     Samples::fromByte(strokeColor_.blue())};
+    const bool fullAlpha = float(a) == Samples::kMaxF;
     const DataChannel& mask = mask_.mask();
-    const PixelFormat& format = useAlpha_ ? kColourRgba8 : kColourRgb8;
+    const PixelFormat format = useAlpha_ ? PixelFormat({ChannelId::Red, ChannelId::Green, ChannelId::Blue, ChannelId::Alpha},
+                                                       Samples::kType)
+                                         : PixelFormat({ChannelId::Red, ChannelId::Green, ChannelId::Blue}, Samples::kType);
     const int n = format.count();
-    std::vector<uint8_t> pixels;
+    std::vector<T> pixels;
     std::vector<uint16_t> coverage;
 
     const IRect r = rect.intersected(snapshot_.rect());
@@ -232,7 +287,7 @@ void ColorTool::Composite(const IRect& rect)
                 if (scaled + 50 < 100)
                     continue;
                 if (scaled >= 6553450 && scaled <= 6553549) {
-                    const uint8_t full[4] = {cb[0], cb[1], cb[2], uint8_t(a)};
+                    const T full[4] = {cb[0], cb[1], cb[2], a};
                     fillRect(working_, part, full, format);
                     continue;
                 }
@@ -245,26 +300,25 @@ void ColorTool::Composite(const IRect& rect)
                 const uint32_t N = coverage[i];
                 if (N == 0)
                     continue;
-                uint8_t* p = pixels.data() + i * size_t(n);
+                T* p = pixels.data() + i * size_t(n);
                 if (!useAlpha_) {
                     const uint32_t O = (N * s + 50) / 100;
                     for (int c = 0; c < 3; ++c)
-                        p[c] = uint8_t((p[c] * (65535 - O) + cb[c] * O + 32767) / 65535);
-                } else if (N == 65535 && a == 255) {
+                        p[c] = Samples::blend(p[c], cb[c], O);
+                } else if (N == 65535 && fullAlpha) {
                     p[0] = cb[0];
                     p[1] = cb[1];
                     p[2] = cb[2];
-                    p[3] = 255;
+                    p[3] = a;
                 } else {
-                    const float ab = float(a) * (float(N) / 65535.0f) / 255.0f;
-                    const float as = (1.0f - ab) * (float(p[3]) / 255.0f);
+                    const float ab = float(a) * (float(N) / 65535.0f) / Samples::kMaxF;
+                    const float as = (1.0f - ab) * (float(p[3]) / Samples::kMaxF);
                     const float alpha = as + ab;
-                    const long stored = std::lround(alpha * 255.0f);
-                    p[3] = uint8_t(std::clamp(stored, 0L, 255L));
-                    if (p[3] == 0)
+                    p[3] = Samples::round(alpha * Samples::kMaxF);
+                    if (p[3] == T(0))
                         continue;
                     for (int c = 0; c < 3; ++c)
-                        p[c] = uint8_t(std::clamp(std::lround((float(cb[c]) * ab + float(p[c]) * as) / alpha), 0L, 255L));
+                        p[c] = Samples::round((float(cb[c]) * ab + float(p[c]) * as) / alpha);
                 }
             }
             setData(working_, part, pixels.data(), 0, format);

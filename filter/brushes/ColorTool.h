@@ -36,7 +36,8 @@ public:
     bool showColor = true;
     const StrokeMask& strokeMask() const { return mask_; }
 
-    // Recomputes rect of the working plane from the snapshot and the mask.
+    // Recomputes rect of the working plane from the snapshot and the mask,
+    // in the picture's own sample type.
     void Composite(const IRect& rect);
 
 signals:
@@ -60,6 +61,9 @@ protected:
     void FlushStroke(bool final) override;
 
 private:
+    template <class T>
+    void CompositeAs(const IRect& rect);
+
     float strength_ = 1.0f;
     QColor color_ = QColor(0, 0, 0);
     // What the composites of the current stroke use.

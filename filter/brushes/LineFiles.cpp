@@ -23,11 +23,10 @@ namespace Pelor {
 namespace {
 
 // Stored coordinates are fractions of the image size: a value beyond this
-// is no line anyone drew, only a damaged or hostile file.
+// is no line anyone drew, only a damaged or hostile file. Lines drawn past
+// the image edge are read back as written, so that a segment keeps its
+// direction; the styles bound them to the picture where they follow them.
 constexpr float kAbsurd = 1.0e6f;
-// Lines may reach past the image; they are kept within one image size of it.
-constexpr float kMarginLow = -1.0f;
-constexpr float kMarginHigh = 2.0f;
 
 QString group(const OutlineLine& s, ISize size)
 {
@@ -55,7 +54,7 @@ bool readPortion(QXmlStreamReader& xml, ISize size, OutlineList& list)
                 xml.raiseError(QStringLiteral("A line coordinate is out of range: %1").arg(fields[k]));
                 return false;
             }
-            f[k] = ok ? std::clamp(v, kMarginLow, kMarginHigh) : 0.0f;
+            f[k] = ok ? v : 0.0f;
         }
         if (list.size() >= kMaxLineSegments) {
             xml.raiseError(
@@ -122,7 +121,7 @@ bool readLines(QXmlStreamReader& xml, QIODevice& device, ISize size, OutlineList
     return !xml.hasError();
 }
 
-bool loadLines(const QString& path, ISize size, OutlineList& out)
+bool loadLines(const QString& path, ISize size, OutlineList& out, QString* reason)
 {
     if (size.w <= 0 || size.h <= 0 || path.isEmpty())
         return false;
@@ -130,12 +129,22 @@ bool loadLines(const QString& path, ISize size, OutlineList& out)
     if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
         qWarning("Error opening for read '%s': %s\n", qUtf8Printable(visibleText(path)),
                  qUtf8Printable(file.errorString()));
+        if (reason)
+            *reason = file.errorString();
         return false;
     }
     OutlineList lines;
     QXmlStreamReader xml;
-    if (!readLines(xml, file, size, lines))
+    if (!readLines(xml, file, size, lines)) {
+        const QString why = QStringLiteral("%1 (line %2, column %3)")
+                                .arg(xml.errorString())
+                                .arg(xml.lineNumber())
+                                .arg(xml.columnNumber());
+        qWarning("Error reading '%s': %s\n", qUtf8Printable(visibleText(path)), qUtf8Printable(visibleText(why)));
+        if (reason)
+            *reason = why;
         return false;
+    }
     out.swap(lines);
     return true;
 }

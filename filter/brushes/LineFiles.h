@@ -18,7 +18,7 @@
 // the caller's list as it was) what no writer makes: another document type,
 // an element inside a portion, a non-finite number or one of absurd size,
 // more segments than the line tool can hold. Values past the image edge are
-// kept, clamped to a margin of one image size around it.
+// kept as written.
 
 #include "app/Geometry.h"
 #include "filter/window/DataUtils.h"
@@ -35,8 +35,9 @@ namespace Pelor {
 constexpr int kMaxLineSegments = 10240;
 
 // Reads the file into a new list and, on success, exchanges it with `out`;
-// on failure `out` is unchanged. False for an empty image size or path.
-bool loadLines(const QString& path, ISize imageSize, OutlineList& out);
+// on failure `out` is unchanged and `reason`, when given, says why the file
+// was refused. False for an empty image size or path.
+bool loadLines(const QString& path, ISize imageSize, OutlineList& out, QString* reason = nullptr);
 // Writes the file safely: the old file stays intact unless the whole new one
 // was written and committed.
 bool saveLines(const QString& path, ISize imageSize, const OutlineList& lines);

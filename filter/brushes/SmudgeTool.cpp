@@ -76,6 +76,7 @@ void SmudgeTool::Detach()
     std::vector<uint8_t>().swap(load_);
     std::vector<uint8_t>().swap(loaded_);
     std::vector<uint8_t>().swap(work_);
+    std::vector<uint8_t>().swap(read_);
 }
 
 void SmudgeTool::setStrength(int n)
@@ -109,7 +110,7 @@ IRect SmudgeTool::square(int qx, int qy) const
 }
 
 template <class T>
-void SmudgeTool::premultiply(T* pixels, size_t count, bool divide)
+void SmudgeTool::premultiply(T* pixels, size_t count, bool divide, const T* original)
 {
     const int alpha = format_.indexOf(ChannelId::Alpha);
     const int n = format_.count();
@@ -118,8 +119,15 @@ void SmudgeTool::premultiply(T* pixels, size_t count, bool divide)
     for (size_t p = 0; p < count; ++p) {
         T* px = pixels + p * size_t(n);
         const T a = px[alpha];
-        if (divide && !(a >= T(1e-6)))
+        if (divide && !(a >= T(1e-6))) {
+            // A pixel that stays transparent has no colour left to divide
+            // out: it keeps the colour it was read with.
+            if (original)
+                for (int c = 0; c < n; ++c)
+                    if (c != alpha)
+                        px[c] = original[p * size_t(n) + size_t(c)];
             continue;
+        }
         for (int c = 0; c < n; ++c)
             if (c != alpha)
                 px[c] = divide ? px[c] / a : px[c] * a;
@@ -226,8 +234,10 @@ void SmudgeTool::StrokeSegment(const StrokeMessage& from, const StrokeMessage& t
     work_.resize(count * size_t(format_.pixelSize()));
     getData(working_, box, work_.data(), unsigned(box.width() * format_.pixelSize()), format_);
     const int type = format_.commonType();
-    if (premultiply_)
+    if (premultiply_) {
+        read_ = work_;
         premultiply(reinterpret_cast<float*>(work_.data()), count, false);
+    }
 
     auto smearAt = [&](int x, int y) {
         if (type == ElementType::UInt16)
@@ -265,7 +275,7 @@ void SmudgeTool::StrokeSegment(const StrokeMessage& from, const StrokeMessage& t
         }
     }
     if (premultiply_)
-        premultiply(reinterpret_cast<float*>(work_.data()), count, true);
+        premultiply(reinterpret_cast<float*>(work_.data()), count, true, reinterpret_cast<const float*>(read_.data()));
     setData(working_, box, work_.data(), unsigned(box.width() * format_.pixelSize()), format_);
     changed_.addRect(tileAligned(box, working_.size()));
 }

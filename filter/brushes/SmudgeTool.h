@@ -45,7 +45,7 @@ private:
     template <class T>
     void smear(int qx, int qy, const IRect& box, T* work);
     template <class T>
-    void premultiply(T* pixels, size_t count, bool divide);
+    void premultiply(T* pixels, size_t count, bool divide, const T* original = nullptr);
 
     float savedStrength_ = 0.5f;
     QPointer<PelorParam> strengthParam_;
@@ -57,6 +57,8 @@ private:
     std::vector<uint8_t> load_;
     std::vector<uint8_t> loaded_;
     std::vector<uint8_t> work_;
+    // The move's area as read, for the colours of pixels that stay transparent.
+    std::vector<uint8_t> read_;
 };
 
 } // namespace Pelor

@@ -265,11 +265,12 @@ void PluginUI::my_btnLoadOutlines_clicked()
         return;
     storeWindowSetting(QStringLiteral("outlinesFilePath"), path);
     OutlineList lines;
-    if (!loadLines(path, data_->workingResult.size(), lines)) {
-        PelorMessageBox::critical(this, QStringLiteral("Canvora"),
-                                  QCoreApplication::translate("Canvora", "Read error of file:\n %1")
-                                      .arg(visibleText(path)),
-                                  QDialogButtonBox::Ok);
+    QString reason;
+    if (!loadLines(path, data_->workingResult.size(), lines, &reason)) {
+        QString text = QCoreApplication::translate("Canvora", "Read error of file:\n %1").arg(visibleText(path));
+        if (!reason.isEmpty())
+            text += QStringLiteral("\n") + visibleText(reason);
+        PelorMessageBox::critical(this, QStringLiteral("Canvora"), text, QDialogButtonBox::Ok);
         return;
     }
     qWarning("sS\n");

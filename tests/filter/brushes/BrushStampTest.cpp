@@ -171,7 +171,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ShapeCase{false, 7, 100, 1.0, 0}, ShapeCase{false, 16, 0, 1.0, 0},
                       ShapeCase{false, 30, 50, 0.5, 0}, ShapeCase{false, 31, 70, 1.0, 30},
                       ShapeCase{false, 45, 100, 2.0, 10}, ShapeCase{false, 80, 50, 1.0, 0},
-                      ShapeCase{false, 99, 30, 0.6, 60}, ShapeCase{false, 120, 100, 1.0, 90}));
+                      ShapeCase{false, 99, 30, 0.6, 60}, ShapeCase{false, 120, 100, 1.0, 90},
+                      // the largest brushes: the colour and history brushes reach 1000 pixels,
+                      // the smudge 300, the blur 200
+                      ShapeCase{true, 1000, 50, 1.0, 0}, ShapeCase{false, 300, 50, 0.5, 20},
+                      ShapeCase{true, 200, 0, 1.0, 0}));
 
 TEST(BrushStamp, AHardCircleKeepsATwoPixelSoftEdgeAndTheDocumentedGridSize)
 {

@@ -10,6 +10,7 @@
 #include "filter/brushes/HistoryTool.h"
 #include "filter/brushes/SmudgeTool.h"
 #include "filter/window/DataUtils.h"
+#include "tests/filter/brushes/BrushRig.h"
 
 #include "datastorage/planes/PixelFormat.h"
 #include "datastorage/planes/PlaneTransfer.h"
@@ -34,17 +35,12 @@ const PixelFormat kRgba({ChannelId::Red, ChannelId::Green, ChannelId::Blue, Chan
 
 std::vector<uint8_t> pixels(const PixelPlane& plane, const PixelFormat& format)
 {
-    std::vector<uint8_t> out(size_t(plane.width()) * size_t(plane.height()) * size_t(format.count()));
-    getData(plane, plane.rect(), out.data(), 0, format);
-    return out;
+    return Test::planeSamples(plane, format);
 }
 
 std::vector<uint16_t> coverage(const DataChannel& mask)
 {
-    std::vector<uint16_t> out(size_t(mask.width()) * size_t(mask.height()));
-    getData(PixelPlane(mask, ChannelId::Mask), mask.rect(), out.data(), 0,
-            PixelFormat({ChannelId::Mask}, ElementType::UInt16));
-    return out;
+    return Test::maskSamples(mask);
 }
 
 // A picture with different values in every channel, optionally with a
@@ -69,36 +65,8 @@ PixelPlane makePicture(bool alpha, int seed)
 
 // One brush on its own work thread over a picture, with an undo history.
 template <class Tool>
-struct Rig {
-    PixelPlane target;
-    BrushUndoRedo undo;
-    Tool tool;
-
-    explicit Rig(bool alpha = false) : target(makePicture(alpha, 0))
-    {
-        Test::coreApplication();
-        tool.targetPlane = &target;
-        tool.undoRecorder = &undo;
-        tool.StartThread(&tool, SLOT(SignalFromWorkThread(int, const void*)), true, QThread::NormalPriority);
-    }
-    void send(int kind, double x, double y)
-    {
-        Message m;
-        m.kind = kind;
-        m.x = x;
-        m.y = y;
-        tool.RunLocked(&m);
-    }
-    void idle() { ASSERT_TRUE(tool.WaitForIdle(QEventLoop::AllEvents)); }
-    // A drag along a polyline, one move per point, each queued apart.
-    void stroke(const std::vector<std::pair<double, double>>& points)
-    {
-        send(Message::Press, points[0].first, points[0].second);
-        for (size_t k = 1; k < points.size(); ++k)
-            send(Message::Move, points[k].first, points[k].second);
-        send(Message::Release, points.back().first, points.back().second);
-        idle();
-    }
+struct Rig : Test::BrushRig<Tool> {
+    explicit Rig(bool alpha = false) : Test::BrushRig<Tool>(makePicture(alpha, 0)) {}
 };
 
 TEST(ColorBrushStroke, TheTargetIsTheCompositeOfTheCoverageAndUndoRedoRoundTrip)

@@ -17,8 +17,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -114,6 +116,57 @@ TEST_F(EyeDrop, APointSampleGivesThePixelAndSquaresTheirMean)
         for (int x = 0; x < 26; ++x)
             g += green(x, y);
     EXPECT_NEAR(picked.back()[0].value<QColor>().green(), g / 676, 1.0);
+}
+
+// Every sample size at every edge and corner, inside, and over the
+// translucent columns, against a double-precision mean of the square's
+// pixels clipped to the image: colours weighted by alpha over the pixels of
+// alpha 2/255 or more, a pick only when their mean alpha over the whole
+// clipped square reaches 2/255, and then opaque.
+TEST_F(EyeDrop, EverySampleSizeAtEveryEdgeGivesTheAlphaWeightedMeanOfItsClippedSquare)
+{
+    QSignalSpy picked(tool.get(), &EyeDropTool::colorSelected);
+    const struct {
+        const char* key;
+        int size;
+    } sizes[] = {{"s1", 1}, {"s3", 3}, {"s5", 5}, {"s11", 11}, {"s31", 31}, {"s51", 51}};
+    const IPoint places[] = {{60, 40}, {0, 40},  {kW - 1, 40}, {60, 0},      {60, kH - 1}, {0, 0},
+                             {kW - 1, kH - 1}, {0, kH - 1}, {kW - 1, 0},   {105, 30},    {101, 41}, {-1, 40},
+                             {kW, 40},  {60, -1}, {60, kH}};
+    for (const auto& s : sizes) {
+        tool->setAroundSize(QString::fromLatin1(s.key));
+        ASSERT_EQ(tool->sampleSize(), s.size);
+        for (const IPoint& q : places) {
+            SCOPED_TRACE(std::string(s.key) + " at " + std::to_string(q.x) + "," + std::to_string(q.y));
+            const int e = (s.size - 1) / 2;
+            double sums[3] = {0, 0, 0}, weight = 0, n = 0;
+            const bool inside = q.x >= 0 && q.y >= 0 && q.x < kW && q.y < kH;
+            for (int y = std::max(0, q.y - e); inside && y < std::min(kH, q.y - e + s.size); ++y)
+                for (int x = std::max(0, q.x - e); x < std::min(kW, q.x - e + s.size); ++x) {
+                    ++n;
+                    const double a = alphaOf(x, y) / 255.0;
+                    if (float(a) < 2.0f / 255.0f)
+                        continue;
+                    sums[0] += red(x, y) / 255.0 * a;
+                    sums[1] += green(x, y) / 255.0 * a;
+                    sums[2] += 50 / 255.0 * a;
+                    weight += a;
+                }
+            const bool picks = inside && weight > 0 && float(weight / n) >= 2.0f / 255.0f;
+            const int before = int(picked.size());
+            click(q.x, q.y);
+            ASSERT_EQ(int(picked.size()), before + (picks ? 1 : 0));
+            if (!picks)
+                continue;
+            const QColor c = picked.back()[0].value<QColor>();
+            EXPECT_NEAR(c.red(), sums[0] / weight * 255, 0.5 + 1e-3);
+            EXPECT_NEAR(c.green(), sums[1] / weight * 255, 0.5 + 1e-3);
+            EXPECT_NEAR(c.blue(), sums[2] / weight * 255, 0.5 + 1e-3);
+            EXPECT_EQ(c.alpha(), 255);
+        }
+    }
+    // Most rows pick: the table does not pass by picking nothing.
+    EXPECT_GT(picked.size(), 60);
 }
 
 TEST_F(EyeDrop, PixelsBelowTwoOver255DoNotCountAndAHalfTransparentSquareIsWeighted)

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -130,8 +131,8 @@ TEST(LineFiles, TheReaderAcceptsMoreThanTheWriterMakes)
          "<outlines><portion values='(0.5;;x;0.5)'/></outlines>", {{50, 0, 0, 5}}},
         {"runs of parentheses separate groups", "<outlines><portion values='((0.1;0.1;0.1;0.1)))(0.2;0.2;0.2;0.2'/></outlines>",
          {{10, 1, 10, 1}, {20, 2, 20, 2}}},
-        {"values past the edge are kept within a margin",
-         "<outlines><portion values='(-0.5;1.5;-30;400)'/></outlines>", {{-50, 15, -100, 20}}},
+        {"values past the edge are kept as written",
+         "<outlines><portion values='(-0.5;1.5;-30;400)'/></outlines>", {{-50, 15, -3000, 4000}}},
     };
     for (const auto& c : cases) {
         const QString path = tempFile("r.direction");
@@ -146,6 +147,76 @@ TEST(LineFiles, TheReaderAcceptsMoreThanTheWriterMakes)
             EXPECT_NEAR(back[int(i)].y2, c.lines[i].y2, 1e-4) << c.name;
         }
     }
+}
+
+// Every kind of value a segment can hold, written and read back: inside the
+// image, on its edges, past them on every side by less and by more than one
+// image size (a line dragged out of a small picture in a large view), tiny
+// fractions written with an exponent, and single points. Each comes back
+// within half a unit of the sixth written digit, so that a segment keeps its
+// place and its direction.
+TEST(LineFiles, EveryKindOfValueComesBackAsWritten)
+{
+    const ISize size{200, 150};
+    const OutlineList lines{
+        {10.5f, 20.25f, 190.125f, 140.0f},  // inside
+        {0, 0, 200, 150},                   // the edges
+        {199.999f, 149.999f, 0.001f, 0.002f},
+        {-50, -20, 250, 170},               // past every edge by less than the image
+        {100, 75, 1200, -900},              // past by several image sizes
+        {-7000, 30, 100, 9000},
+        {0.0002f, 0.0003f, 3e-5f, 1e-6f},   // fractions written with an exponent
+        {42, 42, 42, 42},                   // a point: where a line begins
+        {1e5f, -1e5f, 2e5f, 3e5f},          // far past, yet no absurd value
+    };
+    const QString path = tempFile("k.direction");
+    ASSERT_TRUE(saveLines(path, size, lines));
+    OutlineList back;
+    QString reason;
+    ASSERT_TRUE(loadLines(path, size, back, &reason)) << reason.toStdString();
+    ASSERT_EQ(back.size(), lines.size());
+    auto near = [](float got, float want, int extent, int i) {
+        const double fraction = std::fabs(double(want) / extent);
+        const double ulp6 = fraction > 0 ? std::pow(10.0, std::floor(std::log10(fraction)) - 5) : 1e-6;
+        EXPECT_NEAR(got, want, 0.5 * ulp6 * extent * (1 + 1e-6) + 1e-9 * extent) << "segment " << i;
+    };
+    for (int i = 0; i < lines.size(); ++i) {
+        near(back[i].x1, lines[i].x1, size.w, i);
+        near(back[i].y1, lines[i].y1, size.h, i);
+        near(back[i].x2, lines[i].x2, size.w, i);
+        near(back[i].y2, lines[i].y2, size.h, i);
+    }
+    // A second save of what was read writes the same file.
+    const QString again = tempFile("k2.direction");
+    ASSERT_TRUE(saveLines(again, size, back));
+    EXPECT_EQ(fileBytes(again), fileBytes(path));
+}
+
+// A file cut short anywhere, even by one byte, is refused with a reason in
+// words, and the caller's lines stay as they were.
+TEST(LineFiles, EveryTruncationIsRefusedInWordsWithTheLinesKept)
+{
+    const QString path = tempFile("t.direction");
+    ASSERT_TRUE(saveLines(path, {640, 480}, someLines(103)));
+    const QByteArray whole = fileBytes(path);
+    // The end tag of the root closes the document; only the line end after it
+    // may go.
+    const int end = int(whole.lastIndexOf("</outlines>")) + int(strlen("</outlines>"));
+    ASSERT_GT(end, 100);
+    const OutlineList kept{{1, 2, 3, 4}};
+    const QString cut = tempFile("c.direction");
+    for (int length = 0; length < end; ++length) {
+        writeFile(cut, whole.left(length));
+        OutlineList lines = kept;
+        QString reason;
+        ASSERT_FALSE(loadLines(cut, {640, 480}, lines, &reason)) << length;
+        EXPECT_EQ(lines, kept) << length;
+        EXPECT_FALSE(reason.isEmpty()) << length;
+    }
+    writeFile(cut, whole.left(end));
+    OutlineList lines;
+    EXPECT_TRUE(loadLines(cut, {640, 480}, lines));
+    EXPECT_EQ(lines.size(), 103);
 }
 
 TEST(LineFiles, DamagedAndHostileFilesLeaveTheLinesAsTheyWere)
@@ -174,8 +245,10 @@ TEST(LineFiles, DamagedAndHostileFilesLeaveTheLinesAsTheyWere)
         const QString path = tempFile("h.direction");
         writeFile(path, c.text);
         OutlineList lines = kept;
-        EXPECT_FALSE(loadLines(path, {640, 480}, lines)) << c.name;
+        QString reason;
+        EXPECT_FALSE(loadLines(path, {640, 480}, lines, &reason)) << c.name;
         EXPECT_EQ(lines, kept) << c.name;
+        EXPECT_FALSE(reason.isEmpty()) << c.name;
     }
 }
 
