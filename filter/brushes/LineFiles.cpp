@@ -23,7 +23,8 @@ namespace Pelor {
 namespace {
 
 // Stored coordinates are fractions of the image size: a value beyond this
-// is no line anyone drew, only a damaged or hostile file. Lines drawn past
+// is no line anyone drew, only a damaged or hostile file. The bound itself
+// reads: a value just under it is written with six digits as the bound. Lines drawn past
 // the image edge are read back as written, so that a segment keeps its
 // direction; the styles bound them to the picture where they follow them.
 constexpr float kAbsurd = 1.0e6f;
@@ -50,7 +51,7 @@ bool readPortion(QXmlStreamReader& xml, ISize size, OutlineList& list)
         for (int k = 0; k < 4; ++k) {
             bool ok = false;
             const float v = c.toFloat(fields[k].trimmed(), &ok);
-            if (ok && !(std::isfinite(v) && std::fabs(v) < kAbsurd)) {
+            if (ok && !(std::isfinite(v) && std::fabs(v) <= kAbsurd)) {
                 xml.raiseError(QStringLiteral("A line coordinate is out of range: %1").arg(fields[k]));
                 return false;
             }

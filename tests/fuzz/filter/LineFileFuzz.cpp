@@ -1,7 +1,8 @@
 // Line files from users' folders: reading must never crash, hang or loop;
-// every coordinate read is finite and within the margin around the image,
-// never more segments than the line tool holds, and a list that reads
-// writes back into a document that reads again with as many segments.
+// every coordinate read is finite and within the reader's bound (a million
+// image sizes either way: lines past the edge are kept as written), never
+// more segments than the line tool holds, and a list that reads writes back
+// into a document that reads again with as many segments.
 
 #include "filter/brushes/LineFiles.h"
 
@@ -23,7 +24,8 @@ const Pelor::ISize kImage{640, 480};
 
 bool sane(float v, int extent)
 {
-    return std::isfinite(v) && v >= -1.0f * float(extent) - 1e-3f && v <= 2.0f * float(extent) + 1e-3f;
+    const float bound = 1.0e6f * float(extent);
+    return std::isfinite(v) && std::fabs(v) <= bound * (1.0f + 1e-6f);
 }
 
 } // namespace
