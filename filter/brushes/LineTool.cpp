@@ -1,6 +1,7 @@
 #include "filter/brushes/LineTool.h"
 
 #include "filter/brushes/ToolShapes.h"
+#include "filter/styles/common/DirectionLines.h"
 
 #include "dataview/ImageWindow.h"
 #include "dataview/gpu/FastViewport.h"
@@ -229,47 +230,18 @@ void LineTool::updateLineShape(GPU::FastViewport* viewport, bool updateTransform
             linesDecoration_->EndUpdate();
             return;
         }
+        // Each line is shown as the part of it on the picture, with its own
+        // direction, however it crosses the picture's edges and corners.
         const ISize base = viewport->BaseImageSize();
-        const float W = float(base.w), H = float(base.h);
-        auto inside = [&](float x, float y) { return x >= 0 && x < W && y >= 0 && y < H; };
         std::vector<DPoint> points;
         points.reserve(size_t(lines_->size()) * 2);
-        for (const OutlineLine& s : *lines_) {
-            const float x0 = s.x1, y0 = s.y1, x1 = s.x2, y1 = s.y2;
-            if (x0 == x1 && y0 == y1)
+        for (OutlineLine s : *lines_) {
+            if (s.x1 == s.x2 && s.y1 == s.y2)
                 continue;
-            const bool inP = inside(x0, y0), inQ = inside(x1, y1);
-            if (inP && inQ) {
-                points.push_back({x0, y0});
-                points.push_back({x1, y1});
+            if (!clipLineToBox(s, 0.0, 0.0, double(base.w), double(base.h)))
                 continue;
-            }
-            std::vector<DPoint> cross;
-            auto crossesY = [&](float border) {
-                if ((y0 < border) == (y1 < border))
-                    return;
-                const float x = x0 + (x1 - x0) * (border - y0) / (y1 - y0);
-                if (x >= 0 && x < W)
-                    cross.push_back({x, border});
-            };
-            auto crossesX = [&](float border) {
-                if ((x0 < border) == (x1 < border))
-                    return;
-                const float y = y0 + (y1 - y0) * (border - x0) / (x1 - x0);
-                if (y >= 0 && y < H)
-                    cross.push_back({border, y});
-            };
-            crossesY(0);
-            crossesY(H);
-            crossesX(0);
-            crossesX(W);
-            if (cross.size() == 2) {
-                points.push_back(cross[0]);
-                points.push_back(cross[1]);
-            } else if (cross.size() == 1) {
-                points.push_back(inP ? DPoint(x0, y0) : cross[0]);
-                points.push_back(inP ? cross[0] : DPoint(x1, y1));
-            }
+            points.push_back({s.x1, s.y1});
+            points.push_back({s.x2, s.y2});
         }
         linesDecoration_->BeginUpdate();
         linesDecoration_->UpdateLines(kLineToolLines, points.data(), points.size());

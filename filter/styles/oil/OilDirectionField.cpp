@@ -33,26 +33,6 @@ constexpr int64_t kFullFillLimit = 1048576;
 constexpr int kRandomSeeds = 10;
 constexpr int kPinRadius = 3; // 7 x 7 blocks
 
-// The k range (within 0..n-1) whose samples p0 + (k + 0.5) s may lie in
-// [a, b]; empty when lo > hi. Computed in double with a sample to spare at
-// either end; the exact test is the caller's.
-void sampleRange(double p0, double s, double a, double b, int n, int& lo, int& hi)
-{
-    if (s == 0.0) {
-        const double p = p0;
-        if (p < a || p > b)
-            lo = 1, hi = 0;
-        return;
-    }
-    double k1 = (a - p0) / s - 0.5, k2 = (b - p0) / s - 0.5;
-    if (k1 > k2)
-        std::swap(k1, k2);
-    k1 = std::clamp(std::floor(k1) - 1.0, -1.0, double(n));
-    k2 = std::clamp(std::ceil(k2) + 1.0, -1.0, double(n));
-    lo = std::max(lo, int(k1));
-    hi = std::min(hi, int(k2));
-}
-
 void pinLine(TensorPlanes& tensor, const Pelor::OutlineLine& line, int left, int top, float t)
 {
     const float x0 = line.x1, y0 = line.y1, x1 = line.x2, y1 = line.y2;
@@ -68,8 +48,8 @@ void pinLine(TensorPlanes& tensor, const Pelor::OutlineLine& line, int left, int
     const float c = sx * sx * t / 150.0f;
 
     int lo = 0, hi = n - 1;
-    sampleRange(x0, sx, double(left) - 2.0, double(left) + w + 1.0, n, lo, hi);
-    sampleRange(y0, sy, double(top) - 2.0, double(top) + h + 1.0, n, lo, hi);
+    Pelor::lineSampleRange(x0, sx, double(left) - 2.0, double(left) + w + 1.0, n, lo, hi);
+    Pelor::lineSampleRange(y0, sy, double(top) - 2.0, double(top) + h + 1.0, n, lo, hi);
     const size_t W = size_t(w);
     for (int k = lo; k <= hi; ++k) {
         const float px = x0 + (float(k) + 0.5f) * sx;
@@ -245,7 +225,7 @@ void pinDirectionLines(TensorPlanes& tensor, const Pelor::OutlineList& lines, in
     // The rectangle's far edges saturate at the end of the integer range.
     const auto farEdge = [](int start, int size) { return int(std::min<int64_t>(int64_t(start) + size, INT32_MAX)); };
     const Pelor::IRect picture(left, top, farEdge(left, tensor.mask.cols), farEdge(top, tensor.mask.rows));
-    for (const Pelor::OutlineLine& line : Pelor::usableDirectionLines(lines, picture, kLineMargin))
+    for (const Pelor::OutlineLine& line : Pelor::usableDirectionLines(lines, picture))
         pinLine(tensor, line, left, top, t);
 }
 

@@ -15,12 +15,13 @@
 // theta = atan2(2 Jxy, Jxx - Jyy) / 2, direction (sin theta, -cos theta).
 //
 // Lines come in whole-image coordinates and are shifted by the rectangle's
-// left and top. Lines from outside are made safe: a line with a coordinate
-// that is not finite is passed over, coordinates are clamped to a margin of
-// 2^20 pixels around the rectangle (beyond any picture, so lines of a
-// picture are never changed), only the first 10,240 lines count, and only the
-// samples of a line that can land in the rectangle are visited, so the work
-// per line is bounded by the rectangle's size.
+// left and top. Lines from outside are made safe (see usableDirectionLines):
+// a line with a coordinate that is not finite is passed over, a line is cut
+// to the part of it within 2^20 pixels around the rectangle (beyond any
+// picture, so lines of a picture are never changed, and a cut line keeps its
+// direction), only the first 10,240 lines count, and only the samples of a
+// line that can land in the rectangle are visited, so the work per line is
+// bounded by the rectangle's size.
 
 #include "app/MatrixDynamic.h"
 #include "filter/window/DataUtils.h"
@@ -37,10 +38,6 @@ namespace Oil {
 // The grey value of the direction field and of the relief.
 inline float greyOf(const float* rgba) { return 0.114f * rgba[0] + 0.587f * rgba[1] + 0.299f * rgba[2]; }
 void computeGrey(const float* rgba, size_t pixels, float* grey);
-
-// The margin around the rectangle within which direction lines are kept as
-// drawn (see usableDirectionLines): the whole picture around any rectangle.
-inline constexpr double kLineMargin = 1048576.0;
 
 // Whether the tensor of a picture is filled on the grid reduced by 3 (more
 // than 1,048,576 pixels; the product in 64 bits).

@@ -4,6 +4,7 @@
 #include "filter/styles/pastel/PastelDirections.h"
 
 #include "app/MatrixDynamic.h"
+#include "filter/styles/common/DirectionLines.h"
 #include "filter/styles/common/GaussianGradient.h"
 #include "filter/styles/common/StyleJobs.h"
 #include "filter/styles/common/MembraneFill.h"
@@ -96,14 +97,14 @@ bool gradientTensor(const std::vector<float>& gx, const std::vector<float>& gy, 
     return true;
 }
 
-// Rounds half away from zero; the lines are clamped, so the value fits.
+// Rounds half away from zero; the lines are bounded, so the value fits.
 inline int roundedPixel(float v) { return int(std::round(v)); }
 
 // Each line sets the tensor of its direction at its samples in the rectangle.
 void drawLines(const Pelor::OutlineList& lines, const Pelor::IRect& rect, Tensor& t)
 {
     const int width = t.xx.cols, height = t.xx.rows;
-    for (const Pelor::OutlineLine& line : lines) {
+    for (const Pelor::OutlineLine& line : Pelor::usableDirectionLines(lines, rect)) {
         if (line.x1 == line.x2 && line.y1 == line.y2)
             continue;
         const float dx = line.x2 - line.x1, dy = line.y2 - line.y1;
@@ -112,7 +113,11 @@ void drawLines(const Pelor::OutlineList& lines, const Pelor::IRect& rect, Tensor
         const float sx = (line.x1 - line.x2) / float(n), sy = (line.y2 - line.y1) / float(n);
         const float jxx = sy * sy * t.scale, jxy = sx * sy * t.scale, jyy = sx * sx * t.scale;
         const float ex = dx / float(n), ey = dy / float(n);
-        for (int k = 0; k < n; ++k) {
+        // Only the samples that can land in the rectangle are visited.
+        int first = 0, last = n - 1;
+        Pelor::lineSampleRange(line.x1, ex, double(rect.left) - 1.0, double(rect.left) + width + 1.0, n, first, last);
+        Pelor::lineSampleRange(line.y1, ey, double(rect.top) - 1.0, double(rect.top) + height + 1.0, n, first, last);
+        for (int k = first; k <= last; ++k) {
             const float f = float(k) + 0.5f;
             const int x = roundedPixel(line.x1 + f * ex) - rect.left;
             const int y = roundedPixel(line.y1 + f * ey) - rect.top;

@@ -32,8 +32,8 @@ namespace Pastel {
 inline constexpr int64_t kFullFillLimit = 1048576;
 
 // Fills `angle` (width x height) from `luminance` of the rectangle `rect`
-// (its left and top place the lines, whole-image pixels). `lines` must be
-// usable (see usableDirectionLines). Progress: the gradient (0.06), the
+// (its left and top place the lines, whole-image pixels). `lines` are made
+// safe first (see usableDirectionLines). Progress: the gradient (0.06), the
 // tensor (0.04, one step per row) and one fill per component (0.3 each).
 // False when the cancel flag ended the run.
 bool directionField(const std::vector<float>& luminance, const Pelor::IRect& rect, const Pelor::OutlineList& lines,

@@ -6,7 +6,6 @@
 #include "datastorage/planes/PixelFormat.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "filter/styles/StyleCodes.h"
-#include "filter/styles/common/DirectionLines.h"
 #include "filter/styles/common/StyleJobs.h"
 #include "filter/styles/outline/PlanePreview.h"
 #include "filter/styles/pastel/PastelDirections.h"
@@ -165,9 +164,8 @@ bool Filter(Pelor::DataUtils* owner, const PastelParams& params, const uint8_t* 
         return false;
 
     const float diagonal = diagonalLength(fullSize.w, fullSize.h);
-    const Pelor::IRect picture = Pelor::IRect(fullSize).united(rect);
-    return paintPastel(source, destination, rect, limitedPastelParams(params),
-                       Pelor::usableDirectionLines(lines, picture), show ? &callback : nullptr, diagonal, progress);
+    return paintPastel(source, destination, rect, limitedPastelParams(params), lines, show ? &callback : nullptr,
+                       diagonal, progress);
 }
 
 bool FilterPreview(Pelor::DataUtils* owner, const PastelParams& params,

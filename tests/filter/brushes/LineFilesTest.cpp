@@ -168,6 +168,7 @@ TEST(LineFiles, EveryKindOfValueComesBackAsWritten)
         {0.0002f, 0.0003f, 3e-5f, 1e-6f},   // fractions written with an exponent
         {42, 42, 42, 42},                   // a point: where a line begins
         {1e5f, -1e5f, 2e5f, 3e5f},          // far past, yet no absurd value
+        {-1e6f, 40.5f, 1e6f, 65.25f},       // a million pixels long, across two opposite edges
         {999999.9f * 200, 0, -999999.9f * 200, 0}, // just under the bound, written as the bound
     };
     const QString path = tempFile("k.direction");

@@ -238,4 +238,69 @@ TEST_F(LineToolView, TheShapeIsClippedToThePicture)
     EXPECT_EQ(p[2], DPoint(50, 50));
 }
 
+// Every way a line can lie against the picture (300 x 200): the shape shows
+// the part of it on the picture, with the line's own direction; lines that
+// leave nothing there show nothing.
+TEST_F(LineToolView, TheShapeShowsThePartOfEveryLineOnThePicture)
+{
+    struct Row {
+        const char* name;
+        OutlineLine line;
+        bool shown;
+        DPoint from, to;
+    };
+    const Row rows[] = {
+        {"inside", {20, 30, 250, 180}, true, {20, 30}, {250, 180}},
+        {"across one edge", {-500, 10, 50, 60}, true, {0, 10 + 500.0 * 50 / 550}, {50, 60}},
+        {"out through the bottom right corner", {100, 100, 400, 250}, true, {100, 100}, {300, 200}},
+        {"out through the top left corner", {100, 50, -100, -50}, true, {100, 50}, {0, 0}},
+        {"through a corner and an edge", {-100, -100, 400, 400}, true, {0, 0}, {200, 200}},
+        {"across two opposite edges", {-100, 50, 400, 150}, true, {0, 70}, {300, 130}},
+        {"a million pixels long", {-1e6f, 100, 1e6f, 100}, true, {0, 100}, {300, 100}},
+        {"wholly outside", {-50, -50, -10, 120}, false, {}, {}},
+        {"of zero length", {50, 50, 50, 50}, false, {}, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        lines = {row.line};
+        tool.updateLineShape(window->MainViewport(), true, true);
+        const auto* s = dynamic_cast<const GPU::cShapeLines*>(shape.FindShape(GPU::cDecoShape::Lines, 1));
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(s->points.size(), row.shown ? 2u : 0u);
+        if (!row.shown)
+            continue;
+        EXPECT_NEAR(s->points[0].x, row.from.x, 1e-3);
+        EXPECT_NEAR(s->points[0].y, row.from.y, 1e-3);
+        EXPECT_NEAR(s->points[1].x, row.to.x, 1e-3);
+        EXPECT_NEAR(s->points[1].y, row.to.y, 1e-3);
+    }
+}
+
+// At any zoom a drag past the picture's edge ends the line where the mouse
+// was, in image pixels: the stored line keeps the direction it was drawn in.
+TEST_F(LineToolView, ADragPastTheEdgeKeepsItsEndAtEveryZoom)
+{
+    for (double zoom : {0.25, 1.0, 3.0}) {
+        SCOPED_TRACE(zoom);
+        window->SetImageZoom(zoom, false);
+        window->MainViewport()->SetImagePivot(DPoint(150, 100));
+        QCoreApplication::processEvents();
+        lines.clear();
+        const IPoint start = view(150, 100);
+        const int left = int(std::lround(210 * zoom)); // 60 image pixels past the left edge
+        const IPoint past(start.x - left, start.y + 40);
+        bool consumed = false;
+        tool.OnMousePress(start, Qt::LeftButton, 0, Qt::LeftButton, &consumed, 0, nullptr);
+        tool.OnMouseMove(past, Qt::LeftButton, 0, &consumed, 0, nullptr);
+        tool.OnMouseRelease(past, 0, 0, Qt::LeftButton, &consumed, 0, nullptr);
+        ASSERT_EQ(lines.size(), 1);
+        const DPoint a = window->MainViewport()->ViewportToImage(DPoint(start.x, start.y));
+        const DPoint b = window->MainViewport()->ViewportToImage(DPoint(past.x, past.y));
+        EXPECT_EQ(lines[0], (OutlineLine{float(a.x), float(a.y), float(b.x), float(b.y)}));
+        EXPECT_LT(b.x, 0.0);
+        EXPECT_NEAR(b.x - a.x, -left / zoom, 1e-6);
+        EXPECT_NEAR(b.y - a.y, 40 / zoom, 1e-6);
+    }
+}
+
 } // namespace

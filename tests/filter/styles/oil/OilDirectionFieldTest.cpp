@@ -237,9 +237,9 @@ TEST(OilDirectionField, LinePinningSamplesAndTensor)
 }
 
 // Lines as a file may bring them: coordinates that are not finite are
-// passed over, absurdly far ones are clamped (a line through the picture
-// keeps its course), and only the first 10,240 lines count; none of it
-// overflows a conversion or loops for long.
+// passed over, absurdly far lines are cut to the margin (a line through the
+// picture keeps its course), and only the first 10,240 lines count; none of
+// it overflows a conversion or loops for long.
 TEST(OilDirectionField, LinesFromFilesAreMadeSafe)
 {
     const int w = 50, h = 40;

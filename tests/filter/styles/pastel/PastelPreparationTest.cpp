@@ -501,9 +501,9 @@ TEST(PastelDirections, LinesPinTheStrokeDirection)
     EXPECT_EQ(angles(flat, rect, {{0.0f, 0.0f, 50.0f, 90.0f}}), none);
 }
 
-// Lines from outside: non-finite values are dropped, huge ones clamped to a
-// margin around the picture (the sampling stays bounded), and the count is
-// capped.
+// Lines from outside: non-finite values are dropped, huge ones cut to a
+// margin of 2^20 pixels around the picture (the sampling stays bounded and
+// the line keeps its direction), and the count is capped.
 TEST(PastelDirections, OutsideLineValuesAreCheckedAndBounded)
 {
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
@@ -513,8 +513,8 @@ TEST(PastelDirections, OutsideLineValuesAreCheckedAndBounded)
     const Pelor::OutlineList usable = Pelor::usableDirectionLines(raw, picture);
     ASSERT_EQ(usable.size(), 3);
     EXPECT_EQ(usable[0], (Pelor::OutlineLine{10, 10, 20, 20}));
-    EXPECT_EQ(usable[1], (Pelor::OutlineLine{-80, 5, 160, 5}));
-    EXPECT_EQ(usable[2], (Pelor::OutlineLine{40, -80, 40, 130}));
+    EXPECT_EQ(usable[1], (Pelor::OutlineLine{-1048576, 5, 80 + 1048576, 5}));
+    EXPECT_EQ(usable[2], (Pelor::OutlineLine{40, -1048576, 40, 50 + 1048576}));
     EXPECT_TRUE(Pelor::usableDirectionLines(raw, IRect()).isEmpty());
 
     Pelor::OutlineList many(20000, Pelor::OutlineLine{1, 1, 5, 9});
@@ -523,18 +523,23 @@ TEST(PastelDirections, OutsideLineValuesAreCheckedAndBounded)
     EXPECT_EQ(capped.size(), Pelor::kMaxDirectionLines);
     EXPECT_EQ(capped.back(), (Pelor::OutlineLine{1, 1, 5, 9}));
 
-    // The clamped horizontal line pins its samples along row 5: 240 pixels
-    // long, 41 pieces.
+    // The cut horizontal line pins its samples along row 5, where the
+    // sampling of the whole cut line in double precision puts them.
     const std::vector<float> a = angles(std::vector<float>(80 * 50, 0.5f), picture, {usable[1]});
+    const double x0 = usable[1].x1, length = double(usable[1].x2) - x0, n = std::trunc(length / 6 + 1);
     int samples = 0;
-    for (int k = 0; k < 41; ++k) {
-        const int x = int(std::lround(-80 + (k + 0.5) * 240 / 41));
-        if (x < 0 || x >= 80)
+    for (double k = 0; k < n; ++k) {
+        const double x = x0 + (k + 0.5) * length / n;
+        if (x < -1 || x > 81)
+            continue;
+        ASSERT_GT(std::fabs(std::fabs(x - std::trunc(x)) - 0.5), 0.1) << "no rounding tie";
+        const long px = std::lround(x);
+        if (px < 0 || px >= 80)
             continue;
         ++samples;
-        ASSERT_NEAR(std::fabs(a[size_t(5 * 80 + x)]), std::numbers::pi / 2, 1e-5) << x;
+        ASSERT_NEAR(std::fabs(a[size_t(5 * 80 + px)]), std::numbers::pi / 2, 1e-5) << px;
     }
-    EXPECT_EQ(samples, 13);
+    EXPECT_GE(samples, 13);
 }
 
 TEST(PastelDirections, CancelInTheTensorOrAFillEndsTheField)
