@@ -9,6 +9,7 @@
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/bmp/FileFormatBMP.h"
 #include "fileformat/jpeg/FileFormatJpeg.h"
+#include "fileformat/metadata/CaptureFields.h"
 #include "fileformat/png/FileFormatPNG.h"
 #include "fileformat/raw/FileFormatLibRaw.h"
 #include "fileformat/tga/FileFormatTGA.h"
@@ -370,6 +371,8 @@ void FileFormatManager::SetDateFields(const MetaData::ptr& metadata, QDateTime c
     const MetaDataSection::ptr& exif = metadata->GetSection("/EXIF");
     if (exif && exif->HasValue("DateTimeOriginal"))
         created = exif->GetValue("DateTimeOriginal").toDateTime();
+    else if (const QVariant shot = CaptureFieldValue(*metadata, "DateTimeOriginal"); shot.isValid())
+        created = shot.toDateTime();
     MetaDataSection::ptr& std = metadata->GetSectionRW("/STD");
     if (modified.isValid())
         std->SetValue("DateTime", modified);

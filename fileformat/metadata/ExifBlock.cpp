@@ -3,6 +3,8 @@
 // arithmetic before anything is read or allocated.
 
 #include "fileformat/metadata/ExifBlock.h"
+
+#include "fileformat/metadata/CaptureFields.h"
 #include "fileformat/core/StoredText.h"
 
 #include "app/Units.h"
@@ -239,6 +241,10 @@ bool lookUp(const MetaData& metadata, const char* path, const ExifTagRow& row, Q
     if (found.isEmpty()) {
         name = alternativeName(row.tag, qstrcmp(path, "/STD") == 0);
         if (!name)
+            return false;
+        // The camera RAW reader's copy of a capture field: the field goes
+        // by its own tag (CaptureFieldValue).
+        if (qstrcmp(path, "/STD") == 0 && IsCaptureCopy(metadata, name))
             return false;
         section->FindSectionsWithValue(name, found, false);
         if (found.isEmpty())
@@ -574,6 +580,13 @@ void MetaDataToExifBlock(const Pelor::SharedPtr<MetaData>& metadata, std::vector
                     held = true;
                     break;
                 }
+            }
+            if (!held) {
+                const char* other = alternativeName(row.tag, false);
+                value = CaptureFieldValue(*metadata, row.name);
+                if (!value.isValid() && other)
+                    value = CaptureFieldValue(*metadata, other);
+                held = value.isValid();
             }
         }
         if (!held || !value.isValid() || value.isNull())

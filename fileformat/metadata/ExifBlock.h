@@ -21,7 +21,9 @@
 // The tags that describe a file's own picture (its size, strips,
 // compression, colour space...: DescribesFilePicture) are not written:
 // the values found would be another file's. Orientation is the saved
-// pixels' (StoredOrientation), written where it is not 1.
+// pixels' (StoredOrientation), written where it is not 1. A camera RAW
+// file's capture settings and lens go by their EXIF tags
+// (CaptureFieldValue), never by the reader's copies of them in "/STD".
 
 #include "document/core/MetaData.h"
 #include "fileformat/metadata/MetadataNodes.h"

@@ -6,6 +6,7 @@
 #include "app/CountWords.h"
 #include "app/VisibleText.h"
 #include "fileformat/core/StoredText.h"
+#include "fileformat/metadata/CaptureFields.h"
 #include "fileformat/metadata/ExifTagTable.h"
 #include "fileformat/metadata/IptcRecordBlock.h"
 #include "fileformat/metadata/MetadataBridge.h"
@@ -323,6 +324,12 @@ void exifLosses(Losses& l, const MetaData& metadata)
         left << QStringLiteral("Orientation");
     const Keeps keeps = l.writer ? l.writer->exif : Keeps::None;
     const MetaDataSection::ptr& exif = metadata.GetSection("/EXIF");
+    // The native format keeps every section but the temporary ones, where
+    // the camera RAW reader files its lens.
+    if (keeps == Keeps::All)
+        for (const QByteArray& tag : CaptureTags(CaptureDirectory::Exif))
+            if (IsTemporaryCaptureField(tag.constData()) && CaptureFieldValue(metadata, tag.constData()).isValid())
+                left << QString::fromLatin1(tag);
     if (!exif || keeps == Keeps::All) {
         if (!left.isEmpty())
             l.lines << FieldsNotKeptLine("EXIF field", left,
@@ -339,8 +346,17 @@ void exifLosses(Losses& l, const MetaData& metadata)
         return inTagTable(table, name);
     };
     for (const QString& name : values)
-        if (!firstDirectoryRow(name) && !isMakerNote(name) && !kept(name, ExifTagDefinitions()))
+        if (CaptureTagOf("/EXIF", name.toLatin1()).isNull() && !firstDirectoryRow(name) && !isMakerNote(name) &&
+            !kept(name, ExifTagDefinitions()))
             left << name;
+    // A camera's capture settings go by their EXIF tags; the description
+    // with the summary texts.
+    for (const CaptureDirectory d : {CaptureDirectory::Image, CaptureDirectory::Exif})
+        for (const QByteArray& tag : CaptureTags(d))
+            if (CaptureFieldValue(metadata, tag.constData()).isValid() &&
+                !(d == CaptureDirectory::Image ? l.writer && l.writer->summary
+                                               : kept(QString::fromLatin1(tag), ExifTagDefinitions())))
+                left << QString::fromLatin1(tag);
     for (const QString& name : subsections) {
         // The tag directory writers write the Interoperability and GPS
         // directories below the EXIF one, each field by its table; every
@@ -380,8 +396,13 @@ void gpsLosses(Losses& l, const MetaData& metadata)
     heldNames(*gps, QString(), values, subsections);
     QStringList left;
     for (const QString& name : values)
-        if (keeps == Keeps::None || !inTagTable(GpsTagDefinitions(), name))
+        if (CaptureTagOf("/GPS", name.toLatin1()).isNull() &&
+            (keeps == Keeps::None || !inTagTable(GpsTagDefinitions(), name)))
             left << name;
+    for (const QByteArray& tag : CaptureTags(CaptureDirectory::Gps))
+        if (!fileStructureField(tag) && CaptureFieldValue(metadata, tag.constData()).isValid() &&
+            (keeps == Keeps::None || !inTagTable(GpsTagDefinitions(), QString::fromLatin1(tag))))
+            left << QString::fromLatin1(tag);
     if (!left.isEmpty())
         l.lines << FieldsNotKeptLine("GPS field", left,
                               keeps == Keeps::None ? l.noneWhy("GPS fields") : l.tableWhy());
@@ -540,6 +561,25 @@ void addValuesOf(const ContainerNode::ptr& container, const MetaDataSection::ptr
             container->AddData(node);
 }
 
+// A camera's capture settings the directory lacks, by their tags.
+void addCaptureValues(const ContainerNode::ptr& directory, const MetaData& metadata, CaptureDirectory which)
+{
+    for (const QByteArray& tag : CaptureTags(which)) {
+        if (!directory->Data(tag)->IsEmpty())
+            continue;
+        const QVariant value = CaptureFieldValue(metadata, tag.constData());
+        if (!value.isValid())
+            continue;
+        auto node = std::make_shared<DataNode>(tag);
+        if (value.userType() == QMetaType::QVariantList)
+            for (const QVariant& v : value.toList())
+                node->m_values.push_back(v);
+        else
+            node->m_values.push_back(value);
+        directory->AddData(node);
+    }
+}
+
 // The image resources of a PSD read that the PSD and native saves leave
 // out, in one line; none where the read left none.
 void resourceLosses(Losses& l, const MetaData& metadata)
@@ -626,7 +666,9 @@ void AddSummaryTextEntries(const ContainerNode::ptr& directory, const MetaData& 
     if (!std)
         return;
     for (const SummaryText& t : kSummaryTexts) {
-        const QVariant value = std->GetValue(t.key);
+        QVariant value = std->GetValue(t.key);
+        if (!nonEmpty(value))
+            value = CaptureFieldValue(metadata, t.tag);
         if (nonEmpty(value))
             directory->AddData(DataNode::Create(QByteArray(t.tag), qstrcmp(t.tag, "Copyright") == 0
                                                                        ? CopyrightFieldBytes(value)
@@ -848,6 +890,7 @@ ContainerNode::ptr ExifDirectoryNode(const MetaData& metadata)
     if (!section)
         return exif;
     addValuesOf(exif, section);
+    addCaptureValues(exif, metadata, CaptureDirectory::Exif);
     if (const MetaDataSection::ptr& interop = section->GetSubsection("Interoperability")) {
         ContainerNode::ptr node = ContainerNode::Create("Interoperability");
         addValuesOf(node, interop);
@@ -871,6 +914,7 @@ ContainerNode::ptr GpsDirectoryNode(const MetaData& metadata)
             addValuesOf(gps, below);
     if (const MetaDataSection::ptr& section = metadata.GetSection("GPS"))
         addValuesOf(gps, section);
+    addCaptureValues(gps, metadata, CaptureDirectory::Gps);
     return gps;
 }
 

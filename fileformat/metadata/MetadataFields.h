@@ -12,7 +12,8 @@
 // - The first directory's other texts ("/TMP/IFD0": DocumentName, PageName,
 //   HostComputer, InkNames, TargetPrinter, the XP fields, the rating).
 // - The EXIF, Interoperability and GPS fields ("/EXIF", "GPS"), each kept by
-//   a writer whose table of tags holds it.
+//   a writer whose table of tags holds it; a camera RAW file's capture
+//   settings, lens and GPS data under their EXIF tags (CaptureFields.h).
 // - The IPTC datasets ("/IPTC"), kept by a writer of IPTC where named.
 // - The XMP packet ("/XMP" "XMLPacket").
 // - The JPEG comments ("/TMP/TEXT"), which only the JPEG writer writes.

@@ -57,6 +57,8 @@ uint16_t codeOfType(int type)
     case QMetaType::UInt: return CodeUInt;
     case QMetaType::LongLong: return CodeInt64;
     case QMetaType::ULongLong: return CodeUInt64;
+    // The camera RAW reader's numbers of capture and lens are floats.
+    case QMetaType::Float: return CodeFloat;
     case QMetaType::Double: return CodeDouble;
     case QMetaType::QByteArray: return CodeBytes;
     case QMetaType::QString: return CodeString;
@@ -86,6 +88,7 @@ int64_t writeElement(PelorFileStruct& structure, uint16_t code, const QVariant& 
     case CodeUInt: return structure.WriteU32(element.toUInt());
     case CodeInt64: return structure.WriteU64(uint64_t(element.toLongLong()));
     case CodeUInt64: return structure.WriteU64(element.toULongLong());
+    case CodeFloat: return structure.WriteFloat(element.toFloat());
     case CodeDouble: return structure.WriteDouble(element.toDouble());
     case CodeBytes: {
         const QByteArray bytes = element.toByteArray();

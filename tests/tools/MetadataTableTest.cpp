@@ -1144,3 +1144,163 @@ TEST(MetadataTable, EveryDateAndTimeFieldComesBackFromEveryWriterOrIsTold)
 }
 
 } // namespace MetadataTableTestFile
+
+namespace MetadataTableTestFile {
+
+// Two camera RAW files (DNGs of tests/fileformat/data/raw/make_dng.py) whose
+// capture settings, lens and GPS data stand where a camera writes them,
+// through every writer, each read by exiftool beside the source: every
+// field the EXIF block holds comes back under its EXIF tag with the
+// source's value in EXIF's form (ExposureTime "1/400", DateTimeOriginal
+// "2009:07:21 13:03:20", GPSLatitude in degrees, minutes and seconds), in
+// every writer that keeps EXIF (GPS in the tag directory writers), and a
+// writer that does not keep one says so by its tag name; exiftool -validate
+// finds nothing in a save that it does not find in the same writer's save
+// of a JPEG holding the same fields. Before, the RAW reader's fields went
+// under the decoder's names ("iso_speed", "shutter", "timestamp", the
+// lens's and the GPS triples) and every save dropped them, telling them
+// as "iso_speed, shutter, ... not kept"; the WebP save wrote the capture
+// time as "1248181400" and the description as a UserComment.
+TEST(MetadataTable, ACameraRawFilesCaptureFieldsGoOutUnderTheirExifTagsFromEveryWriter)
+{
+    if (!haveTool("exiftool"))
+        GTEST_SKIP() << "exiftool is needed";
+    if (!Pelor::Test::Psd::havePsdTools())
+        GTEST_SKIP() << "Python with numpy and tifffile is needed";
+    QTemporaryDir dir;
+    const QString in = dir.filePath(QStringLiteral("in"));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(in) && QDir().mkpath(out));
+    // A short exposure north-east above sea level; a long one south-west
+    // below it.
+    const char* const descriptions[] = {
+        R"({"width": 48, "height": 32, "colorMatrix1": [1, 0, 0, 0, 1, 0, 0, 0, 1],
+            "tags": [[315, "s", 0, "Jane Doe"], [270, "s", 0, "A harbour at noon"]],
+            "exif": [[33434, "2I", 1, [1, 400]], [33437, "2I", 1, [56, 10]], [34855, "H", 1, 640],
+                     [36867, "s", 0, "2009:07:21 13:03:20"], [37386, "2I", 1, [35, 1]],
+                     [37381, "2I", 1, [497, 100]], [41989, "H", 1, 52], [42035, "s", 0, "Lensmaker"],
+                     [42036, "s", 0, "Zoom 18-55mm"], [42037, "s", 0, "LS-40213"]],
+            "gps": [[0, "B", 4, [2, 2, 0, 0]], [1, "s", 2, "N"], [2, "2I", 3, [48, 1, 51, 1, 2412, 100]],
+                    [3, "s", 2, "E"], [4, "2I", 3, [2, 1, 21, 1, 792, 100]], [5, "B", 1, 0],
+                    [6, "2I", 1, [3550, 100]], [7, "2I", 3, [13, 1, 3, 1, 20, 1]], [9, "s", 2, "A"]]})",
+        R"({"width": 48, "height": 32, "colorMatrix1": [1, 0, 0, 0, 1, 0, 0, 0, 1],
+            "tags": [[315, "s", 0, "Nils Holm"], [270, "s", 0, "Night sky"]],
+            "exif": [[33434, "2I", 1, [5, 2]], [33437, "2I", 1, [14, 10]], [34855, "H", 1, 100],
+                     [36867, "s", 0, "2021:12:31 23:59:58"], [37386, "2I", 1, [105, 2]],
+                     [42036, "s", 0, "Prime 52.5mm"]],
+            "gps": [[0, "B", 4, [2, 2, 0, 0]], [1, "s", 2, "S"], [2, "2I", 3, [33, 1, 52, 1, 4, 1]],
+                    [3, "s", 2, "W"], [4, "2I", 3, [70, 1, 40, 1, 125, 10]], [5, "B", 1, 1],
+                    [6, "2I", 1, [125, 1]], [7, "2I", 3, [23, 1, 59, 1, 58, 1]]]})",
+    };
+    QStringList sources;
+    const QString script =
+        QString::fromStdString(Pelor::Test::sourceFile("tests/fileformat/data/raw/make_dng.py").string());
+    for (size_t k = 0; k < std::size(descriptions); ++k) {
+        const QString json = dir.filePath(QStringLiteral("camera%1.json").arg(k));
+        QFile file(json);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(descriptions[k]);
+        file.close();
+        sources << QStringLiteral("camera%1.dng").arg(k);
+        ASSERT_TRUE(runTool(Pelor::Test::Psd::psdPython(), {script, json, in + QLatin1Char('/') + sources.back()},
+                            nullptr, nullptr, 120000));
+    }
+    // The same fields in a JPEG, by exiftool: the warnings its saves may have.
+    const QString jpeg = in + QStringLiteral("/beside.jpg");
+    ASSERT_TRUE(QFile::copy(QString::fromStdString(Pelor::Test::sourceFile("tests/data/rocket.jpg").string()), jpeg));
+    ASSERT_TRUE(runTool(QStringLiteral("exiftool"),
+                        {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-tagsfromfile"),
+                         in + QStringLiteral("/camera0.dng"), QStringLiteral("-exif:all"), QStringLiteral("-gps:all"),
+                         jpeg},
+                        nullptr, nullptr, 120000));
+    Saves s = saveEach(in, out, sources + QStringList{QStringLiteral("beside.jpg")});
+    for (const Job& job : s.jobs)
+        EXPECT_EQ(job.code, 0) << job.in.toStdString() << " -> " << job.out.toStdString() << ": "
+                               << job.errors.toStdString();
+    std::vector<Job> png;
+    for (const QString& source : sources)
+        png.push_back({in + QLatin1Char('/') + source, QStringLiteral("%1/%2.png").arg(out, source)});
+    runAll(png);
+
+    const std::vector<std::string> all = {"jpg", "tif", "webp", "psd", "pelor"};
+    const std::vector<std::string> directories = {"jpg", "tif", "psd", "pelor"};
+    // The lens is among the RAW reader's temporary values, which the
+    // native format does not store.
+    const std::vector<std::string> lens = {"jpg", "tif", "webp", "psd"};
+    const struct Row {
+        const char* key;  // exiftool's group and name, in the source and the saves
+        const char* told; // the save's word for it
+        std::vector<std::string> kept;
+    } rows[] = {
+        {"IFD0:ImageDescription", "ImageDescription", all},
+        {"IFD0:Make", "Make", all},
+        {"IFD0:Model", "Model", all},
+        {"IFD0:Artist", "Artist", all},
+        {"ExifIFD:ExposureTime", "ExposureTime", all},
+        {"ExifIFD:FNumber", "FNumber", all},
+        {"ExifIFD:ISO", "ISOSpeedRatings", all},
+        {"ExifIFD:DateTimeOriginal", "DateTimeOriginal", all},
+        {"ExifIFD:FocalLength", "FocalLength", all},
+        {"ExifIFD:MaxApertureValue", "MaxApertureValue", lens},
+        {"ExifIFD:FocalLengthIn35mmFormat", "FocalLengthIn35mmFilm", lens},
+        {"ExifIFD:LensMake", "LensMake", lens},
+        {"ExifIFD:LensModel", "LensModel", lens},
+        {"ExifIFD:LensSerialNumber", "LensSerialNumber", lens},
+        {"GPS:GPSLatitudeRef", "GPSLatitudeRef", directories},
+        {"GPS:GPSLatitude", "GPSLatitude", directories},
+        {"GPS:GPSLongitudeRef", "GPSLongitudeRef", directories},
+        {"GPS:GPSLongitude", "GPSLongitude", directories},
+        {"GPS:GPSAltitudeRef", "GPSAltitudeRef", directories},
+        {"GPS:GPSAltitude", "GPSAltitude", directories},
+        {"GPS:GPSTimeStamp", "GPSTimeStamp", directories},
+        {"GPS:GPSStatus", "GPSStatus", directories},
+    };
+    QStringList files = filesRead(s);
+    for (const QString& source : sources)
+        files << in + QLatin1Char('/') + source;
+    for (const Job& job : png)
+        files << job.out;
+    const std::map<QString, QJsonObject> readings = exiftoolReadings(files);
+    const std::map<QString, QStringList> warnings = exiftoolWarnings(files);
+    const auto readOf = [&](const QString& saved) {
+        const auto it = readings.find(s.read.count(saved) ? s.read.at(saved) : saved);
+        return it == readings.end() ? QJsonObject() : it->second;
+    };
+    int compared = 0;
+    for (const Row& r : rows)
+        for (const QString& source : sources) {
+            const QJsonValue expected = readings.at(in + QLatin1Char('/') + source).value(QLatin1String(r.key));
+            if (expected.isUndefined())
+                continue; // the second camera names no lens maker
+            for (std::string writer : {"jpg", "tif", "webp", "psd", "pelor", "png"}) {
+                const QString saved = QStringLiteral("%1/%2.%3").arg(out, source, QString::fromStdString(writer));
+                SCOPED_TRACE(std::string(r.key) + ": " + source.toStdString() + " through ." + writer);
+                const QJsonValue value = readOf(saved).value(QLatin1String(r.key));
+                if (contains(r.kept, writer)) {
+                    EXPECT_EQ(textOf(value).toStdString(), textOf(expected).toStdString());
+                    ++compared;
+                } else {
+                    const QByteArray words = writer == "png" ? png[size_t(sources.indexOf(source))].errors
+                                                             : s.words.at(saved);
+                    EXPECT_TRUE(value.isUndefined()) << textOf(value).toStdString();
+                    EXPECT_TRUE(toldNotKept(words, r.told)) << words.toStdString();
+                }
+            }
+        }
+    EXPECT_GT(compared, 150);
+    // No decoder's own name is told as a field of the picture.
+    for (const auto& [saved, words] : s.words)
+        for (const char* name : {"iso_speed", "shutter", "aperture", "focal_len", "timestamp", "latref", "altitude"})
+            EXPECT_FALSE(words.contains(name)) << saved.toStdString() << ": " << words.toStdString();
+    for (const QString& source : sources)
+        for (const std::string& writer : all) {
+            const QString saved = QStringLiteral("%1/%2.%3").arg(out, source, QString::fromStdString(writer));
+            const QString beside = QStringLiteral("%1/beside.jpg.%2").arg(out, QString::fromStdString(writer));
+            const QString read = s.read.at(saved);
+            const QStringList allowed = warnings.count(s.read.at(beside)) ? warnings.at(s.read.at(beside)) : QStringList();
+            for (const QString& w : warnings.count(read) ? warnings.at(read) : QStringList())
+                EXPECT_TRUE(allowed.contains(w)) << saved.toStdString() << ": " << w.toStdString();
+        }
+}
+
+} // namespace MetadataTableTestFile

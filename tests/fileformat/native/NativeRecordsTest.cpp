@@ -318,10 +318,11 @@ TEST(NativeMetadataBlocks, WhatIsSavedAndHowValuesAreStored)
         return FF::WriteMetaValueBlock(f, {QByteArray("L"), QVariant(QVariantList{1, 2, 3})});
     });
     EXPECT_EQ(list, Bytes().cstr("L").u16(0x8006).u16(3).u32(1).u32(2).u32(3).data);
+    // A float is stored as code 10 (the camera RAW reader's capture and
+    // lens numbers are floats), as the reader reads it.
+    EXPECT_EQ(written([](PelorFileStruct& f) { return FF::WriteMetaValueBlock(f, {QByteArray("F"), QVariant(1.5f)}); }),
+              Bytes().cstr("F").u16(10).f32(1.5f).data);
     // Values without a stored form write nothing.
-    EXPECT_TRUE(written([](PelorFileStruct& f) {
-                    return FF::WriteMetaValueBlock(f, {QByteArray("F"), QVariant(1.5f)});
-                }).isEmpty());
     EXPECT_TRUE(written([](PelorFileStruct& f) {
                     return FF::WriteMetaValueBlock(f, {QByteArray("E"), QVariant(QVariantList{})});
                 }).isEmpty());

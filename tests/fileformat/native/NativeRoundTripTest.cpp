@@ -405,7 +405,7 @@ TEST_P(NativeRoundTrip, DocumentsComeBackBitForBit)
     EXPECT_EQ(pelor->GetValue("Int64"), QVariant(qlonglong(-1) << 40));
     EXPECT_EQ(pelor->GetValue("UInt64"), QVariant(qulonglong(1) << 63));
     EXPECT_EQ(pelor->GetValue("Double"), QVariant(0.1));
-    EXPECT_FALSE(pelor->HasValue("Float")) << "floats have no stored form";
+    EXPECT_EQ(pelor->GetValue("Float"), QVariant(0.5f)) << "a float comes back as a float";
     EXPECT_EQ(pelor->GetValue("Bytes"), QVariant(QByteArray("raw\x01\x02")));
     EXPECT_EQ(pelor->GetValue("String"), QVariant(QStringLiteral("Stra\u00dfe")));
     EXPECT_EQ(pelor->GetValue("Color").value<QColor>().rgba(), QColor(10, 20, 30, 128).rgba());

@@ -39,6 +39,14 @@ The description (every key optional except "width" and "height"):
                 that value
   bitsTag       the BitsPerSample written into the raw image's directory,
                 whatever depth its samples are stored at
+  tags          further fields of the first directory, each [tag, type,
+                count, value] in tifffile's terms ("B", "H", "I", "s" a
+                text, "2I" and "2i" a list of numerator and denominator
+                pairs): Artist, ImageDescription and the like
+  exif, gps     fields of an EXIF and a GPS directory the first one points
+                at (ExposureTime, FNumber, ISO, DateTimeOriginal,
+                FocalLength, LensModel...; GPSLatitude...), each [tag,
+                type, count, value] as above
 """
 import json
 import sys
@@ -116,6 +124,13 @@ def main():
         photometric = 1
 
     orientation = int(desc.get("orientation", 1))
+    dng_tags += [(int(t), k, int(n), tuple(v) if isinstance(v, list) else v, True)
+                 for t, k, n, v in desc.get("tags", [])]
+    # The EXIF and GPS pointers, written once their directories stand at
+    # the file's end.
+    for key, tag in (("exif", 34665), ("gps", 34853)):
+        if key in desc:
+            dng_tags.append((tag, "I", 1, 0, True))
     common = dict(metadata=None, software=False)
     if "tile" in desc:
         common["tile"] = (int(desc["tile"][1]), int(desc["tile"][0]))
@@ -330,9 +345,52 @@ def mark_linear_raw(path):
             f.write((34892).to_bytes(2, "little"))
 
 
+def add_directory(path, pointer_tag, entries):
+    """Writes a directory at the end of the file, its values after its
+    entries, and points the first directory's entry `pointer_tag` at it."""
+    sizes = {"B": 1, "s": 1, "H": 2, "I": 4, "2I": 8, "2i": 8}
+    types = {"B": 1, "s": 2, "H": 3, "I": 4, "2I": 5, "2i": 10}
+    with open(path, "rb") as f:
+        head = f.read()
+    endian = "little" if head[:2] == b"II" else "big"
+    first = int.from_bytes(head[4:8], endian)
+    count = int.from_bytes(head[first:first + 2], endian)
+    pointer_at = next(first + 2 + 12 * i + 8 for i in range(count)
+                      if int.from_bytes(head[first + 2 + 12 * i:first + 4 + 12 * i], endian) == pointer_tag)
+    with open(path, "r+b") as f:
+        f.seek(0, 2)
+        if f.tell() & 1:
+            f.write(b"\0")
+        start = f.tell()
+        entries = sorted(entries, key=lambda e: int(e[0]))
+        data_at = start + 2 + 12 * len(entries) + 4
+        table = len(entries).to_bytes(2, endian)
+        data = b""
+        for tag, kind, count, value in entries:
+            if kind == "s":
+                raw = value.encode("ascii") + b"\0"
+                count = len(raw)
+            else:
+                values = value if isinstance(value, list) else [value]
+                step = sizes[kind] // (2 if kind in ("2I", "2i") else 1)
+                raw = b"".join(int(v).to_bytes(step, endian, signed=kind == "2i") for v in values)
+            table += int(tag).to_bytes(2, endian) + types[kind].to_bytes(2, endian) + int(count).to_bytes(4, endian)
+            if len(raw) <= 4:
+                table += raw.ljust(4, b"\0")
+            else:
+                table += (data_at + len(data)).to_bytes(4, endian)
+                data += raw + (b"\0" if len(raw) & 1 else b"")
+        f.write(table + (0).to_bytes(4, endian) + data)
+        f.seek(pointer_at)
+        f.write(start.to_bytes(4, endian))
+
+
 if __name__ == "__main__":
     main()
     description = json.load(open(sys.argv[1]))
+    for key, tag in (("exif", 34665), ("gps", 34853)):
+        if key in description:
+            add_directory(sys.argv[2], tag, description[key])
     if description.get("kind") == "mono":
         mark_linear_raw(sys.argv[2])
     if "ljpeg" in description:
