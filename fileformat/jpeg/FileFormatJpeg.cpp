@@ -592,6 +592,7 @@ ContainerNode::ptr jpegExifDirectory(const FileSaveOptionsJpeg& job, const DataS
     jpegAddValue(ifd0, "Software", pngSoftwareText());
     jpegAddValue(ifd0, "DateTime", QDateTime::currentDateTime());
     AddSummaryTextEntries(ifd0, *metadata);
+    AddFirstDirectoryTextEntries(ifd0, *metadata);
     ContainerNode::ptr exif = ExifDirectoryNode(*metadata);
     jpegAddValue(exif, "ExifVersion", QByteArray("0231"));
     AddFlashpixVersion(exif);

@@ -190,14 +190,6 @@ QByteArray CaptureTagOf(const char* section, const QByteArray& key)
     return {};
 }
 
-bool IsTemporaryCaptureField(const char* tag)
-{
-    for (const CaptureRow& row : kCaptureRows)
-        if (row.kind != Kind::Decoder && std::strcmp(row.tag, tag) == 0)
-            return std::strncmp(row.section, "/TMP/", 5) == 0;
-    return false;
-}
-
 bool IsCaptureCopy(const MetaData& metadata, const char* stdKey)
 {
     const MetaDataSection::ptr& exif = metadata.GetSection("/EXIF");

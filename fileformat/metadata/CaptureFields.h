@@ -38,10 +38,6 @@ QList<QByteArray> CaptureTags(CaptureDirectory directory);
 // picture fields are not; null for a field of no row.
 QByteArray CaptureTagOf(const char* section, const QByteArray& key);
 
-// Whether the tag's field is one the reader files among its temporary
-// values ("/TMP/LensInfo"), which the native format does not store.
-bool IsTemporaryCaptureField(const char* tag);
-
 // Whether a "/STD" value is the camera RAW reader's copy of a capture
 // field the table maps (its "Comment" of "/EXIF" "desc", its
 // "CreationDate" of "timestamp"): a writer writes the field by its row

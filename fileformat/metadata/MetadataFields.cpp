@@ -38,10 +38,12 @@ constexpr SummaryText kSummaryTexts[] = {
 };
 
 // The first directory's texts beside the summary ones that readers take
-// (the software and the time of the last change are every writer's own).
+// (the software and the time of the last change are every writer's own;
+// InkNames names the file's own separations, as InkSet and NumberOfInks
+// beside it count them, and is a field of its picture).
 constexpr const char* kOtherFirstDirectoryFields[] = {
-    "DocumentName", "PageName", "HostComputer", "InkNames", "TargetPrinter", "XPTitle",
-    "XPComment",    "XPAuthor", "XPKeywords",   "XPSubject", "Rating",       "RatingPercent",
+    "DocumentName", "PageName", "HostComputer", "TargetPrinter", "XPTitle",       "XPComment",
+    "XPAuthor",     "XPKeywords", "XPSubject",  "Rating",        "RatingPercent",
 };
 
 // Fields that say how a file of EXIF or IPTC is made, not what the picture
@@ -64,7 +66,7 @@ constexpr const char* kPictureFields[] = {
     "PlanarConfiguration", "FreeOffsets", "FreeByteCounts", "GrayResponseUnit", "GrayResponseCurve",
     "T4Options", "T6Options", "TransferFunction", "Predictor", "WhitePoint", "PrimaryChromaticities",
     "ColorMap", "HalftoneHints", "TileWidth", "TileLength", "TileOffsets", "TileByteCounts", "SubIFDs",
-    "InkSet", "NumberOfInks", "DotRange", "ExtraSamples", "SampleFormat", "SMinSampleValue",
+    "InkSet", "NumberOfInks", "InkNames", "DotRange", "ExtraSamples", "SampleFormat", "SMinSampleValue",
     "SMaxSampleValue", "TransferRange", "Indexed", "JPEGTables", "JPEGProc", "JPEGInterchangeFormat",
     "JPEGInterchangeFormatLength", "JPEGInterchangeFormatArray", "JPEGRestartInterval",
     "JPEGLosslessPredictors", "JPEGPointTransforms", "JPEGQTables", "JPEGDCTables", "JPEGACTables",
@@ -91,8 +93,8 @@ bool fileStructureField(const QByteArray& name)
     return DescribesFilePicture(name);
 }
 
-// The first directory's other texts of the TIFF table (the XP fields and
-// the rating are none of its rows).
+// Whether the TIFF table, which the tag directory writers write the first
+// directory by, holds the field.
 bool firstDirectoryText(const char* field)
 {
     return FindTagDefinition(TiffTagDefinitions(), QByteArray(field)) != nullptr;
@@ -123,16 +125,16 @@ struct WriterFields {
 };
 
 constexpr WriterFields kWriters[] = {
-    {"jpg jpeg", "JPEG", true, Keeps::None, Keeps::ByTable, ExifTables::TagDirectory, Keeps::ByTable,
+    {"jpg jpeg", "JPEG", true, Keeps::ByTable, Keeps::ByTable, ExifTables::TagDirectory, Keeps::ByTable,
      Keeps::ByTable, true, 65503, false, true, false, true},
-    {"tif tiff", "TIFF", true, Keeps::None, Keeps::ByTable, ExifTables::TagDirectory, Keeps::ByTable,
+    {"tif tiff", "TIFF", true, Keeps::ByTable, Keeps::ByTable, ExifTables::TagDirectory, Keeps::ByTable,
      Keeps::ByTable, true, -1, false, false, false},
     {"webp", "WebP", true, Keeps::None, Keeps::ByTable, ExifTables::ExifBlock, Keeps::None, Keeps::None, true, 65503,
      true, false, false},
     {"psd psb", "PSD", true, Keeps::ByTable, Keeps::ByTable, ExifTables::TagDirectory, Keeps::ByTable,
      Keeps::ByTable, true, -1, false, false, true},
-    {"pelor", "native (.pelor)", true, Keeps::None, Keeps::All, ExifTables::TagDirectory, Keeps::All, Keeps::All,
-     true, -1, false, false, true},
+    {"pelor", "native (.pelor)", true, Keeps::All, Keeps::All, ExifTables::TagDirectory, Keeps::All, Keeps::All,
+     true, -1, false, true, true},
 };
 
 bool extensionIn(const char* list, const char* extension)
@@ -324,12 +326,6 @@ void exifLosses(Losses& l, const MetaData& metadata)
         left << QStringLiteral("Orientation");
     const Keeps keeps = l.writer ? l.writer->exif : Keeps::None;
     const MetaDataSection::ptr& exif = metadata.GetSection("/EXIF");
-    // The native format keeps every section but the temporary ones, where
-    // the camera RAW reader files its lens.
-    if (keeps == Keeps::All)
-        for (const QByteArray& tag : CaptureTags(CaptureDirectory::Exif))
-            if (IsTemporaryCaptureField(tag.constData()) && CaptureFieldValue(metadata, tag.constData()).isValid())
-                left << QString::fromLatin1(tag);
     if (!exif || keeps == Keeps::All) {
         if (!left.isEmpty())
             l.lines << FieldsNotKeptLine("EXIF field", left,
@@ -676,6 +672,19 @@ void AddSummaryTextEntries(const ContainerNode::ptr& directory, const MetaData& 
     }
 }
 
+bool IsTemporaryTableField(const QByteArray& subsection, const QByteArray& name)
+{
+    if (subsection == "IFD0")
+        return std::any_of(std::begin(kOtherFirstDirectoryFields), std::end(kOtherFirstDirectoryFields),
+                           [&](const char* field) { return name == field; });
+    if (subsection == "TEXT") {
+        bool index = false;
+        name.toUInt(&index);
+        return index;
+    }
+    return subsection == "LensInfo" && !CaptureTagOf("/TMP/LensInfo", name).isEmpty();
+}
+
 bool HoldsTextFields(const MetaData& metadata)
 {
     if (const MetaDataSection::ptr& std = metadata.GetSection("/STD"))
@@ -878,8 +887,13 @@ void AddFirstDirectoryTextEntries(const ContainerNode::ptr& directory, const Met
         return;
     for (const char* field : kOtherFirstDirectoryFields) {
         const QVariant value = ifd0->GetValue(field);
-        if (firstDirectoryText(field) && nonEmpty(value))
-            directory->AddData(DataNode::Create(QByteArray(field), AsciiFieldBytes(value)));
+        const TagDefinition* row = FindTagDefinition(TiffTagDefinitions(), QByteArray(field));
+        if (!row || !nonEmpty(value))
+            continue;
+        // The texts by the EXIF text rule; the Windows texts' UCS-2 bytes
+        // and the ratings as read.
+        directory->AddData(DataNode::Create(QByteArray(field), row->types == typeBit(2) ? QVariant(AsciiFieldBytes(value))
+                                                                                         : value));
     }
 }
 

@@ -10,13 +10,14 @@
 //   copy by the EXIF text rule into "/STD" (Artist as "Author"), where the
 //   WebP reader puts them too; every writer of EXIF writes them from there.
 // - The first directory's other texts ("/TMP/IFD0": DocumentName, PageName,
-//   HostComputer, InkNames, TargetPrinter, the XP fields, the rating).
+//   HostComputer, TargetPrinter, the XP fields, the ratings).
 // - The EXIF, Interoperability and GPS fields ("/EXIF", "GPS"), each kept by
 //   a writer whose table of tags holds it; a camera RAW file's capture
 //   settings, lens and GPS data under their EXIF tags (CaptureFields.h).
 // - The IPTC datasets ("/IPTC"), kept by a writer of IPTC where named.
 // - The XMP packet ("/XMP" "XMLPacket").
-// - The JPEG comments ("/TMP/TEXT"), which only the JPEG writer writes.
+// - The JPEG comments ("/TMP/TEXT"), which the JPEG writer writes and the
+//   native format stores.
 // - The image resources of a PSD that no save writes ("/TMP/FileHints"
 //   kImageResourcesLeftOutHint), and its linked files (kLinkedFilesLeftOutHint),
 //   which the PSD and native saves name.
@@ -86,8 +87,9 @@ void AddStoredOrientation(const ContainerNode::ptr& root, const ContainerNode::p
 void AddSummaryTextEntries(const ContainerNode::ptr& directory, const MetaData& metadata);
 
 // The first directory's other texts ("/TMP/IFD0") that the TIFF table
-// names (DocumentName, PageName, HostComputer, InkNames, TargetPrinter) as
-// ASCII entries of a directory node; the empty ones left out.
+// names as entries of a directory node: DocumentName, PageName,
+// HostComputer and TargetPrinter by the EXIF text rule, the XP
+// fields' UCS-2 bytes and the ratings as read; the empty ones left out.
 void AddFirstDirectoryTextEntries(const ContainerNode::ptr& directory, const MetaData& metadata);
 
 // The EXIF directory of the metadata ("/EXIF") as a node named "EXIF" for a
@@ -109,6 +111,14 @@ ContainerNode::ptr GpsDirectoryNode(const MetaData& metadata);
 // EXIF fields A and B are not kept (why)"; `kind` is the singular, and the
 // plural adds an "s".
 QString FieldsNotKeptLine(const char* kind, const QStringList& names, const QString& why);
+
+// Whether a value of a temporary section ("/TMP/<subsection>") is a field
+// of the table, which the native format stores with the document: the first
+// directory's other texts ("IFD0"), the JPEG comments ("TEXT") and a camera
+// RAW file's lens ("LensInfo", CaptureFields.h). The rest of "/TMP" is a
+// reader's record of the file it read (its whole first directory, the
+// decoder's values, hints), which no save keeps.
+bool IsTemporaryTableField(const QByteArray& subsection, const QByteArray& name);
 
 // Whether the metadata hold a field of the table beyond the EXIF, IPTC
 // and XMP sections: a summary text, another text of the first directory or

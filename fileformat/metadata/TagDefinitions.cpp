@@ -67,6 +67,15 @@ constexpr TagDefinition kTiffTagDefinitions[] = {
     {347, typeBit(7), 0, "JPEGTables"},
     {33723, typeBit(7), 0, "IPTCNAA"},
     {34675, typeBit(7), 0, "InterColorProfile"},
+    // The ratings and the Windows texts of a first directory, the texts as
+    // read (UCS-2 little-endian bytes with their ending zero character).
+    {18246, typeBit(3), 1, "Rating"},
+    {18249, typeBit(3), 1, "RatingPercent"},
+    {40091, typeBit(1), 0, "XPTitle"},
+    {40092, typeBit(1), 0, "XPComment"},
+    {40093, typeBit(1), 0, "XPAuthor"},
+    {40094, typeBit(1), 0, "XPKeywords"},
+    {40095, typeBit(1), 0, "XPSubject"},
 };
 
 constexpr TagDefinition kExifTagDefinitions[] = {
@@ -176,7 +185,7 @@ constexpr TagDefinition kGpsTagDefinitions[] = {
     {28, typeBit(7), 0, "GPSAreaInformation"},
 };
 
-static_assert(std::size(kTiffTagDefinitions) == 57);
+static_assert(std::size(kTiffTagDefinitions) == 64);
 static_assert(std::size(kExifTagDefinitions) == 58);
 static_assert(std::size(kInteropTagDefinitions) == 5);
 static_assert(std::size(kGpsTagDefinitions) == 32);

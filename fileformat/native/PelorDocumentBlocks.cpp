@@ -11,6 +11,7 @@
 #include "fileformat/core/StoredText.h"
 #include "fileformat/jpeg/JpegFileStruct.h"
 #include "fileformat/metadata/MetadataBridge.h"
+#include "fileformat/metadata/MetadataFields.h"
 #include "fileformat/native/PelorChannels.h"
 #include "fileformat/native/PelorColorRecords.h"
 
@@ -225,6 +226,45 @@ int64_t WriteMetaSectionBlock(PelorFileStruct& structure, const MetaDataSection&
     return name + blocks.Finish(structure);
 }
 
+namespace {
+
+// Whether the temporary section holds a field of the metadata table.
+bool holdsTemporaryTableField(const MetaDataSection& subsection)
+{
+    return std::any_of(subsection.Values().begin(), subsection.Values().end(),
+                       [&](const MetaDataSection::Entry& value) {
+                           return IsTemporaryTableField(subsection.Name(), value.name);
+                       });
+}
+
+// The temporary section ("/TMP") as the fields of the metadata table it
+// holds (IsTemporaryTableField), one block of values per subsection; the
+// readers' own records of the files they read are not stored.
+int64_t writeTemporarySectionBlock(PelorFileStruct& structure, const MetaDataSection& section)
+{
+    const int64_t name = WriteByteString(structure, section.Name());
+    SubBlockList blocks;
+    for (const MetaDataSection::ptr& child : section.Subsections()) {
+        if (!child || !holdsTemporaryTableField(*child))
+            continue;
+        const int64_t childName = WriteByteString(structure, child->Name());
+        SubBlockList values;
+        for (const MetaDataSection::Entry& value : child->Values())
+            if (IsTemporaryTableField(child->Name(), value.name))
+                values.Add(BlockId::MetaValue, WriteMetaValueBlock(structure, value));
+        blocks.Add(BlockId::MetaSection, childName + values.Finish(structure));
+    }
+    return name + blocks.Finish(structure);
+}
+
+bool holdsTemporaryTableFields(const MetaDataSection& section)
+{
+    return std::any_of(section.Subsections().begin(), section.Subsections().end(),
+                       [](const MetaDataSection::ptr& child) { return child && holdsTemporaryTableField(*child); });
+}
+
+} // namespace
+
 int64_t WriteMetaDataBlock(PelorFileStruct& structure, const MetaData::ptr& metadata, bool includeExif)
 {
     if (!metadata || !metadata->Root())
@@ -233,7 +273,10 @@ int64_t WriteMetaDataBlock(PelorFileStruct& structure, const MetaData::ptr& meta
     for (const MetaDataSection::ptr& section : metadata->Root()->Subsections()) {
         if (!section || isEmptySection(*section))
             continue;
-        if (section->Name() == "TMP" || (!includeExif && isExifFamily(section->Name())))
+        // The temporary section's fields of the table go with the EXIF
+        // family: the first directory's texts, the JPEG comments, the lens.
+        if (section->Name() == "TMP" ? !includeExif || !holdsTemporaryTableFields(*section)
+                                     : !includeExif && isExifFamily(section->Name()))
             continue;
         chosen.push_back(section.get());
     }
@@ -242,7 +285,8 @@ int64_t WriteMetaDataBlock(PelorFileStruct& structure, const MetaData::ptr& meta
     const int64_t name = WriteByteString(structure, QByteArrayLiteral("/"));
     SubBlockList blocks;
     for (const MetaDataSection* section : chosen)
-        blocks.Add(BlockId::MetaSection, WriteMetaSectionBlock(structure, *section));
+        blocks.Add(BlockId::MetaSection, section->Name() == "TMP" ? writeTemporarySectionBlock(structure, *section)
+                                                                  : WriteMetaSectionBlock(structure, *section));
     return name + blocks.Finish(structure);
 }
 

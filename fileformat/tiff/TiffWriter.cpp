@@ -416,11 +416,13 @@ SaveTexts readSaveTexts(TiffFileStruct& f, const MetaData::ptr& metadata, bool k
 }
 
 // The summary texts (description, maker, model, author, copyright), the
-// software and the time of the save.
+// first directory's other texts, the software and the time of the save.
 void addTexts(const ContainerNode::ptr& ifd0, const MetaData::ptr& metadata)
 {
-    if (metadata)
+    if (metadata) {
         AddSummaryTextEntries(ifd0, *metadata);
+        AddFirstDirectoryTextEntries(ifd0, *metadata);
+    }
     add(ifd0, "Software", AsciiFieldBytes(pngSoftwareText()));
     add(ifd0, "DateTime", QDateTime::currentDateTime());
 }

@@ -74,10 +74,12 @@ const std::vector<Field>& fields()
         {"IFD0:Model", "Model", "Model", Rule::Exif, {"jpg", "tif", "webp", "psd"}, kExifWriters},
         {"IFD0:Artist", "Artist", "Artist", Rule::Exif, {"jpg", "tif", "webp", "psd"}, kExifWriters},
         {"IFD0:Copyright", "Copyright", "Copyright", Rule::Exif, {"jpg", "tif", "webp", "psd"}, kExifWriters},
-        // The first directory's other texts: only the PSD writer, which
-        // copies the directory it read, keeps them.
-        {"IFD0:DocumentName", "DocumentName", "DocumentName", Rule::Exif, {"jpg", "tif", "psd"}, {"psd"}},
-        {"IFD0:HostComputer", "HostComputer", "HostComputer", Rule::Exif, {"jpg", "tif", "psd"}, {"psd"}},
+        // The first directory's other texts: every writer of a tag
+        // directory keeps them (the WebP reader files none of them).
+        {"IFD0:DocumentName", "DocumentName", "DocumentName", Rule::Exif, {"jpg", "tif", "psd"}, kDirectoryWriters},
+        {"IFD0:HostComputer", "HostComputer", "HostComputer", Rule::Exif, {"jpg", "tif", "psd"}, kDirectoryWriters},
+        {"IFD0:PageName", "PageName", "PageName", Rule::Exif, {"jpg", "tif", "psd"}, kDirectoryWriters},
+        {"IFD0:TargetPrinter", "TargetPrinter", "TargetPrinter", Rule::Exif, {"jpg", "tif", "psd"}, kDirectoryWriters},
         {"ExifIFD:LensModel", "LensModel", "EXIF directory fields", Rule::Exif, {"jpg", "tif", "webp", "psd"}, kExifWriters},
         {"ExifIFD:OwnerName", "CameraOwnerName", "EXIF directory fields", Rule::Exif, {"jpg", "tif", "webp", "psd"}, kExifWriters},
         {"ExifIFD:UserComment", "UserComment", "EXIF directory fields", Rule::Exif, {"jpg", "tif", "psd"}, kExifWriters},
@@ -702,12 +704,14 @@ TEST(MetadataTable, AnExifBlockPastOneJpegSegmentKeepsWhatFitsAndTellsTheRest)
 
 // The XP fields (XPTitle, XPComment, XPAuthor, XPKeywords, XPSubject) and
 // the ratings (Rating, RatingPercent) of a JPEG's, a TIFF's, a WebP's and a
-// PSD's first directory, through every writer of EXIF: none of the
-// writers' tables of tags holds them, so each save leaves them out and
-// says so, naming each; but the WebP save of a WebP keeps the percent
-// rating, which the EXIF block's table holds (in the EXIF directory,
-// where exiftool reads it).
-TEST(MetadataTable, TheXpFieldsAndTheRatingsAreToldWhereNoTableOfTagsHoldsThem)
+// PSD's first directory, through every writer of EXIF. The writers of a tag
+// directory (JPEG, TIFF, PSD, the native format read back as its PSD save)
+// keep a JPEG's, a TIFF's and a PSD's as exiftool reads the source (they
+// were left out, told); the WebP save, whose EXIF block's table holds none
+// but the percent rating, leaves them out and says so, naming each. The
+// WebP reader files the percent rating alone, as its table names it
+// (ImageRating), which its own save keeps in the EXIF directory.
+TEST(MetadataTable, TheXpFieldsAndTheRatingsComeBackFromEveryTagDirectoryWriterOrAreTold)
 {
     if (!Pelor::Test::Psd::havePsdTools() || !haveTool("exiftool"))
         GTEST_SKIP() << "python3 with psd-tools and Pillow, and exiftool are needed";
@@ -746,6 +750,11 @@ TEST(MetadataTable, TheXpFieldsAndTheRatingsAreToldWhereNoTableOfTagsHoldsThem)
             EXPECT_EQ(textOf(r.value(QStringLiteral("IFD0:ImageDescription"))).toStdString(), "xp");
             for (const auto& f : fields) {
                 SCOPED_TRACE(f.tag);
+                if (source != QLatin1String("xp.webp") && w != "webp") {
+                    EXPECT_EQ(textOf(r.value(QStringLiteral("IFD0:") + QLatin1String(f.tag))).toStdString(),
+                              f.value.toStdString());
+                    continue;
+                }
                 const bool kept = source == QLatin1String("xp.webp") && w == "webp" &&
                                   std::strcmp(f.tag, "RatingPercent") == 0;
                 if (kept) {
@@ -1225,8 +1234,9 @@ TEST(MetadataTable, ACameraRawFilesCaptureFieldsGoOutUnderTheirExifTagsFromEvery
     const std::vector<std::string> all = {"jpg", "tif", "webp", "psd", "pelor"};
     const std::vector<std::string> directories = {"jpg", "tif", "psd", "pelor"};
     // The lens is among the RAW reader's temporary values, which the
-    // native format does not store.
-    const std::vector<std::string> lens = {"jpg", "tif", "webp", "psd"};
+    // native format stores as it stores the other fields of the table (it
+    // stored no temporary value, and told the lens as not kept).
+    const std::vector<std::string>& lens = all;
     const struct Row {
         const char* key;  // exiftool's group and name, in the source and the saves
         const char* told; // the save's word for it

@@ -108,7 +108,7 @@ def ascii_entry(tag, text):
 
 
 def exif_directories(text, order=">", first_extra=()):
-    ifd0 = [ascii_entry(t, text) for t in (270, 271, 272, 315, 33432, 269, 316)] + list(first_extra)
+    ifd0 = [ascii_entry(t, text) for t in (270, 271, 272, 315, 33432, 269, 316, 285, 337)] + list(first_extra)
     comment = b"ASCII\0\0\0" + text
     exif = [ascii_entry(42036, text), ascii_entry(42032, text), (37510, UNDEFINED, len(comment), comment)]
     gps = [(0, BYTE, 4, b"\x02\x03\x00\x00"), ascii_entry(18, text)]

@@ -190,6 +190,23 @@ Sample makeDocument(int type)
     metadata->GetSectionRW("/STD")->SetValue("XResolution", 300.0);
     metadata->GetSectionRW("/EXIF")->SetValue("Make", QStringLiteral("Camera"));
     metadata->GetSectionRW("/TMP")->SetValue("Scratch", 1);
+    // The temporary section's fields of the metadata table (the first
+    // directory's other texts, the JPEG comments, a camera's lens) beside
+    // a reader's own record of the file it read.
+    auto& ifd0 = metadata->GetSectionRW("/TMP/IFD0");
+    ifd0->SetValue("DocumentName", QByteArray("A document"));
+    ifd0->SetValue("XPTitle", QByteArray("T\0i\0\0\0", 6));
+    ifd0->SetValue("Rating", 4u);
+    ifd0->SetValue("StripOffsets", 8u);
+    ifd0->SetValue("ImageDescription", QByteArray("summary, kept in /STD"));
+    metadata->GetSectionRW("/TMP/TEXT")->SetValue("0", QStringLiteral("first comment"));
+    metadata->GetSectionRW("/TMP/TEXT")->SetValue("1", QStringLiteral("zweiter Kommentar \u00fc"));
+    metadata->GetSectionRW("/TMP/LensInfo")->SetValue("Lens", QStringLiteral("24-70mm"));
+    metadata->GetSectionRW("/TMP/LensInfo")->SetValue("EXIF_MaxAp", 2.8f);
+    metadata->GetSectionRW("/TMP/LensInfo")->SetValue("MinFocal", 24.0f);
+    metadata->GetSectionRW("/TMP/LensInfo/dng")->SetValue("MaxAp4MinFocal", 2.8f);
+    metadata->GetSectionRW("/TMP/FileHints")->SetValue("FileFormat", QStringLiteral("PSD"));
+    metadata->GetSectionRW("/TMP/FILTER_Raw")->SetValue("Exposure", 1.5);
     document->SetMetaData(metadata);
 
     Sample sample;
@@ -419,7 +436,25 @@ TEST_P(NativeRoundTrip, DocumentsComeBackBitForBit)
     EXPECT_EQ(doc.GetMetaSection("/STD")->GetValue("XResolution"), QVariant(300.0));
     EXPECT_EQ(doc.GetMetaSection("/STD")->GetValue("Width"), QVariant(uint(kSize.w)));
     EXPECT_EQ(doc.GetMetaSection("/EXIF")->GetValue("Make"), QVariant(QStringLiteral("Camera")));
-    EXPECT_FALSE(doc.GetMetaSection("/TMP")->HasValue("Scratch")) << "the TMP section is never saved";
+    // Of the temporary section, the fields of the metadata table alone
+    // (they were all left out, told as not kept).
+    EXPECT_FALSE(doc.GetMetaSection("/TMP")->HasValue("Scratch"));
+    const auto& ifd0 = doc.GetMetaSection("/TMP/IFD0");
+    ASSERT_TRUE(ifd0);
+    EXPECT_EQ(ifd0->GetValue("DocumentName"), QVariant(QByteArray("A document")));
+    EXPECT_EQ(ifd0->GetValue("XPTitle"), QVariant(QByteArray("T\0i\0\0\0", 6)));
+    EXPECT_EQ(ifd0->GetValue("Rating"), QVariant(4u));
+    EXPECT_FALSE(ifd0->HasValue("StripOffsets")) << "the file's picture fields are not its metadata";
+    EXPECT_FALSE(ifd0->HasValue("ImageDescription")) << "the summary texts are kept in /STD";
+    EXPECT_EQ(doc.GetMetaSection("/TMP/TEXT")->GetValue("0"), QVariant(QStringLiteral("first comment")));
+    EXPECT_EQ(doc.GetMetaSection("/TMP/TEXT")->GetValue("1"), QVariant(QStringLiteral("zweiter Kommentar \u00fc")));
+    const auto& lens = doc.GetMetaSection("/TMP/LensInfo");
+    ASSERT_TRUE(lens);
+    EXPECT_EQ(lens->GetValue("Lens"), QVariant(QStringLiteral("24-70mm")));
+    EXPECT_EQ(lens->GetValue("EXIF_MaxAp"), QVariant(2.8f));
+    EXPECT_FALSE(lens->HasValue("MinFocal")) << "a decoder's value no capture field holds";
+    EXPECT_FALSE(doc.GetMetaSection("/TMP/LensInfo/dng"));
+    EXPECT_FALSE(doc.GetMetaSection("/TMP/FILTER_Raw"));
     EXPECT_EQ(doc.GetMetaSection("/TMP/FileHints")->GetValue("FileFormat"), QVariant(QStringLiteral("Pelor")));
     ASSERT_TRUE(loaded.metaData);
     EXPECT_EQ(loaded.metaData->GetSection("/Library")->GetValue("Note"), QVariant(QStringLiteral("file level")));
