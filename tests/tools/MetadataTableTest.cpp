@@ -774,6 +774,65 @@ TEST(MetadataTable, TheXpFieldsAndTheRatingsComeBackFromEveryTagDirectoryWriterO
     }
 }
 
+// The fields the readers keep among their temporary values (the first
+// directory's other texts, the XP fields and the ratings, the JPEG
+// comments) through the native format and then each writer that keeps
+// them: the JPEG and TIFF saves of a native save show each as exiftool
+// reads it in the source. Before, the native save stored no temporary
+// value (it told them as not kept) and the JPEG and TIFF saves wrote none
+// of the first directory's other texts.
+TEST(MetadataTable, TheTemporaryFieldsComeBackFromANativeSaveThroughEveryWriterThatKeepsThem)
+{
+    if (!Pelor::Test::Psd::havePsdTools() || !haveTool("exiftool"))
+        GTEST_SKIP() << "python3 with psd-tools and Pillow, and exiftool are needed";
+    QTemporaryDir dir;
+    const QString in = dir.filePath(QStringLiteral("in"));
+    ASSERT_TRUE(QDir().mkpath(in));
+    ASSERT_FALSE(buildExifSources(in).isEmpty());
+    // One JPEG with every field: the XP source, given the other texts and
+    // two comments by exiftool.
+    const QString source = in + QStringLiteral("/all.jpg");
+    ASSERT_TRUE(QFile::copy(in + QStringLiteral("/xp.jpg"), source));
+    ASSERT_TRUE(runTool(QStringLiteral("exiftool"),
+                        {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                         QStringLiteral("-IFD0:DocumentName=a document"), QStringLiteral("-IFD0:PageName=page 1"),
+                         QStringLiteral("-IFD0:HostComputer=a host"), QStringLiteral("-IFD0:TargetPrinter=a printer"),
+                         QStringLiteral("-Comment=first comment, ") + QString::fromUtf8("\u00fc"), source},
+                        nullptr, nullptr, 60000));
+    std::vector<Job> first = {{source, dir.filePath(QStringLiteral("all.pelor"))}};
+    runAll(first);
+    ASSERT_EQ(first[0].code, 0) << first[0].errors.toStdString();
+    EXPECT_FALSE(first[0].errors.contains("not kept")) << first[0].errors.toStdString();
+    std::vector<Job> second;
+    for (const char* w : {"jpg", "tif", "psd"})
+        second.push_back({first[0].out, dir.filePath(QStringLiteral("all.pelor.%1").arg(QLatin1String(w)))});
+    runAll(second);
+    QStringList files = {source};
+    for (const Job& job : second) {
+        EXPECT_EQ(job.code, 0) << job.out.toStdString() << ": " << job.errors.toStdString();
+        files << job.out;
+    }
+    const std::map<QString, QJsonObject> readings = exiftoolReadings(files);
+    const QJsonObject& original = readings.at(source);
+    const char* const keys[] = {"IFD0:DocumentName", "IFD0:PageName",   "IFD0:HostComputer", "IFD0:TargetPrinter",
+                                "IFD0:XPTitle",      "IFD0:XPComment",  "IFD0:XPAuthor",     "IFD0:XPKeywords",
+                                "IFD0:XPSubject",    "IFD0:Rating",     "IFD0:RatingPercent", "File:Comment"};
+    for (const char* key : keys) {
+        ASSERT_FALSE(original.value(QLatin1String(key)).isUndefined()) << "the source holds " << key;
+        for (const Job& job : second) {
+            const bool comment = std::strcmp(key, "File:Comment") == 0;
+            SCOPED_TRACE(std::string(key) + " through " + job.out.toStdString());
+            const QJsonValue value = readings.at(job.out).value(QLatin1String(key));
+            if (comment && !job.out.endsWith(QLatin1String(".jpg"))) {
+                EXPECT_TRUE(value.isUndefined());
+                EXPECT_TRUE(toldNotKept(job.errors, "JPEG comment")) << job.errors.toStdString();
+                continue;
+            }
+            EXPECT_EQ(textOf(value).toStdString(), textOf(original.value(QLatin1String(key))).toStdString());
+        }
+    }
+}
+
 // Every EXIF orientation (1 to 8) of every reader that takes one through
 // every writer, each save judged as a program that honours the field shows
 // it against the source (tests/tools/orientation_sources.py: the field as
