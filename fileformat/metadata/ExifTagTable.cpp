@@ -126,6 +126,9 @@ constexpr ExifTagRow kExifTags[] = {
     {42035, kAscii, "LensMake", "exif", "EXIF"},
     {42036, kAscii, "LensModel", "exif", "EXIF"},
     {42037, kAscii, "LensSerialNumber", "exif", "EXIF"},
+    {42080, kShort, "CompositeImage", "exif", "EXIF"},
+    {42081, kShort, "SourceImageNumberOfCompositeImage", "exif", "EXIF"},
+    {42082, kUndefined, "SourceExposureTimesOfCompositeImage", "exif", "EXIF"},
     {42240, kRational, "Gamma", "exif", "EXIF"},
 };
 
@@ -163,7 +166,7 @@ constexpr ExifTagRow kGpsTags[] = {
     {30, kShort, "GPSDifferential", "exif", "GPS"},
 };
 
-static_assert(std::size(kExifTags) == 116);
+static_assert(std::size(kExifTags) == 119);
 static_assert(std::size(kGpsTags) == 31);
 
 } // namespace

@@ -140,6 +140,30 @@ constexpr TagDefinition kExifTagDefinitions[] = {
     {37510, typeBit(7), 0, "UserComment"},
     {41484, typeBit(7), 0, "SpatialFrequencyResponse"},
     {41995, typeBit(7), 0, "DeviceSettingDescription"},
+    // The sensitivities, conditions, sensor, source and lens of EXIF 2.3
+    // and the composite fields of EXIF 3.0, which the EXIF block's table
+    // holds too.
+    {34864, typeBit(3), 1, "SensitivityType"},
+    {34865, typeBit(4), 1, "StandardOutputSensitivity"},
+    {34866, typeBit(4), 1, "RecommendedExposureIndex"},
+    {34867, typeBit(4), 1, "ISOSpeed"},
+    {34868, typeBit(4), 1, "ISOSpeedLatitudeyyy"},
+    {34869, typeBit(4), 1, "ISOSpeedLatitudezzz"},
+    {37888, typeBit(10), 1, "Temperature"},
+    {37889, typeBit(5), 1, "Humidity"},
+    {37890, typeBit(5), 1, "Pressure"},
+    {37891, typeBit(10), 1, "WaterDepth"},
+    {37892, typeBit(5), 1, "Acceleration"},
+    {37893, typeBit(10), 1, "CameraElevationAngle"},
+    {41495, typeBit(3), 1, "SensingMethod"},
+    {41985, typeBit(3), 1, "CustomRendered"},
+    {42034, typeBit(5), 4, "LensSpecification"},
+    {42080, typeBit(3), 1, "CompositeImage"},
+    {42081, typeBit(3), 2, "SourceImageNumberOfCompositeImage"},
+    {41728, typeBit(7), 1, "FileSource"},
+    {41729, typeBit(7), 1, "SceneType"},
+    {41730, typeBit(7), 0, "CFAPattern"},
+    {42082, typeBit(7), 0, "SourceExposureTimesOfCompositeImage"},
 };
 
 constexpr TagDefinition kInteropTagDefinitions[] = {
@@ -186,7 +210,7 @@ constexpr TagDefinition kGpsTagDefinitions[] = {
 };
 
 static_assert(std::size(kTiffTagDefinitions) == 64);
-static_assert(std::size(kExifTagDefinitions) == 58);
+static_assert(std::size(kExifTagDefinitions) == 79);
 static_assert(std::size(kInteropTagDefinitions) == 5);
 static_assert(std::size(kGpsTagDefinitions) == 32);
 

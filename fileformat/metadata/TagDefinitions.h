@@ -27,7 +27,7 @@ constexpr uint16_t typeBit(int type)
 constexpr uint16_t kDateTimeBit = uint16_t(1u << 14);
 
 std::span<const TagDefinition> TiffTagDefinitions();    // 64 rows: main, thumbnail and SubIFD directories
-std::span<const TagDefinition> ExifTagDefinitions();    // 57 rows: "EXIF"
+std::span<const TagDefinition> ExifTagDefinitions();    // 79 rows: "EXIF"
 std::span<const TagDefinition> InteropTagDefinitions(); // 5 rows: "Interoperability"
 std::span<const TagDefinition> GpsTagDefinitions();     // 32 rows: "GPS"
 

@@ -226,6 +226,12 @@ constexpr TagName kMainNames[] = {
     {37521, "SubSecTimeOriginal"},
     {37522, "SubSecTimeDigitized"},
     {37724, "ImageSourceData"},
+    {37888, "Temperature"},
+    {37889, "Humidity"},
+    {37890, "Pressure"},
+    {37891, "WaterDepth"},
+    {37892, "Acceleration"},
+    {37893, "CameraElevationAngle"},
     {40091, "XPTitle"},
     {40092, "XPComment"},
     {40093, "XPAuthor"},
@@ -267,6 +273,9 @@ constexpr TagName kMainNames[] = {
     {42035, "LensMake"},
     {42036, "LensModel"},
     {42037, "LensSerialNumber"},
+    {42080, "CompositeImage"},
+    {42081, "SourceImageNumberOfCompositeImage"},
+    {42082, "SourceExposureTimesOfCompositeImage"},
     {42240, "Gamma"},
     {50341, "PrintIM"},
     {50706, "DNGVersion"},
@@ -504,7 +513,7 @@ constexpr TagName kIptcNames[] = {
     {131274, "ObjDataPreviewData"},
 };
 
-static_assert(std::size(kMainNames) == 346);
+static_assert(std::size(kMainNames) == 355);
 static_assert(std::size(kGpsNames) == 32);
 static_assert(std::size(kPrivateNames) == 24);
 static_assert(std::size(kIptcNames) == 68);

@@ -833,6 +833,83 @@ TEST(MetadataTable, TheTemporaryFieldsComeBackFromANativeSaveThroughEveryWriterT
     }
 }
 
+// The EXIF fields of EXIF 2.3 and 3.0 that exiftool writes beyond the
+// older ones (the sensitivities, the shooting conditions, the sensor, the
+// file source and scene type, the colour filter pattern, custom rendering,
+// the lens specification, the composite image fields), given by exiftool
+// to a JPEG, a TIFF, a WebP and a PSD, through every writer of EXIF: each
+// comes back as exiftool reads it in the source. Before, the JPEG, TIFF and
+// PSD saves left the sensitivities, the lens specification and the
+// conditions out (told), and the conditions and the composite fields were
+// read without a name ("Unknown (37888)"), which no save but the native one
+// writes.
+TEST(MetadataTable, TheExifFieldsOfItsLaterVersionsComeBackFromEveryWriter)
+{
+    if (!Pelor::Test::Psd::havePsdTools() || !haveTool("exiftool"))
+        GTEST_SKIP() << "python3 with psd-tools and Pillow, and exiftool are needed";
+    QTemporaryDir dir;
+    const QString in = dir.filePath(QStringLiteral("in"));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(in) && QDir().mkpath(out));
+    ASSERT_FALSE(buildExifSources(in).isEmpty());
+    const QStringList sources = {QStringLiteral("xp.jpg"), QStringLiteral("xp.tif"), QStringLiteral("xp.webp"),
+                                 QStringLiteral("xp.psd")};
+    const struct {
+        const char* key; // exiftool's, in its EXIF directory
+        const char* set; // exiftool's assignment
+    } fields[] = {
+        {"SensitivityType", "-ExifIFD:SensitivityType#=2"},
+        {"StandardOutputSensitivity", "-StandardOutputSensitivity=200"},
+        {"RecommendedExposureIndex", "-RecommendedExposureIndex=250"},
+        {"ISOSpeed", "-ISOSpeed=320"},
+        {"ISOSpeedLatitudeyyy", "-ISOSpeedLatitudeyyy=100"},
+        {"ISOSpeedLatitudezzz", "-ISOSpeedLatitudezzz=300"},
+        {"AmbientTemperature", "-AmbientTemperature=21.5"},
+        {"Humidity", "-Humidity=40"},
+        {"Pressure", "-Pressure=1013"},
+        {"WaterDepth", "-WaterDepth=-2.5"},
+        {"Acceleration", "-Acceleration=9.8"},
+        {"CameraElevationAngle", "-CameraElevationAngle=-12.5"},
+        {"SensingMethod", "-SensingMethod#=2"},
+        {"FileSource", "-FileSource#=3"},
+        {"SceneType", "-SceneType#=1"},
+        {"CFAPattern", "-CFAPattern#=2 2 0 1 1 2"},
+        {"CustomRendered", "-CustomRendered#=1"},
+        {"LensInfo", "-LensInfo=24 70 2.8 4"},
+        {"CompositeImage", "-CompositeImage#=2"},
+        {"CompositeImageCount", "-CompositeImageCount=3 2"},
+    };
+    QStringList arguments = {QStringLiteral("-q"), QStringLiteral("-overwrite_original")};
+    for (const auto& f : fields)
+        arguments << QLatin1String(f.set);
+    for (const QString& source : sources)
+        arguments << in + QLatin1Char('/') + source;
+    ASSERT_TRUE(runTool(QStringLiteral("exiftool"), arguments, nullptr, nullptr, 60000));
+    const Saves s = saveEach(in, out, sources);
+    for (const Job& job : s.jobs)
+        EXPECT_EQ(job.code, 0) << job.in.toStdString() << " -> " << job.out.toStdString() << ": "
+                               << job.errors.toStdString();
+    QStringList files = filesRead(s);
+    for (const QString& source : sources)
+        files << in + QLatin1Char('/') + source;
+    const std::map<QString, QJsonObject> readings = exiftoolReadings(files);
+    for (const QString& source : sources) {
+        const QJsonObject& original = readings.at(in + QLatin1Char('/') + source);
+        for (const std::string& w : kExifWriters) {
+            const QString saved = QStringLiteral("%1/%2.%3").arg(out, source, QString::fromStdString(w));
+            const QJsonObject& r = readings.at(s.read.at(saved));
+            for (const auto& f : fields) {
+                SCOPED_TRACE(source.toStdString() + " to ." + w + ": " + f.key);
+                const QString key = QStringLiteral("ExifIFD:") + QLatin1String(f.key);
+                ASSERT_FALSE(original.value(key).isUndefined()) << "the source holds it";
+                EXPECT_EQ(original.value(key), r.value(key));
+                EXPECT_FALSE(toldNotKept(s.words.at(saved), f.key)) << s.words.at(saved).toStdString();
+            }
+            EXPECT_FALSE(s.words.at(saved).contains("Unknown (")) << s.words.at(saved).toStdString();
+        }
+    }
+}
+
 // Every EXIF orientation (1 to 8) of every reader that takes one through
 // every writer, each save judged as a program that honours the field shows
 // it against the source (tests/tools/orientation_sources.py: the field as
