@@ -475,7 +475,7 @@ TEST(ExifTagTables, SortedWithTheNamedRows)
         for (size_t i = 1; i < table.size(); ++i)
             EXPECT_LT(table[i - 1].tag, table[i].tag);
     }
-    EXPECT_EQ(ExifTagTable().size(), 116u);
+    EXPECT_EQ(ExifTagTable().size(), 119u);
     EXPECT_EQ(GpsTagTable().size(), 31u);
     EXPECT_STREQ(FindExifTag(ExifTagTable(), 0x011c)->name, "PlanarConfiguration");
     EXPECT_EQ(FindExifTag(ExifTagTable(), 0xc4a5), nullptr);
