@@ -515,9 +515,11 @@ void addMetadataBlocks(const TiffFileStruct& f, const ContainerNode::ptr& ifd0, 
     AddFlashpixVersion(exif);
     if (creation.isValid())
         add(exif, "DateTimeOriginal", creation);
+    // No PixelXDimension and PixelYDimension: EXIF gives them to a
+    // compressed stream's picture alone, and in a TIFF the first
+    // directory's size is the picture's (exiftool -validate: "not allowed
+    // in TIFF").
     add(exif, "ColorSpace", exifColorSpace(plane, f.colorKind));
-    add(exif, "PixelXDimension", f.imageWidth);
-    add(exif, "PixelYDimension", f.imageLength);
     if (const MetaDataSection::ptr& xmp = metadata->GetSection("XMP"); xmp && xmp->HasValue("XMLPacket")) {
         const QByteArray packet = XmpPacketBytes(*metadata);
         if (!packet.isEmpty())

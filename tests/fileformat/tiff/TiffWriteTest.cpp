@@ -695,12 +695,11 @@ TEST(TiffWrite, MetadataResolutionAndSoftware)
                                              QStringLiteral("-a"), path},
                 &report);
         // Every warning is one of the file's chosen forms: a single strip
-        // without RowsPerStrip (its default is the whole image), and the Exif
-        // directory the shared Exif writer makes, as for JPEG files.
-        const QStringList allowed = {QStringLiteral("Missing required TIFF IFD0 tag 0x0116 RowsPerStrip"),
-                                     QStringLiteral("Missing required TIFF ExifIFD tag 0xa000 FlashpixVersion"),
-                                     QStringLiteral("ExifIFD tag 0xa002 ExifImageWidth is not allowed in TIFF"),
-                                     QStringLiteral("ExifIFD tag 0xa003 ExifImageHeight is not allowed in TIFF")};
+        // without RowsPerStrip (its default is the whole image). The EXIF
+        // directory holds no picture size, which EXIF allows a compressed
+        // stream's picture alone (exiftool found ExifImageWidth and
+        // ExifImageHeight "not allowed in TIFF").
+        const QStringList allowed = {QStringLiteral("Missing required TIFF IFD0 tag 0x0116 RowsPerStrip")};
         EXPECT_TRUE(report.contains("Validate")) << report.toStdString();
         for (const QString& line : QString::fromUtf8(report).split(QLatin1Char('\n'))) {
             if (!line.startsWith(QStringLiteral("Warning")))
