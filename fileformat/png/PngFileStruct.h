@@ -30,6 +30,9 @@
 //  - The iCCP name is at most 79 bytes inside its chunk and the method 0,
 //    else the chunk is passed over as damage; the inflated profile is capped
 //    at kMaxProfileBytes; a failed inflate keeps the caller's profile.
+//  - The colour chunks: iCCP over sRGB over cHRM with gAMA; gAMA alone is
+//    sRGB's primaries under its curve; a gamma libpng takes as sRGB's
+//    (within 5 % of 1/2.2) leaves the profile as it was.
 //  - The chunks read are judged as libpng judges them (noteChunkRules): a
 //    wrong length or a second chunk of its type is passed over, one out of
 //    its place told and read.
@@ -200,6 +203,10 @@ private:
     void readIccProfile(uint32_t length, CMM::cProfile::ptr_t& profile);
     void readSrgbProfile(DataStorage::cManagerCMM_Profile* manager, CMM::cProfile::ptr_t& profile);
     void readChromaticities(CMM::cProfile::ptr_t& profile);
+    bool readGammaAlone(CMM::cProfile::ptr_t& profile);
+    // The first gAMA chunk not passed over, entered and read: its gamma
+    // (the stored value / 100000); 0 without one.
+    double readGamma();
     void ReadHeader();
     void ReadPalette();
     void ReadResolution();

@@ -1,7 +1,8 @@
 // PNG reading against independent oracles: every committed fixture (each
 // colour type and bit depth, plain and Adam7, tRNS with and without bKGD,
 // palettes, gAMA, iCCP, edge sizes) decoded pixel for pixel like
-// ImageMagick; the reduced and preview planes equal the full decode sampled
+// ImageMagick; the colours of every colour-chunk combination through Little
+// CMS; the reduced and preview planes equal the full decode sampled
 // every g pixels; broken files fail with their message; header fields,
 // ancillary chunks and palette edge cases built in memory with zlib.
 
@@ -13,6 +14,7 @@
 #include "fileformat/core/FileFormatError.h"
 #include "tests/common/SourceTree.h"
 #include "tests/common/TestApplication.h"
+#include "tests/common/LcmsProfileBytes.h"
 #include "tests/common/TestSupport.h"
 #include "tests/fileformat/PngTestSupport.h"
 
@@ -26,6 +28,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 #include <algorithm>
 #include <string>
@@ -1253,8 +1256,8 @@ TEST(PngRead, ProbeAndProfiles)
         EXPECT_EQ(read->colorSpace, working->colorSpace);
         EXPECT_EQ(working->renderingIntent, before);
     }
-    // gAMA alone changes nothing; cHRM of other primaries builds a profile,
-    // cHRM of sRGB under D65 does not.
+    // gAMA 1/2.2 alone changes nothing; cHRM of other primaries builds a
+    // profile, cHRM of sRGB under D65 does not.
     const QByteArray rows = rgbRows(2, 2);
     const auto chrm = [](std::initializer_list<uint32_t> v) {
         QByteArray data;
@@ -1345,6 +1348,192 @@ TEST(PngRead, CancellingEndsLoadAndSaveWithTheirMessage)
     cProfile::ptr_t profile;
     Pelor::Document::MetaData::ptr noMetadata;
     ASSERT_TRUE(format.LoadPlane(&file, plane, profile, noMetadata, nullptr, &counting));
+}
+
+} // namespace
+
+namespace {
+
+// The colour chunks as libpng and ImageMagick take them, judged by Little
+// CMS: iCCP over sRGB over cHRM with gAMA; gAMA alone is sRGB's primaries
+// under its curve, cHRM alone its primaries under sRGB's curve; a gamma
+// within libpng's 5 % of sRGB's 1/2.2 is sRGB's. The profile a file loads
+// with must put every sample where Little CMS puts it through the profile
+// built from the chunks.
+struct ColourChunkCase {
+    const char* name;
+    int colorType;
+    QByteArray chunks;
+    // The reference: 0 sRGB (RGB) or the greys of gamma 2.2 (gray, the
+    // program's gray without a profile); 1 a matrix-shaper
+    // of `white` and `primaries` under y = x^(1/gamma) (sRGB's curve for
+    // gamma 0), a gray profile under the curve where the picture is gray.
+    int reference;
+    double white[2];
+    double primaries[6];
+    double gamma;
+};
+
+QByteArray colourChunk(const char* type, std::initializer_list<uint32_t> values)
+{
+    QByteArray data;
+    for (uint32_t v : values)
+        data += Png::u32(v);
+    return Png::chunk(type, data);
+}
+
+cmsToneCurve* referenceCurve(double gamma)
+{
+    if (gamma > 0.0)
+        return cmsBuildGamma(nullptr, 1.0 / gamma);
+    const double srgb[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+    return cmsBuildParametricToneCurve(nullptr, 4, srgb);
+}
+
+cmsHPROFILE referenceProfile(const ColourChunkCase& c, bool gray)
+{
+    if (c.reference == 0) {
+        if (!gray)
+            return cmsCreate_sRGBProfile();
+        cmsToneCurve* curve = referenceCurve(1 / 2.2);
+        cmsHPROFILE profile = cmsCreateGrayProfile(cmsD50_xyY(), curve);
+        cmsFreeToneCurve(curve);
+        return profile;
+    }
+    const cmsCIExyY white{c.white[0], c.white[1], 1.0};
+    cmsToneCurve* curve = referenceCurve(c.gamma);
+    cmsHPROFILE profile = nullptr;
+    if (gray) {
+        profile = cmsCreateGrayProfile(&white, curve);
+    } else {
+        const cmsCIExyYTRIPLE primaries{{c.primaries[0], c.primaries[1], 1.0},
+                                        {c.primaries[2], c.primaries[3], 1.0},
+                                        {c.primaries[4], c.primaries[5], 1.0}};
+        cmsToneCurve* curves[3] = {curve, curve, curve};
+        profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    }
+    cmsFreeToneCurve(curve);
+    return profile;
+}
+
+// The samples through a profile into sRGB, 8 bits.
+std::vector<uint8_t> throughProfile(cmsHPROFILE in, bool gray, const std::vector<uint8_t>& samples)
+{
+    cmsHPROFILE out = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM t = cmsCreateTransform(in, gray ? TYPE_GRAY_8 : TYPE_RGB_8, out, TYPE_RGB_8,
+                                         INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
+    const size_t pixels = samples.size() / (gray ? 1 : 3);
+    std::vector<uint8_t> result(pixels * 3, 0);
+    if (t) {
+        cmsDoTransform(t, samples.data(), result.data(), cmsUInt32Number(pixels));
+        cmsDeleteTransform(t);
+    }
+    cmsCloseProfile(out);
+    return result;
+}
+
+TEST(PngRead, ColourChunksGiveTheColoursLittleCmsGivesThem)
+{
+    Pelor::Test::coreApplication();
+    const double d65[2] = {0.3127, 0.3290};
+    const double srgbPrimaries[6] = {0.64, 0.33, 0.30, 0.60, 0.15, 0.06};
+    const double adobe[6] = {0.64, 0.33, 0.21, 0.71, 0.15, 0.06};
+    const QByteArray srgbChrm = colourChunk("cHRM", {31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000});
+    const QByteArray adobeChrm = colourChunk("cHRM", {31270, 32900, 64000, 33000, 21000, 71000, 15000, 6000});
+    const auto gama = [](uint32_t g) { return colourChunk("gAMA", {g}); };
+    const QByteArray srgb = Png::chunk("sRGB", QByteArray(1, '\0'));
+    // An embedded profile of Adobe's primaries in linear light, made by
+    // Little CMS.
+    QByteArray iccp;
+    {
+        const ColourChunkCase linearAdobe{"", 2, {}, 1, {0.3127, 0.3290}, {0.64, 0.33, 0.21, 0.71, 0.15, 0.06}, 1.0};
+        const QByteArray icc = Pelor::Test::lcmsProfileBytes(referenceProfile(linearAdobe, false));
+        iccp = Png::chunk("iCCP", QByteArray("linear", 7) + QByteArray(1, '\0') + Png::deflated(icc));
+    }
+    const auto rgb = [&](const char* name, QByteArray chunks, int reference, const double* primaries, double gamma,
+                         int colorType = 2) {
+        ColourChunkCase c{name, colorType, std::move(chunks), reference, {d65[0], d65[1]}, {}, gamma};
+        std::copy(primaries, primaries + 6, c.primaries);
+        return c;
+    };
+    const std::vector<ColourChunkCase> cases = {
+        rgb("no colour chunk", {}, 0, srgbPrimaries, 0.0),
+        rgb("gAMA 1.0 alone: linear light", gama(100000), 1, srgbPrimaries, 1.0),
+        rgb("gAMA 0.5 alone", gama(50000), 1, srgbPrimaries, 0.5),
+        rgb("gAMA 1/1.8 alone", gama(55556), 1, srgbPrimaries, 0.55556),
+        rgb("gAMA 1/2.2 alone: sRGB", gama(45455), 0, srgbPrimaries, 0.0),
+        rgb("gAMA 0.47 alone: within 5 % of sRGB", gama(47000), 0, srgbPrimaries, 0.0),
+        rgb("cHRM of sRGB alone", srgbChrm, 0, srgbPrimaries, 0.0),
+        rgb("cHRM of sRGB and gAMA 1/2.2", srgbChrm + gama(45455), 0, srgbPrimaries, 0.0),
+        rgb("cHRM of sRGB and gAMA 1.0", srgbChrm + gama(100000), 1, srgbPrimaries, 1.0),
+        rgb("gAMA 1.0 before cHRM of sRGB", gama(100000) + srgbChrm, 1, srgbPrimaries, 1.0),
+        rgb("cHRM of Adobe's primaries alone: sRGB's curve", adobeChrm, 1, adobe, 0.0),
+        rgb("cHRM of Adobe's primaries and gAMA 1/2.2", adobeChrm + gama(45455), 1, adobe, 0.45455),
+        rgb("sRGB over cHRM and gAMA", srgb + adobeChrm + gama(100000), 0, srgbPrimaries, 0.0),
+        rgb("sRGB over gAMA alone", gama(100000) + srgb, 0, srgbPrimaries, 0.0),
+        rgb("iCCP over sRGB, cHRM and gAMA", iccp + srgb + srgbChrm + gama(45455), 1, adobe, 1.0),
+        rgb("palette with gAMA 1.0", gama(100000), 1, srgbPrimaries, 1.0, 3),
+        rgb("gray with gAMA 1.0", gama(100000), 1, srgbPrimaries, 1.0, 0),
+        rgb("gray with gAMA 1/1.8", gama(55556), 1, srgbPrimaries, 0.55556, 0),
+        rgb("gray with gAMA 1/2.2", gama(45455), 0, srgbPrimaries, 0.0, 0),
+        rgb("gray with cHRM and gAMA 1.0", adobeChrm + gama(100000), 1, srgbPrimaries, 1.0, 0),
+        rgb("gray with sRGB over gAMA 1.0", srgb + gama(100000), 0, srgbPrimaries, 0.0, 0),
+    };
+    // The samples judged: every 15th level of each channel alone and of
+    // grey, and a few mixtures.
+    std::vector<uint8_t> graySamples, rgbSamples;
+    for (int v = 0; v <= 255; v += 15) {
+        graySamples.push_back(uint8_t(v));
+        for (int c = 0; c < 3; ++c)
+            for (int k = 0; k < 3; ++k)
+                rgbSamples.push_back(uint8_t(k == c ? v : 0));
+        rgbSamples.insert(rgbSamples.end(), {uint8_t(v), uint8_t(v), uint8_t(v)});
+        rgbSamples.insert(rgbSamples.end(), {uint8_t(v), uint8_t(255 - v), uint8_t(v / 2)});
+    }
+    QByteArray palette;
+    for (int k = 0; k < 4; ++k)
+        palette += QByteArray(3, char(k * 60 + 10));
+    for (const ColourChunkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A 2 x 2 picture; the colour chunks before PLTE and the image data.
+        QByteArray rows;
+        const int samples = c.colorType == 2 ? 3 : 1;
+        for (int y = 0; y < 2; ++y) {
+            rows.append('\0');
+            for (int x = 0; x < 2 * samples; ++x)
+                rows.append(char(c.colorType == 3 ? (x + y) % 4 : 40 * x + y));
+        }
+        const QByteArray extra = c.chunks + (c.colorType == 3 ? Png::chunk("PLTE", palette) : QByteArray());
+        QByteArray bytes = Png::file(2, 2, 8, c.colorType, rows, extra);
+        QBuffer device(&bytes);
+        FileFormatPNG format;
+        PixelPlane plane;
+        cProfile::ptr_t profile;
+        Pelor::Document::MetaData::ptr noMetadata;
+        ASSERT_TRUE(format.LoadPlane(&device, plane, profile, noMetadata, nullptr, nullptr))
+            << format.m_error.toStdString();
+        EXPECT_TRUE(format.m_warnings.isEmpty()) << format.m_warnings.join(" | ").toStdString();
+        ASSERT_TRUE(profile);
+        const bool gray = c.colorType == 0;
+        const std::vector<uint8_t>& in = gray ? graySamples : rgbSamples;
+        const QByteArray ours = profile->Serialized();
+        cmsHPROFILE read = cmsOpenProfileFromMem(ours.constData(), cmsUInt32Number(ours.size()));
+        ASSERT_TRUE(read);
+        const std::vector<uint8_t> got = throughProfile(read, gray, in);
+        cmsCloseProfile(read);
+        cmsHPROFILE reference = referenceProfile(c, gray);
+        const std::vector<uint8_t> want = throughProfile(reference, gray, in);
+        cmsCloseProfile(reference);
+        int worst = 0;
+        size_t at = 0;
+        for (size_t i = 0; i < want.size(); ++i)
+            if (std::abs(int(got[i]) - int(want[i])) > worst) {
+                worst = std::abs(int(got[i]) - int(want[i]));
+                at = i;
+            }
+        EXPECT_LE(worst, 1) << "sample " << at << ": " << int(got[at]) << " where Little CMS gives "
+                            << int(want[at]);
+    }
 }
 
 } // namespace
