@@ -253,12 +253,23 @@ void PngFileStruct::refuseChunkPastEnd(uint32_t type, int64_t position, uint32_t
 
 bool PngFileStruct::transparencyFitsPalette(uint32_t length)
 {
-    const uint32_t colours = uint32_t(m_palette.size() / 3);
+    // libpng keeps the palette entries the bit depth's indexes reach and
+    // judges the tRNS against them.
+    const uint32_t entries = uint32_t(m_palette.size() / 3);
+    const uint32_t reach = m_bitDepth < 8 ? uint32_t(1) << m_bitDepth : 256u;
+    const uint32_t colours = std::min(entries, reach);
     if (length <= colours)
         return true;
-    NoteDamage(QStringLiteral("the tRNS chunk holds %1 alpha values for a palette of %2; it is ignored, as "
-                              "libpng ignores it")
-                   .arg(countText(length), countOf(colours, "colour", "colours")));
+    if (colours < entries)
+        NoteDamage(QStringLiteral("the tRNS chunk holds %1 alpha values for a palette whose %2 indexes reach %3 of "
+                                  "its %4; it is ignored, as libpng ignores it")
+                       .arg(countText(length), QStringLiteral("%1-bit").arg(m_bitDepth),
+                            countOf(colours, "colour", "colours"))
+                       .arg(entries));
+    else
+        NoteDamage(QStringLiteral("the tRNS chunk holds %1 alpha values for a palette of %2; it is ignored, as "
+                                  "libpng ignores it")
+                       .arg(countText(length), countOf(colours, "colour", "colours")));
     return false;
 }
 

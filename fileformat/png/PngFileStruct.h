@@ -254,7 +254,8 @@ private:
     // Refuses a chunk whose length takes it past the file's end, naming it.
     [[noreturn]] void refuseChunkPastEnd(uint32_t type, int64_t position, uint32_t length);
     // Whether a palette's tRNS of `length` values has a colour for each
-    // value; a longer one is noted as damage (libpng: "tRNS: invalid").
+    // value among the entries the bit depth's indexes reach; a longer one
+    // is noted as damage (libpng: "tRNS: invalid").
     bool transparencyFitsPalette(uint32_t length);
     // A chunk type as its four letters ("IHDR"); others as "?".
     static QString chunkName(uint32_t type);

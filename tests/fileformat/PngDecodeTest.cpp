@@ -1537,3 +1537,244 @@ TEST(PngRead, ColourChunksGiveTheColoursLittleCmsGivesThem)
 }
 
 } // namespace
+
+namespace {
+
+// Every colour type at every bit depth it allows, plain and Adam7, in
+// pictures as small as the passes and larger, with and without tRNS (a grey
+// or RGB key that the picture holds, a key whose bits above the depth are
+// set, a palette alpha of fewer entries than colours; palettes of 1, 2, 16
+// and 256 entries, more than the depth reaches among them): the full decode,
+// the reduced planes and the preview hold the samples the file gives, and
+// ImageMagick's decode of every file is the same.
+struct SampleCase {
+    std::string name;
+    int colorType, depth, interlace, width, height;
+    int transparency; // 0 none, 1 a key the picture holds / palette alpha, 2 a key past the depth
+    int paletteEntries;
+};
+
+// Adam7's passes: first row, first column, row step, column step.
+constexpr int kAdam7[7][4] = {{0, 0, 8, 8}, {0, 4, 8, 8}, {4, 0, 8, 4}, {0, 2, 4, 4},
+                              {2, 0, 4, 2}, {0, 1, 2, 2}, {1, 0, 2, 1}};
+
+struct SampleFile {
+    QByteArray bytes;
+    std::vector<uint16_t> rgba; // the samples as 16-bit RGBA
+    QString damage;             // the read's one line of damage, if any
+};
+
+SampleFile sampleFile(const SampleCase& c)
+{
+    const int channels = c.colorType == 2 ? 3 : c.colorType == 4 ? 2 : c.colorType == 6 ? 4 : 1;
+    const uint32_t top = c.colorType == 3 ? uint32_t(std::min(c.paletteEntries, 1 << c.depth) - 1)
+                                          : uint32_t((1 << c.depth) - 1);
+    uint32_t seed = uint32_t(c.colorType * 131 + c.depth * 17 + c.width * 7 + c.height);
+    const auto next = [&seed](uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % (range + 1);
+    };
+    std::vector<uint32_t> samples(size_t(c.width) * size_t(c.height) * size_t(channels));
+    for (uint32_t& s : samples)
+        s = next(top);
+    QByteArray palette, alpha;
+    for (int k = 0; k < c.paletteEntries; ++k)
+        for (int i = 0; i < 3; ++i)
+            palette.append(char(next(255)));
+    for (int k = 0; c.colorType == 3 && k < c.paletteEntries / 2 + 1 && c.transparency == 1; ++k)
+        alpha.append(char(next(255)));
+    // The key: the first pixel's colour (its bits past the depth set for 2).
+    QByteArray key;
+    for (int i = 0; i < channels && c.colorType != 3 && c.transparency != 0; ++i) {
+        const uint32_t value = samples[size_t(i)] | (c.transparency == 2 ? 0x100u : 0u);
+        key.append(char(value >> 8)).append(char(value));
+    }
+    const auto pack = [&](const std::vector<std::pair<int, int>>& pixels) {
+        QByteArray row(1, '\0');
+        uint32_t bits = 0;
+        int used = 0;
+        for (const auto& [x, y] : pixels)
+            for (int i = 0; i < channels; ++i) {
+                const uint32_t s = samples[(size_t(y) * size_t(c.width) + size_t(x)) * size_t(channels) + size_t(i)];
+                if (c.depth == 16) {
+                    row.append(char(s >> 8)).append(char(s));
+                    continue;
+                }
+                bits = bits << c.depth | s;
+                used += c.depth;
+                if (used == 8) {
+                    row.append(char(bits));
+                    bits = 0;
+                    used = 0;
+                }
+            }
+        if (used > 0)
+            row.append(char(bits << (8 - used)));
+        return row;
+    };
+    QByteArray rows;
+    for (int pass = 0; pass < (c.interlace ? 7 : 1); ++pass) {
+        const int* p = c.interlace ? kAdam7[pass] : nullptr;
+        const int y0 = p ? p[0] : 0, x0 = p ? p[1] : 0, dy = p ? p[2] : 1, dx = p ? p[3] : 1;
+        for (int y = y0; y < c.height && x0 < c.width; y += dy) {
+            std::vector<std::pair<int, int>> pixels;
+            for (int x = x0; x < c.width; x += dx)
+                pixels.emplace_back(x, y);
+            rows += pack(pixels);
+        }
+    }
+    QByteArray extra;
+    if (c.colorType == 3)
+        extra += Png::chunk("PLTE", palette);
+    if (!key.isEmpty())
+        extra += Png::chunk("tRNS", key);
+    if (!alpha.isEmpty())
+        extra += Png::chunk("tRNS", alpha);
+    SampleFile file;
+    // A palette alpha longer than the entries the depth's indexes reach is
+    // ignored, as libpng ignores it (ImageMagick shows such a picture
+    // opaque, Pillow applies the alpha).
+    if (c.colorType == 3 && alpha.size() > std::min(c.paletteEntries, 1 << c.depth)) {
+        file.damage = QStringLiteral("the tRNS chunk holds %1 alpha values for a palette whose %2-bit indexes reach %3 "
+                                     "colours of its %4; it is ignored, as libpng ignores it")
+                          .arg(alpha.size())
+                          .arg(c.depth)
+                          .arg(1 << c.depth)
+                          .arg(c.paletteEntries);
+        alpha.clear(); // the file keeps its tRNS; the picture is opaque
+    }
+    file.bytes = Png::signature() + Png::ihdr(uint32_t(c.width), uint32_t(c.height), c.depth, c.colorType, c.interlace) +
+                 extra + Png::chunk("IDAT", Png::deflated(rows)) + Png::chunk("IEND", QByteArray());
+    // The samples as 16-bit RGBA: below 16 bits scaled to the full range
+    // (v * 65535 / (2^depth - 1)); a palette's entries and alpha (opaque
+    // past the tRNS values); alpha 0 where the key matches every sample
+    // (a key past the depth matches nothing, as ImageMagick reads it).
+    const auto full = [&](uint32_t v) { return uint16_t(v * 65535u / ((1u << c.depth) - 1u)); };
+    for (size_t p = 0; p < samples.size() / size_t(channels); ++p) {
+        const uint32_t* s = samples.data() + p * size_t(channels);
+        if (c.colorType == 3) {
+            for (int i = 0; i < 3; ++i)
+                file.rgba.push_back(uint16_t(uint8_t(palette[int(s[0]) * 3 + i]) * 257));
+            file.rgba.push_back(int(s[0]) < alpha.size() ? uint16_t(uint8_t(alpha[int(s[0])]) * 257) : 65535);
+            continue;
+        }
+        const bool gray = channels <= 2;
+        for (int i = 0; i < 3; ++i)
+            file.rgba.push_back(full(s[gray ? 0 : i]));
+        const int colours = gray ? 1 : 3;
+        bool keyed = c.transparency == 1 && !(c.colorType & 4);
+        for (int i = 0; i < colours && keyed; ++i)
+            keyed = s[i] == samples[size_t(i)];
+        file.rgba.push_back(c.colorType & 4 ? full(s[colours]) : keyed ? 0 : 65535);
+    }
+    return file;
+}
+
+std::vector<SampleCase> sampleCases()
+{
+    std::vector<SampleCase> cases;
+    const std::pair<int, std::vector<int>> depths[] = {
+        {0, {1, 2, 4, 8, 16}}, {2, {8, 16}}, {3, {1, 2, 4, 8}}, {4, {8, 16}}, {6, {8, 16}}};
+    const std::pair<int, int> sizes[] = {{1, 1}, {2, 9}, {9, 2}, {7, 7}, {13, 11}};
+    for (const auto& [type, list] : depths)
+        for (int depth : list)
+            for (int interlace : {0, 1})
+                for (const auto& [w, h] : sizes)
+                    for (int transparency : {0, 1, 2}) {
+                        if ((transparency == 2 && (type == 3 || depth == 16)) || (transparency && (type & 4)))
+                            continue;
+                        const int entries = type == 3 ? std::min(1 << depth, 256) : 0;
+                        cases.push_back({"t" + std::to_string(type) + "d" + std::to_string(depth) + "i" +
+                                             std::to_string(interlace) + "_" + std::to_string(w) + "x" +
+                                             std::to_string(h) + "_trns" + std::to_string(transparency),
+                                         type, depth, interlace, w, h, transparency, entries});
+                    }
+    // Palettes of 1, 2, 16 and 256 entries at every depth (the entries
+    // past the depth's reach unused), with and without a short alpha.
+    for (int entries : {1, 2, 16, 256})
+        for (int depth : {1, 2, 4, 8})
+            for (int transparency : {0, 1})
+                cases.push_back({"palette" + std::to_string(entries) + "d" + std::to_string(depth) + "_trns" +
+                                     std::to_string(transparency),
+                                 3, depth, 1, 9, 5, transparency, entries});
+    return cases;
+}
+
+TEST(PngRead, EverySampleKindDecodesAsTheFileGivesIt)
+{
+    Pelor::Test::coreApplication();
+    const std::vector<SampleCase> cases = sampleCases();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QStringList paths;
+    std::vector<std::vector<uint16_t>> wants;
+    for (const SampleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SampleFile made = sampleFile(c);
+        const QString path = dir.filePath(QString::fromStdString(c.name) + ".png");
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(made.bytes) == made.bytes.size());
+        out.close();
+        paths << path;
+        wants.push_back(made.rgba);
+        QBuffer device(&made.bytes);
+        FileFormatPNG format;
+        PixelPlane plane;
+        cProfile::ptr_t profile;
+        Pelor::Document::MetaData::ptr noMetadata;
+        ASSERT_TRUE(format.LoadPlane(&device, plane, profile, noMetadata, nullptr, nullptr))
+            << format.m_error.toStdString();
+        EXPECT_EQ(format.m_warnings, made.damage.isEmpty() ? QStringList() : QStringList{made.damage});
+        EXPECT_EQ(plane.commonType(), c.depth == 16 ? -2 : -1);
+        EXPECT_EQ(firstDifference(Png::planeRgba16(plane), made.rgba, c.width), "");
+        for (int g : {2, 4}) {
+            QBuffer again(&made.bytes);
+            ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+            PngFileStruct png(&again);
+            png.ReadStructure();
+            PixelPlane reduced;
+            png.LoadPlaneSubsampled(reduced, g, nullptr);
+            EXPECT_EQ(firstDifference(Png::planeRgba16(reduced), sampled(made.rgba, c.width, c.height, g),
+                                      (c.width + g - 1) / g),
+                      "")
+                << "g = " << g;
+            again.seek(0);
+            PngFileStruct both(&again);
+            both.ReadStructure();
+            PixelPlane whole, preview;
+            both.LoadPlaneAndPreview(whole, preview, std::max(c.width, c.height) / g + 1, nullptr);
+            const int h = PngFileStruct::ReductionFactor(uint32_t(c.width), uint32_t(c.height),
+                                                         std::max(c.width, c.height) / g + 1);
+            EXPECT_EQ(firstDifference(Png::planeRgba16(whole), made.rgba, c.width), "");
+            EXPECT_EQ(firstDifference(Png::planeRgba16(preview), sampled(made.rgba, c.width, c.height, h),
+                                      (c.width + h - 1) / h),
+                      "")
+                << "preview at 1/" << h;
+        }
+    }
+    // ImageMagick (libpng underneath) reads every file to the same samples:
+    // one run over all the files, their 16-bit RGBA one after another.
+    QProcess convert;
+    convert.start(QStringLiteral("/usr/bin/convert"), paths + QStringList{"-depth", "16", "rgba:-"});
+    if (!convert.waitForStarted() || !convert.waitForFinished(-1) || convert.exitStatus() != QProcess::NormalExit)
+        GTEST_SKIP() << "ImageMagick is not installed";
+    const QByteArray decoded = convert.readAllStandardOutput();
+    size_t at = 0;
+    for (size_t k = 0; k < cases.size(); ++k) {
+        SCOPED_TRACE(cases[k].name + " read by ImageMagick");
+        std::vector<uint16_t> theirs(wants[k].size());
+        ASSERT_LE(int(at + theirs.size() * 2), decoded.size());
+        for (size_t i = 0; i < theirs.size(); ++i)
+            theirs[i] = qFromLittleEndian<uint16_t>(decoded.constData() + at + 2 * i);
+        at += theirs.size() * 2;
+        // A transparent pixel's colour is not compared.
+        for (size_t p = 0; p + 3 < theirs.size(); p += 4)
+            if (wants[k][p + 3] == 0 && theirs[p + 3] == 0)
+                std::copy(wants[k].begin() + std::ptrdiff_t(p), wants[k].begin() + std::ptrdiff_t(p + 3),
+                          theirs.begin() + std::ptrdiff_t(p));
+        EXPECT_EQ(firstDifference(theirs, wants[k], cases[k].width), "");
+    }
+    EXPECT_EQ(int(at), decoded.size());
+}
+
+} // namespace
