@@ -1432,6 +1432,29 @@ std::vector<uint8_t> throughProfile(cmsHPROFILE in, bool gray, const std::vector
     return result;
 }
 
+// A read of a file's bytes by LoadPlane: the plane, the profile and the
+// warnings, or the error.
+struct BytesRead {
+    bool ok = false;
+    PixelPlane plane;
+    cProfile::ptr_t profile;
+    QStringList warnings;
+    QString error;
+};
+
+BytesRead readBytes(const QByteArray& bytes)
+{
+    QBuffer device;
+    device.setData(bytes);
+    FileFormatPNG format;
+    BytesRead read;
+    Pelor::Document::MetaData::ptr noMetadata;
+    read.ok = format.LoadPlane(&device, read.plane, read.profile, noMetadata, nullptr, nullptr);
+    read.warnings = format.m_warnings;
+    read.error = format.m_error;
+    return read;
+}
+
 TEST(PngRead, ColourChunksGiveTheColoursLittleCmsGivesThem)
 {
     Pelor::Test::coreApplication();
@@ -1504,23 +1527,18 @@ TEST(PngRead, ColourChunksGiveTheColoursLittleCmsGivesThem)
                 rows.append(char(c.colorType == 3 ? (x + y) % 4 : 40 * x + y));
         }
         const QByteArray extra = c.chunks + (c.colorType == 3 ? Png::chunk("PLTE", palette) : QByteArray());
-        QByteArray bytes = Png::file(2, 2, 8, c.colorType, rows, extra);
-        QBuffer device(&bytes);
-        FileFormatPNG format;
-        PixelPlane plane;
-        cProfile::ptr_t profile;
-        Pelor::Document::MetaData::ptr noMetadata;
-        ASSERT_TRUE(format.LoadPlane(&device, plane, profile, noMetadata, nullptr, nullptr))
-            << format.m_error.toStdString();
-        EXPECT_TRUE(format.m_warnings.isEmpty()) << format.m_warnings.join(" | ").toStdString();
+        const BytesRead read = readBytes(Png::file(2, 2, 8, c.colorType, rows, extra));
+        ASSERT_TRUE(read.ok) << read.error.toStdString();
+        EXPECT_TRUE(read.warnings.isEmpty()) << read.warnings.join(" | ").toStdString();
+        const cProfile::ptr_t& profile = read.profile;
         ASSERT_TRUE(profile);
         const bool gray = c.colorType == 0;
         const std::vector<uint8_t>& in = gray ? graySamples : rgbSamples;
         const QByteArray ours = profile->Serialized();
-        cmsHPROFILE read = cmsOpenProfileFromMem(ours.constData(), cmsUInt32Number(ours.size()));
-        ASSERT_TRUE(read);
-        const std::vector<uint8_t> got = throughProfile(read, gray, in);
-        cmsCloseProfile(read);
+        cmsHPROFILE opened = cmsOpenProfileFromMem(ours.constData(), cmsUInt32Number(ours.size()));
+        ASSERT_TRUE(opened);
+        const std::vector<uint8_t> got = throughProfile(opened, gray, in);
+        cmsCloseProfile(opened);
         cmsHPROFILE reference = referenceProfile(c, gray);
         const std::vector<uint8_t> want = throughProfile(reference, gray, in);
         cmsCloseProfile(reference);
@@ -1717,16 +1735,11 @@ TEST(PngRead, EverySampleKindDecodesAsTheFileGivesIt)
         out.close();
         paths << path;
         wants.push_back(made.rgba);
-        QBuffer device(&made.bytes);
-        FileFormatPNG format;
-        PixelPlane plane;
-        cProfile::ptr_t profile;
-        Pelor::Document::MetaData::ptr noMetadata;
-        ASSERT_TRUE(format.LoadPlane(&device, plane, profile, noMetadata, nullptr, nullptr))
-            << format.m_error.toStdString();
-        EXPECT_EQ(format.m_warnings, made.damage.isEmpty() ? QStringList() : QStringList{made.damage});
-        EXPECT_EQ(plane.commonType(), c.depth == 16 ? -2 : -1);
-        EXPECT_EQ(firstDifference(Png::planeRgba16(plane), made.rgba, c.width), "");
+        const BytesRead read = readBytes(made.bytes);
+        ASSERT_TRUE(read.ok) << read.error.toStdString();
+        EXPECT_EQ(read.warnings, made.damage.isEmpty() ? QStringList() : QStringList{made.damage});
+        EXPECT_EQ(read.plane.commonType(), c.depth == 16 ? -2 : -1);
+        EXPECT_EQ(firstDifference(Png::planeRgba16(read.plane), made.rgba, c.width), "");
         for (int g : {2, 4}) {
             QBuffer again(&made.bytes);
             ASSERT_TRUE(again.open(QIODevice::ReadOnly));
