@@ -114,6 +114,41 @@ QByteArray pngKeyword(const QString& text)
     return keyword;
 }
 
+// Whether a file's gamma changes its colours as libpng judges a gamma
+// correction worth making: the gamma times the 2.2 of sRGB's screens lies
+// more than 5 % from 1 (sRGB's own 0.45455 does not; none is given as 0).
+bool gammaSignificant(double gamma) { return gamma > 0.0 && std::abs(gamma * 2.2 - 1.0) > 0.05; }
+
+// The white of PNG's colour chunks (6504 K, sRGB's).
+CMM::sCIExyY pngWhite()
+{
+    CMM::sCIExyY white{0.3127f, 0.3290f, 1.0f};
+    CMM::WhitePointFromTemp(6504, white);
+    return white;
+}
+
+// The decoding curve of a gAMA value (y = x^(1/gamma)), sRGB's curve for
+// none (0).
+CMM::cToneCurve curveOfGamma(double gamma)
+{
+    CMM::cToneCurve curve;
+    if (gamma > 0.0) {
+        const float exponent[1] = {float(gamma)};
+        CMM::BuildParametricCurve(curve, 1024, -1, exponent);
+    } else {
+        const float srgb[5] = {2.4f, float(1.0 / 1.055), float(0.055 / 1.055), float(1.0 / 12.92), 0.04045f};
+        CMM::BuildParametricCurve(curve, 1024, 4, srgb);
+    }
+    return curve;
+}
+
+CMM::cProfile::ptr_t rgbProfileOf(const CMM::sCIExyY& white, const CMM::sCIExyY* primaries, double gamma)
+{
+    const CMM::cToneCurve curve = curveOfGamma(gamma);
+    const CMM::cToneCurve curves[3] = {curve, curve, curve};
+    return CMM::CreateVirtualRGBProfile(&white, primaries, curves);
+}
+
 void appendBigEndian32(QByteArray& data, uint32_t v)
 {
     data.append(char(v >> 24)).append(char(v >> 16)).append(char(v >> 8)).append(char(v));
@@ -218,12 +253,23 @@ void PngFileStruct::refuseChunkPastEnd(uint32_t type, int64_t position, uint32_t
 
 bool PngFileStruct::transparencyFitsPalette(uint32_t length)
 {
-    const uint32_t colours = uint32_t(m_palette.size() / 3);
+    // libpng keeps the palette entries the bit depth's indexes reach and
+    // judges the tRNS against them.
+    const uint32_t entries = uint32_t(m_palette.size() / 3);
+    const uint32_t reach = m_bitDepth < 8 ? uint32_t(1) << m_bitDepth : 256u;
+    const uint32_t colours = std::min(entries, reach);
     if (length <= colours)
         return true;
-    NoteDamage(QStringLiteral("the tRNS chunk holds %1 alpha values for a palette of %2; it is ignored, as "
-                              "libpng ignores it")
-                   .arg(countText(length), countOf(colours, "colour", "colours")));
+    if (colours < entries)
+        NoteDamage(QStringLiteral("the tRNS chunk holds %1 alpha values for a palette whose %2 indexes reach %3 of "
+                                  "its %4; it is ignored, as libpng ignores it")
+                       .arg(countText(length), QStringLiteral("%1-bit").arg(m_bitDepth),
+                            countOf(colours, "colour", "colours"))
+                       .arg(entries));
+    else
+        NoteDamage(QStringLiteral("the tRNS chunk holds %1 alpha values for a palette of %2; it is ignored, as "
+                                  "libpng ignores it")
+                       .arg(countText(length), countOf(colours, "colour", "colours")));
     return false;
 }
 
@@ -783,38 +829,35 @@ void PngFileStruct::readSrgbProfile(DataStorage::cManagerCMM_Profile* manager, C
     }
 }
 
+double PngFileStruct::readGamma()
+{
+    uint32_t length = 0;
+    if (!enterChunk(kgAMA, length))
+        return 0.0;
+    const uint32_t stored = crcU32();
+    checkStoredCrc(kgAMA);
+    return stored / 100000.0;
+}
+
 // A cHRM chunk, entered: a profile of its white point and primaries with
-// the gAMA chunk's curve (sRGB's without one), unless they are sRGB's.
+// the gAMA chunk's curve (sRGB's without one), unless they are sRGB's and
+// the gamma is absent or sRGB's.
 void PngFileStruct::readChromaticities(CMM::cProfile::ptr_t& profile)
 {
     double values[8];
     for (double& value : values)
         value = crcU32() / 100000.0;
     checkStoredCrc(kcHRM);
-    CMM::sCIExyY d65{};
-    const bool haveD65 = CMM::WhitePointFromTemp(6504, d65);
-    if (haveD65 && nearValue(values[0], d65.x) && nearValue(values[1], d65.y) && nearValue(values[2], 0.64) &&
+    const double gamma = readGamma();
+    const CMM::sCIExyY d65 = pngWhite();
+    if (nearValue(values[0], d65.x) && nearValue(values[1], d65.y) && nearValue(values[2], 0.64) &&
         nearValue(values[3], 0.33) && nearValue(values[4], 0.30) && nearValue(values[5], 0.60) &&
-        nearValue(values[6], 0.15) && nearValue(values[7], 0.06))
+        nearValue(values[6], 0.15) && nearValue(values[7], 0.06) && !gammaSignificant(gamma))
         return;
-    CMM::cToneCurve curve;
-    uint32_t length = 0;
-    if (enterChunk(kgAMA, length)) {
-        const uint32_t stored = crcU32();
-        checkStoredCrc(kgAMA);
-        const float gamma[1] = {float(stored / 100000.0)};
-        if (!(gamma[0] > 0.0f))
-            return; // a zero gamma describes no curve
-        CMM::BuildParametricCurve(curve, 1024, -1, gamma);
-    } else {
-        const float srgb[5] = {2.4f, float(1.0 / 1.055), float(0.055 / 1.055), float(1.0 / 12.92), 0.04045f};
-        CMM::BuildParametricCurve(curve, 1024, 4, srgb);
-    }
     const auto xy = [&](int i) { return CMM::sCIExyY{float(values[i]), float(values[i + 1]), 1.0f}; };
     const CMM::sCIExyY white = xy(0);
     const CMM::sCIExyY primaries[3] = {xy(2), xy(4), xy(6)};
-    const CMM::cToneCurve curves[3] = {curve, curve, curve};
-    CMM::cProfile::ptr_t built = CMM::CreateVirtualRGBProfile(&white, primaries, curves);
+    CMM::cProfile::ptr_t built = rgbProfileOf(white, primaries, gamma);
     if (built)
         profile = built;
     else
@@ -822,6 +865,29 @@ void PngFileStruct::readChromaticities(CMM::cProfile::ptr_t& profile)
                                   "passed over (libpng: cHRM: invalid chromaticities)")
                        .arg(values[0])
                        .arg(values[1]));
+}
+
+// gAMA without cHRM: the samples are sRGB's primaries and white under the
+// chunk's curve, as libpng's and ImageMagick's readers take them (a gamma of
+// 1 is linear light); a gamma within libpng's threshold of sRGB's leaves the
+// profile as it was (false).
+bool PngFileStruct::readGammaAlone(CMM::cProfile::ptr_t& profile)
+{
+    const double gamma = readGamma();
+    if (!gammaSignificant(gamma))
+        return false;
+    const CMM::sCIExyY white = pngWhite();
+    CMM::cProfile::ptr_t built;
+    if (m_colorModel == 1) {
+        const CMM::cToneCurve curve = curveOfGamma(gamma);
+        built = CMM::CreateGrayProfile(&white, &curve);
+    } else {
+        const CMM::sCIExyY primaries[3] = {{0.64f, 0.33f, 1.0f}, {0.30f, 0.60f, 1.0f}, {0.15f, 0.06f, 1.0f}};
+        built = rgbProfileOf(white, primaries, gamma);
+    }
+    if (built)
+        profile = built;
+    return bool(built);
 }
 
 void PngFileStruct::ReadProfile(CMM::cProfile::ptr_t& profile)
@@ -832,10 +898,17 @@ void PngFileStruct::ReadProfile(CMM::cProfile::ptr_t& profile)
         return;
     }
     auto* manager = DataStorage::cManagerCMM_Profile::Instance();
-    if (enterChunk(ksRGB, length))
+    if (enterChunk(ksRGB, length)) {
         readSrgbProfile(manager, profile);
-    else if (enterChunk(kcHRM, length))
+        return;
+    }
+    // Chromaticities say nothing of greys: a gray picture takes the gamma.
+    if (m_colorModel == 1 && hasChunk(kgAMA) && readGammaAlone(profile))
+        return;
+    if (enterChunk(kcHRM, length))
         readChromaticities(profile);
+    else if (hasChunk(kgAMA))
+        readGammaAlone(profile);
 }
 
 bool PngFileStruct::ReadTime()

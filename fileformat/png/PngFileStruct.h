@@ -30,6 +30,9 @@
 //  - The iCCP name is at most 79 bytes inside its chunk and the method 0,
 //    else the chunk is passed over as damage; the inflated profile is capped
 //    at kMaxProfileBytes; a failed inflate keeps the caller's profile.
+//  - The colour chunks: iCCP over sRGB over cHRM with gAMA; gAMA alone is
+//    sRGB's primaries under its curve; a gamma libpng takes as sRGB's
+//    (within 5 % of 1/2.2) leaves the profile as it was.
 //  - The chunks read are judged as libpng judges them (noteChunkRules): a
 //    wrong length or a second chunk of its type is passed over, one out of
 //    its place told and read.
@@ -200,6 +203,10 @@ private:
     void readIccProfile(uint32_t length, CMM::cProfile::ptr_t& profile);
     void readSrgbProfile(DataStorage::cManagerCMM_Profile* manager, CMM::cProfile::ptr_t& profile);
     void readChromaticities(CMM::cProfile::ptr_t& profile);
+    bool readGammaAlone(CMM::cProfile::ptr_t& profile);
+    // The first gAMA chunk not passed over, entered and read: its gamma
+    // (the stored value / 100000); 0 without one.
+    double readGamma();
     void ReadHeader();
     void ReadPalette();
     void ReadResolution();
@@ -247,7 +254,8 @@ private:
     // Refuses a chunk whose length takes it past the file's end, naming it.
     [[noreturn]] void refuseChunkPastEnd(uint32_t type, int64_t position, uint32_t length);
     // Whether a palette's tRNS of `length` values has a colour for each
-    // value; a longer one is noted as damage (libpng: "tRNS: invalid").
+    // value among the entries the bit depth's indexes reach; a longer one
+    // is noted as damage (libpng: "tRNS: invalid").
     bool transparencyFitsPalette(uint32_t length);
     // A chunk type as its four letters ("IHDR"); others as "?".
     static QString chunkName(uint32_t type);

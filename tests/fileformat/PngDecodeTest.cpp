@@ -1,7 +1,8 @@
 // PNG reading against independent oracles: every committed fixture (each
 // colour type and bit depth, plain and Adam7, tRNS with and without bKGD,
 // palettes, gAMA, iCCP, edge sizes) decoded pixel for pixel like
-// ImageMagick; the reduced and preview planes equal the full decode sampled
+// ImageMagick; the colours of every colour-chunk combination through Little
+// CMS; the reduced and preview planes equal the full decode sampled
 // every g pixels; broken files fail with their message; header fields,
 // ancillary chunks and palette edge cases built in memory with zlib.
 
@@ -13,6 +14,7 @@
 #include "fileformat/core/FileFormatError.h"
 #include "tests/common/SourceTree.h"
 #include "tests/common/TestApplication.h"
+#include "tests/common/LcmsProfileBytes.h"
 #include "tests/common/TestSupport.h"
 #include "tests/fileformat/PngTestSupport.h"
 
@@ -26,6 +28,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 #include <algorithm>
 #include <string>
@@ -1253,8 +1256,8 @@ TEST(PngRead, ProbeAndProfiles)
         EXPECT_EQ(read->colorSpace, working->colorSpace);
         EXPECT_EQ(working->renderingIntent, before);
     }
-    // gAMA alone changes nothing; cHRM of other primaries builds a profile,
-    // cHRM of sRGB under D65 does not.
+    // gAMA 1/2.2 alone changes nothing; cHRM of other primaries builds a
+    // profile, cHRM of sRGB under D65 does not.
     const QByteArray rows = rgbRows(2, 2);
     const auto chrm = [](std::initializer_list<uint32_t> v) {
         QByteArray data;
@@ -1345,6 +1348,446 @@ TEST(PngRead, CancellingEndsLoadAndSaveWithTheirMessage)
     cProfile::ptr_t profile;
     Pelor::Document::MetaData::ptr noMetadata;
     ASSERT_TRUE(format.LoadPlane(&file, plane, profile, noMetadata, nullptr, &counting));
+}
+
+} // namespace
+
+namespace {
+
+// The colour chunks as libpng and ImageMagick take them, judged by Little
+// CMS: iCCP over sRGB over cHRM with gAMA; gAMA alone is sRGB's primaries
+// under its curve, cHRM alone its primaries under sRGB's curve; a gamma
+// within libpng's 5 % of sRGB's 1/2.2 is sRGB's. The profile a file loads
+// with must put every sample where Little CMS puts it through the profile
+// built from the chunks.
+struct ColourChunkCase {
+    const char* name;
+    int colorType;
+    QByteArray chunks;
+    // The reference: 0 sRGB (RGB) or the greys of gamma 2.2 (gray, the
+    // program's gray without a profile); 1 a matrix-shaper
+    // of `white` and `primaries` under y = x^(1/gamma) (sRGB's curve for
+    // gamma 0), a gray profile under the curve where the picture is gray.
+    int reference;
+    double white[2];
+    double primaries[6];
+    double gamma;
+};
+
+QByteArray colourChunk(const char* type, std::initializer_list<uint32_t> values)
+{
+    QByteArray data;
+    for (uint32_t v : values)
+        data += Png::u32(v);
+    return Png::chunk(type, data);
+}
+
+cmsToneCurve* referenceCurve(double gamma)
+{
+    if (gamma > 0.0)
+        return cmsBuildGamma(nullptr, 1.0 / gamma);
+    const double srgb[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+    return cmsBuildParametricToneCurve(nullptr, 4, srgb);
+}
+
+cmsHPROFILE referenceProfile(const ColourChunkCase& c, bool gray)
+{
+    if (c.reference == 0) {
+        if (!gray)
+            return cmsCreate_sRGBProfile();
+        cmsToneCurve* curve = referenceCurve(1 / 2.2);
+        cmsHPROFILE profile = cmsCreateGrayProfile(cmsD50_xyY(), curve);
+        cmsFreeToneCurve(curve);
+        return profile;
+    }
+    const cmsCIExyY white{c.white[0], c.white[1], 1.0};
+    cmsToneCurve* curve = referenceCurve(c.gamma);
+    cmsHPROFILE profile = nullptr;
+    if (gray) {
+        profile = cmsCreateGrayProfile(&white, curve);
+    } else {
+        const cmsCIExyYTRIPLE primaries{{c.primaries[0], c.primaries[1], 1.0},
+                                        {c.primaries[2], c.primaries[3], 1.0},
+                                        {c.primaries[4], c.primaries[5], 1.0}};
+        cmsToneCurve* curves[3] = {curve, curve, curve};
+        profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    }
+    cmsFreeToneCurve(curve);
+    return profile;
+}
+
+// The samples through a profile into sRGB, 8 bits.
+std::vector<uint8_t> throughProfile(cmsHPROFILE in, bool gray, const std::vector<uint8_t>& samples)
+{
+    cmsHPROFILE out = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM t = cmsCreateTransform(in, gray ? TYPE_GRAY_8 : TYPE_RGB_8, out, TYPE_RGB_8,
+                                         INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
+    const size_t pixels = samples.size() / (gray ? 1 : 3);
+    std::vector<uint8_t> result(pixels * 3, 0);
+    if (t) {
+        cmsDoTransform(t, samples.data(), result.data(), cmsUInt32Number(pixels));
+        cmsDeleteTransform(t);
+    }
+    cmsCloseProfile(out);
+    return result;
+}
+
+// A read of a file's bytes by LoadPlane: the plane, the profile and the
+// warnings, or the error.
+struct BytesRead {
+    bool ok = false;
+    PixelPlane plane;
+    cProfile::ptr_t profile;
+    QStringList warnings;
+    QString error;
+};
+
+BytesRead readBytes(const QByteArray& bytes)
+{
+    QBuffer device;
+    device.setData(bytes);
+    FileFormatPNG format;
+    BytesRead read;
+    Pelor::Document::MetaData::ptr noMetadata;
+    read.ok = format.LoadPlane(&device, read.plane, read.profile, noMetadata, nullptr, nullptr);
+    read.warnings = format.m_warnings;
+    read.error = format.m_error;
+    return read;
+}
+
+TEST(PngRead, ColourChunksGiveTheColoursLittleCmsGivesThem)
+{
+    Pelor::Test::coreApplication();
+    const double d65[2] = {0.3127, 0.3290};
+    const double srgbPrimaries[6] = {0.64, 0.33, 0.30, 0.60, 0.15, 0.06};
+    const double adobe[6] = {0.64, 0.33, 0.21, 0.71, 0.15, 0.06};
+    const QByteArray srgbChrm = colourChunk("cHRM", {31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000});
+    const QByteArray adobeChrm = colourChunk("cHRM", {31270, 32900, 64000, 33000, 21000, 71000, 15000, 6000});
+    const auto gama = [](uint32_t g) { return colourChunk("gAMA", {g}); };
+    const QByteArray srgb = Png::chunk("sRGB", QByteArray(1, '\0'));
+    // An embedded profile of Adobe's primaries in linear light, made by
+    // Little CMS.
+    QByteArray iccp;
+    {
+        const ColourChunkCase linearAdobe{"", 2, {}, 1, {0.3127, 0.3290}, {0.64, 0.33, 0.21, 0.71, 0.15, 0.06}, 1.0};
+        const QByteArray icc = Pelor::Test::lcmsProfileBytes(referenceProfile(linearAdobe, false));
+        iccp = Png::chunk("iCCP", QByteArray("linear", 7) + QByteArray(1, '\0') + Png::deflated(icc));
+    }
+    const auto rgb = [&](const char* name, QByteArray chunks, int reference, const double* primaries, double gamma,
+                         int colorType = 2) {
+        ColourChunkCase c{name, colorType, std::move(chunks), reference, {d65[0], d65[1]}, {}, gamma};
+        std::copy(primaries, primaries + 6, c.primaries);
+        return c;
+    };
+    const std::vector<ColourChunkCase> cases = {
+        rgb("no colour chunk", {}, 0, srgbPrimaries, 0.0),
+        rgb("gAMA 1.0 alone: linear light", gama(100000), 1, srgbPrimaries, 1.0),
+        rgb("gAMA 0.5 alone", gama(50000), 1, srgbPrimaries, 0.5),
+        rgb("gAMA 1/1.8 alone", gama(55556), 1, srgbPrimaries, 0.55556),
+        rgb("gAMA 1/2.2 alone: sRGB", gama(45455), 0, srgbPrimaries, 0.0),
+        rgb("gAMA 0.47 alone: within 5 % of sRGB", gama(47000), 0, srgbPrimaries, 0.0),
+        rgb("cHRM of sRGB alone", srgbChrm, 0, srgbPrimaries, 0.0),
+        rgb("cHRM of sRGB and gAMA 1/2.2", srgbChrm + gama(45455), 0, srgbPrimaries, 0.0),
+        rgb("cHRM of sRGB and gAMA 1.0", srgbChrm + gama(100000), 1, srgbPrimaries, 1.0),
+        rgb("gAMA 1.0 before cHRM of sRGB", gama(100000) + srgbChrm, 1, srgbPrimaries, 1.0),
+        rgb("cHRM of Adobe's primaries alone: sRGB's curve", adobeChrm, 1, adobe, 0.0),
+        rgb("cHRM of Adobe's primaries and gAMA 1/2.2", adobeChrm + gama(45455), 1, adobe, 0.45455),
+        rgb("sRGB over cHRM and gAMA", srgb + adobeChrm + gama(100000), 0, srgbPrimaries, 0.0),
+        rgb("sRGB over gAMA alone", gama(100000) + srgb, 0, srgbPrimaries, 0.0),
+        rgb("iCCP over sRGB, cHRM and gAMA", iccp + srgb + srgbChrm + gama(45455), 1, adobe, 1.0),
+        rgb("palette with gAMA 1.0", gama(100000), 1, srgbPrimaries, 1.0, 3),
+        rgb("gray with gAMA 1.0", gama(100000), 1, srgbPrimaries, 1.0, 0),
+        rgb("gray with gAMA 1/1.8", gama(55556), 1, srgbPrimaries, 0.55556, 0),
+        rgb("gray with gAMA 1/2.2", gama(45455), 0, srgbPrimaries, 0.0, 0),
+        rgb("gray with cHRM and gAMA 1.0", adobeChrm + gama(100000), 1, srgbPrimaries, 1.0, 0),
+        rgb("gray with sRGB over gAMA 1.0", srgb + gama(100000), 0, srgbPrimaries, 0.0, 0),
+    };
+    // The samples judged: every 15th level of each channel alone and of
+    // grey, and a few mixtures.
+    std::vector<uint8_t> graySamples, rgbSamples;
+    for (int v = 0; v <= 255; v += 15) {
+        graySamples.push_back(uint8_t(v));
+        for (int c = 0; c < 3; ++c)
+            for (int k = 0; k < 3; ++k)
+                rgbSamples.push_back(uint8_t(k == c ? v : 0));
+        rgbSamples.insert(rgbSamples.end(), {uint8_t(v), uint8_t(v), uint8_t(v)});
+        rgbSamples.insert(rgbSamples.end(), {uint8_t(v), uint8_t(255 - v), uint8_t(v / 2)});
+    }
+    QByteArray palette;
+    for (int k = 0; k < 4; ++k)
+        palette += QByteArray(3, char(k * 60 + 10));
+    for (const ColourChunkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A 2 x 2 picture; the colour chunks before PLTE and the image data.
+        QByteArray rows;
+        const int samples = c.colorType == 2 ? 3 : 1;
+        for (int y = 0; y < 2; ++y) {
+            rows.append('\0');
+            for (int x = 0; x < 2 * samples; ++x)
+                rows.append(char(c.colorType == 3 ? (x + y) % 4 : 40 * x + y));
+        }
+        const QByteArray extra = c.chunks + (c.colorType == 3 ? Png::chunk("PLTE", palette) : QByteArray());
+        const BytesRead read = readBytes(Png::file(2, 2, 8, c.colorType, rows, extra));
+        ASSERT_TRUE(read.ok) << read.error.toStdString();
+        EXPECT_TRUE(read.warnings.isEmpty()) << read.warnings.join(" | ").toStdString();
+        const cProfile::ptr_t& profile = read.profile;
+        ASSERT_TRUE(profile);
+        const bool gray = c.colorType == 0;
+        const std::vector<uint8_t>& in = gray ? graySamples : rgbSamples;
+        const QByteArray ours = profile->Serialized();
+        cmsHPROFILE opened = cmsOpenProfileFromMem(ours.constData(), cmsUInt32Number(ours.size()));
+        ASSERT_TRUE(opened);
+        const std::vector<uint8_t> got = throughProfile(opened, gray, in);
+        cmsCloseProfile(opened);
+        cmsHPROFILE reference = referenceProfile(c, gray);
+        const std::vector<uint8_t> want = throughProfile(reference, gray, in);
+        cmsCloseProfile(reference);
+        int worst = 0;
+        size_t at = 0;
+        for (size_t i = 0; i < want.size(); ++i)
+            if (std::abs(int(got[i]) - int(want[i])) > worst) {
+                worst = std::abs(int(got[i]) - int(want[i]));
+                at = i;
+            }
+        EXPECT_LE(worst, 1) << "sample " << at << ": " << int(got[at]) << " where Little CMS gives "
+                            << int(want[at]);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Every colour type at every bit depth it allows, plain and Adam7, in
+// pictures as small as the passes and larger, with and without tRNS (a grey
+// or RGB key that the picture holds, a key whose bits above the depth are
+// set, a palette alpha of fewer entries than colours; palettes of 1, 2, 16
+// and 256 entries, more than the depth reaches among them): the full decode,
+// the reduced planes and the preview hold the samples the file gives, and
+// ImageMagick's decode of every file is the same.
+struct SampleCase {
+    std::string name;
+    int colorType, depth, interlace, width, height;
+    int transparency; // 0 none, 1 a key the picture holds / palette alpha, 2 a key past the depth
+    int paletteEntries;
+};
+
+// Adam7's passes: first row, first column, row step, column step.
+constexpr int kAdam7[7][4] = {{0, 0, 8, 8}, {0, 4, 8, 8}, {4, 0, 8, 4}, {0, 2, 4, 4},
+                              {2, 0, 4, 2}, {0, 1, 2, 2}, {1, 0, 2, 1}};
+
+struct SampleFile {
+    QByteArray bytes;
+    std::vector<uint16_t> rgba; // the samples as 16-bit RGBA
+    QString damage;             // the read's one line of damage, if any
+};
+
+SampleFile sampleFile(const SampleCase& c)
+{
+    const int channels = c.colorType == 2 ? 3 : c.colorType == 4 ? 2 : c.colorType == 6 ? 4 : 1;
+    const uint32_t top = c.colorType == 3 ? uint32_t(std::min(c.paletteEntries, 1 << c.depth) - 1)
+                                          : uint32_t((1 << c.depth) - 1);
+    uint32_t seed = uint32_t(c.colorType * 131 + c.depth * 17 + c.width * 7 + c.height);
+    const auto next = [&seed](uint32_t range) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % (range + 1);
+    };
+    std::vector<uint32_t> samples(size_t(c.width) * size_t(c.height) * size_t(channels));
+    for (uint32_t& s : samples)
+        s = next(top);
+    QByteArray palette, alpha;
+    for (int k = 0; k < c.paletteEntries; ++k)
+        for (int i = 0; i < 3; ++i)
+            palette.append(char(next(255)));
+    for (int k = 0; c.colorType == 3 && k < c.paletteEntries / 2 + 1 && c.transparency == 1; ++k)
+        alpha.append(char(next(255)));
+    // The key: the first pixel's colour (its bits past the depth set for 2).
+    QByteArray key;
+    for (int i = 0; i < channels && c.colorType != 3 && c.transparency != 0; ++i) {
+        const uint32_t value = samples[size_t(i)] | (c.transparency == 2 ? 0x100u : 0u);
+        key.append(char(value >> 8)).append(char(value));
+    }
+    const auto pack = [&](const std::vector<std::pair<int, int>>& pixels) {
+        QByteArray row(1, '\0');
+        uint32_t bits = 0;
+        int used = 0;
+        for (const auto& [x, y] : pixels)
+            for (int i = 0; i < channels; ++i) {
+                const uint32_t s = samples[(size_t(y) * size_t(c.width) + size_t(x)) * size_t(channels) + size_t(i)];
+                if (c.depth == 16) {
+                    row.append(char(s >> 8)).append(char(s));
+                    continue;
+                }
+                bits = bits << c.depth | s;
+                used += c.depth;
+                if (used == 8) {
+                    row.append(char(bits));
+                    bits = 0;
+                    used = 0;
+                }
+            }
+        if (used > 0)
+            row.append(char(bits << (8 - used)));
+        return row;
+    };
+    QByteArray rows;
+    for (int pass = 0; pass < (c.interlace ? 7 : 1); ++pass) {
+        const int* p = c.interlace ? kAdam7[pass] : nullptr;
+        const int y0 = p ? p[0] : 0, x0 = p ? p[1] : 0, dy = p ? p[2] : 1, dx = p ? p[3] : 1;
+        for (int y = y0; y < c.height && x0 < c.width; y += dy) {
+            std::vector<std::pair<int, int>> pixels;
+            for (int x = x0; x < c.width; x += dx)
+                pixels.emplace_back(x, y);
+            rows += pack(pixels);
+        }
+    }
+    QByteArray extra;
+    if (c.colorType == 3)
+        extra += Png::chunk("PLTE", palette);
+    if (!key.isEmpty())
+        extra += Png::chunk("tRNS", key);
+    if (!alpha.isEmpty())
+        extra += Png::chunk("tRNS", alpha);
+    SampleFile file;
+    // A palette alpha longer than the entries the depth's indexes reach is
+    // ignored, as libpng ignores it (ImageMagick shows such a picture
+    // opaque, Pillow applies the alpha).
+    if (c.colorType == 3 && alpha.size() > std::min(c.paletteEntries, 1 << c.depth)) {
+        file.damage = QStringLiteral("the tRNS chunk holds %1 alpha values for a palette whose %2-bit indexes reach %3 "
+                                     "colours of its %4; it is ignored, as libpng ignores it")
+                          .arg(alpha.size())
+                          .arg(c.depth)
+                          .arg(1 << c.depth)
+                          .arg(c.paletteEntries);
+        alpha.clear(); // the file keeps its tRNS; the picture is opaque
+    }
+    file.bytes = Png::signature() + Png::ihdr(uint32_t(c.width), uint32_t(c.height), c.depth, c.colorType, c.interlace) +
+                 extra + Png::chunk("IDAT", Png::deflated(rows)) + Png::chunk("IEND", QByteArray());
+    // The samples as 16-bit RGBA: below 16 bits scaled to the full range
+    // (v * 65535 / (2^depth - 1)); a palette's entries and alpha (opaque
+    // past the tRNS values); alpha 0 where the key matches every sample
+    // (a key past the depth matches nothing, as ImageMagick reads it).
+    const auto full = [&](uint32_t v) { return uint16_t(v * 65535u / ((1u << c.depth) - 1u)); };
+    for (size_t p = 0; p < samples.size() / size_t(channels); ++p) {
+        const uint32_t* s = samples.data() + p * size_t(channels);
+        if (c.colorType == 3) {
+            for (int i = 0; i < 3; ++i)
+                file.rgba.push_back(uint16_t(uint8_t(palette[int(s[0]) * 3 + i]) * 257));
+            file.rgba.push_back(int(s[0]) < alpha.size() ? uint16_t(uint8_t(alpha[int(s[0])]) * 257) : 65535);
+            continue;
+        }
+        const bool gray = channels <= 2;
+        for (int i = 0; i < 3; ++i)
+            file.rgba.push_back(full(s[gray ? 0 : i]));
+        const int colours = gray ? 1 : 3;
+        bool keyed = c.transparency == 1 && !(c.colorType & 4);
+        for (int i = 0; i < colours && keyed; ++i)
+            keyed = s[i] == samples[size_t(i)];
+        file.rgba.push_back(c.colorType & 4 ? full(s[colours]) : keyed ? 0 : 65535);
+    }
+    return file;
+}
+
+std::vector<SampleCase> sampleCases()
+{
+    std::vector<SampleCase> cases;
+    const std::pair<int, std::vector<int>> depths[] = {
+        {0, {1, 2, 4, 8, 16}}, {2, {8, 16}}, {3, {1, 2, 4, 8}}, {4, {8, 16}}, {6, {8, 16}}};
+    const std::pair<int, int> sizes[] = {{1, 1}, {2, 9}, {9, 2}, {7, 7}, {13, 11}};
+    for (const auto& [type, list] : depths)
+        for (int depth : list)
+            for (int interlace : {0, 1})
+                for (const auto& [w, h] : sizes)
+                    for (int transparency : {0, 1, 2}) {
+                        if ((transparency == 2 && (type == 3 || depth == 16)) || (transparency && (type & 4)))
+                            continue;
+                        const int entries = type == 3 ? std::min(1 << depth, 256) : 0;
+                        cases.push_back({"t" + std::to_string(type) + "d" + std::to_string(depth) + "i" +
+                                             std::to_string(interlace) + "_" + std::to_string(w) + "x" +
+                                             std::to_string(h) + "_trns" + std::to_string(transparency),
+                                         type, depth, interlace, w, h, transparency, entries});
+                    }
+    // Palettes of 1, 2, 16 and 256 entries at every depth (the entries
+    // past the depth's reach unused), with and without a short alpha.
+    for (int entries : {1, 2, 16, 256})
+        for (int depth : {1, 2, 4, 8})
+            for (int transparency : {0, 1})
+                cases.push_back({"palette" + std::to_string(entries) + "d" + std::to_string(depth) + "_trns" +
+                                     std::to_string(transparency),
+                                 3, depth, 1, 9, 5, transparency, entries});
+    return cases;
+}
+
+TEST(PngRead, EverySampleKindDecodesAsTheFileGivesIt)
+{
+    Pelor::Test::coreApplication();
+    const std::vector<SampleCase> cases = sampleCases();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QStringList paths;
+    std::vector<std::vector<uint16_t>> wants;
+    for (const SampleCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SampleFile made = sampleFile(c);
+        const QString path = dir.filePath(QString::fromStdString(c.name) + ".png");
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(made.bytes) == made.bytes.size());
+        out.close();
+        paths << path;
+        wants.push_back(made.rgba);
+        const BytesRead read = readBytes(made.bytes);
+        ASSERT_TRUE(read.ok) << read.error.toStdString();
+        EXPECT_EQ(read.warnings, made.damage.isEmpty() ? QStringList() : QStringList{made.damage});
+        EXPECT_EQ(read.plane.commonType(), c.depth == 16 ? -2 : -1);
+        EXPECT_EQ(firstDifference(Png::planeRgba16(read.plane), made.rgba, c.width), "");
+        for (int g : {2, 4}) {
+            QBuffer again(&made.bytes);
+            ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+            PngFileStruct png(&again);
+            png.ReadStructure();
+            PixelPlane reduced;
+            png.LoadPlaneSubsampled(reduced, g, nullptr);
+            EXPECT_EQ(firstDifference(Png::planeRgba16(reduced), sampled(made.rgba, c.width, c.height, g),
+                                      (c.width + g - 1) / g),
+                      "")
+                << "g = " << g;
+            again.seek(0);
+            PngFileStruct both(&again);
+            both.ReadStructure();
+            PixelPlane whole, preview;
+            both.LoadPlaneAndPreview(whole, preview, std::max(c.width, c.height) / g + 1, nullptr);
+            const int h = PngFileStruct::ReductionFactor(uint32_t(c.width), uint32_t(c.height),
+                                                         std::max(c.width, c.height) / g + 1);
+            EXPECT_EQ(firstDifference(Png::planeRgba16(whole), made.rgba, c.width), "");
+            EXPECT_EQ(firstDifference(Png::planeRgba16(preview), sampled(made.rgba, c.width, c.height, h),
+                                      (c.width + h - 1) / h),
+                      "")
+                << "preview at 1/" << h;
+        }
+    }
+    // ImageMagick (libpng underneath) reads every file to the same samples:
+    // one run over all the files, their 16-bit RGBA one after another.
+    QProcess convert;
+    convert.start(QStringLiteral("/usr/bin/convert"), paths + QStringList{"-depth", "16", "rgba:-"});
+    if (!convert.waitForStarted() || !convert.waitForFinished(-1) || convert.exitStatus() != QProcess::NormalExit)
+        GTEST_SKIP() << "ImageMagick is not installed";
+    const QByteArray decoded = convert.readAllStandardOutput();
+    size_t at = 0;
+    for (size_t k = 0; k < cases.size(); ++k) {
+        SCOPED_TRACE(cases[k].name + " read by ImageMagick");
+        std::vector<uint16_t> theirs(wants[k].size());
+        ASSERT_LE(int(at + theirs.size() * 2), decoded.size());
+        for (size_t i = 0; i < theirs.size(); ++i)
+            theirs[i] = qFromLittleEndian<uint16_t>(decoded.constData() + at + 2 * i);
+        at += theirs.size() * 2;
+        // A transparent pixel's colour is not compared.
+        for (size_t p = 0; p + 3 < theirs.size(); p += 4)
+            if (wants[k][p + 3] == 0 && theirs[p + 3] == 0)
+                std::copy(wants[k].begin() + std::ptrdiff_t(p), wants[k].begin() + std::ptrdiff_t(p + 3),
+                          theirs.begin() + std::ptrdiff_t(p));
+        EXPECT_EQ(firstDifference(theirs, wants[k], cases[k].width), "");
+    }
+    EXPECT_EQ(int(at), decoded.size());
 }
 
 } // namespace
