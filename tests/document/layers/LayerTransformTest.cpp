@@ -199,6 +199,49 @@ TEST(RasterLayerTransform, FlagsChooseTheResampling)
     }
 }
 
+// Half and quarter turns with nearest neighbour move every pixel to its
+// turned place, wherever the layer lies: a box edge that the turn's
+// rounding puts a hair below an integer places the plane there, not a
+// pixel beside it.
+TEST(RasterLayerTransform, TurnsLandOnTheTurnedPixels)
+{
+    const int w = 40, h = 30;
+    for (const DPoint at : {DPoint(0, 0), DPoint(-30, -20), DPoint(100, 37), DPoint(128, 64)})
+        for (const float degrees : {90.0f, 180.0f, 270.0f}) {
+            SharedPtr<RasterLayer> source = rasterLayer(w, h, at);
+            SharedPtr<RasterLayer> layer(new RasterLayer(*source));
+            layer->Transform(*source, rotation(*source, degrees), ISize{300, 300}, nullptr, 0x1, nullptr);
+            ASSERT_TRUE(layer->GetPlane());
+            const IPoint planeAt(int(std::floor(layer->Offset().x)), int(std::floor(layer->Offset().y)));
+            const std::vector<uint8_t> from = samples(*source->GetPlane(), 2, IRect(ISize{w, h}));
+            const PixelPlane& to = *layer->GetPlane();
+            const std::vector<uint8_t> got = samples(to, 2, to.rect());
+            // The turned frame starts at the frame's origin (its bounding
+            // box is placed there): source pixel (x, y) goes to the pixel
+            // the turn about the frame's centre takes it to.
+            int wrong = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    int dx, dy;
+                    if (degrees == 90.0f) {
+                        dx = h - 1 - y;
+                        dy = x;
+                    } else if (degrees == 180.0f) {
+                        dx = w - 1 - x;
+                        dy = h - 1 - y;
+                    } else {
+                        dx = y;
+                        dy = w - 1 - x;
+                    }
+                    const int px = int(at.x) + dx - planeAt.x, py = int(at.y) + dy - planeAt.y;
+                    if (px < 0 || py < 0 || px >= to.width() || py >= to.height() ||
+                        got[size_t(py) * to.width() + px] != from[size_t(y) * w + x])
+                        ++wrong;
+                }
+            EXPECT_EQ(wrong, 0) << degrees << " at " << at.x << "," << at.y;
+        }
+}
+
 // A cancelled run, a record without a frame and hostile records leave the
 // layer's plane and position as they were.
 TEST(RasterLayerTransform, CancelledOrHostileTransformsLeaveTheLayer)
