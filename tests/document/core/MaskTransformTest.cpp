@@ -280,3 +280,138 @@ INSTANTIATE_TEST_SUITE_P(Kinds, TransformMaskTable, ::testing::ValuesIn(rows()),
 
 } // namespace
 } // namespace MaskTransformTestDetail
+
+namespace MaskTransformTestDetail {
+namespace {
+
+struct FitRow {
+    std::string name;
+    ISize size;
+    DPoint offset;
+    IRect block;
+    int type;
+    // The mask of a layer (else an alpha channel's selection), and whether
+    // the layer's fitting cuts it to the document.
+    bool layer;
+    bool clip;
+};
+
+std::vector<FitRow> fitRows()
+{
+    const struct {
+        const char* name;
+        ISize size;
+        DPoint offset;
+        IRect block;
+    } placements[] = {
+        {"inside", ISize(40, 30), DPoint(10, 20), IRect(3, 4, 30, 25)},
+        {"larger than the document", ISize(260, 150), DPoint(-20, -10), IRect(0, 0, 260, 150)},
+        {"partly left and above", ISize(70, 50), DPoint(-45, -33), IRect(5, 6, 60, 45)},
+        {"partly right and below", ISize(70, 50), DPoint(170, 90), IRect(5, 6, 60, 45)},
+        {"wholly outside", ISize(30, 20), DPoint(-100, 300), IRect(2, 2, 20, 15)},
+        {"fractional offset", ISize(40, 30), DPoint(10.75, -3.5), IRect(3, 4, 30, 25)},
+        {"all zero", ISize(40, 30), DPoint(7, 9), IRect()},
+        {"one sample", ISize(1, 1), DPoint(199, 119), IRect(0, 0, 1, 1)},
+        {"one row across tiles", ISize(150, 1), DPoint(30, 64), IRect(0, 0, 150, 1)},
+    };
+    std::vector<FitRow> out;
+    for (const auto& p : placements)
+        for (int type : {int(ElementType::UInt8), int(ElementType::UInt16), int(ElementType::Float)})
+            for (int holder : {0, 1, 2}) {
+                // A layer's mask lies at whole pixels.
+                if (holder != 0 && p.offset.x != std::floor(p.offset.x))
+                    continue;
+                out.push_back({Pelor::Test::caseNameOf(std::string(p.name) + " " +
+                                                       (type == ElementType::UInt8    ? "8"
+                                                        : type == ElementType::UInt16 ? "16"
+                                                                                      : "float") +
+                                                       (holder == 0   ? " selection"
+                                                        : holder == 1 ? " layer"
+                                                                      : " layer clipped")),
+                               p.size, p.offset, p.block, type, holder != 0, holder == 2});
+            }
+    return out;
+}
+
+void PrintTo(const FitRow& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class FitMaskTable : public ::testing::TestWithParam<FitRow> {};
+
+// Fitting moves no sample and changes none: every document pixel keeps its
+// coverage (with the clip, those outside the document are cut), in the
+// mask's own sample type, and the trusted bounds are those of the samples.
+TEST_P(FitMaskTable, KeepsEveryDocumentSample)
+{
+    const FitRow& row = GetParam();
+    Pelor::Document::DocumentData document;
+    document.SetSize(ISize(200, 120));
+    const DataChannel::shared_ptr_t mask = rampMask(row.size, row.type, row.block);
+    const std::vector<double> source = coverage(*mask);
+    DataChannel::shared_ptr_t fitted;
+    DPoint fittedAt;
+    IRect b;
+    Selection selection;
+    Pelor::SharedPtr<Pelor::Document::RasterLayer> layer(new Pelor::Document::RasterLayer);
+    if (row.layer) {
+        layer->SetMask(mask);
+        layer->SetMaskOffset(IPoint(int(row.offset.x), int(row.offset.y)));
+        if (row.clip)
+            layer->SetFlags(layer->Flags() | Pelor::Document::Layer::FitContentToDocument);
+        layer->InvalidateMask();
+        layer->UpdateThumbnail(document, 0x1);
+        EXPECT_FALSE(layer->Flags() & Pelor::Document::Layer::MaskNotFitted);
+        fitted = layer->Mask();
+        fittedAt = layer->MaskOffset();
+        b = layer->GetMaskBounds();
+    } else {
+        selection.SetMask(mask);
+        selection.SetOffset(row.offset);
+        Pelor::Document::FitMask(selection, document, 0);
+        EXPECT_EQ(selection.Flags() & (Selection::NeedsFitting | Selection::FittingClips), 0u);
+        fitted = selection.GetMask();
+        fittedAt = selection.Offset();
+        b = selection.GetBounds();
+    }
+    // The source channel itself is not written.
+    EXPECT_EQ(coverage(*mask), source);
+    ASSERT_TRUE(fitted);
+    EXPECT_EQ(fitted->elementType(), row.type);
+    const DocumentView was(mask, row.layer ? DPoint(int(row.offset.x), int(row.offset.y)) : row.offset);
+    const DocumentView is(fitted, fittedAt);
+    const IRect docRect(ISize(200, 120));
+    const IRect wasRect(was.at, ISize(was.w, was.h));
+    const IRect area = wasRect.united(IRect(is.at, ISize(is.w, is.h))).united(docRect);
+    int changed = 0;
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x) {
+            const bool cut = row.clip && !docRect.contains(IPoint(x, y));
+            changed += std::fabs(is(x, y) - (cut ? 0.0 : was(x, y))) > 0;
+        }
+    EXPECT_EQ(changed, 0);
+    // Unclipped, the mask covers the document.
+    if (!row.clip) {
+        EXPECT_TRUE(IRect(is.at, ISize(is.w, is.h)).contains(docRect));
+    }
+    EXPECT_EQ(is.at.x % 64, 0);
+    EXPECT_EQ(is.at.y % 64, 0);
+    // The cached bounds hold every non-zero sample.
+    const std::vector<double>& v = is.v;
+    IRect found(is.w, is.h, 0, 0);
+    for (int y = 0; y < is.h; ++y)
+        for (int x = 0; x < is.w; ++x)
+            if (v[size_t(y) * size_t(is.w) + size_t(x)] != 0)
+                found = IRect(std::min(found.left, x), std::min(found.top, y), std::max(found.right, x + 1),
+                              std::max(found.bottom, y + 1));
+    if (!found.isEmpty()) {
+        EXPECT_TRUE(b.contains(found)) << b.left << "," << b.top << "," << b.right << "," << b.bottom;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Placements, FitMaskTable, ::testing::ValuesIn(fitRows()),
+                         [](const ::testing::TestParamInfo<FitRow>& info) { return info.param.name; });
+
+} // namespace
+} // namespace MaskTransformTestDetail
