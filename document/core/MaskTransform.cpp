@@ -93,6 +93,10 @@ void TransformMask(Selection& dst, Selection& src, const LayerXForm& xform, int 
         return;
     dst.Invalidate();
     if (!source || bounds.isEmpty() || place.size.isEmpty()) {
+        // A source without content leaves none: a destination that holds
+        // samples of its own gets a channel of zeros instead.
+        if (source && bounds.isEmpty() && !place.size.isEmpty() && dst.GetMask() && dst.GetMask() != source)
+            dst.SetMask(Selection::Channel::shared_ptr_t(new DataStorage::DataChannel(place.size, source->elementType())));
         dst.SetOffset(place.origin);
         return;
     }

@@ -415,3 +415,29 @@ INSTANTIATE_TEST_SUITE_P(Placements, FitMaskTable, ::testing::ValuesIn(fitRows()
 
 } // namespace
 } // namespace MaskTransformTestDetail
+
+namespace MaskTransformTestDetail {
+namespace {
+
+// The destination of a transform holds the source transformed and nothing
+// of its own: an all-zero source leaves it without content, whatever it
+// held, for every kind.
+TEST(TransformMask, AnEmptySourceLeavesTheDestinationEmpty)
+{
+    for (const Kind& k : kKinds) {
+        Selection source;
+        source.SetMask(rampMask(ISize(40, 30), ElementType::UInt16, IRect()));
+        source.SetOffset(DPoint(70, 10));
+        Selection destination;
+        destination.SetMask(rampMask(ISize(40, 30), ElementType::UInt8, IRect(0, 0, 40, 30)));
+        Pelor::Document::TransformMask(destination, source, recordFor(source, k), 0x800, nullptr);
+        EXPECT_TRUE(destination.GetBounds().isEmpty()) << k.name;
+        EXPECT_TRUE(destination.Flags() & Selection::NeedsFitting) << k.name;
+        // The source is left as it was.
+        EXPECT_TRUE(source.GetBounds().isEmpty()) << k.name;
+        EXPECT_EQ(source.GetMask()->size(), ISize(40, 30)) << k.name;
+    }
+}
+
+} // namespace
+} // namespace MaskTransformTestDetail
