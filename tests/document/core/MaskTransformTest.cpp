@@ -278,11 +278,6 @@ TEST_P(TransformMaskTable, LandsWhereTheMatrixTakesTheMask)
 INSTANTIATE_TEST_SUITE_P(Kinds, TransformMaskTable, ::testing::ValuesIn(rows()),
                          [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
 
-} // namespace
-} // namespace MaskTransformTestDetail
-
-namespace MaskTransformTestDetail {
-namespace {
 
 struct FitRow {
     std::string name;
@@ -413,11 +408,6 @@ TEST_P(FitMaskTable, KeepsEveryDocumentSample)
 INSTANTIATE_TEST_SUITE_P(Placements, FitMaskTable, ::testing::ValuesIn(fitRows()),
                          [](const ::testing::TestParamInfo<FitRow>& info) { return info.param.name; });
 
-} // namespace
-} // namespace MaskTransformTestDetail
-
-namespace MaskTransformTestDetail {
-namespace {
 
 // The destination of a transform holds the source transformed and nothing
 // of its own: an all-zero source leaves it without content, whatever it

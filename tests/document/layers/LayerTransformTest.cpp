@@ -17,6 +17,7 @@
 #include "document/effects/BufferManager.h"
 #include "document/layers/RasterLayer.h"
 #include "document/layers/SmartObjectLayer.h"
+#include "tests/document/core/MaskTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -331,6 +332,35 @@ TEST(SmartObjectTransform, RotationsAddUpAndMasksFollow)
     so->Transform(*so, x, ISize{300, 300}, &options, 0x800, nullptr);
     EXPECT_FLOAT_EQ(so->transform.angle, 5.0f);
     EXPECT_EQ(so->transform.scaleX, 2.0);
+}
+
+// A filter's mask stays on the part of the content it covered, wherever the
+// object lies: here the content's left half, at (100, 50) in the document.
+TEST(SmartObjectTransform, FilterMasksFollowTheContentAwayFromTheOrigin)
+{
+    const struct {
+        const char* name;
+        double dx;
+        float degrees;
+        IRect want;
+    } rows[] = {
+        {"moved by 20", 20, 0, IRect{120, 50, 150, 90}},
+        {"half turn", 0, 180, IRect{130, 50, 160, 90}},
+        {"moved by 70", 70, 0, IRect{170, 50, 200, 90}},
+    };
+    for (const auto& row : rows) {
+        SharedPtr<SmartObjectLayer> so = smartObject(1, 1);
+        so->origin = DPoint(100, 50);
+        so->filters[0].mask->SetOffset(DPoint(100, 50));
+        LayerXForm x = row.degrees != 0 ? rotation(*so, row.degrees) : translation(*so, row.dx, 0);
+        so->Transform(*so, x, ISize{300, 300}, nullptr, 0x1, nullptr);
+        Selection& mask = *so->filters[0].mask;
+        ASSERT_TRUE(mask.GetMask()) << row.name;
+        const IPoint at(int(std::floor(mask.Offset().x)), int(std::floor(mask.Offset().y)));
+        const IRect got = Pelor::Test::nonZeroRect<uint8_t>(*mask.GetMask()).translated(at);
+        EXPECT_EQ(got, row.want) << row.name << ": " << got.left << "," << got.top << "," << got.right << ","
+                                 << got.bottom;
+    }
 }
 
 // This layer has fewer filters than its source, or lacks a mask the source
