@@ -77,6 +77,31 @@ bool FitCanvas(const IRect& contentBounds, const ISize& channelSize, const DPoin
     return true;
 }
 
+bool FitMaskChannel(const DataStorage::DataChannel& mask, const IRect& bounds, const DPoint& floored,
+                    const DPoint& current, bool clipToDocument, const ISize& documentSize,
+                    DataStorage::DataChannel::shared_ptr_t& fitted, DPoint& offset, IRect& placed)
+{
+    CanvasFit fit;
+    if (!FitCanvas(bounds, mask.size(), floored, clipToDocument, documentSize, fit))
+        return false;
+    const IPoint contentAt = bounds.isEmpty() ? IPoint(0, 0) : IPoint(bounds.left, bounds.top);
+    if (fit.size == mask.size() && fit.contentPos == contentAt && fit.offset == current)
+        return false;
+    // The mask's own sample type: a 16-bit or floating-point mask keeps its
+    // levels.
+    fitted.reset(new DataStorage::DataChannel(fit.size, mask.elementType()));
+    placed = IRect();
+    if (!bounds.isEmpty()) {
+        DataStorage::copyRect(*fitted, mask, bounds, fit.contentPos);
+        placed = IRect(fit.contentPos.x, fit.contentPos.y, fit.contentPos.x + bounds.width(),
+                       fit.contentPos.y + bounds.height());
+        if (clipToDocument)
+            placed = placed.intersected(IRect(documentSize));
+    }
+    offset = fit.offset;
+    return true;
+}
+
 void FitMask(Selection& selection, const DocumentData& document, int flags)
 {
     const Selection::Channel::shared_ptr_t mask = selection.GetMask();
@@ -87,24 +112,11 @@ void FitMask(Selection& selection, const DocumentData& document, int flags)
     const bool clip = selection.TakeFittingMarks();
     const IRect bounds = selection.GetBounds();
     const DPoint floored(std::floor(selection.Offset().x), std::floor(selection.Offset().y));
-    CanvasFit fit;
-    if (FitCanvas(bounds, mask->size(), floored, clip, document.Size(), fit)) {
-        const IPoint contentAt = bounds.isEmpty() ? IPoint(0, 0) : IPoint(bounds.left, bounds.top);
-        if (fit.size.w != mask->width() || fit.size.h != mask->height() || fit.contentPos != contentAt ||
-            fit.offset != selection.Offset()) {
-            Selection::Channel::shared_ptr_t fitted(
-                new DataStorage::DataChannel(fit.size, DataStorage::ElementType::UInt8));
-            IRect placed;
-            if (!bounds.isEmpty()) {
-                DataStorage::copyRect(*fitted, *mask, bounds, fit.contentPos);
-                placed = IRect(fit.contentPos.x, fit.contentPos.y, fit.contentPos.x + bounds.width(),
-                               fit.contentPos.y + bounds.height());
-                if (clip)
-                    placed = placed.intersected(IRect(document.Size()));
-            }
-            selection.SetFitted(fitted, fit.offset, placed);
-        }
-    }
+    Selection::Channel::shared_ptr_t fitted;
+    DPoint offset;
+    IRect placed;
+    if (FitMaskChannel(*mask, bounds, floored, selection.Offset(), clip, document.Size(), fitted, offset, placed))
+        selection.SetFitted(fitted, offset, placed);
     if (flags & 0x1)
         return;
     ThumbnailList& thumbnails = selection.ThumbnailsRW();

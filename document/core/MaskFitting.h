@@ -10,6 +10,7 @@
 
 #include "app/DGeometry.h"
 #include "app/Geometry.h"
+#include "datastorage/channels/DataChannel.h"
 
 namespace Pelor::Document {
 
@@ -36,6 +37,17 @@ struct CanvasFit {
 // value is not finite.
 bool FitCanvas(const IRect& contentBounds, const ISize& channelSize, const DPoint& offset, bool clipToDocument,
                const ISize& documentSize, CanvasFit& out);
+
+// The fitting of a mask channel whose content bounds are `bounds`, placed
+// at the whole-pixel offset `floored`, to a document of documentSize: when
+// the canvas, the content's place or the offset (compared with `current`)
+// change, a new channel of the mask's own sample type holding the content
+// at its new place, its offset and the content's rectangle in it (cut to
+// the document with clipToDocument). False when the mask already fits or
+// the canvas is refused; the mask itself is never written.
+bool FitMaskChannel(const DataStorage::DataChannel& mask, const IRect& bounds, const DPoint& floored,
+                    const DPoint& current, bool clipToDocument, const ISize& documentSize,
+                    DataStorage::DataChannel::shared_ptr_t& fitted, DPoint& offset, IRect& placed);
 
 // Fits a selection's mask to the document. Flags 0x1: only when it is marked
 // as needing it, and without the key step; 0x2: always give the thumbnails

@@ -45,7 +45,11 @@ bool MapRectToTiles(const IRect& r, const DAffineTransform& m, TilePlacement& ou
     if (bottom == top)
         bottom = std::nextafter(bottom, HUGE_VAL);
     const double x0 = std::floor(left), y0 = std::floor(top), x1 = std::ceil(right), y1 = std::ceil(bottom);
-    const double fx = std::floor(mapped.left), fy = std::floor(mapped.top);
+    // The origin's whole pixels are those the target starts from: a mapped
+    // edge a rounding error below an integer (a half turn's -1e-14) is
+    // snapped up to it, and an origin taken from the unsnapped edge would
+    // place the channel's samples one pixel off its content.
+    const double fx = x0, fy = y0;
     const double ax = fx - 64.0 * std::floor(fx / 64.0), ay = fy - 64.0 * std::floor(fy / 64.0);
     const double w = x1 - x0 + ax, h = y1 - y0 + ay;
     if (!(w >= 0 && h >= 0 && w <= kMaxSide && h <= kMaxSide && w * h <= kMaxPixels) ||
@@ -54,8 +58,14 @@ bool MapRectToTiles(const IRect& r, const DAffineTransform& m, TilePlacement& ou
     out.target = IRect{int(x0), int(y0), int(x1), int(y1)};
     out.alignment = IPoint(int(ax), int(ay));
     out.size = ISize{int(w), int(h)};
-    out.origin = DPoint(fx - ax + (mapped.left - fx), fy - ay + (mapped.top - fy));
+    out.origin = DPoint(fx - ax + (left - fx), fy - ay + (top - fy));
     return true;
+}
+
+DAffineTransform TransformThroughRecord(const LayerXForm& placed, const LayerXForm& x)
+{
+    return LayerXForm::Multiply(
+        LayerXForm::Multiply(placed.matrix, LayerXForm::Translation(-x.frameOrigin.x, -x.frameOrigin.y)), x.matrix);
 }
 
 int SamplingKind(int flags)
@@ -77,12 +87,16 @@ void TransformMask(Selection& dst, Selection& src, const LayerXForm& xform, int 
         return;
     const Selection::Channel::shared_ptr_t source = src.GetMask();
     const IRect bounds = source ? src.GetBounds() : IRect();
-    DAffineTransform k = LayerXForm::Multiply(src.GetXForm().matrix, xform.matrix);
+    DAffineTransform k = TransformThroughRecord(src.GetXForm(), xform);
     TilePlacement place;
     if (!MapRectToTiles(bounds.isEmpty() ? IRect() : bounds, k, place))
         return;
     dst.Invalidate();
     if (!source || bounds.isEmpty() || place.size.isEmpty()) {
+        // A source without content leaves none: a destination that holds
+        // samples of its own gets a channel of zeros instead.
+        if (source && bounds.isEmpty() && !place.size.isEmpty() && dst.GetMask() && dst.GetMask() != source)
+            dst.SetMask(Selection::Channel::shared_ptr_t(new DataStorage::DataChannel(place.size, source->elementType())));
         dst.SetOffset(place.origin);
         return;
     }

@@ -37,6 +37,12 @@ struct TilePlacement {
 // grid. False for a non-finite box or one beyond the picture limits.
 bool MapRectToTiles(const IRect& r, const DAffineTransform& m, TilePlacement& out);
 
+// The matrix that takes a channel placed by its own record `placed` through
+// the free-transform record `x`: placed's matrix into the document, then
+// into x's frame (less its origin), then x's matrix. A record framed on the
+// channel itself thus leaves it where it is.
+DAffineTransform TransformThroughRecord(const LayerXForm& placed, const LayerXForm& x);
+
 // The resampling kind of transform flags: 0 nearest neighbour for any bit of
 // 0x401, 1 bilinear for 0x800, else 2 (bicubic).
 int SamplingKind(int flags);
@@ -48,8 +54,8 @@ void ResampleChannel(const DataStorage::DataChannel& src, DataStorage::DataChann
                      const IRect& dstRect, const DAffineTransform& inverse, int mode,
                      DataStorage::ProgressData* progress);
 
-// Transforms the source selection's mask by the record into dst (which may
-// be the source): dst gets a new channel covering the transformed content at
+// Transforms the source selection's mask by the record (about the record's
+// frame, as layers are transformed) into dst (which may be the source): dst gets a new channel covering the transformed content at
 // the placement's origin, marked to be fitted to its document. The result is
 // rendered into a fresh channel and installed only when the run was not
 // cancelled; a cancelled run leaves dst as it was.

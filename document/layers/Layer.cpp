@@ -157,23 +157,11 @@ void Layer::UpdateThumbnail(const DocumentData& document, int flags)
         const bool crop = (m_flags & FitContentToDocument) != 0;
         const IRect b = GetMaskBounds();
         const DPoint floored(std::floor(m_maskOffset.x), std::floor(m_maskOffset.y));
-        CanvasFit fit;
-        if (FitCanvas(b, m_mask->size(), floored, crop, document.Size(), fit)) {
-            const IPoint contentAt = b.isEmpty() ? IPoint(0, 0) : IPoint(b.left, b.top);
-            if (fit.size != m_mask->size() || fit.contentPos != contentAt || fit.offset != floored) {
-                DataStorage::DataChannel::shared_ptr_t fitted(
-                    new DataStorage::DataChannel(fit.size, DataStorage::ElementType::UInt8));
-                IRect placed;
-                if (!b.isEmpty()) {
-                    DataStorage::copyRect(*fitted, *m_mask, b, fit.contentPos);
-                    placed = IRect(fit.contentPos.x, fit.contentPos.y, fit.contentPos.x + b.width(),
-                                   fit.contentPos.y + b.height());
-                    if (crop)
-                        placed = placed.intersected(IRect(document.Size()));
-                }
-                setFittedMask(fitted, fit.offset, placed);
-            }
-        }
+        DataStorage::DataChannel::shared_ptr_t fitted;
+        DPoint offset;
+        IRect placed;
+        if (FitMaskChannel(*m_mask, b, floored, floored, crop, document.Size(), fitted, offset, placed))
+            setFittedMask(fitted, offset, placed);
     }
     m_flags &= ~uint32_t(MaskNotFitted);
     if (flags & 0x1)

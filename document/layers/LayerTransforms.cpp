@@ -44,14 +44,6 @@ DAffineTransform planeToSource(DAffineTransform forward, const IPoint& planeOrig
     return LayerXForm::Multiply(LayerXForm::Translation(planeOrigin.x, planeOrigin.y), inverse);
 }
 
-// The source layer's placement followed by the record about its frame
-// origin.
-DAffineTransform composed(const LayerXForm& s, const LayerXForm& x)
-{
-    return LayerXForm::Multiply(
-        LayerXForm::Multiply(s.matrix, LayerXForm::Translation(-x.frameOrigin.x, -x.frameOrigin.y)), x.matrix);
-}
-
 // The layer's filter cache record; a closed one is dropped.
 WorkSpace::sSOFsCache* filterRecord(SmartObjectLayer& layer)
 {
@@ -107,7 +99,7 @@ void RasterLayer::Transform(const Layer& source, const LayerXForm& xform, const 
     // The bounds are a cache of the source's alpha: finding them changes no
     // content.
     const IRect bounds = const_cast<Layer&>(source).GetBounds();
-    const DAffineTransform forward = composed(source.GetXForm(), xform);
+    const DAffineTransform forward = TransformThroughRecord(source.GetXForm(), xform);
     TilePlacement place;
     if (!MapRectToTiles(bounds, forward, place))
         return; // not finite, or beyond the picture limits
@@ -210,7 +202,7 @@ void SmartObjectLayer::Transform(const Layer& source, const LayerXForm& xform, c
     SetFlags(Flags() | ContentChanged);
 
     // The content transform.
-    const DAffineTransform matrix = direct ? xform.matrix : composed(s, xform);
+    const DAffineTransform matrix = direct ? xform.matrix : TransformThroughRecord(s, xform);
     const LayerXForm::Params before = from ? from->transform : transform;
     LayerXForm::Params params = transform;
     if (direct) {

@@ -17,6 +17,7 @@
 #include "document/effects/BufferManager.h"
 #include "document/layers/RasterLayer.h"
 #include "document/layers/SmartObjectLayer.h"
+#include "tests/document/core/MaskTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -199,6 +200,49 @@ TEST(RasterLayerTransform, FlagsChooseTheResampling)
     }
 }
 
+// Half and quarter turns with nearest neighbour move every pixel to its
+// turned place, wherever the layer lies: a box edge that the turn's
+// rounding puts a hair below an integer places the plane there, not a
+// pixel beside it.
+TEST(RasterLayerTransform, TurnsLandOnTheTurnedPixels)
+{
+    const int w = 40, h = 30;
+    for (const DPoint at : {DPoint(0, 0), DPoint(-30, -20), DPoint(100, 37), DPoint(128, 64)})
+        for (const float degrees : {90.0f, 180.0f, 270.0f}) {
+            SharedPtr<RasterLayer> source = rasterLayer(w, h, at);
+            SharedPtr<RasterLayer> layer(new RasterLayer(*source));
+            layer->Transform(*source, rotation(*source, degrees), ISize{300, 300}, nullptr, 0x1, nullptr);
+            ASSERT_TRUE(layer->GetPlane());
+            const IPoint planeAt(int(std::floor(layer->Offset().x)), int(std::floor(layer->Offset().y)));
+            const std::vector<uint8_t> from = samples(*source->GetPlane(), 2, IRect(ISize{w, h}));
+            const PixelPlane& to = *layer->GetPlane();
+            const std::vector<uint8_t> got = samples(to, 2, to.rect());
+            // The turned frame starts at the frame's origin (its bounding
+            // box is placed there): source pixel (x, y) goes to the pixel
+            // the turn about the frame's centre takes it to.
+            int wrong = 0;
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    int dx, dy;
+                    if (degrees == 90.0f) {
+                        dx = h - 1 - y;
+                        dy = x;
+                    } else if (degrees == 180.0f) {
+                        dx = w - 1 - x;
+                        dy = h - 1 - y;
+                    } else {
+                        dx = y;
+                        dy = w - 1 - x;
+                    }
+                    const int px = int(at.x) + dx - planeAt.x, py = int(at.y) + dy - planeAt.y;
+                    if (px < 0 || py < 0 || px >= to.width() || py >= to.height() ||
+                        got[size_t(py) * to.width() + px] != from[size_t(y) * w + x])
+                        ++wrong;
+                }
+            EXPECT_EQ(wrong, 0) << degrees << " at " << at.x << "," << at.y;
+        }
+}
+
 // A cancelled run, a record without a frame and hostile records leave the
 // layer's plane and position as they were.
 TEST(RasterLayerTransform, CancelledOrHostileTransformsLeaveTheLayer)
@@ -288,6 +332,35 @@ TEST(SmartObjectTransform, RotationsAddUpAndMasksFollow)
     so->Transform(*so, x, ISize{300, 300}, &options, 0x800, nullptr);
     EXPECT_FLOAT_EQ(so->transform.angle, 5.0f);
     EXPECT_EQ(so->transform.scaleX, 2.0);
+}
+
+// A filter's mask stays on the part of the content it covered, wherever the
+// object lies: here the content's left half, at (100, 50) in the document.
+TEST(SmartObjectTransform, FilterMasksFollowTheContentAwayFromTheOrigin)
+{
+    const struct {
+        const char* name;
+        double dx;
+        float degrees;
+        IRect want;
+    } rows[] = {
+        {"moved by 20", 20, 0, IRect{120, 50, 150, 90}},
+        {"half turn", 0, 180, IRect{130, 50, 160, 90}},
+        {"moved by 70", 70, 0, IRect{170, 50, 200, 90}},
+    };
+    for (const auto& row : rows) {
+        SharedPtr<SmartObjectLayer> so = smartObject(1, 1);
+        so->origin = DPoint(100, 50);
+        so->filters[0].mask->SetOffset(DPoint(100, 50));
+        LayerXForm x = row.degrees != 0 ? rotation(*so, row.degrees) : translation(*so, row.dx, 0);
+        so->Transform(*so, x, ISize{300, 300}, nullptr, 0x1, nullptr);
+        Selection& mask = *so->filters[0].mask;
+        ASSERT_TRUE(mask.GetMask()) << row.name;
+        const IPoint at(int(std::floor(mask.Offset().x)), int(std::floor(mask.Offset().y)));
+        const IRect got = Pelor::Test::nonZeroRect<uint8_t>(*mask.GetMask()).translated(at);
+        EXPECT_EQ(got, row.want) << row.name << ": " << got.left << "," << got.top << "," << got.right << ","
+                                 << got.bottom;
+    }
 }
 
 // This layer has fewer filters than its source, or lacks a mask the source
