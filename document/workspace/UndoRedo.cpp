@@ -86,6 +86,9 @@ void UndoRedoTree::BeginStep(const UndoRedo::sCheckpoint& record, bool merge)
 
 void UndoRedoTree::CommitStep(const DocumentData::ptr_t& document)
 {
+    // With no transaction open there is no step to record.
+    if (!m_inTransaction)
+        return;
     if (document.get() != m_pending.document.get()) {
         m_pending.document = document;
         UndoRedo& line = *m_line;
@@ -108,6 +111,10 @@ void UndoRedoTree::CommitStep(const DocumentData::ptr_t& document)
 
 void UndoRedoTree::RollbackStep(DocumentData::ptr_t& holder)
 {
+    // With no transaction open there is nothing to put back: the holder
+    // keeps its document.
+    if (!m_inTransaction)
+        return;
     holder = m_pending.document;
     // The document from before the transaction gets back its active state
     // in place: the holder keeps the step's own object, so a rollback never

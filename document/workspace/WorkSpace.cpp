@@ -204,10 +204,26 @@ void WorkSpace::requireTransaction() const
         throw std::logic_error(kOutsideTransaction);
 }
 
+bool WorkSpace::refuseUnpaired(const char* what) const
+{
+    if (m_undo.IsInTransaction())
+        return false;
+    qCCritical(logCategory()) << "WorkSpace::" << what << ": no transaction is open\n";
+    return true;
+}
+
 void WorkSpace::BeginTransaction(const QString& name, const QString& icon, int flags)
 {
     if (m_tool && m_tool->property("ApplyInitValidations").toBool())
         m_tool->OnWorkSpaceChanges(ToolInitValidations);
+    if (m_undo.IsInTransaction()) {
+        // Part of the open transaction: the history keeps the snapshot from
+        // the outermost begin, so that no edit of the open one is lost from
+        // the step or from a rollback.
+        m_nested.push_back({m_document, m_active, DocumentData::ActiveStateOf(m_document.get())});
+        PushTransaction(true, flags & ~0x20);
+        return;
+    }
     QString undoName = name;
     if (m_filter && m_undo.CurrentLineId() == 0 && m_filter->property("SOF_EditId").isValid())
         undoName = QStringLiteral("%1{TT1}%2{/TT1}")
@@ -222,6 +238,14 @@ void WorkSpace::BeginTransaction(const QString& name, const QString& icon, int f
 
 void WorkSpace::CommitTransaction()
 {
+    if (refuseUnpaired("CommitTransaction"))
+        return;
+    if (!m_nested.empty()) {
+        // The outermost commit records the step.
+        m_nested.pop_back();
+        PushTransaction(false, 0);
+        return;
+    }
     bool refresh = false;
     if (m_sofsCache && m_sofsCache->maskEdit)
         refresh = !(hasClassInfo(m_tool.get(), "NoRefreshSOFsCacheOnCommit") &&
@@ -266,6 +290,26 @@ void WorkSpace::CommitTransaction()
 
 void WorkSpace::RollbackTransaction()
 {
+    if (refuseUnpaired("RollbackTransaction"))
+        return;
+    if (!m_nested.empty()) {
+        // Back to the document and active states of the inner begin; the
+        // outer transaction stays open.
+        NestedBegin begin = std::move(m_nested.back());
+        m_nested.pop_back();
+        const DocumentData::ptr_t before = m_document;
+        m_document = begin.document;
+        if (m_document && !(m_document->Active() == begin.documentActive))
+            m_document->ActiveRW() = begin.documentActive;
+        m_active = begin.active;
+        if (m_document.get() != before.get()) {
+            RefreshEditDecoration(false);
+            UpdateSOFsCache(0, false, -1);
+            ApplyChanges(0x28011);
+        }
+        PushTransaction(false, 0);
+        return;
+    }
     const DocumentData::ptr_t before = m_document;
     m_undo.RollbackStep(m_document);
     if (m_filter && m_filter->property("SO2RasterId").isValid()) {

@@ -176,6 +176,7 @@ void WorkSpace::unloadDocument()
     UndoRedoTree fresh;
     fresh.SetLimit(m_undo.Limit());
     m_undo.Swap(fresh);
+    m_nested.clear();
     m_pending = 0;
     m_viewFlags = 0;
     m_lastUndoLineId = 0;
