@@ -184,6 +184,13 @@ bool UndoRedoTree::SetPosition(int lineId, int index)
     UndoRedo& line = *m_line;
     if (index == line.current)
         return true;
+    // The open transaction's edits are in the workspace's document only:
+    // a move would put another step's document in their place.
+    if (m_inTransaction) {
+        qCCritical(logCategory()) << "UndoRedoTree::SetPosition: a transaction is open (" << lineId << "[" << index
+                                  << "] )\n";
+        return false;
+    }
     if (index < -1 || index >= int(line.steps.size())) {
         qCCritical(logCategory()) << "UndoRedoTree::SetPosition: Invalid position(" << lineId << "[" << index
                                   << "] )\n";

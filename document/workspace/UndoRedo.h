@@ -65,7 +65,7 @@ public:
     bool IsInTransaction() const { return m_inTransaction; }
 
     // Moves the current index; false (and a critical log line) for an index
-    // outside -1 .. steps - 1.
+    // outside -1 .. steps - 1, and for any move while a transaction is open.
     bool SetPosition(int lineId, int index);
     // The documents of the steps before the current one, oldest first.
     void CollectOlderDocuments(std::vector<DocumentData::ptr_t>& out) const;

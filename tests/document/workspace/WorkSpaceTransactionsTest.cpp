@@ -56,14 +56,15 @@ void edit(WorkSpace& ws, uint32_t layer, uint8_t value)
 struct Row {
     const char* name;
     // B begin (names A, B, ... in order), 1..3 an edit of that layer, C
-    // commit, R rollback.
+    // commit, R rollback, U undo and D redo (a move of the history, then
+    // the workspace follows it).
     const char* script;
     // The names of the steps recorded after "Open", in order.
     std::vector<QString> steps;
     // The edits (layer numbers) the document shows at the end.
     const char* kept;
-    // Commits and rollbacks with no transaction open, each refused with a
-    // critical line.
+    // Commits and rollbacks with no transaction open, and moves of the
+    // history while one is open, each refused with a critical line.
     int refused;
 };
 
@@ -93,6 +94,10 @@ const Row kRows[] = {
     {"three deep, the middle rolled back", "B1B2B3CRC", {"A"}, "1", 0},
     {"three deep, all committed, then one too many", "B1B2B3CCCC", {"A"}, "123", 1},
     {"edits after an inner rollback", "B1B2R3C", {"A"}, "13", 0},
+    {"an undo inside a transaction", "B1UC", {"A"}, "1", 1},
+    {"a redo inside a transaction", "B1CUB2DC", {"B"}, "2", 1},
+    {"an undo inside a nested transaction", "B1B2UCC", {"A"}, "12", 1},
+    {"a commit after an undo trims the redo steps", "B1CB2CUUB3C", {"C"}, "3", 0},
 };
 
 class WorkSpaceTransactions : public ::testing::TestWithParam<Row> {
@@ -141,6 +146,15 @@ TEST_P(WorkSpaceTransactions, EndAsTheScriptSaysAndUndoRedoGiveTheDocumentsBack)
             ws->RollbackTransaction();
             depth = std::max(depth - 1, 0);
             break;
+        case 'U':
+        case 'D': {
+            const int to = ws->Undo().Line().current + (*p == 'U' ? -1 : 1);
+            const bool moved = ws->Undo().SetPosition(0, to);
+            EXPECT_EQ(moved, depth == 0) << "the history moves only with no transaction open";
+            if (moved)
+                ws->UseUndoPosition();
+            break;
+        }
         default:
             edit(*ws, uint32_t(*p - '0'), uint8_t(100 + (*p - '0')));
             break;
