@@ -221,6 +221,7 @@ void WorkSpace::BeginTransaction(const QString& name, const QString& icon, int f
         // the outermost begin, so that no edit of the open one is lost from
         // the step or from a rollback.
         m_nested.push_back({m_document, m_active, DocumentData::ActiveStateOf(m_document.get())});
+        m_openWords.push_back(uint32_t(flags & ~0x20));
         PushTransaction(true, flags & ~0x20);
         return;
     }
@@ -233,6 +234,7 @@ void WorkSpace::BeginTransaction(const QString& name, const QString& icon, int f
     record.name = undoName;
     record.icon = icon;
     m_undo.BeginStep(record, (flags & 0x20) != 0);
+    m_openWords.push_back(uint32_t(flags & ~0x20));
     PushTransaction(true, flags & ~0x20);
 }
 
@@ -243,6 +245,7 @@ void WorkSpace::CommitTransaction()
     if (!m_nested.empty()) {
         // The outermost commit records the step.
         m_nested.pop_back();
+        m_openWords.pop_back();
         PushTransaction(false, 0);
         return;
     }
@@ -285,6 +288,7 @@ void WorkSpace::CommitTransaction()
         ProcessThumbnailRequests(m_document.get());
     else
         m_viewFlags |= 0x10;
+    m_openWords.clear();
     PushTransaction(false, 0);
 }
 
@@ -297,6 +301,7 @@ void WorkSpace::RollbackTransaction()
         // outer transaction stays open.
         NestedBegin begin = std::move(m_nested.back());
         m_nested.pop_back();
+        m_openWords.pop_back();
         const DocumentData::ptr_t before = m_document;
         m_document = begin.document;
         if (m_document && !(m_document->Active() == begin.documentActive))
@@ -344,6 +349,7 @@ void WorkSpace::RollbackTransaction()
     } else if (m_viewFlags & 0x10) {
         ProcessThumbnailRequests(m_document.get());
     }
+    m_openWords.clear();
     PushTransaction(false, 0);
 }
 

@@ -219,6 +219,9 @@ private:
         ActiveState documentActive;
     };
     std::vector<NestedBegin> m_nested;
+    // The stack word of each open transaction, outermost first: new
+    // documents end them all.
+    std::vector<uint32_t> m_openWords;
     uint32_t m_lastUndoLineId = 0;
     std::vector<uint32_t> m_stack;
     bool m_filterSwitch = false;

@@ -57,7 +57,7 @@ struct Row {
     const char* name;
     // B begin (names A, B, ... in order), 1..3 an edit of that layer, C
     // commit, R rollback, U undo and D redo (a move of the history, then
-    // the workspace follows it).
+    // the workspace follows it), L new documents (the original's copy).
     const char* script;
     // The names of the steps recorded after "Open", in order.
     std::vector<QString> steps;
@@ -98,6 +98,9 @@ const Row kRows[] = {
     {"a redo inside a transaction", "B1CUB2DC", {"B"}, "2", 1},
     {"an undo inside a nested transaction", "B1B2UCC", {"A"}, "12", 1},
     {"a commit after an undo trims the redo steps", "B1CB2CUUB3C", {"C"}, "3", 0},
+    {"new documents end the open transaction", "B1LC", {}, "", 1},
+    {"new documents end nested transactions", "B1B2LRC", {}, "", 2},
+    {"a transaction on the new documents", "B1LB2C", {"B"}, "2", 0},
 };
 
 class WorkSpaceTransactions : public ::testing::TestWithParam<Row> {
@@ -146,6 +149,13 @@ TEST_P(WorkSpaceTransactions, EndAsTheScriptSaysAndUndoRedoGiveTheDocumentsBack)
             ws->RollbackTransaction();
             depth = std::max(depth - 1, 0);
             break;
+        case 'L': {
+            NamedDocumentList list;
+            list.documents = {{Pelor::Test::rasterDocument(ISize(4, 4), 3), QString()}};
+            ws->SetDocuments(list, QStringLiteral("test"), 1);
+            depth = 0;
+            break;
+        }
         case 'U':
         case 'D': {
             const int to = ws->Undo().Line().current + (*p == 'U' ? -1 : 1);
