@@ -482,6 +482,13 @@ Selection* WorkSpace::EditFilterMask(uint32_t maskId, SmartObjectLayer* layer)
     m_document.Detach();
     DocumentData::SelectionPtr& slot = m_document->FindChannel(maskId, false);
     slot.Detach();
+    if (!layer && m_sofsCache && m_sofsCache->layer) {
+        // The cache's smart object as the workspace's own copy: the undo
+        // steps that share the layer keep their filter entries (the cache
+        // moves to the copy when it is next updated).
+        Layer::ptr_t& so = EditLayer(m_document, m_sofsCache->layer->Id(), 0);
+        layer = qobject_cast<SmartObjectLayer*>(so.get());
+    }
     if (!layer && m_sofsCache)
         layer = m_sofsCache->layer.data();
     if (layer)

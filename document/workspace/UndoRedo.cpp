@@ -86,6 +86,9 @@ void UndoRedoTree::BeginStep(const UndoRedo::sCheckpoint& record, bool merge)
 
 void UndoRedoTree::CommitStep(const DocumentData::ptr_t& document)
 {
+    // With no transaction open there is no step to record.
+    if (!m_inTransaction)
+        return;
     if (document.get() != m_pending.document.get()) {
         m_pending.document = document;
         UndoRedo& line = *m_line;
@@ -108,6 +111,10 @@ void UndoRedoTree::CommitStep(const DocumentData::ptr_t& document)
 
 void UndoRedoTree::RollbackStep(DocumentData::ptr_t& holder)
 {
+    // With no transaction open there is nothing to put back: the holder
+    // keeps its document.
+    if (!m_inTransaction)
+        return;
     holder = m_pending.document;
     // The document from before the transaction gets back its active state
     // in place: the holder keeps the step's own object, so a rollback never
@@ -177,6 +184,13 @@ bool UndoRedoTree::SetPosition(int lineId, int index)
     UndoRedo& line = *m_line;
     if (index == line.current)
         return true;
+    // The open transaction's edits are in the workspace's document only:
+    // a move would put another step's document in their place.
+    if (m_inTransaction) {
+        qCCritical(logCategory()) << "UndoRedoTree::SetPosition: a transaction is open (" << lineId << "[" << index
+                                  << "] )\n";
+        return false;
+    }
     if (index < -1 || index >= int(line.steps.size())) {
         qCCritical(logCategory()) << "UndoRedoTree::SetPosition: Invalid position(" << lineId << "[" << index
                                   << "] )\n";

@@ -56,14 +56,16 @@ public:
     int CurrentLineId() const { return m_line->id; }
 
     void BeginStep(const UndoRedo::sCheckpoint& record, bool merge);
-    // Closes the transaction, recording a step when the document changed.
+    // Closes the transaction, recording a step when the document changed;
+    // nothing with no transaction open.
     void CommitStep(const DocumentData::ptr_t& document);
-    // Closes the transaction and puts the document from before it back.
+    // Closes the transaction and puts the document from before it back;
+    // nothing with no transaction open (the holder keeps its document).
     void RollbackStep(DocumentData::ptr_t& holder);
     bool IsInTransaction() const { return m_inTransaction; }
 
     // Moves the current index; false (and a critical log line) for an index
-    // outside -1 .. steps - 1.
+    // outside -1 .. steps - 1, and for any move while a transaction is open.
     bool SetPosition(int lineId, int index);
     // The documents of the steps before the current one, oldest first.
     void CollectOlderDocuments(std::vector<DocumentData::ptr_t>& out) const;

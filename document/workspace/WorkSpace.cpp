@@ -204,10 +204,27 @@ void WorkSpace::requireTransaction() const
         throw std::logic_error(kOutsideTransaction);
 }
 
+bool WorkSpace::refuseUnpaired(const char* what) const
+{
+    if (m_undo.IsInTransaction())
+        return false;
+    qCCritical(logCategory()) << "WorkSpace::" << what << ": no transaction is open\n";
+    return true;
+}
+
 void WorkSpace::BeginTransaction(const QString& name, const QString& icon, int flags)
 {
     if (m_tool && m_tool->property("ApplyInitValidations").toBool())
         m_tool->OnWorkSpaceChanges(ToolInitValidations);
+    if (m_undo.IsInTransaction()) {
+        // Part of the open transaction: the history keeps the snapshot from
+        // the outermost begin, so that no edit of the open one is lost from
+        // the step or from a rollback.
+        m_nested.push_back({m_document, m_active, DocumentData::ActiveStateOf(m_document.get())});
+        m_openWords.push_back(uint32_t(flags & ~0x20));
+        PushTransaction(true, flags & ~0x20);
+        return;
+    }
     QString undoName = name;
     if (m_filter && m_undo.CurrentLineId() == 0 && m_filter->property("SOF_EditId").isValid())
         undoName = QStringLiteral("%1{TT1}%2{/TT1}")
@@ -217,11 +234,21 @@ void WorkSpace::BeginTransaction(const QString& name, const QString& icon, int f
     record.name = undoName;
     record.icon = icon;
     m_undo.BeginStep(record, (flags & 0x20) != 0);
+    m_openWords.push_back(uint32_t(flags & ~0x20));
     PushTransaction(true, flags & ~0x20);
 }
 
 void WorkSpace::CommitTransaction()
 {
+    if (refuseUnpaired("CommitTransaction"))
+        return;
+    if (!m_nested.empty()) {
+        // The outermost commit records the step.
+        m_nested.pop_back();
+        m_openWords.pop_back();
+        PushTransaction(false, 0);
+        return;
+    }
     bool refresh = false;
     if (m_sofsCache && m_sofsCache->maskEdit)
         refresh = !(hasClassInfo(m_tool.get(), "NoRefreshSOFsCacheOnCommit") &&
@@ -261,11 +288,33 @@ void WorkSpace::CommitTransaction()
         ProcessThumbnailRequests(m_document.get());
     else
         m_viewFlags |= 0x10;
+    m_openWords.clear();
     PushTransaction(false, 0);
 }
 
 void WorkSpace::RollbackTransaction()
 {
+    if (refuseUnpaired("RollbackTransaction"))
+        return;
+    if (!m_nested.empty()) {
+        // Back to the document and active states of the inner begin; the
+        // outer transaction stays open.
+        NestedBegin begin = std::move(m_nested.back());
+        m_nested.pop_back();
+        m_openWords.pop_back();
+        const DocumentData::ptr_t before = m_document;
+        m_document = begin.document;
+        if (m_document && !(m_document->Active() == begin.documentActive))
+            m_document->ActiveRW() = begin.documentActive;
+        m_active = begin.active;
+        if (m_document.get() != before.get()) {
+            RefreshEditDecoration(false);
+            UpdateSOFsCache(0, false, -1);
+            ApplyChanges(0x28011);
+        }
+        PushTransaction(false, 0);
+        return;
+    }
     const DocumentData::ptr_t before = m_document;
     m_undo.RollbackStep(m_document);
     if (m_filter && m_filter->property("SO2RasterId").isValid()) {
@@ -300,6 +349,7 @@ void WorkSpace::RollbackTransaction()
     } else if (m_viewFlags & 0x10) {
         ProcessThumbnailRequests(m_document.get());
     }
+    m_openWords.clear();
     PushTransaction(false, 0);
 }
 

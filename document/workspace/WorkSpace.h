@@ -93,6 +93,12 @@ public:
     void release() const noexcept;
 
     // --- Transactions ---
+    // A transaction opened while another is open (a second panel on the
+    // same workspace) is part of the open one: its commit records nothing
+    // of its own, its rollback puts back the document and active state of
+    // its own begin, and the outermost commit records the one step under
+    // the outermost name. A commit or rollback with no transaction open is
+    // refused with a critical line and changes nothing.
     void BeginTransaction(const QString& name, const QString& icon, int flags);
     void CommitTransaction();
     void RollbackTransaction();
@@ -190,6 +196,8 @@ private:
 
     static uint32_t busyWordOf(const std::vector<uint32_t>& stack);
     void requireTransaction() const;
+    // True (with a critical line) when no transaction is open to end.
+    bool refuseUnpaired(const char* what) const;
     void storeFilterOnCommit(uint32_t& changes, bool& refresh);
     void unloadDocument();
     void passThumbnailAlong(int kind, uint32_t id, const QImage& image, const QString& key, const DocumentData* from);
@@ -202,6 +210,18 @@ private:
     ActiveState m_active;
     uint32_t m_activeResetWord = 0;
     UndoRedoTree m_undo;
+    // The transactions opened inside the open one, innermost last: the
+    // document and the active states (the workspace's and the document's)
+    // at each one's begin.
+    struct NestedBegin {
+        DocumentData::ptr_t document;
+        ActiveState active;
+        ActiveState documentActive;
+    };
+    std::vector<NestedBegin> m_nested;
+    // The stack word of each open transaction, outermost first: new
+    // documents end them all.
+    std::vector<uint32_t> m_openWords;
     uint32_t m_lastUndoLineId = 0;
     std::vector<uint32_t> m_stack;
     bool m_filterSwitch = false;

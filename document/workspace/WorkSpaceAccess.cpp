@@ -176,6 +176,13 @@ void WorkSpace::unloadDocument()
     UndoRedoTree fresh;
     fresh.SetLimit(m_undo.Limit());
     m_undo.Swap(fresh);
+    // The transactions open on the old document end with it: their words
+    // leave the stack, and their commits or rollbacks are refused later.
+    m_nested.clear();
+    const std::vector<uint32_t> words = std::move(m_openWords);
+    m_openWords.clear();
+    for (auto it = words.rbegin(); it != words.rend(); ++it)
+        PushTransaction(false, int(*it));
     m_pending = 0;
     m_viewFlags = 0;
     m_lastUndoLineId = 0;

@@ -203,6 +203,62 @@ TEST_F(BrightnessPanel, UntouchedOkAndChangesUndoneRollBackWithoutACommand)
     EXPECT_EQ(params().brightness, 0.0);
 }
 
+// Two panels open on one workspace at once, the second started while the
+// first one's transaction is open, ended in every order of OK and Cancel:
+// the second is part of the first one's transaction, so the document is
+// never lost, the first one's Cancel takes both back, the second one's
+// Cancel only its own edit, and OK of both is one step that undoes to the
+// layer as it was before either and redoes to it as both left it.
+TEST_F(BrightnessPanel, ASecondPanelInsideTheFirstEndsInEveryOrder)
+{
+    struct Row {
+        bool innerOk, outerOk;
+        double brightness, contrast;
+        size_t newSteps;
+    };
+    const Row rows[] = {
+        {true, true, 30.0, -40.0, 1},
+        {true, false, 0.0, 0.0, 0},
+        {false, true, 30.0, 0.0, 1},
+        {false, false, 0.0, 0.0, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(testing::Message() << "inner " << (row.innerOk ? "OK" : "Cancel") << ", outer "
+                                        << (row.outerOk ? "OK" : "Cancel"));
+        SetUp();
+        const size_t before = steps();
+        auto outer = panel();
+        outer->start(ws.get());
+        outer->BrightnessSlider()->setValue(30.0);
+        auto inner = panel();
+        inner->start(ws.get());
+        EXPECT_EQ(inner->BrightnessSlider()->value(), 30.0) << "the second panel shows the first one's edit";
+        inner->ContrastSlider()->setValue(-40.0);
+        inner->accept(row.innerOk);
+        ASSERT_TRUE(ws->GetDocument());
+        EXPECT_TRUE(ws->IsInTransaction()) << "the first panel's transaction stays open";
+        outer->accept(row.outerOk);
+        ASSERT_TRUE(ws->GetDocument()) << "the document is never lost";
+        EXPECT_FALSE(ws->IsInTransaction());
+        EXPECT_EQ(ws->BusyWord(), 0u);
+        EXPECT_EQ(params().brightness, row.brightness);
+        EXPECT_EQ(params().contrast, row.contrast);
+        ASSERT_EQ(steps(), before + row.newSteps);
+        if (row.newSteps == 0)
+            continue;
+        EXPECT_EQ(ws->Undo().Line().steps.back().name, QStringLiteral("Adjustment Property"));
+        const int current = ws->Undo().Line().current;
+        ASSERT_TRUE(ws->Undo().SetPosition(0, current - 1));
+        ws->UseUndoPosition();
+        EXPECT_EQ(params().brightness, 0.0);
+        EXPECT_EQ(params().contrast, 0.0);
+        ASSERT_TRUE(ws->Undo().SetPosition(0, current));
+        ws->UseUndoPosition();
+        EXPECT_EQ(params().brightness, row.brightness);
+        EXPECT_EQ(params().contrast, row.contrast);
+    }
+}
+
 TEST_F(BrightnessPanel, ChangesCommitWithTheirCommandAndCancelRestores)
 {
     const size_t before = steps();

@@ -28,7 +28,10 @@
 #include <QComboBox>
 #include <QLabel>
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 // Names of this file, apart from those of the files it is compiled with.
 namespace CombinerUITestFile {
@@ -137,6 +140,92 @@ TEST_F(CombinerPanel, ChangesCommitWithTheirCommandAndCancelRestores)
         EXPECT_EQ(layer()->Channels().bits(), 0x201cu);
         EXPECT_EQ(layer()->Combiner()->Mode(), BlendMode::Multiply);
     }
+}
+
+// Every blend property the panel edits, one row each and all at once:
+// committed, it is one step; undone, the layer is as before in every blend
+// field (the shared combiner and Blend If record of the older step are
+// never written); redone, as after the edit.
+std::string blendState(const Layer& layer)
+{
+    std::string out = "channels " + std::to_string(layer.Channels().bits());
+    if (const LayerCombiner* c = layer.Combiner().get())
+        out += " mode " + std::to_string(c->Mode()) + " opacity " + std::to_string(c->Opacity()) + " fill " +
+               std::to_string(c->FillOpacity());
+    else
+        out += " no combiner";
+    if (const LayerCombinerFilter* f = layer.CombinerFilter().get())
+        for (const BlendIfRange* r : {&f->ThisLayer, &f->UnderlyingLayer})
+            out += " range " + std::to_string(r->MinBeg) + "/" + std::to_string(r->MinEnd) + "/" +
+                   std::to_string(r->MaxBeg) + "/" + std::to_string(r->MaxEnd);
+    else
+        out += " no filter";
+    return out;
+}
+
+TEST_F(CombinerPanel, EveryBlendEditIsOneStepThatUndoesAndRedoesExactly)
+{
+    struct Row {
+        const char* name;
+        std::function<void(CombinerUI&)> edit;
+    };
+    auto mode = [](CombinerUI& panel, int m) {
+        QComboBox* modes = panel.Form().cbBlendMode;
+        modes->setCurrentIndex(modes->findData(m, Qt::UserRole));
+    };
+    auto range = [](GUI::RangeGradientSlider* s, std::vector<float> v) {
+        s->setValues(v);
+        emit s->defferedValueChanged();
+    };
+    const Row rows[] = {
+        {"blend mode", [&](CombinerUI& p) { mode(p, BlendMode::Multiply); }},
+        {"opacity", [](CombinerUI& p) { p.Form().slOpacity->setValue(35); }},
+        {"fill", [](CombinerUI& p) { p.Form().slFill->setValue(60); }},
+        {"a channel box", [](CombinerUI& p) { p.Form().checkBoxCh[0]->setChecked(false); }},
+        {"this layer's range", [&](CombinerUI& p) { range(p.Form().slThisLayer, {0.1f, 0.2f, 0.7f, 0.9f}); }},
+        {"the underlying range", [&](CombinerUI& p) { range(p.Form().slUnderLayer, {0.3f, 0.3f, 0.5f, 1.0f}); }},
+        {"all at once",
+         [&](CombinerUI& p) {
+             mode(p, BlendMode::Screen);
+             p.Form().slOpacity->setValue(10);
+             p.Form().slFill->setValue(90);
+             p.Form().checkBoxCh[2]->setChecked(false);
+             range(p.Form().slThisLayer, {0.2f, 0.4f, 0.6f, 0.8f});
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string before = blendState(*layer());
+        const size_t stepsBefore = steps();
+        {
+            CombinerUI panel(layer(), nullptr);
+            panel.start(ws.get());
+            row.edit(panel);
+            panel.accept(true);
+        }
+        ASSERT_FALSE(ws->IsInTransaction());
+        ASSERT_EQ(steps(), stepsBefore + 1);
+        const std::string after = blendState(*layer());
+        ASSERT_NE(after, before);
+        EXPECT_EQ(ws->Undo().Line().steps.back().name, QStringLiteral("Blend Property"));
+        const int current = ws->Undo().Line().current;
+        ASSERT_TRUE(ws->Undo().SetPosition(0, current - 1));
+        ws->UseUndoPosition();
+        EXPECT_EQ(blendState(*layer()), before);
+        ASSERT_TRUE(ws->Undo().SetPosition(0, current));
+        ws->UseUndoPosition();
+        EXPECT_EQ(blendState(*layer()), after);
+    }
+    // Back through every step to the opened document.
+    for (int i = ws->Undo().Line().current - 1; i >= 0; --i) {
+        ASSERT_TRUE(ws->Undo().SetPosition(0, i));
+        ws->UseUndoPosition();
+    }
+    EXPECT_EQ(layer()->Combiner()->Mode(), BlendMode::Normal);
+    EXPECT_EQ(layer()->Combiner()->Opacity(), 1.0f);
+    EXPECT_EQ(layer()->Combiner()->FillOpacity(), 1.0f);
+    EXPECT_EQ(layer()->Channels().bits(), 0x201cu);
+    EXPECT_FALSE(layer()->CombinerFilter());
 }
 
 TEST_F(CombinerPanel, ChannelBoxesFollowTheDocument)

@@ -845,6 +845,35 @@ TEST_F(SmartFilterCacheTest, TheTemporaryMaskGoesIntoTheWorkspacesCopy)
     EXPECT_TRUE(snapshotKept());
     EXPECT_TRUE(ws->Undo().CurrentStep().document->AlphaChannels().empty()) << "the recorded step has no temporary mask";
 
+    // Pixels written into the mask in a second transaction reach the
+    // workspace's smart object only: the opened document's filter entry
+    // keeps its mask (no pixels), and undo and redo show each.
+    const auto entryMask = [&](DocumentData& doc) {
+        return static_cast<const SmartObjectLayer*>(doc.FindLayer(soId).get())->filters[0].mask;
+    };
+    const Selection::ptr_t openedMask = entryMask(*snapshot);
+    ASSERT_TRUE(openedMask);
+    ASSERT_FALSE(openedMask->GetMask());
+    ws->BeginTransaction(QStringLiteral("paint mask"), QString(), 0x12);
+    Selection* painted = ws->EditFilterMask(maskId);
+    ASSERT_NE(painted, nullptr);
+    Selection::Channel::shared_ptr_t pixels(new DataStorage::DataChannel(ISize(8, 8), DataStorage::ElementType::UInt8));
+    const uint8_t full = 255;
+    pixels->fillRect(IRect(0, 0, 8, 8), &full);
+    painted->SetMask(pixels);
+    EXPECT_EQ(layer()->filters[0].mask.get(), painted);
+    ws->CommitTransaction();
+    EXPECT_EQ(entryMask(*snapshot).get(), openedMask.get()) << "the opened document's filter entry is not written";
+    EXPECT_FALSE(entryMask(*snapshot)->GetMask());
+    ASSERT_TRUE(entryMask(*ws->GetDocument())->GetMask()) << "the workspace's smart object has the painted mask";
+    const int current = ws->Undo().Line().current;
+    ASSERT_TRUE(ws->Undo().SetPosition(0, 0));
+    ws->UseUndoPosition();
+    EXPECT_FALSE(entryMask(*ws->GetDocument())->GetMask()) << "undone, the mask is as opened";
+    ASSERT_TRUE(ws->Undo().SetPosition(0, current));
+    ws->UseUndoPosition();
+    EXPECT_TRUE(entryMask(*ws->GetDocument())->GetMask()) << "redone, the painted mask";
+
     // Another layer becomes active: the cache closes and the mask leaves.
     ws->ActiveRW().layers.SetSingle(1);
     ws->UpdateSOFsCache(0, true, -1);
