@@ -167,6 +167,8 @@ private:
     // Whether the stages are matrix-shapers alone.
     bool shapersOnly() const;
     bool labIntoShaper() const;
+    // Whether the transform is CMYK to CMYK with a black-preserving flag.
+    bool keepsBlack() const;
     // The stages sampled into one device link (black-preserving for CMYK to
     // CMYK when asked), with the gamut check's table; unusable after a
     // message when no link can be sampled.
