@@ -241,9 +241,11 @@ std::vector<Request> requests()
 
 // Both black-preserving requests, every intent, compensated or not, not
 // precalculated (the table above holds the precalculated link): a ramp of
-// pure K stays pure K, rising, as Little CMS's black-preserving intents keep
-// it; relative colorimetric also on Little CMS's K values. It went to
-// four-colour black.
+// pure K stays pure K, rising, on Little CMS's K values (its black-preserving
+// intents) within 64 of 65535. It went to four-colour black; and, from a
+// version 2 profile to a version 4 one for perceptual and saturation, where
+// the K curve compared a compensated lightness with one that was not, 100 %
+// K came out at 97.7 % (64045).
 TEST(BlackPreservationVsLcms, PureBlackStaysPureBlackWhetherPrecalculatedOrNot)
 {
     const QByteArray inBytes = cmykV2(), outBytes = cmykV4();
@@ -289,9 +291,8 @@ TEST(BlackPreservationVsLcms, PureBlackStaysPureBlackWhetherPrecalculatedOrNot)
                     if (i > 0) {
                         EXPECT_GE(ours[size_t(i * 4 + 3)], ours[size_t(i * 4 - 1)]);
                     }
-                    if (intent == IntentRelativeColorimetric && !(extra & BlackPointCompensation)) {
-                        EXPECT_NEAR(ours[size_t(i * 4 + 3)], theirs[size_t(i * 4 + 3)], 64);
-                    }
+                    EXPECT_NEAR(ours[size_t(i * 4 + 3)], theirs[size_t(i * 4 + 3)], 64)
+                        << "K " << ramp[size_t(i * 4 + 3)];
                 }
             }
 }
