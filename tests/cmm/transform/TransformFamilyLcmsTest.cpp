@@ -28,15 +28,6 @@ using namespace Pelor::CMM::Test;
 
 namespace {
 
-QByteArray saveLcms(cmsHPROFILE h)
-{
-    cmsUInt32Number n = 0;
-    cmsSaveProfileToMem(h, nullptr, &n);
-    QByteArray bytes(int(n), '\0');
-    cmsSaveProfileToMem(h, bytes.data(), &n);
-    return bytes;
-}
-
 // A profile of Little CMS with the listed tags taken out.
 QByteArray without(const QByteArray& bytes, std::initializer_list<cmsTagSignature> tags)
 {
