@@ -320,7 +320,7 @@ void cXForm::BuildConversions(const cProfile& input, const cProfile& output, con
     }
 
     bool bpc = compensation;
-    if (intent == IntentPerceptual || intent == IntentSaturation)
+    if ((intent == IntentPerceptual || intent == IntentSaturation) && !(flags & NoAutomaticCompensation))
         bpc = bpc || inputIsV4 || outputIsV4;
     if (intent == IntentAbsoluteColorimetric)
         bpc = false;

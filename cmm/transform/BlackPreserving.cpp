@@ -78,12 +78,16 @@ int keepBlackInkSampler(const uint16_t* in, uint16_t* out, void* cargo)
     return 1;
 }
 
-// A CMYK profile's curve from K to inverted lightness.
+// A CMYK profile's curve from K to inverted lightness: the lightness its
+// table for the intent gives pure K, with no black compensated, so that pure
+// K of one profile meets the K of the other that prints as dark (a version 4
+// profile compensated and a version 2 one not put 100 % K at 97.7 %).
 bool kRampCurve(cToneCurve& out, const cProfile& profile, int entries, int32_t intent, int32_t flags,
     const cProfile& lab)
 {
     cXForm xform;
-    xform.CreateTransform(&profile, CMYK16, &lab, Lab16, intent, flags | NoPrecalc, nullptr, 3);
+    xform.CreateTransform(&profile, CMYK16, &lab, Lab16, intent,
+        (flags & ~BlackPointCompensation) | NoPrecalc | NoAutomaticCompensation, nullptr, 3);
     if (!xform.IsUsable())
         return false;
     cInternalProcessing processing(xform);

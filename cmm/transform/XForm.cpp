@@ -175,11 +175,22 @@ void cXForm::create(const cProfile* input, uint32_t inFormat, const cProfile* ou
         pixelTransform = nullptr;
         return;
     }
-    if (flags & NoPrecalc)
+    if (flags & NoPrecalc) {
+        // Black preservation is a sampled link by its nature: asked for, it
+        // is built whether the rest of the transform is precalculated or
+        // not (the stages alone would make pure black four-colour black).
+        if (keepsBlack())
+            precalculateLink(*input, *output, proof, *lab);
         return;
+    }
     if ((shapersOnly() || labIntoShaper()) && !(proof && (flags & GamutCheck)))
         return;
     precalculateLink(*input, *output, proof, *lab);
+}
+
+bool cXForm::keepsBlack() const
+{
+    return inputSpace == Sig("CMYK") && outputSpace == Sig("CMYK") && (flags & (KeepPureBlack | KeepBlackInk));
 }
 
 bool cXForm::takeProfiles(const cProfile& input, const cProfile* output)
@@ -249,8 +260,12 @@ void cXForm::precalculateLink(const cProfile& input, const cProfile& output, con
     const cProfile& labProfile)
 {
     cLUT scratch;
-    if (inputSpace == Sig("CMYK") && outputSpace == Sig("CMYK") && (flags & (KeepPureBlack | KeepBlackInk)))
+    if (keepsBlack())
         BuildBlackPreservingLink(scratch, input, output, labProfile, flags);
+    // Without its black-preserving link a transform that is not to be
+    // precalculated keeps running stage by stage.
+    if (!scratch.IsUsable() && (flags & NoPrecalc))
+        return;
     if (!scratch.IsUsable())
         Precalculate(scratch);
     if (proof && (flags & GamutCheck))

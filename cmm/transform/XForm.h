@@ -42,6 +42,10 @@ enum eXFormFlags : int32_t {
     // the compensation of the reading, where the two blacks of a table
     // profile differ.
     ReturnBlack = 0x1000,
+    // Perceptual and saturation through a version 4 profile do not
+    // compensate black of their own accord: the K ramps of black
+    // preservation compare the lightness each profile's table gives pure K.
+    NoAutomaticCompensation = 0x2000,
 };
 
 // Rendering intents.
@@ -167,6 +171,8 @@ private:
     // Whether the stages are matrix-shapers alone.
     bool shapersOnly() const;
     bool labIntoShaper() const;
+    // Whether the transform is CMYK to CMYK with a black-preserving flag.
+    bool keepsBlack() const;
     // The stages sampled into one device link (black-preserving for CMYK to
     // CMYK when asked), with the gamut check's table; unusable after a
     // message when no link can be sampled.

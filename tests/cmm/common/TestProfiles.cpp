@@ -7,9 +7,7 @@
 
 namespace Pelor::CMM::Test {
 
-namespace {
-
-QByteArray saveLcms(cmsHPROFILE h)
+QByteArray saveLcms(void* h)
 {
     cmsUInt32Number n = 0;
     cmsSaveProfileToMem(h, nullptr, &n);
@@ -17,6 +15,8 @@ QByteArray saveLcms(cmsHPROFILE h)
     cmsSaveProfileToMem(h, bytes.data(), &n);
     return bytes;
 }
+
+namespace {
 
 double srgbEncode(double v)
 {

@@ -13,5 +13,7 @@ QByteArray systemProfileBytes(const char* name);
 QByteArray makeCmykProfile(double version);
 // Little CMS's Lab identity profile (D50).
 QByteArray makeLabProfile(double version);
+// A Little CMS profile handle's bytes.
+QByteArray saveLcms(void* profile);
 
 } // namespace Pelor::CMM::Test
