@@ -13,6 +13,7 @@
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/FileSaveOptionsWebp.h"
 #include "fileformat/core/ImageLimits.h"
+#include "fileformat/core/ScreenResolution.h"
 #include "fileformat/metadata/ExifBlock.h"
 #include "fileformat/metadata/MetadataBridge.h"
 #include "fileformat/metadata/MetadataFields.h"
@@ -976,6 +977,18 @@ FileSaveOptionsPtr FileFormatWebp::CreateSaveOptionsWithPanel(int model, int dep
                                                               const QString& section)
 {
     return FileSaveOptionsPtr(new FileSaveOptionsWebp(this, model, depth, capabilities, lost, section, true));
+}
+
+void FileFormatWebp::LostPlaneFeatures(const DataStorage::PixelPlane& plane, const CMM::cProfile::ptr_t& profile,
+                                       const MetaData::ptr& metadata, uint32_t& used, uint32_t& lost)
+{
+    FileFormatBase::LostPlaneFeatures(plane, profile, metadata, used, lost);
+    // 72 dpi, which the readers take for a file without one, needs no
+    // chunk; an aspect ratio of 1 : 1 neither.
+    const std::optional<StoredResolution> resolution = storedResolution(metadata);
+    if (resolution && (resolution->sized() ? resolution->xPerInch() != 72.0 || resolution->yPerInch() != 72.0
+                                           : resolution->x != resolution->y))
+        used |= eFeature::ExifIptc;
 }
 
 bool FileFormatWebp::Save(const FileSaveOptionsPtr& options, DataStorage::ProgressData* progress)

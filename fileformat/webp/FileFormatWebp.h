@@ -56,6 +56,10 @@ public:
     FileSaveOptionsPtr CreateSaveOptionsWithPanel(int model, int depth, const ISize& size, unsigned capabilities,
                                                   unsigned lost, const QString& section) override;
     bool Save(const FileSaveOptionsPtr& options, DataStorage::ProgressData* progress) override;
+    // The base's, and the Exif feature for a resolution other than 72 dpi:
+    // the EXIF chunk is the one place a WebP file keeps it.
+    void LostPlaneFeatures(const DataStorage::PixelPlane& plane, const CMM::cProfile::ptr_t& profile,
+                           const MetaData::ptr& metadata, uint32_t& used, uint32_t& lost) override;
 };
 
 } // namespace Pelor::Document::FileFormat
