@@ -104,6 +104,8 @@ public:
             if (riff >= 0 && riff != m_bytes.size())
                 return fault(QStringLiteral("the RIFF container's header gives %1 where the file holds %2")
                                  .arg(countOf(riff, "byte", "bytes"), countOf(m_bytes.size(), "byte", "bytes")));
+            if (const QString canvas = canvasMismatch(); !canvas.isEmpty())
+                return fault(canvas);
             return fault(QStringLiteral("the RIFF container of %1 does not parse: a chunk's size or order is "
                                         "not WebP's")
                              .arg(countOf(m_bytes.size(), "byte", "bytes")));
@@ -248,6 +250,18 @@ public:
         }
         WebPIDelete(decoder);
         webpStep(m_progress);
+        // A decoder still waiting with every byte given, or one whose output
+        // stopped (as a damaged alpha channel stops it): the status a decode
+        // in one call gives, as dwebp tells it.
+        if (status == VP8_STATUS_SUSPENDED || status == VP8_STATUS_USER_ABORT) {
+            WebPDecoderConfig whole;
+            WebPInitDecoderConfig(&whole);
+            whole.output.colorspace = MODE_RGBA;
+            status = WebPDecode(bytes, total, &whole);
+            WebPFreeDecBuffer(&whole.output);
+            if (status == VP8_STATUS_OK || status == VP8_STATUS_SUSPENDED || status == VP8_STATUS_USER_ABORT)
+                status = VP8_STATUS_NOT_ENOUGH_DATA;
+        }
         if (status != VP8_STATUS_OK || moved != size.h)
             return fault(
                 QStringLiteral("the first frame's data (%1) decode to row %2 of %3: %4")
@@ -365,6 +379,37 @@ private:
             kept[4 + b] = char(riff >> (8 * b));
         m_bytes = kept;
         return true;
+    }
+
+    // The refusal of a still picture whose VP8X canvas is not the size of
+    // its VP8 or VP8L bitstream (the mux and the decoder, dwebp, refuse
+    // it); empty when that is not the case.
+    QString canvasMismatch() const
+    {
+        if (m_bytes.size() < 30 || m_bytes.mid(12, 4) != "VP8X" || (uint8_t(m_bytes[20]) & 0x02))
+            return {};
+        const auto u24 = [&](int at) {
+            return int(uint8_t(m_bytes[at])) | int(uint8_t(m_bytes[at + 1])) << 8 | int(uint8_t(m_bytes[at + 2])) << 16;
+        };
+        const int cw = u24(24) + 1, ch = u24(27) + 1;
+        for (int64_t at = 12; at + 8 <= m_bytes.size();) {
+            const QByteArray fourcc = m_bytes.mid(int(at), 4);
+            if (fourcc == "VP8 " || fourcc == "VP8L") {
+                int w = 0, h = 0;
+                const auto* bytes = reinterpret_cast<const uint8_t*>(m_bytes.constData()) + at;
+                if (!WebPGetInfo(bytes, size_t(m_bytes.size() - at), &w, &h) || (w == cw && h == ch))
+                    return {};
+                return QStringLiteral("the VP8X chunk's canvas of %1 x %2 pixels is not the %3 x %4 pixels of the "
+                                      "%5 chunk; dwebp refuses such a file too")
+                    .arg(cw)
+                    .arg(ch)
+                    .arg(w)
+                    .arg(h)
+                    .arg(QString::fromLatin1(fourcc).trimmed());
+            }
+            at += 8 + sizeAt(at + 4) + (sizeAt(at + 4) & 1);
+        }
+        return {};
     }
 
     // A RIFF size that ends inside a chunk the file holds whole, which the

@@ -388,6 +388,89 @@ QByteArray dwebpDecode(const QByteArray& file)
     return body < 0 ? QByteArray() : pam.mid(body + 7);
 }
 
+// Damage the mux or the decoder refuses, refused in words that name it, as
+// dwebp refuses each file (its status beside the row): a still picture's
+// VP8X canvas other than its bitstream's size (3, a bitstream error), an
+// ALPH chunk of a compression method that does not exist or of too few
+// bytes (3), a VP8 chunk cut short with the sizes set to match (7, not
+// enough data). The last three said "decoder status 6" or nothing of the
+// cause.
+TEST(WebpRead, DamageTheDecoderRefusesIsNamedAsDwebpNamesIt)
+{
+    Pelor::Test::coreApplication();
+    const int w = 33, h = 17;
+    std::vector<uint8_t> rgb(size_t(w) * h * 3);
+    for (size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = uint8_t(i * 37 + (i >> 5));
+    uint8_t* encoded = nullptr;
+    const size_t size = WebPEncodeRGB(rgb.data(), w, h, w * 3, 90, &encoded);
+    ASSERT_GT(size, 300u);
+    const QByteArray simple(reinterpret_cast<const char*>(encoded), int(size));
+    WebPFree(encoded);
+    ASSERT_EQ(simple.mid(12, 4), QByteArray("VP8 "));
+    const QByteArray vp8 = simple.mid(12);
+    const auto chunk = [](const char* fourcc, const QByteArray& payload) {
+        QByteArray bytes(fourcc, 4);
+        char length[4];
+        qToLittleEndian<uint32_t>(uint32_t(payload.size()), length);
+        bytes += QByteArray(length, 4) + payload;
+        if (payload.size() & 1)
+            bytes += '\0';
+        return bytes;
+    };
+    const auto file = [&](uint8_t flags, int cw, int ch, const QByteArray& chunks) {
+        QByteArray vp8x(10, '\0');
+        vp8x[0] = char(flags);
+        for (int b = 0; b < 3; ++b) {
+            vp8x[4 + b] = char((cw - 1) >> (8 * b));
+            vp8x[7 + b] = char((ch - 1) >> (8 * b));
+        }
+        const QByteArray body = "WEBP" + chunk("VP8X", vp8x) + chunks;
+        char length[4];
+        qToLittleEndian<uint32_t>(uint32_t(body.size()), length);
+        return "RIFF" + QByteArray(length, 4) + body;
+    };
+    QByteArray cut = simple.left(simple.size() - 120);
+    qToLittleEndian<uint32_t>(uint32_t(cut.size() - 8), cut.data() + 4);
+    qToLittleEndian<uint32_t>(uint32_t(cut.size() - 20), cut.data() + 16);
+    // The frame's rows: the bytes of its data, then the row reached and the
+    // cause.
+    const QString frame = QStringLiteral("decode to row 0 of 17: ");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString told;
+    } cases[] = {
+        {"canvas larger", file(0, 40, 20, vp8),
+         QStringLiteral("the VP8X chunk's canvas of 40 x 20 pixels is not the 33 x 17 pixels of the VP8 chunk; dwebp "
+                        "refuses such a file too")},
+        {"canvas smaller", file(0, 20, 10, vp8),
+         QStringLiteral("the VP8X chunk's canvas of 20 x 10 pixels is not the 33 x 17 pixels of the VP8 chunk; dwebp "
+                        "refuses such a file too")},
+        {"alpha of method 2", file(0x10, w, h, chunk("ALPH", '\x02' + QByteArray(w * h, '\x09')) + vp8),
+         frame + QStringLiteral("a bitstream error")},
+        {"alpha too short", file(0x10, w, h, chunk("ALPH", '\x00' + QByteArray(w * h - 40, '\x09')) + vp8),
+         frame + QStringLiteral("a bitstream error")},
+        {"bitstream cut", cut, frame + QStringLiteral("the data end early")},
+    };
+    const bool judged = !QStandardPaths::findExecutable(QStringLiteral("dwebp")).isEmpty();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes = c.bytes;
+        QBuffer device(&bytes);
+        FileFormatWebp format;
+        PixelPlane plane;
+        cProfile::ptr_t profile;
+        Pelor::Document::MetaData::ptr noMetadata;
+        EXPECT_FALSE(format.LoadPlane(&device, plane, profile, noMetadata, nullptr, nullptr));
+        const QString told = c.told.startsWith(frame) ? QStringLiteral("the first frame's data (") : c.told;
+        EXPECT_TRUE(format.m_error.startsWith(QStringLiteral("Bad File Format (") + told)) << format.m_error.toStdString();
+        EXPECT_TRUE(format.m_error.endsWith(c.told + QLatin1Char(')'))) << format.m_error.toStdString();
+        if (judged)
+            EXPECT_TRUE(dwebpDecode(c.bytes).isEmpty());
+    }
+}
+
 // The ends of a container that libwebp's decoder (dwebp, the judge) takes
 // and its mux refused as "does not parse": bytes after the RIFF container
 // that are no chunk, a last chunk of odd size without its pad byte,
