@@ -77,6 +77,22 @@ INSTANTIATE_TEST_SUITE_P(Files, WebpFixture, ::testing::ValuesIn(J::manifest(".w
     return name;
 });
 
+// libwebp's file of RGBA samples, lossy at the quality or lossless, of the
+// RGB alone without alpha; `size` is 0 when the encoder fails. The caller
+// frees `encoded` with WebPFree.
+size_t webpEncoded(const std::vector<uint8_t>& rgba, int w, int h, bool alpha, bool lossless, float quality,
+                   uint8_t** encoded)
+{
+    if (alpha)
+        return lossless ? WebPEncodeLosslessRGBA(rgba.data(), w, h, w * 4, encoded)
+                        : WebPEncodeRGBA(rgba.data(), w, h, w * 4, quality, encoded);
+    std::vector<uint8_t> rgb(size_t(w) * h * 3);
+    for (size_t i = 0; i < size_t(w) * h; ++i)
+        std::memcpy(&rgb[i * 3], &rgba[i * 4], 3);
+    return lossless ? WebPEncodeLosslessRGB(rgb.data(), w, h, w * 3, encoded)
+                    : WebPEncodeRGB(rgb.data(), w, h, w * 3, quality, encoded);
+}
+
 // Pictures large enough that the decoder gets its bitstream in many pieces
 // and hands over many bands: the plane holds what a one-call decode by
 // libwebp gives, lossy and lossless, with and without alpha.
@@ -98,17 +114,7 @@ TEST(WebpRead, LargePicturesLoadAsTheLibraryDecodesThemInOneCall)
     for (const bool alpha : {false, true})
         for (const bool lossless : {false, true}) {
             uint8_t* encoded = nullptr;
-            size_t size = 0;
-            if (alpha)
-                size = lossless ? WebPEncodeLosslessRGBA(rgba.data(), w, h, w * 4, &encoded)
-                                : WebPEncodeRGBA(rgba.data(), w, h, w * 4, 100, &encoded);
-            else {
-                std::vector<uint8_t> rgb(size_t(w) * h * 3);
-                for (size_t i = 0; i < size_t(w) * h; ++i)
-                    std::memcpy(&rgb[i * 3], &rgba[i * 4], 3);
-                size = lossless ? WebPEncodeLosslessRGB(rgb.data(), w, h, w * 3, &encoded)
-                                : WebPEncodeRGB(rgb.data(), w, h, w * 3, 100, &encoded);
-            }
+            const size_t size = webpEncoded(rgba, w, h, alpha, lossless, 100, &encoded);
             ASSERT_GT(size, 100000u) << "the picture must span many pieces of the bitstream";
             int dw = 0, dh = 0;
             uint8_t* decoded = WebPDecodeRGBA(encoded, size, &dw, &dh);
@@ -239,17 +245,7 @@ QByteArray webpStill(int w, int h, bool alpha, bool lossless, int seed)
         rgba[size_t(i) * 4 + 3] = alpha ? uint8_t(i % 3 == 0 ? 0 : 40 + i * 11) : 255;
     }
     uint8_t* encoded = nullptr;
-    size_t size = 0;
-    if (alpha)
-        size = lossless ? WebPEncodeLosslessRGBA(rgba.data(), w, h, w * 4, &encoded)
-                        : WebPEncodeRGBA(rgba.data(), w, h, w * 4, 90, &encoded);
-    else {
-        std::vector<uint8_t> rgb(size_t(w) * h * 3);
-        for (int i = 0; i < w * h; ++i)
-            std::memcpy(&rgb[size_t(i) * 3], &rgba[size_t(i) * 4], 3);
-        size = lossless ? WebPEncodeLosslessRGB(rgb.data(), w, h, w * 3, &encoded)
-                        : WebPEncodeRGB(rgb.data(), w, h, w * 3, 90, &encoded);
-    }
+    const size_t size = webpEncoded(rgba, w, h, alpha, lossless, 90, &encoded);
     QByteArray bytes(reinterpret_cast<const char*>(encoded), int(size));
     WebPFree(encoded);
     return bytes;
@@ -466,8 +462,9 @@ TEST(WebpRead, DamageTheDecoderRefusesIsNamedAsDwebpNamesIt)
         const QString told = c.told.startsWith(frame) ? QStringLiteral("the first frame's data (") : c.told;
         EXPECT_TRUE(format.m_error.startsWith(QStringLiteral("Bad File Format (") + told)) << format.m_error.toStdString();
         EXPECT_TRUE(format.m_error.endsWith(c.told + QLatin1Char(')'))) << format.m_error.toStdString();
-        if (judged)
+        if (judged) {
             EXPECT_TRUE(dwebpDecode(c.bytes).isEmpty());
+        }
     }
 }
 
