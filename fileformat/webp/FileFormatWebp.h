@@ -2,7 +2,8 @@
 
 // The WebP format through libwebp and its mux library: the first frame of a
 // file loads as one 8-bit RGBA plane (0x201C; opaque alpha when the frame has
-// none) with the profile of its "ICCP" chunk; saving encodes a plane lossy
+// none; an animation's frame placed on its canvas) with the profile of its
+// "ICCP" chunk; saving encodes a plane lossy
 // (method 6) or lossless (libwebp's default method 4 with the quality setting
 // as the effort, as cwebp -lossless -q takes it), exact RGB under transparent
 // pixels, and adds an "ICCP" chunk when the profile is kept and the plane is
