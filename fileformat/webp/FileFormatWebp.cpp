@@ -628,19 +628,15 @@ bool webpEncodePlane(const WebPConfig& config, const DataStorage::PixelPlane& pl
     return true;
 }
 
-// The metadata's XMP packet as the "XMP " chunk's bytes, well-formed UTF-8:
-// a text, a byte array only of up to 65503 bytes; empty without one.
+// The metadata's XMP packet as the "XMP " chunk's bytes, well-formed UTF-8,
+// of any size (a chunk holds up to 4 GiB); empty without one.
 QByteArray webpXmpPacket(const MetaData& metadata)
 {
     const MetaDataSection::ptr& xmp = metadata.GetSection("XMP");
     if (!xmp || !xmp->HasValue("XMLPacket"))
         return {};
-    const QVariant packet = xmp->GetValue("XMLPacket");
     // A JPEG's extended XMP comes merged into its packet.
-    QByteArray bytes = XmpPacketBytes(metadata);
-    if (packet.userType() != QMetaType::QString && bytes.size() > 65503)
-        bytes.clear();
-    return bytes;
+    return XmpPacketBytes(metadata);
 }
 
 // A chunk of the file set into the mux, which refers to the bytes (they must
