@@ -19,8 +19,9 @@
 // "XMP " packet cut to its x:xmpmeta element (and the standard fields it
 // names, by the prefixes as written, where the EXIF chunk gave none), the
 // canvas size, and from a full load the missing-profile hint. With the Exif
-// feature, saving writes the metadata's EXIF block and XMP packet (a byte
-// array only of 1 to 65503 bytes) as "EXIF" and "XMP " chunks.
+// feature, which a resolution other than 72 dpi asks for too, saving writes
+// the metadata's EXIF block and XMP packet (of any size) as "EXIF" and
+// "XMP " chunks.
 
 #include "fileformat/core/FileFormatBase.h"
 
