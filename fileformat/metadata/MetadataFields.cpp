@@ -118,7 +118,6 @@ struct WriterFields {
     Keeps iptc; // by name: the datasets the IPTC block writer names
     bool xmp;
     int64_t xmpLargest; // bytes; -1 for any size
-    bool xmpLimitOnBytesOnly;
     bool comments;
     bool psdResources; // names the image resources and linked files of a PSD read that it leaves out
     bool xmpExtension = false; // carries extended XMP beside a standard packet of at most xmpLargest
@@ -126,15 +125,15 @@ struct WriterFields {
 
 constexpr WriterFields kWriters[] = {
     {"jpg jpeg", "JPEG", true, Keeps::ByTable, Keeps::ByTable, ExifTables::TagDirectory, Keeps::ByTable,
-     Keeps::ByTable, true, 65503, false, true, false, true},
+     Keeps::ByTable, true, 65503, true, false, true},
     {"tif tiff", "TIFF", true, Keeps::ByTable, Keeps::ByTable, ExifTables::TagDirectory, Keeps::ByTable,
-     Keeps::ByTable, true, -1, false, false, false},
-    {"webp", "WebP", true, Keeps::None, Keeps::ByTable, ExifTables::ExifBlock, Keeps::None, Keeps::None, true, 65503,
-     true, false, false},
+     Keeps::ByTable, true, -1, false, false},
+    {"webp", "WebP", true, Keeps::None, Keeps::ByTable, ExifTables::ExifBlock, Keeps::None, Keeps::None, true, -1,
+     false, false},
     {"psd psb", "PSD", true, Keeps::ByTable, Keeps::ByTable, ExifTables::TagDirectory, Keeps::ByTable,
-     Keeps::ByTable, true, -1, false, false, true},
+     Keeps::ByTable, true, -1, false, true},
     {"pelor", "native (.pelor)", true, Keeps::All, Keeps::All, ExifTables::TagDirectory, Keeps::All, Keeps::All,
-     true, -1, false, true, true},
+     true, -1, true, true},
 };
 
 bool extensionIn(const char* list, const char* extension)
@@ -434,7 +433,6 @@ void xmpLosses(Losses& l, const MetaData& metadata)
     const MetaDataSection::ptr& xmp = metadata.GetSection("XMP");
     if (!xmp || !xmp->HasValue("XMLPacket"))
         return;
-    const QVariant packet = xmp->GetValue("XMLPacket");
     QByteArray extended;
     QByteArray guid;
     const QByteArray standard = XmpStandardPacketBytes(metadata, &extended, &guid);
@@ -446,8 +444,7 @@ void xmpLosses(Losses& l, const MetaData& metadata)
         l.lines << QStringLiteral("the XMP packet is not kept (%1)").arg(l.noneWhy("XMP"));
         return;
     }
-    const bool limited = !l.writer->xmpLimitOnBytesOnly || packet.userType() != QMetaType::QString;
-    if (l.writer->xmpLargest >= 0 && limited && bytes.size() > l.writer->xmpLargest)
+    if (l.writer->xmpLargest >= 0 && bytes.size() > l.writer->xmpLargest)
         l.lines << QStringLiteral("the XMP packet of %1 is not kept (the %2 writer writes one of at most %3)")
                        .arg(countOf(bytes.size(), "byte", "bytes"), l.writerName,
                             countOf(l.writer->xmpLargest, "byte", "bytes"));

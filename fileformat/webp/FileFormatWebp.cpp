@@ -8,10 +8,12 @@
 #include "cmm/planes/PlaneConversion.h"
 #include "cmm/planes/Thumbnail.h"
 #include "datastorage/core/ProgressData.h"
+#include "datastorage/planes/PlaneCopy.h"
 #include "datastorage/planes/PlaneTransfer.h"
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/FileSaveOptionsWebp.h"
 #include "fileformat/core/ImageLimits.h"
+#include "fileformat/core/ScreenResolution.h"
 #include "fileformat/metadata/ExifBlock.h"
 #include "fileformat/metadata/MetadataBridge.h"
 #include "fileformat/metadata/MetadataFields.h"
@@ -25,6 +27,7 @@
 #include <webp/mux.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -101,6 +104,8 @@ public:
             if (riff >= 0 && riff != m_bytes.size())
                 return fault(QStringLiteral("the RIFF container's header gives %1 where the file holds %2")
                                  .arg(countOf(riff, "byte", "bytes"), countOf(m_bytes.size(), "byte", "bytes")));
+            if (const QString canvas = canvasMismatch(); !canvas.isEmpty())
+                return fault(canvas);
             return fault(QStringLiteral("the RIFF container of %1 does not parse: a chunk's size or order is "
                                         "not WebP's")
                              .arg(countOf(m_bytes.size(), "byte", "bytes")));
@@ -144,6 +149,34 @@ public:
             m_refusal = imageLimitRefusal(w, h);
             return false;
         }
+        // An animation's first frame is shown on the canvas at its offset,
+        // black around it, as Pillow and ImageMagick compose it: transparent
+        // where the file's flags say it holds alpha, as libwebp's animation
+        // decoder clears the canvas whatever the background colour says,
+        // opaque where they say it holds none. A still picture fills its
+        // canvas.
+        int cw = 0, ch = 0;
+        m_canvas = ISize(int(w), int(h));
+        if (CanvasSize(cw, ch) && cw > 0 && ch > 0 && (cw != w || ch != h || m_frame.x_offset || m_frame.y_offset)) {
+            if (!imageSizeAccepted(cw, ch)) {
+                m_refusal = imageLimitRefusal(cw, ch);
+                return false;
+            }
+            const IRect canvas{ISize(cw, ch)};
+            const IRect placed(IPoint(m_frame.x_offset, m_frame.y_offset), ISize(int(w), int(h)));
+            if (!canvas.contains(placed))
+                return fault(QStringLiteral("the first frame of %1 x %2 pixels at %3, %4 lies outside the canvas "
+                                            "of %5 x %6 pixels")
+                                 .arg(w)
+                                 .arg(h)
+                                 .arg(m_frame.x_offset)
+                                 .arg(m_frame.y_offset)
+                                 .arg(cw)
+                                 .arg(ch));
+            m_canvas = ISize(cw, ch);
+            uint32_t flags = 0;
+            m_canvasAlpha = WebPMuxGetFeatures(m_mux, &flags) == WEBP_MUX_OK && (flags & ALPHA_FLAG);
+        }
         return true;
     }
     // Why the last step failed, in words: "Bad File Format (...)", or the
@@ -154,18 +187,14 @@ public:
             return m_refusal;
         return m_fault.isEmpty() ? formatText("Bad File Format") : textWithCause("Bad File Format", m_fault);
     }
-    // Decodes the frame whole, or, with a positive maxSide below its longer
-    // side, scaled by the decoder to fit maxSide (only the scaled picture is
-    // ever held).
-    bool Decode(int maxSide = 0)
+    // Decodes the frame whole, or scaled by the decoder to `out` (only the
+    // scaled picture is ever held).
+    bool Decode(const ISize& out)
     {
         // Frames without alpha decode to RGB: a quarter fewer bytes to move,
         // and the plane's alpha is filled opaque in one step.
         m_config.output.colorspace = HasAlpha() ? MODE_RGBA : MODE_RGB;
         const ISize stored(m_config.input.width, m_config.input.height);
-        const ISize out = maxSide > 0 && std::max(stored.w, stored.h) > maxSide
-                              ? DataStorage::thumbnailSize(stored, maxSide)
-                              : stored;
         if (out != stored) {
             m_config.options.use_scaling = 1;
             m_config.options.scaled_width = out.w;
@@ -191,7 +220,10 @@ public:
             return fault(QStringLiteral("the decoder does not start"));
         m_decoded = true;
         const ISize size(m_config.input.width, m_config.input.height);
-        DataStorage::PixelPlane made(DataStorage::rgba8Format, size);
+        const IPoint at = FrameOffset();
+        DataStorage::PixelPlane made(DataStorage::rgba8Format, m_canvas);
+        if (!CoversCanvas())
+            DataStorage::fillRect(made, made.rect(), BareCanvas().data(), DataStorage::rgba8Format);
         const DataStorage::PixelFormat decoded(DataStorage::ChannelSet(HasAlpha() ? 0x201C : 0x1C),
                                                DataStorage::ElementType::UInt8);
         constexpr size_t kPiece = 32768;
@@ -211,13 +243,25 @@ public:
             // Whole bands, and at the end the rest.
             const int ready = status == VP8_STATUS_OK ? lastRow : lastRow / 64 * 64;
             if (ready > moved) {
-                DataStorage::setData(made, IRect(0, moved, size.w, ready), rgb + size_t(moved) * size_t(stride),
-                                     unsigned(stride), decoded);
+                DataStorage::setData(made, IRect(at.x, at.y + moved, at.x + size.w, at.y + ready),
+                                     rgb + size_t(moved) * size_t(stride), unsigned(stride), decoded);
                 moved = ready;
             }
         }
         WebPIDelete(decoder);
         webpStep(m_progress);
+        // A decoder still waiting with every byte given, or one whose output
+        // stopped (as a damaged alpha channel stops it): the status a decode
+        // in one call gives, as dwebp tells it.
+        if (status == VP8_STATUS_SUSPENDED || status == VP8_STATUS_USER_ABORT) {
+            WebPDecoderConfig whole;
+            WebPInitDecoderConfig(&whole);
+            whole.output.colorspace = MODE_RGBA;
+            status = WebPDecode(bytes, total, &whole);
+            WebPFreeDecBuffer(&whole.output);
+            if (status == VP8_STATUS_OK || status == VP8_STATUS_SUSPENDED || status == VP8_STATUS_USER_ABORT)
+                status = VP8_STATUS_NOT_ENOUGH_DATA;
+        }
         if (status != VP8_STATUS_OK || moved != size.h)
             return fault(
                 QStringLiteral("the first frame's data (%1) decode to row %2 of %3: %4")
@@ -226,7 +270,7 @@ public:
                     .arg(size.h)
                     .arg(status == VP8_STATUS_OK ? QStringLiteral("the rest is missing") : statusText(status)));
         if (!HasAlpha())
-            made.channelForOverwrite(DataStorage::ChannelId::Alpha)->fillRectMax(made.rect());
+            made.channelForOverwrite(DataStorage::ChannelId::Alpha)->fillRectMax(IRect(at, size));
         plane.swap(made);
         return true;
     }
@@ -260,6 +304,19 @@ public:
     int Width() const { return m_config.input.width; }
     int Height() const { return m_config.input.height; }
     bool HasAlpha() const { return m_config.input.has_alpha != 0; }
+    // The picture read: the canvas the first frame is placed on (after
+    // ReadFeatures), the frame's offset on it, and whether the frame fills
+    // it.
+    ISize Canvas() const { return m_canvas; }
+    IPoint FrameOffset() const { return m_frameFound ? IPoint(m_frame.x_offset, m_frame.y_offset) : IPoint(0, 0); }
+    bool CoversCanvas() const
+    {
+        return m_canvas == ISize(m_config.input.width, m_config.input.height) && FrameOffset() == IPoint(0, 0);
+    }
+    // The RGBA pixel of the canvas where the frame leaves it bare, and
+    // whether the picture read has alpha.
+    std::array<uint8_t, 4> BareCanvas() const { return {0, 0, 0, uint8_t(m_canvasAlpha ? 0 : 255)}; }
+    bool PictureHasAlpha() const { return HasAlpha() || (!CoversCanvas() && m_canvasAlpha); }
     void FreeDecoded()
     {
         if (m_decoded)
@@ -322,6 +379,37 @@ private:
             kept[4 + b] = char(riff >> (8 * b));
         m_bytes = kept;
         return true;
+    }
+
+    // The refusal of a still picture whose VP8X canvas is not the size of
+    // its VP8 or VP8L bitstream (the mux and the decoder, dwebp, refuse
+    // it); empty when that is not the case.
+    QString canvasMismatch() const
+    {
+        if (m_bytes.size() < 30 || m_bytes.mid(12, 4) != "VP8X" || (uint8_t(m_bytes[20]) & 0x02))
+            return {};
+        const auto u24 = [&](int at) {
+            return int(uint8_t(m_bytes[at])) | int(uint8_t(m_bytes[at + 1])) << 8 | int(uint8_t(m_bytes[at + 2])) << 16;
+        };
+        const int cw = u24(24) + 1, ch = u24(27) + 1;
+        for (int64_t at = 12; at + 8 <= m_bytes.size();) {
+            const QByteArray fourcc = m_bytes.mid(int(at), 4);
+            if (fourcc == "VP8 " || fourcc == "VP8L") {
+                int w = 0, h = 0;
+                const auto* bytes = reinterpret_cast<const uint8_t*>(m_bytes.constData()) + at;
+                if (!WebPGetInfo(bytes, size_t(m_bytes.size() - at), &w, &h) || (w == cw && h == ch))
+                    return {};
+                return QStringLiteral("the VP8X chunk's canvas of %1 x %2 pixels is not the %3 x %4 pixels of the "
+                                      "%5 chunk; dwebp refuses such a file too")
+                    .arg(cw)
+                    .arg(ch)
+                    .arg(w)
+                    .arg(h)
+                    .arg(QString::fromLatin1(fourcc).trimmed());
+            }
+            at += 8 + sizeAt(at + 4) + (sizeAt(at + 4) & 1);
+        }
+        return {};
     }
 
     // A RIFF size that ends inside a chunk the file holds whole, which the
@@ -438,6 +526,8 @@ private:
     bool m_frameFound = false;
     WebPDecoderConfig m_config{};
     bool m_decoded = false;
+    ISize m_canvas;
+    bool m_canvasAlpha = false;
 };
 
 // Closes a progress stage opened with a step total.
@@ -538,19 +628,15 @@ bool webpEncodePlane(const WebPConfig& config, const DataStorage::PixelPlane& pl
     return true;
 }
 
-// The metadata's XMP packet as the "XMP " chunk's bytes, well-formed UTF-8:
-// a text, a byte array only of up to 65503 bytes; empty without one.
+// The metadata's XMP packet as the "XMP " chunk's bytes, well-formed UTF-8,
+// of any size (a chunk holds up to 4 GiB); empty without one.
 QByteArray webpXmpPacket(const MetaData& metadata)
 {
     const MetaDataSection::ptr& xmp = metadata.GetSection("XMP");
     if (!xmp || !xmp->HasValue("XMLPacket"))
         return {};
-    const QVariant packet = xmp->GetValue("XMLPacket");
     // A JPEG's extended XMP comes merged into its packet.
-    QByteArray bytes = XmpPacketBytes(metadata);
-    if (packet.userType() != QMetaType::QString && bytes.size() > 65503)
-        bytes.clear();
-    return bytes;
+    return XmpPacketBytes(metadata);
 }
 
 // A chunk of the file set into the mux, which refers to the bytes (they must
@@ -847,10 +933,10 @@ bool FileFormatWebp::GetImageInfo(QIODevice* device, ImageInfo& info)
         return false;
     WebpFirstFrame frame(nullptr);
     const bool read = frame.Open(device) && frame.FetchFrame() && frame.ReadFeatures();
-    info.width = read ? frame.Width() : 0;
-    info.height = read ? frame.Height() : 0;
+    info.width = read ? frame.Canvas().w : 0;
+    info.height = read ? frame.Canvas().h : 0;
     info.bitsPerSample = 8;
-    info.channels = read && frame.HasAlpha() ? 4 : 3;
+    info.channels = read && frame.PictureHasAlpha() ? 4 : 3;
     info.colorModel = 2;
     return info.width != 0 && info.height != 0;
 }
@@ -862,7 +948,7 @@ QList<ISize> FileFormatWebp::GetThumbnailSizes(QIODevice* device)
         return sizes;
     WebpFirstFrame frame(nullptr);
     const bool read = frame.Open(device) && frame.FetchFrame() && frame.ReadFeatures();
-    sizes.append(read ? ISize(frame.Width(), frame.Height()) : ISize(0, 0));
+    sizes.append(read ? frame.Canvas() : ISize(0, 0));
     return sizes;
 }
 
@@ -886,10 +972,27 @@ bool FileFormatWebp::LoadThumbnail(QIODevice* device, QImage& image, int largest
         if (!frame.FetchFrame())
             return true;
         // Decoded to about the thumbnail's size: a huge frame is never held
-        // whole.
-        if (!frame.ReadFeatures() || !frame.Decode(2 * largestSide))
+        // whole. An animation's first frame is scaled as its canvas is and
+        // placed on it.
+        if (!frame.ReadFeatures())
+            return false;
+        const ISize canvas = frame.Canvas();
+        const ISize shown = std::max(canvas.w, canvas.h) > 2 * largestSide
+                                ? DataStorage::thumbnailSize(canvas, 2 * largestSide)
+                                : canvas;
+        const double sx = double(shown.w) / canvas.w, sy = double(shown.h) / canvas.h;
+        const IPoint at(int(frame.FrameOffset().x * sx), int(frame.FrameOffset().y * sy));
+        const ISize out(std::clamp(int(std::lround(frame.Width() * sx)), 1, shown.w - at.x),
+                        std::clamp(int(std::lround(frame.Height() * sy)), 1, shown.h - at.y));
+        if (!frame.Decode(frame.CoversCanvas() ? shown : out))
             return false;
         DataStorage::PixelPlane plane = frame.Plane();
+        if (!frame.CoversCanvas()) {
+            DataStorage::PixelPlane placed(DataStorage::rgba8Format, shown);
+            DataStorage::fillRect(placed, placed.rect(), frame.BareCanvas().data(), DataStorage::rgba8Format);
+            DataStorage::copyRect(placed, plane, DataStorage::ChannelSet(0x201C), plane.rect(), at);
+            plane.swap(placed);
+        }
         webpStep(progress);
         QStringList damage;
         if (CMM::cProfile::ptr_t profile = ReadEmbeddedProfile(frame.Chunk("ICCP"), 2, damage))
@@ -915,6 +1018,18 @@ FileSaveOptionsPtr FileFormatWebp::CreateSaveOptionsWithPanel(int model, int dep
                                                               const QString& section)
 {
     return FileSaveOptionsPtr(new FileSaveOptionsWebp(this, model, depth, capabilities, lost, section, true));
+}
+
+void FileFormatWebp::LostPlaneFeatures(const DataStorage::PixelPlane& plane, const CMM::cProfile::ptr_t& profile,
+                                       const MetaData::ptr& metadata, uint32_t& used, uint32_t& lost)
+{
+    FileFormatBase::LostPlaneFeatures(plane, profile, metadata, used, lost);
+    // 72 dpi, which the readers take for a file without one, needs no
+    // chunk; an aspect ratio of 1 : 1 neither.
+    const std::optional<StoredResolution> resolution = storedResolution(metadata);
+    if (resolution && (resolution->sized() ? resolution->xPerInch() != 72.0 || resolution->yPerInch() != 72.0
+                                           : resolution->x != resolution->y))
+        used |= eFeature::ExifIptc;
 }
 
 bool FileFormatWebp::Save(const FileSaveOptionsPtr& options, DataStorage::ProgressData* progress)

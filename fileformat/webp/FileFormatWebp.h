@@ -2,7 +2,8 @@
 
 // The WebP format through libwebp and its mux library: the first frame of a
 // file loads as one 8-bit RGBA plane (0x201C; opaque alpha when the frame has
-// none) with the profile of its "ICCP" chunk; saving encodes a plane lossy
+// none; an animation's frame placed on its canvas) with the profile of its
+// "ICCP" chunk; saving encodes a plane lossy
 // (method 6) or lossless (libwebp's default method 4 with the quality setting
 // as the effort, as cwebp -lossless -q takes it), exact RGB under transparent
 // pixels, and adds an "ICCP" chunk when the profile is kept and the plane is
@@ -18,8 +19,9 @@
 // "XMP " packet cut to its x:xmpmeta element (and the standard fields it
 // names, by the prefixes as written, where the EXIF chunk gave none), the
 // canvas size, and from a full load the missing-profile hint. With the Exif
-// feature, saving writes the metadata's EXIF block and XMP packet (a byte
-// array only of 1 to 65503 bytes) as "EXIF" and "XMP " chunks.
+// feature, which a resolution other than 72 dpi asks for too, saving writes
+// the metadata's EXIF block and XMP packet (of any size) as "EXIF" and
+// "XMP " chunks.
 
 #include "fileformat/core/FileFormatBase.h"
 
@@ -56,6 +58,10 @@ public:
     FileSaveOptionsPtr CreateSaveOptionsWithPanel(int model, int depth, const ISize& size, unsigned capabilities,
                                                   unsigned lost, const QString& section) override;
     bool Save(const FileSaveOptionsPtr& options, DataStorage::ProgressData* progress) override;
+    // The base's, and the Exif feature for a resolution other than 72 dpi:
+    // the EXIF chunk is the one place a WebP file keeps it.
+    void LostPlaneFeatures(const DataStorage::PixelPlane& plane, const CMM::cProfile::ptr_t& profile,
+                           const MetaData::ptr& metadata, uint32_t& used, uint32_t& lost) override;
 };
 
 } // namespace Pelor::Document::FileFormat

@@ -161,11 +161,14 @@ TEST(WebpMetaData, NoChunksWithoutTheFeatureOrMetadata)
         EXPECT_FALSE(chunks.count("EXIF"));
         EXPECT_FALSE(chunks.count("XMP "));
     }
-    // A byte-array packet above 65503 bytes is not written; a string is.
-    md->GetSectionRW("/XMP")->SetValue("XMLPacket", QByteArray(65504, 'x'));
-    EXPECT_FALSE(riffChunks(save(md, true)).count("XMP "));
-    md->GetSectionRW("/XMP")->SetValue("XMLPacket", QByteArray(65503, 'x'));
-    EXPECT_TRUE(riffChunks(save(md, true)).count("XMP "));
+    // A packet of bytes or of text is written whole at any size: a chunk is
+    // not a JPEG segment.
+    for (const int size : {65503, 65504, 200000}) {
+        md->GetSectionRW("/XMP")->SetValue("XMLPacket", QByteArray(size, 'x'));
+        EXPECT_EQ(riffChunks(save(md, true))["XMP "].size(), size);
+        md->GetSectionRW("/XMP")->SetValue("XMLPacket", QString(size, u'x'));
+        EXPECT_EQ(riffChunks(save(md, true))["XMP "].size(), size);
+    }
 
     // A file without metadata chunks still gives its canvas size; null
     // metadata is refused.

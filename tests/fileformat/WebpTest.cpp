@@ -8,7 +8,9 @@
 #include "fileformat/webp/FileFormatWebp.h"
 
 #include "cmm/manager/ManagerProfile.h"
+#include "cmm/planes/Thumbnail.h"
 #include "fileformat/core/FileSaveOptionsWebp.h"
+#include "tests/common/ResidentPython.h"
 #include "tests/common/TestApplication.h"
 #include "tests/fileformat/JpegTestSupport.h"
 
@@ -22,6 +24,7 @@
 
 #include <webp/decode.h>
 #include <webp/encode.h>
+#include <webp/mux.h>
 
 #include <cmath>
 #include <cstring>
@@ -74,6 +77,22 @@ INSTANTIATE_TEST_SUITE_P(Files, WebpFixture, ::testing::ValuesIn(J::manifest(".w
     return name;
 });
 
+// libwebp's file of RGBA samples, lossy at the quality or lossless, of the
+// RGB alone without alpha; `size` is 0 when the encoder fails. The caller
+// frees `encoded` with WebPFree.
+size_t webpEncoded(const std::vector<uint8_t>& rgba, int w, int h, bool alpha, bool lossless, float quality,
+                   uint8_t** encoded)
+{
+    if (alpha)
+        return lossless ? WebPEncodeLosslessRGBA(rgba.data(), w, h, w * 4, encoded)
+                        : WebPEncodeRGBA(rgba.data(), w, h, w * 4, quality, encoded);
+    std::vector<uint8_t> rgb(size_t(w) * h * 3);
+    for (size_t i = 0; i < size_t(w) * h; ++i)
+        std::memcpy(&rgb[i * 3], &rgba[i * 4], 3);
+    return lossless ? WebPEncodeLosslessRGB(rgb.data(), w, h, w * 3, encoded)
+                    : WebPEncodeRGB(rgb.data(), w, h, w * 3, quality, encoded);
+}
+
 // Pictures large enough that the decoder gets its bitstream in many pieces
 // and hands over many bands: the plane holds what a one-call decode by
 // libwebp gives, lossy and lossless, with and without alpha.
@@ -95,17 +114,7 @@ TEST(WebpRead, LargePicturesLoadAsTheLibraryDecodesThemInOneCall)
     for (const bool alpha : {false, true})
         for (const bool lossless : {false, true}) {
             uint8_t* encoded = nullptr;
-            size_t size = 0;
-            if (alpha)
-                size = lossless ? WebPEncodeLosslessRGBA(rgba.data(), w, h, w * 4, &encoded)
-                                : WebPEncodeRGBA(rgba.data(), w, h, w * 4, 100, &encoded);
-            else {
-                std::vector<uint8_t> rgb(size_t(w) * h * 3);
-                for (size_t i = 0; i < size_t(w) * h; ++i)
-                    std::memcpy(&rgb[i * 3], &rgba[i * 4], 3);
-                size = lossless ? WebPEncodeLosslessRGB(rgb.data(), w, h, w * 3, &encoded)
-                                : WebPEncodeRGB(rgb.data(), w, h, w * 3, 100, &encoded);
-            }
+            const size_t size = webpEncoded(rgba, w, h, alpha, lossless, 100, &encoded);
             ASSERT_GT(size, 100000u) << "the picture must span many pieces of the bitstream";
             int dw = 0, dh = 0;
             uint8_t* decoded = WebPDecodeRGBA(encoded, size, &dw, &dh);
@@ -174,19 +183,24 @@ TEST(WebpRead, AnimationsLoadTheirFirstFrameAndBadProfilesAreDropped)
     FileFormatWebp format;
     PixelPlane plane;
     cProfile::ptr_t profile;
-    // The first frame as stored (21 x 13), not the 57 x 33 canvas.
+    // The first frame (21 x 13 at 0, 0) on the 57 x 33 canvas, transparent
+    // black around it, as Pillow shows the file.
     QFile animated(J::fixturePath("animated-first-21x13.webp"));
     Pelor::Document::MetaData::ptr noMetadata;
     ASSERT_TRUE(format.LoadPlane(&animated, plane, profile, noMetadata, nullptr, nullptr));
-    EXPECT_EQ(plane.size(), ISize(21, 13));
-    EXPECT_EQ(J::planeBytes(plane, 0x201C), J::readFile(J::fixturePath("lossless-alpha-21x13.rgba")));
+    EXPECT_EQ(plane.size(), ISize(57, 33));
+    const QByteArray frame = J::readFile(J::fixturePath("lossless-alpha-21x13.rgba"));
+    QByteArray canvas(57 * 33 * 4, '\0');
+    for (int y = 0; y < 13; ++y)
+        canvas.replace(y * 57 * 4, 21 * 4, frame.mid(y * 21 * 4, 21 * 4));
+    EXPECT_EQ(J::planeBytes(plane, 0x201C), canvas);
     // The frames lost are told, as the PNG reader tells an acTL animation
     // (webpinfo lists 2 ANMF chunks).
     EXPECT_EQ(format.m_notes, QStringList{QStringLiteral("the animation's 2 frames are not kept: the first frame is "
                                                          "read alone")});
     ImageInfo info;
     ASSERT_TRUE(format.GetImageInfo(&animated, info));
-    EXPECT_EQ(ISize(info.width, info.height), ISize(21, 13));
+    EXPECT_EQ(ISize(info.width, info.height), ISize(57, 33));
 
     // An "ICCP" chunk that is no profile: the pixels load, the profile is
     // not taken from the chunk (the built-in RGB profile stands in).
@@ -200,6 +214,144 @@ TEST(WebpRead, AnimationsLoadTheirFirstFrameAndBadProfilesAreDropped)
     QImage thumbnail;
     EXPECT_TRUE(format.LoadThumbnail(&bad, thumbnail, 16, nullptr));
 }
+
+// An animation's first frame is read on its canvas: the frame at its offset,
+// black around it whatever the background colour (transparent when a frame
+// has alpha, as the file's flags then say, opaque when none has), as Pillow
+// (libwebp's animation decoder) shows the file; the image information, the
+// thumbnail sizes and the thumbnail give the canvas too. The frames are
+// built by libwebp's mux; Pillow is the judge.
+struct AnimationCase {
+    const char* name;
+    ISize canvas;
+    ISize frame;
+    int x, y;       // the first frame's offset
+    bool alpha;     // the first frame has alpha
+    bool lossless;  // the first frame is lossless
+    int frames;     // 1: a lone frame that leaves part of the canvas bare
+    uint32_t background;
+};
+
+class WebpAnimationCanvas : public ::testing::TestWithParam<AnimationCase> {};
+
+// A still WebP of w x h pixels of a pattern, with or without alpha.
+QByteArray webpStill(int w, int h, bool alpha, bool lossless, int seed)
+{
+    std::vector<uint8_t> rgba(size_t(w) * h * 4);
+    for (int i = 0; i < w * h; ++i) {
+        rgba[size_t(i) * 4 + 0] = uint8_t(i * 7 + seed * 50);
+        rgba[size_t(i) * 4 + 1] = uint8_t(i * 13 + 90);
+        rgba[size_t(i) * 4 + 2] = uint8_t(255 - i * 3);
+        rgba[size_t(i) * 4 + 3] = alpha ? uint8_t(i % 3 == 0 ? 0 : 40 + i * 11) : 255;
+    }
+    uint8_t* encoded = nullptr;
+    const size_t size = webpEncoded(rgba, w, h, alpha, lossless, 90, &encoded);
+    QByteArray bytes(reinterpret_cast<const char*>(encoded), int(size));
+    WebPFree(encoded);
+    return bytes;
+}
+
+QByteArray webpAnimation(const AnimationCase& c)
+{
+    WebPMux* mux = WebPMuxNew();
+    const QByteArray first = webpStill(c.frame.w, c.frame.h, c.alpha, c.lossless, 1);
+    const QByteArray second = webpStill(c.canvas.w, c.canvas.h, true, true, 2);
+    bool ok = WebPMuxSetCanvasSize(mux, c.canvas.w, c.canvas.h) == WEBP_MUX_OK;
+    const WebPMuxAnimParams params{c.background, 0};
+    ok = ok && WebPMuxSetAnimationParams(mux, &params) == WEBP_MUX_OK;
+    for (int n = 0; n < c.frames; ++n) {
+        const QByteArray& still = n == 0 ? first : second;
+        WebPMuxFrameInfo info{};
+        info.bitstream = WebPData{reinterpret_cast<const uint8_t*>(still.constData()), size_t(still.size())};
+        info.x_offset = n == 0 ? c.x : 0;
+        info.y_offset = n == 0 ? c.y : 0;
+        info.duration = 100;
+        info.id = WEBP_CHUNK_ANMF;
+        info.dispose_method = WEBP_MUX_DISPOSE_NONE;
+        info.blend_method = WEBP_MUX_NO_BLEND;
+        ok = ok && WebPMuxPushFrame(mux, &info, 1) == WEBP_MUX_OK;
+    }
+    WebPData assembled{nullptr, 0};
+    ok = ok && WebPMuxAssemble(mux, &assembled) == WEBP_MUX_OK;
+    QByteArray bytes = ok ? QByteArray(reinterpret_cast<const char*>(assembled.bytes), int(assembled.size)) : QByteArray();
+    WebPDataClear(&assembled);
+    WebPMuxDelete(mux);
+    return bytes;
+}
+
+TEST_P(WebpAnimationCanvas, FirstFrameIsReadOnItsCanvasAsPillowShowsIt)
+{
+    Pelor::Test::coreApplication();
+    const AnimationCase& c = GetParam();
+    const QByteArray bytes = webpAnimation(c);
+    ASSERT_FALSE(bytes.isEmpty());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("animation.webp"));
+    {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+    QByteArray pillow;
+    if (!Pelor::Test::runPythonCode(
+            QStringLiteral("/usr/bin/python3"),
+            QStringLiteral("import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\n"
+                           "print(im.width, im.height, getattr(im, 'n_frames', 1))\n"
+                           "sys.stdout.flush()\nsys.stdout.buffer.write(im.convert('RGBA').tobytes())\n"),
+            {path}, {QStringLiteral("PIL")}, &pillow, 60000))
+        GTEST_SKIP() << "Python's Pillow with WebP is needed";
+    const int line = pillow.indexOf('\n');
+    const QList<QByteArray> head = pillow.left(line).split(' ');
+    ASSERT_EQ(head.size(), 3);
+    ASSERT_EQ(ISize(head[0].toInt(), head[1].toInt()), c.canvas);
+    ASSERT_EQ(head[2].toInt(), c.frames);
+
+    QFile file(path);
+    FileFormatWebp format;
+    PixelPlane plane;
+    cProfile::ptr_t profile;
+    Pelor::Document::MetaData::ptr metadata(new Pelor::Document::MetaData);
+    ASSERT_TRUE(format.LoadPlane(&file, plane, profile, metadata, nullptr, nullptr)) << format.m_error.toStdString();
+    ASSERT_EQ(plane.size(), c.canvas);
+    EXPECT_EQ(J::planeBytes(plane, 0x201C), pillow.mid(line + 1));
+    // The canvas the metadata names is the picture's.
+    const auto std = metadata->GetSection("/STD");
+    ASSERT_TRUE(std);
+    EXPECT_EQ(ISize(std->GetValue("Width").toInt(), std->GetValue("Height").toInt()), c.canvas);
+
+    ImageInfo info;
+    ASSERT_TRUE(format.GetImageInfo(&file, info));
+    EXPECT_EQ(ISize(info.width, info.height), c.canvas);
+    // Pillow's mode: RGBA when the file's flags say it holds alpha.
+    const bool alpha = c.alpha || c.frames > 1;
+    EXPECT_EQ(info.channels, alpha ? 4 : 3);
+    EXPECT_EQ(format.GetThumbnailSizes(&file), QList<ISize>{c.canvas});
+    QImage thumbnail;
+    ASSERT_TRUE(format.LoadThumbnail(&file, thumbnail, 8, nullptr));
+    const ISize small = Pelor::DataStorage::thumbnailSize(c.canvas, 8);
+    EXPECT_EQ(std::max(thumbnail.width(), thumbnail.height()), std::min(8, std::max(c.canvas.w, c.canvas.h)));
+    EXPECT_LE(std::abs(thumbnail.width() - small.w) + std::abs(thumbnail.height() - small.h), 1);
+    // The bare canvas shows in the thumbnail: its first pixel, wherever the
+    // frame leaves it bare, is transparent or opaque black.
+    if (c.x > 0 && c.y > 0) {
+        EXPECT_EQ(thumbnail.convertToFormat(QImage::Format_ARGB32).pixel(0, 0), alpha ? 0u : 0xFF000000u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Frames, WebpAnimationCanvas,
+    ::testing::Values(AnimationCase{"LosslessAlphaAtAnOffset", {20, 14}, {8, 6}, 4, 2, true, true, 2, 0x00FF00FFu},
+                      AnimationCase{"LossyOpaqueAtTheCornerSmaller", {31, 17}, {9, 5}, 0, 0, false, false, 2,
+                                    0xFFFFFFFFu},
+                      AnimationCase{"LossyAlphaAtAnOddPlace", {40, 30}, {13, 7}, 26, 22, true, false, 2,
+                                    0xFF000000u},
+                      AnimationCase{"LosslessOpaqueLoneFrame", {24, 24}, {10, 12}, 14, 12, false, true, 1,
+                                    0xFF2080C0u},
+                      AnimationCase{"LoneFrameOfOnePixel", {3, 5}, {1, 1}, 2, 4, true, true, 1, 0u},
+                      AnimationCase{"FrameFillingTheCanvas", {12, 10}, {12, 10}, 0, 0, true, false, 2, 0xFFFFFFFFu},
+                      AnimationCase{"WideCanvasThumbnailScaled", {400, 50}, {37, 21}, 300, 20, true, true, 2,
+                                    0u}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 FileSaveOptionsPtr job(FileFormatWebp& format, const PixelPlane& plane, QIODevice* device, bool lossless,
                        uint32_t quality, bool profile)
@@ -230,6 +382,90 @@ QByteArray dwebpDecode(const QByteArray& file)
     const QByteArray pam = J::readFile(out);
     const int body = pam.indexOf("ENDHDR\n");
     return body < 0 ? QByteArray() : pam.mid(body + 7);
+}
+
+// Damage the mux or the decoder refuses, refused in words that name it, as
+// dwebp refuses each file (its status beside the row): a still picture's
+// VP8X canvas other than its bitstream's size (3, a bitstream error), an
+// ALPH chunk of a compression method that does not exist or of too few
+// bytes (3), a VP8 chunk cut short with the sizes set to match (7, not
+// enough data). The last three said "decoder status 6" or nothing of the
+// cause.
+TEST(WebpRead, DamageTheDecoderRefusesIsNamedAsDwebpNamesIt)
+{
+    Pelor::Test::coreApplication();
+    const int w = 33, h = 17;
+    std::vector<uint8_t> rgb(size_t(w) * h * 3);
+    for (size_t i = 0; i < rgb.size(); ++i)
+        rgb[i] = uint8_t(i * 37 + (i >> 5));
+    uint8_t* encoded = nullptr;
+    const size_t size = WebPEncodeRGB(rgb.data(), w, h, w * 3, 90, &encoded);
+    ASSERT_GT(size, 300u);
+    const QByteArray simple(reinterpret_cast<const char*>(encoded), int(size));
+    WebPFree(encoded);
+    ASSERT_EQ(simple.mid(12, 4), QByteArray("VP8 "));
+    const QByteArray vp8 = simple.mid(12);
+    const auto chunk = [](const char* fourcc, const QByteArray& payload) {
+        QByteArray bytes(fourcc, 4);
+        char length[4];
+        qToLittleEndian<uint32_t>(uint32_t(payload.size()), length);
+        bytes += QByteArray(length, 4) + payload;
+        if (payload.size() & 1)
+            bytes += '\0';
+        return bytes;
+    };
+    const auto file = [&](uint8_t flags, int cw, int ch, const QByteArray& chunks) {
+        QByteArray vp8x(10, '\0');
+        vp8x[0] = char(flags);
+        for (int b = 0; b < 3; ++b) {
+            vp8x[4 + b] = char((cw - 1) >> (8 * b));
+            vp8x[7 + b] = char((ch - 1) >> (8 * b));
+        }
+        const QByteArray body = "WEBP" + chunk("VP8X", vp8x) + chunks;
+        char length[4];
+        qToLittleEndian<uint32_t>(uint32_t(body.size()), length);
+        return "RIFF" + QByteArray(length, 4) + body;
+    };
+    QByteArray cut = simple.left(simple.size() - 120);
+    qToLittleEndian<uint32_t>(uint32_t(cut.size() - 8), cut.data() + 4);
+    qToLittleEndian<uint32_t>(uint32_t(cut.size() - 20), cut.data() + 16);
+    // The frame's rows: the bytes of its data, then the row reached and the
+    // cause.
+    const QString frame = QStringLiteral("decode to row 0 of 17: ");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString told;
+    } cases[] = {
+        {"canvas larger", file(0, 40, 20, vp8),
+         QStringLiteral("the VP8X chunk's canvas of 40 x 20 pixels is not the 33 x 17 pixels of the VP8 chunk; dwebp "
+                        "refuses such a file too")},
+        {"canvas smaller", file(0, 20, 10, vp8),
+         QStringLiteral("the VP8X chunk's canvas of 20 x 10 pixels is not the 33 x 17 pixels of the VP8 chunk; dwebp "
+                        "refuses such a file too")},
+        {"alpha of method 2", file(0x10, w, h, chunk("ALPH", '\x02' + QByteArray(w * h, '\x09')) + vp8),
+         frame + QStringLiteral("a bitstream error")},
+        {"alpha too short", file(0x10, w, h, chunk("ALPH", '\x00' + QByteArray(w * h - 40, '\x09')) + vp8),
+         frame + QStringLiteral("a bitstream error")},
+        {"bitstream cut", cut, frame + QStringLiteral("the data end early")},
+    };
+    const bool judged = !QStandardPaths::findExecutable(QStringLiteral("dwebp")).isEmpty();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes = c.bytes;
+        QBuffer device(&bytes);
+        FileFormatWebp format;
+        PixelPlane plane;
+        cProfile::ptr_t profile;
+        Pelor::Document::MetaData::ptr noMetadata;
+        EXPECT_FALSE(format.LoadPlane(&device, plane, profile, noMetadata, nullptr, nullptr));
+        const QString told = c.told.startsWith(frame) ? QStringLiteral("the first frame's data (") : c.told;
+        EXPECT_TRUE(format.m_error.startsWith(QStringLiteral("Bad File Format (") + told)) << format.m_error.toStdString();
+        EXPECT_TRUE(format.m_error.endsWith(c.told + QLatin1Char(')'))) << format.m_error.toStdString();
+        if (judged) {
+            EXPECT_TRUE(dwebpDecode(c.bytes).isEmpty());
+        }
+    }
 }
 
 // The ends of a container that libwebp's decoder (dwebp, the judge) takes

@@ -1567,6 +1567,89 @@ TEST(Convert, AFormatThatThrowsFailsTheSaveAndLeavesNoFile)
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("out.png")});
 }
 
+// A picture's resolution goes to WebP in the EXIF chunk, the one place the
+// format keeps it, where it is anything but the 72 dpi a reader takes for a
+// file without one: a JPEG's JFIF density per inch or per centimetre, square
+// or not, a PNG's pixels per metre (in dots per inch), a PNG's aspect ratio
+// (no unit); exiftool reads the output's fields as it reads the source's.
+// A 72 dpi TIFF, a PNG without pHYs and a save with the EXIF turned off
+// write no EXIF chunk. The resolution alone was dropped without a word.
+TEST(Convert, AResolutionGoesToWebpInItsExifAsExiftoolReadsTheSource)
+{
+    if (!haveTool("convert") || !haveTool("exiftool"))
+        GTEST_SKIP() << "ImageMagick and exiftool are needed";
+    struct Case {
+        const char* name;
+        const char* density; // ImageMagick's -units and -density; empty: no resolution written
+        const char* extension;
+        const char* option;  // a save option, or empty
+        bool kept;
+    };
+    const Case cases[] = {
+        {"jfif-per-inch", "PixelsPerInch 300", "jpg", "", true},
+        {"jfif-per-centimetre", "PixelsPerCentimeter 118", "jpg", "", true},
+        {"jfif-not-square", "PixelsPerInch 150x300", "jpg", "", true},
+        {"png-per-metre", "PixelsPerInch 300", "png", "", true},
+        {"png-aspect-ratio", "Undefined 2x1", "png", "", true},
+        {"tiff-72-dpi", "PixelsPerInch 72", "tif", "", false},
+        {"png-without-phys", "", "png", "", false},
+        {"exif-turned-off", "PixelsPerInch 300", "jpg", "Webp/UsedExif=false", false},
+    };
+    QTemporaryDir dir;
+    // exiftool's XResolution, YResolution and the unit, in dots per inch or
+    // centimetre (a PNG's pixels per metre taken into inches).
+    const auto fields = [](const QString& path) {
+        QByteArray out;
+        runTool(QStringLiteral("exiftool"), {QStringLiteral("-s3"), QStringLiteral("-f"), QStringLiteral("-XResolution#"),
+                                             QStringLiteral("-YResolution#"), QStringLiteral("-ResolutionUnit"),
+                                             QStringLiteral("-PixelsPerUnitX#"), QStringLiteral("-PixelsPerUnitY#"),
+                                             QStringLiteral("-PixelUnits"), path},
+                &out);
+        const QList<QByteArray> v = out.split('\n');
+        struct Read {
+            double x = 0, y = 0;
+            QByteArray unit = "-";
+        } read;
+        if (v.size() >= 6 && v[0] != "-") {
+            read = Read{v[0].toDouble(), v[1].toDouble(), v[2] == "inches" ? "inch" : v[2] == "cm" ? "cm" : "none"};
+        } else if (v.size() >= 6 && v[3] != "-") {
+            const bool metres = v[5] == "meters";
+            read = Read{v[3].toDouble() * (metres ? 0.0254 : 1.0), v[4].toDouble() * (metres ? 0.0254 : 1.0),
+                        metres ? "inch" : "none"};
+        }
+        return read;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString in = dir.filePath(QStringLiteral("%1.%2").arg(QLatin1String(c.name), QLatin1String(c.extension)));
+        QStringList make = QStringLiteral("-size 9x7 gradient:red-blue").split(QLatin1Char(' '));
+        if (*c.density) {
+            const QStringList density = QString::fromLatin1(c.density).split(QLatin1Char(' '));
+            make << QStringLiteral("-units") << density[0] << QStringLiteral("-density") << density[1];
+        }
+        make << QStringLiteral("-define") << QStringLiteral("png:exclude-chunk=date,time") << in;
+        ASSERT_TRUE(runTool(QStringLiteral("convert"), make));
+        const auto source = fields(in);
+        const QString out = in + QStringLiteral(".webp");
+        QStringList args;
+        if (*c.option)
+            args << QStringLiteral("--save-option") << QLatin1String(c.option);
+        const ConvertRun run = convertWith(args << in << out);
+        ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+        const auto saved = fields(out);
+        const QByteArray file = readAll(out);
+        if (!c.kept) {
+            EXPECT_EQ(saved.unit, QByteArray("-"));
+            EXPECT_EQ(file.indexOf("EXIF"), -1);
+            continue;
+        }
+        ASSERT_NE(source.unit, QByteArray("-"));
+        EXPECT_EQ(saved.unit, source.unit);
+        EXPECT_NEAR(saved.x, source.x, 1e-3);
+        EXPECT_NEAR(saved.y, source.y, 1e-3);
+    }
+}
+
 } // namespace
 
 } // namespace ConvertTestFile
