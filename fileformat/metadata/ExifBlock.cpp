@@ -11,9 +11,11 @@
 #include "fileformat/core/FileFormatBase.h"
 #include "fileformat/metadata/ExifTagTable.h"
 #include "fileformat/metadata/MetadataFields.h"
+#include "fileformat/metadata/TagsFileStruct.h"
 
 #include <QStringList>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -52,9 +54,32 @@ QVariantList valueList(const QVariant& value)
     return QVariantList{value};
 }
 
-void recordKnownTag(ContainerNode& stdNode, ContainerNode& exif, const ExifTagRow& row, const QVariant& value)
+// The containers a block's tags are filed in: "STD", "EXIF", and the first
+// directory's other texts ("TMP/IFD0", made when one is read).
+struct Filed {
+    ContainerNode& stdNode;
+    ContainerNode& exif;
+    ContainerNode::ptr root;
+};
+
+void recordKnownTag(Filed& filed, const ExifTagRow& row, const QVariant& value)
 {
-    exif.AddData(DataNode::Create(row.name, value));
+    ContainerNode& stdNode = filed.stdNode;
+    if (qstrcmp(row.group, "IFD0") == 0) {
+        // As the tag directory readers file them: the Windows texts as their
+        // bytes (UCS-2 with the ending zero character).
+        QVariant kept = value;
+        if (row.type == ExifType::kByte) {
+            QByteArray bytes;
+            for (const QVariant& element : valueList(value))
+                bytes.append(char(uint8_t(element.toUInt())));
+            kept = bytes;
+        }
+        TagsFileStruct::childContainer(TagsFileStruct::childContainer(filed.root, "TMP"), "IFD0")
+            ->AddData(DataNode::Create(row.name, kept));
+        return;
+    }
+    filed.exif.AddData(DataNode::Create(row.name, value));
     if (qstrcmp(row.group, "STD") != 0)
         return;
     if (row.tag == 256 || row.tag == 257 || row.tag == 40962 || row.tag == 40963)
@@ -157,6 +182,10 @@ bool encodeRow(const ExifTagRow& row, const QVariant& value, QByteArray& data)
         data = row.tag == 37510 ? UserCommentBytes(value, true) : value.toByteArray();
         return true;
     }
+    if (row.type == kByte && value.userType() == QMetaType::QByteArray) {
+        data = value.toByteArray();
+        return true;
+    }
     const QVariantList list = valueList(value);
     for (const QVariant& element : list) {
         switch (row.type) {
@@ -209,6 +238,8 @@ const char* alternativeName(uint32_t tag, bool isStd)
 {
     if (tag == kSensitivity)
         return "ISOSpeedRatings";
+    if (tag == 18249)
+        return "ImageRating";
     if (!isStd)
         return nullptr;
     switch (tag) {
@@ -445,8 +476,7 @@ struct ExifPointers {
 // The first directory (at `position`, where the header points: 8 in most
 // blocks, 16 in exiftool's WebP EXIF) into "STD" and "EXIF", or its
 // pointers; false when it does not fit.
-bool readMainDirectory(const ExifBlockView& block, uint64_t position, ContainerNode& stdNode, ContainerNode& exif,
-                       ExifPointers& pointers)
+bool readMainDirectory(const ExifBlockView& block, uint64_t position, Filed& filed, ExifPointers& pointers)
 {
     return forEachEntry(block, position, [&](uint32_t tag, const uint8_t* entry) {
         const QVariant value = DecodeExifValue(block, entry);
@@ -457,17 +487,17 @@ bool readMainDirectory(const ExifBlockView& block, uint64_t position, ContainerN
         else if (tag == kInteropPointer)
             pointers.interop = value.toUInt();
         else if (const ExifTagRow* row = FindExifTag(ExifTagTable(), tag))
-            recordKnownTag(stdNode, exif, *row, value);
+            recordKnownTag(filed, *row, value);
         else
-            exif.AddData(DataNode::Create(unknownTagName(tag), value));
+            filed.exif.AddData(DataNode::Create(unknownTagName(tag), value));
     });
 }
 
 // The EXIF directory likewise, sensitivity and flash as containers of
 // their own; false when it does not fit.
-bool readExifDirectory(const ExifBlockView& block, ContainerNode& stdNode, ContainerNode& exif,
-                       ExifPointers& pointers)
+bool readExifDirectory(const ExifBlockView& block, Filed& filed, ExifPointers& pointers)
 {
+    ContainerNode& exif = filed.exif;
     return forEachEntry(block, pointers.exif, [&](uint32_t tag, const uint8_t* entry) {
         QVariant value = DecodeExifValue(block, entry);
         // A comment of UTF-16 units is read as its text: the units' order
@@ -485,7 +515,7 @@ bool readExifDirectory(const ExifBlockView& block, ContainerNode& stdNode, Conta
         else if (tag == kFlash)
             exif.AddContainer(flashNode(value));
         else if (const ExifTagRow* row = FindExifTag(ExifTagTable(), tag))
-            recordKnownTag(stdNode, exif, *row, value);
+            recordKnownTag(filed, *row, value);
         else
             exif.AddData(DataNode::Create(unknownTagName(tag), value));
     });
@@ -531,9 +561,10 @@ ContainerNode::ptr ExifBlockToNode(const uint8_t* data, int32_t size)
 
     // A directory that does not fit ends the reading; what was read stays.
     ExifPointers pointers;
-    if (!readMainDirectory(block, first, *stdNode, *exif, pointers))
+    Filed filed{*stdNode, *exif, root};
+    if (!readMainDirectory(block, first, filed, pointers))
         return root;
-    if (pointers.exif > 0 && !readExifDirectory(block, *stdNode, *exif, pointers))
+    if (pointers.exif > 0 && !readExifDirectory(block, filed, pointers))
         return root;
     // The Interoperability directory, then the GPS directory.
     if (pointers.interop > 0 && !readTagDirectory(block, pointers.interop, ExifTagTable(), "Interoperability", *exif))
@@ -574,6 +605,11 @@ void MetaDataToExifBlock(const Pelor::SharedPtr<MetaData>& metadata, std::vector
             // compression, colour space and the like would say what the
             // saved picture is not, or point at nothing.
             continue;
+        } else if (qstrcmp(row.group, "IFD0") == 0) {
+            // The first directory's other texts, where every reader files
+            // them; an older read of this reader filed a page name and the
+            // percent rating under "/EXIF".
+            held = lookUp(*metadata, "/TMP/IFD0", row, value) || lookUp(*metadata, "/EXIF", row, value);
         } else {
             for (const char* path : paths) {
                 if (path && lookUp(*metadata, path, row, value)) {
@@ -620,6 +656,10 @@ void MetaDataToExifBlock(const Pelor::SharedPtr<MetaData>& metadata, std::vector
     QByteArray pointer;
     put32(pointer, uint32_t(exifOffset));
     mainEntries.push_back(Entry{uint16_t(kExifPointer), ExifType::kLong, 1, pointer});
+    // Entries in ascending tag order, as TIFF asks (the Windows texts lie
+    // past the EXIF pointer).
+    std::stable_sort(mainEntries.begin(), mainEntries.end(),
+                     [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
     writeDirectory(block, mainEntries);
     writeDirectory(block, exifEntries);
 }

@@ -18,6 +18,7 @@ constexpr ExifTagRow kExifTags[] = {
     {258, kShort, "BitsPerSample", "image", "EXIF"},
     {259, kShort, "Compression", "image", "EXIF"},
     {262, kShort, "PhotometricInterpretation", "image", "EXIF"},
+    {269, kAscii, "DocumentName", "image", "IFD0"},
     {270, kAscii, "ImageDescription", "image", "STD"},
     {271, kAscii, "Make", "image", "STD"},
     {272, kAscii, "Model", "image", "STD"},
@@ -29,7 +30,7 @@ constexpr ExifTagRow kExifTags[] = {
     {282, kRational, "XResolution", "image", "STD"},
     {283, kRational, "YResolution", "image", "STD"},
     {284, kShort, "PlanarConfiguration", "image", "EXIF"},
-    {285, kAscii, "PageName", "exif", "EXIF"},
+    {285, kAscii, "PageName", "image", "IFD0"},
     {286, kRational, "XPosition", "exif", "EXIF"},
     {287, kRational, "YPosition", "exif", "EXIF"},
     {290, kShort, "GrayResponseUnit", "exif", "EXIF"},
@@ -39,15 +40,18 @@ constexpr ExifTagRow kExifTags[] = {
     {305, kAscii, "Software", "image", "STD"},
     {306, kAscii, "DateTime", "image", "STD"},
     {315, kAscii, "Artist", "image", "STD"},
+    {316, kAscii, "HostComputer", "image", "IFD0"},
     {318, kRational, "WhitePoint", "image", "EXIF"},
     {319, kRational, "PrimaryChromaticities", "image", "EXIF"},
+    {337, kAscii, "TargetPrinter", "image", "IFD0"},
     {513, kLong, "JPEGInterchangeFormat", "image", "EXIF"},
     {514, kLong, "JPEGInterchangeFormatLength", "image", "EXIF"},
     {529, kRational, "YCbCrCoefficients", "image", "EXIF"},
     {530, kShort, "YCbCrSubSampling", "image", "EXIF"},
     {531, kShort, "YCbCrPositioning", "image", "EXIF"},
     {532, kRational, "ReferenceBlackWhite", "image", "EXIF"},
-    {18249, kSShort, "ImageRating", "exif", "EXIF"},
+    {18246, kShort, "Rating", "image", "IFD0"},
+    {18249, kShort, "RatingPercent", "image", "IFD0"},
     {33432, kAscii, "Copyright", "image", "STD"},
     {33434, kRational, "ExposureTime", "exif", "EXIF"},
     {33437, kRational, "FNumber", "exif", "EXIF"},
@@ -91,6 +95,11 @@ constexpr ExifTagRow kExifTags[] = {
     {37891, kSRational, "WaterDepth", "exif", "EXIF"},
     {37892, kRational, "Acceleration", "exif", "EXIF"},
     {37893, kSRational, "CameraElevationAngle", "exif", "EXIF"},
+    {40091, kByte, "XPTitle", "image", "IFD0"},
+    {40092, kByte, "XPComment", "image", "IFD0"},
+    {40093, kByte, "XPAuthor", "image", "IFD0"},
+    {40094, kByte, "XPKeywords", "image", "IFD0"},
+    {40095, kByte, "XPSubject", "image", "IFD0"},
     {40960, kUndefined, "FlashpixVersion", "exif", "EXIF"},
     {40961, kShort, "ColorSpace", "exif", "EXIF"},
     {40962, kLong, "PixelXDimension", "exif", "STD"},
@@ -166,7 +175,7 @@ constexpr ExifTagRow kGpsTags[] = {
     {30, kShort, "GPSDifferential", "exif", "GPS"},
 };
 
-static_assert(std::size(kExifTags) == 119);
+static_assert(std::size(kExifTags) == 128);
 static_assert(std::size(kGpsTags) == 31);
 
 } // namespace

@@ -4,8 +4,10 @@
 // writer: tag number, the field type the writer uses, the name (node name
 // when reading, value name when writing), the directory the writer puts the
 // tag in ("image" or "exif") and the group ("STD": the reader also copies
-// the value to the standard keys; "EXIF"; "GPS"). Rows stand in ascending
-// tag order and are found by binary search.
+// the value to the standard keys; "EXIF"; "IFD0": the first directory's
+// other texts and ratings, which the reader files under "/TMP/IFD0" and the
+// writer takes from there, as the tag directory readers and writers do;
+// "GPS"). Rows stand in ascending tag order and are found by binary search.
 
 #include <cstdint>
 #include <span>
@@ -39,7 +41,7 @@ struct ExifTagRow {
     const char* group;
 };
 
-// The 116 known tags and the 31 GPS tags (0 to 30), each in ascending order.
+// The 128 known tags and the 31 GPS tags (0 to 30), each in ascending order.
 std::span<const ExifTagRow> ExifTagTable();
 std::span<const ExifTagRow> GpsTagTable();
 

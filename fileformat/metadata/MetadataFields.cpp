@@ -128,7 +128,7 @@ constexpr WriterFields kWriters[] = {
      Keeps::ByTable, true, 65503, true, false, true},
     {"tif tiff", "TIFF", true, Keeps::ByTable, Keeps::ByTable, ExifTables::TagDirectory, Keeps::ByTable,
      Keeps::ByTable, true, -1, false, false},
-    {"webp", "WebP", true, Keeps::None, Keeps::ByTable, ExifTables::ExifBlock, Keeps::None, Keeps::None, true, -1,
+    {"webp", "WebP", true, Keeps::ByTable, Keeps::ByTable, ExifTables::ExifBlock, Keeps::None, Keeps::None, true, -1,
      false, false},
     {"psd psb", "PSD", true, Keeps::ByTable, Keeps::ByTable, ExifTables::TagDirectory, Keeps::ByTable,
      Keeps::ByTable, true, -1, false, true},
@@ -284,9 +284,12 @@ QStringList firstDirectoryLosses(const Losses& l, const MetaData& metadata)
     if (!ifd0)
         return names;
     const Keeps keeps = l.writer ? l.writer->firstDirectory : Keeps::None;
+    const auto inTable = [&](const char* field) {
+        return l.writer->tables == ExifTables::ExifBlock ? inExifBlockTable(QString::fromLatin1(field))
+                                                         : firstDirectoryText(field);
+    };
     for (const char* field : kOtherFirstDirectoryFields)
-        if (nonEmpty(ifd0->GetValue(field)) &&
-            (keeps == Keeps::None || (keeps == Keeps::ByTable && !firstDirectoryText(field))))
+        if (nonEmpty(ifd0->GetValue(field)) && (keeps == Keeps::None || (keeps == Keeps::ByTable && !inTable(field))))
             names << QString::fromLatin1(field);
     return names;
 }

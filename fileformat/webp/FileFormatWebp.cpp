@@ -787,8 +787,9 @@ ContainerNode::ptr webpStdContainer(const ContainerNode::ptr& root)
     return std;
 }
 
-// The EXIF chunk's "STD" and "EXIF" tags, the XMP packet and its standard
-// fields, and the canvas size into the metadata.
+// The EXIF chunk's "STD" and "EXIF" tags and the first directory's other
+// texts ("TMP/IFD0"), the XMP packet and its standard fields, and the canvas
+// size into the metadata.
 void webpLoadMuxMetaInfo(const WebpFirstFrame& frame, const MetaData::ptr& metadata)
 {
     if (!metadata)
@@ -798,7 +799,7 @@ void webpLoadMuxMetaInfo(const WebpFirstFrame& frame, const MetaData::ptr& metad
     if (!exif.isEmpty()) {
         if (ContainerNode::ptr tree =
                 ExifBlockToNode(reinterpret_cast<const uint8_t*>(exif.constData()), int32_t(exif.size()))) {
-            for (const char* name : {"STD", "EXIF"}) {
+            for (const char* name : {"STD", "EXIF", "TMP"}) {
                 const ContainerNode::ptr child = tree->Container(QByteArray(name));
                 if (!child->IsEmpty())
                     root->AddContainer(child);

@@ -74,12 +74,12 @@ const std::vector<Field>& fields()
         {"IFD0:Model", "Model", "Model", Rule::Exif, {"jpg", "tif", "webp", "psd"}, kExifWriters},
         {"IFD0:Artist", "Artist", "Artist", Rule::Exif, {"jpg", "tif", "webp", "psd"}, kExifWriters},
         {"IFD0:Copyright", "Copyright", "Copyright", Rule::Exif, {"jpg", "tif", "webp", "psd"}, kExifWriters},
-        // The first directory's other texts: every writer of a tag
-        // directory keeps them (the WebP reader files none of them).
-        {"IFD0:DocumentName", "DocumentName", "DocumentName", Rule::Exif, {"jpg", "tif", "psd"}, kDirectoryWriters},
-        {"IFD0:HostComputer", "HostComputer", "HostComputer", Rule::Exif, {"jpg", "tif", "psd"}, kDirectoryWriters},
-        {"IFD0:PageName", "PageName", "PageName", Rule::Exif, {"jpg", "tif", "psd"}, kDirectoryWriters},
-        {"IFD0:TargetPrinter", "TargetPrinter", "TargetPrinter", Rule::Exif, {"jpg", "tif", "psd"}, kDirectoryWriters},
+        // The first directory's other texts: every writer of EXIF keeps
+        // them (only the PSD writer did).
+        {"IFD0:DocumentName", "DocumentName", "DocumentName", Rule::Exif, {"jpg", "tif", "webp", "psd"}, kExifWriters},
+        {"IFD0:HostComputer", "HostComputer", "HostComputer", Rule::Exif, {"jpg", "tif", "webp", "psd"}, kExifWriters},
+        {"IFD0:PageName", "PageName", "PageName", Rule::Exif, {"jpg", "tif", "webp", "psd"}, kExifWriters},
+        {"IFD0:TargetPrinter", "TargetPrinter", "TargetPrinter", Rule::Exif, {"jpg", "tif", "webp", "psd"}, kExifWriters},
         {"ExifIFD:LensModel", "LensModel", "EXIF directory fields", Rule::Exif, {"jpg", "tif", "webp", "psd"}, kExifWriters},
         {"ExifIFD:OwnerName", "CameraOwnerName", "EXIF directory fields", Rule::Exif, {"jpg", "tif", "webp", "psd"}, kExifWriters},
         {"ExifIFD:UserComment", "UserComment", "EXIF directory fields", Rule::Exif, {"jpg", "tif", "psd"}, kExifWriters},
@@ -704,13 +704,11 @@ TEST(MetadataTable, AnExifBlockPastOneJpegSegmentKeepsWhatFitsAndTellsTheRest)
 
 // The XP fields (XPTitle, XPComment, XPAuthor, XPKeywords, XPSubject) and
 // the ratings (Rating, RatingPercent) of a JPEG's, a TIFF's, a WebP's and a
-// PSD's first directory, through every writer of EXIF. The writers of a tag
-// directory (JPEG, TIFF, PSD, the native format read back as its PSD save)
-// keep a JPEG's, a TIFF's and a PSD's as exiftool reads the source (they
-// were left out, told); the WebP save, whose EXIF block's table holds none
-// but the percent rating, leaves them out and says so, naming each. The
-// WebP reader files the percent rating alone, as its table names it
-// (ImageRating), which its own save keeps in the EXIF directory.
+// PSD's first directory, through every writer of EXIF (JPEG, TIFF, WebP,
+// PSD, the native format read back as its PSD save): each comes back in the
+// first directory as exiftool reads the source. Before, every save left
+// them out, told, but the WebP save of a WebP, which kept the percent
+// rating alone, in the EXIF directory under another name (ImageRating).
 TEST(MetadataTable, TheXpFieldsAndTheRatingsComeBackFromEveryTagDirectoryWriterOrAreTold)
 {
     if (!Pelor::Test::Psd::havePsdTools() || !haveTool("exiftool"))
@@ -750,25 +748,9 @@ TEST(MetadataTable, TheXpFieldsAndTheRatingsComeBackFromEveryTagDirectoryWriterO
             EXPECT_EQ(textOf(r.value(QStringLiteral("IFD0:ImageDescription"))).toStdString(), "xp");
             for (const auto& f : fields) {
                 SCOPED_TRACE(f.tag);
-                if (source != QLatin1String("xp.webp") && w != "webp") {
-                    EXPECT_EQ(textOf(r.value(QStringLiteral("IFD0:") + QLatin1String(f.tag))).toStdString(),
-                              f.value.toStdString());
-                    continue;
-                }
-                const bool kept = source == QLatin1String("xp.webp") && w == "webp" &&
-                                  std::strcmp(f.tag, "RatingPercent") == 0;
-                if (kept) {
-                    EXPECT_EQ(textOf(r.value(QStringLiteral("ExifIFD:RatingPercent"))).toStdString(), "75");
-                    continue;
-                }
-                for (auto it = r.begin(); it != r.end(); ++it)
-                    EXPECT_NE(it.key().section(QLatin1Char(':'), 1), QLatin1String(f.tag)) << it.key().toStdString();
-                // The WebP reader names the percent rating as the EXIF
-                // block's table does.
-                const char* told = source == QLatin1String("xp.webp") && std::strcmp(f.tag, "RatingPercent") == 0
-                                       ? "ImageRating"
-                                       : f.told;
-                EXPECT_TRUE(toldNotKept(words, told)) << words.toStdString();
+                EXPECT_EQ(textOf(r.value(QStringLiteral("IFD0:") + QLatin1String(f.tag))).toStdString(),
+                          f.value.toStdString());
+                EXPECT_FALSE(toldNotKept(words, f.told)) << words.toStdString();
             }
         }
     }
@@ -777,10 +759,10 @@ TEST(MetadataTable, TheXpFieldsAndTheRatingsComeBackFromEveryTagDirectoryWriterO
 // The fields the readers keep among their temporary values (the first
 // directory's other texts, the XP fields and the ratings, the JPEG
 // comments) through the native format and then each writer that keeps
-// them: the JPEG and TIFF saves of a native save show each as exiftool
-// reads it in the source. Before, the native save stored no temporary
-// value (it told them as not kept) and the JPEG and TIFF saves wrote none
-// of the first directory's other texts.
+// them: the JPEG, TIFF, WebP and PSD saves of a native save show each as
+// exiftool reads it in the source. Before, the native save stored no
+// temporary value (it told them as not kept) and the JPEG, TIFF and WebP
+// saves wrote none of the first directory's other texts.
 TEST(MetadataTable, TheTemporaryFieldsComeBackFromANativeSaveThroughEveryWriterThatKeepsThem)
 {
     if (!Pelor::Test::Psd::havePsdTools() || !haveTool("exiftool"))
@@ -804,7 +786,7 @@ TEST(MetadataTable, TheTemporaryFieldsComeBackFromANativeSaveThroughEveryWriterT
     ASSERT_EQ(first[0].code, 0) << first[0].errors.toStdString();
     EXPECT_FALSE(first[0].errors.contains("not kept")) << first[0].errors.toStdString();
     std::vector<Job> second;
-    for (const char* w : {"jpg", "tif", "psd"})
+    for (const char* w : {"jpg", "tif", "webp", "psd"})
         second.push_back({first[0].out, dir.filePath(QStringLiteral("all.pelor.%1").arg(QLatin1String(w)))});
     runAll(second);
     QStringList files = {source};

@@ -400,7 +400,10 @@ TEST(ExifBlockWrite, RoundTripThroughTheBlockKeepsTheTags)
     exif->SetValue("ExposureTime", 0.004);
     exif->SetValue("ExposureBiasValue", -0.5);
     exif->SetValue("SubjectArea", QVariantList{1, 2, 3, 4});
-    exif->SetValue("ImageRating", -1);
+    // The percent rating under the name an older read gave it, in the EXIF
+    // section: it goes out in the first directory, where exiftool reads it,
+    // and comes back among the first directory's other texts.
+    exif->SetValue("ImageRating", 75);
     exif->SetValue("UserComment", QByteArray("ASCII\0\0\0hi", 10));
     std::vector<uint8_t> block;
     QString errors;
@@ -416,7 +419,7 @@ TEST(ExifBlockWrite, RoundTripThroughTheBlockKeepsTheTags)
     EXPECT_DOUBLE_EQ(read->GetValue("ExposureTime").toDouble(), 0.004);
     EXPECT_DOUBLE_EQ(read->GetValue("ExposureBiasValue").toDouble(), -0.5);
     EXPECT_EQ(read->GetValue("SubjectArea"), QVariant(QVariantList{1, 2, 3, 4}));
-    EXPECT_EQ(read->GetValue("ImageRating").toInt(), -1);
+    EXPECT_EQ(back->GetSection("/TMP/IFD0")->GetValue("RatingPercent").toInt(), 75);
     EXPECT_EQ(read->GetValue("UserComment").toByteArray(), QByteArray("ASCII\0\0\0hi", 10));
     EXPECT_EQ(back->GetSection("/STD")->GetValue("Make").toString(), "Canon");
     EXPECT_EQ(back->GetSection("/STD")->GetValue("Comment").toByteArray(), QByteArray("ASCII\0\0\0hi", 10));
@@ -475,7 +478,7 @@ TEST(ExifTagTables, SortedWithTheNamedRows)
         for (size_t i = 1; i < table.size(); ++i)
             EXPECT_LT(table[i - 1].tag, table[i].tag);
     }
-    EXPECT_EQ(ExifTagTable().size(), 119u);
+    EXPECT_EQ(ExifTagTable().size(), 128u);
     EXPECT_EQ(GpsTagTable().size(), 31u);
     EXPECT_STREQ(FindExifTag(ExifTagTable(), 0x011c)->name, "PlanarConfiguration");
     EXPECT_EQ(FindExifTag(ExifTagTable(), 0xc4a5), nullptr);
