@@ -1,5 +1,6 @@
 // libFuzzer harness of EXIF reading: any bytes give an EXIF block tree with
-// the "STD" and "EXIF" children without reading outside the input; the tree
+// the "STD" and "EXIF" children (and "TMP", the first directory's other
+// texts, where it holds any) without reading outside the input; the tree
 // goes into document metadata, is written back as a block, and that block
 // reads again. The same bytes go through the tag directory reader (as the
 // TIFF structure of an APP1 segment) and the IPTC dataset reader, and the
@@ -27,8 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     // An exact copy, so that a read one past the input is caught.
     std::vector<uint8_t> input(data, data + size);
+    // "STD" and "EXIF", and "TMP" with the first directory's texts where
+    // it holds any.
+    const auto wellFormed = [](const ContainerNode::ptr& tree) {
+        const size_t n = tree->m_containers.size();
+        return n == 2 || (n == 3 && !tree->Container(QByteArray("TMP"))->Container(QByteArray("IFD0"))->IsEmpty());
+    };
     const ContainerNode::ptr root = ExifBlockToNode(input.data(), int32_t(input.size()));
-    if (root->m_containers.size() != 2)
+    if (!wellFormed(root))
         std::abort();
 
     Pelor::SharedPtr<MetaData> metadata(new MetaData);
@@ -39,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (block.size() < 32 || block[0] != 'I' || !errors.isEmpty())
         std::abort();
     const ContainerNode::ptr again = ExifBlockToNode(block.data(), int32_t(block.size()));
-    if (again->m_containers.size() != 2)
+    if (!wellFormed(again))
         std::abort();
 
     const QByteArray bytes = QByteArray::fromRawData(reinterpret_cast<const char*>(input.data()), int(size));
