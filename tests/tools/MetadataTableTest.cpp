@@ -818,13 +818,13 @@ TEST(MetadataTable, TheTemporaryFieldsComeBackFromANativeSaveThroughEveryWriterT
 // The EXIF fields of EXIF 2.3 and 3.0 that exiftool writes beyond the
 // older ones (the sensitivities, the shooting conditions, the sensor, the
 // file source and scene type, the colour filter pattern, custom rendering,
-// the lens specification, the composite image fields), given by exiftool
-// to a JPEG, a TIFF, a WebP and a PSD, through every writer of EXIF: each
-// comes back as exiftool reads it in the source. Before, the JPEG, TIFF and
-// PSD saves left the sensitivities, the lens specification and the
-// conditions out (told), and the conditions and the composite fields were
-// read without a name ("Unknown (37888)"), which no save but the native one
-// writes.
+// the lens's focal and aperture range (tag 42034), the composite image
+// fields), given by exiftool to a JPEG, a TIFF, a WebP and a PSD, through
+// every writer of EXIF: each comes back as exiftool reads it in the source.
+// Before, the JPEG, TIFF and PSD saves left the sensitivities, the lens's
+// range and the conditions out (told), and the conditions and
+// the composite fields were read without a name ("Unknown (37888)"), which
+// no save but the native one writes.
 TEST(MetadataTable, TheExifFieldsOfItsLaterVersionsComeBackFromEveryWriter)
 {
     if (!Pelor::Test::Psd::havePsdTools() || !haveTool("exiftool"))
