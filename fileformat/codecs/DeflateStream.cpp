@@ -86,6 +86,18 @@ double literalsMargin(int level) { return level <= 1 ? -0.04 : 0.04; }
 // first stretch of 16 KiB as of 64 KiB, only that pastel's piece would
 // have taken runs).
 constexpr double kLevelMargin = 0.03;
+// At 3 to 9, the level too where a stretch after the first shows the
+// matches more than kUnderMargin short of the level's margin over runs.
+// On the 138 pieces of the write benchmark's pictures (the made kinds, the
+// test photographs, the bait) and of the test data's PNGs, textures and
+// painting, the matches over runs rose by at most 1.5 % after the first
+// 80 KiB (16-valued noise; up to 8 % after the first 16 KiB), and no piece
+// so far under the margin there took runs at its end. Such pieces (a
+// dithered ramp at 3 to 9, small photographs and noise of 3 to 16 values
+// at 7 to 9) were parsed whole for the level, the parse a third to a half
+// of zlib's search beside it; taking the level never comes out over the
+// level's.
+constexpr double kUnderMargin = 0.02;
 constexpr size_t kFirstStretch = size_t(16) << 10;
 constexpr size_t kParseStretch = size_t(64) << 10;
 // Runs where the parse's matches beyond runs cover less than this share of
@@ -801,10 +813,16 @@ private:
         for (size_t end = std::min(kFirstStretch, n);; end = std::min(end + kParseStretch, n)) {
             withRuns.parseTo(end);
             matches.parseTo(end);
-            if (matches.bits() / std::max(1.0, withRuns.bits()) - 1.0 <= -kLevelMargin)
+            const double over = matches.bits() / std::max(1.0, withRuns.bits()) - 1.0;
+            if (over <= -kLevelMargin)
                 return {};
             if (end == n)
                 break;
+            // Not where the matches beyond runs are few so far (noise of
+            // many values, which may take runs though under the margin).
+            if (!sampledLevel && end > kFirstStretch && over < runsMargin(level) - kUnderMargin &&
+                matches.matchedFar() * kFewMatches >= end)
+                return {};
         }
         ParseSums whole;
         whole.runsBits = withRuns.bits();

@@ -58,7 +58,9 @@
 // samples that show the level send the piece to it, and a piece they show
 // taking runs (or a smaller piece) is parsed whole, 16 KiB, then
 // 64 KiB at a time, taking the level as soon as the stretches so far show
-// its matches 3 % under runs (the level never comes out over the level's);
+// its matches 3 % under runs, or, after the first stretch, more than 2 %
+// short of the level's margin below (the level never comes out over the
+// level's);
 // the piece takes runs where its matches come out the level's margin over
 // runs' bits or more (2 % at 3 to 5, 4 % at 6, 7.5 % at 7, 18 % at 8 and
 // 9: the parse misses the longer matches the level's chain finds, and each

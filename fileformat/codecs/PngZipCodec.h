@@ -7,10 +7,10 @@
 // (DeflateStream.h: pieces deflated side by side on the job pool, the same
 // bytes on any worker count; at the levels 1 to 9 a piece takes zlib's
 // run-length matching, or literals alone where no run pays, where a quick
-// parse of samples of it (at 1 and 2) or of the whole of it shows that
-// smaller by the level's margin, as it does for most photographs and
-// paintings, and is deflated once, one way, but where its stream comes out
-// far from what the samples foretold),
+// parse of samples of it (at 1 and 2) or of it (to its end, or until it
+// plainly shows the level) shows that smaller by the level's margin, as it
+// does for most photographs and paintings, and is deflated once, one way,
+// but where its stream comes out far from what the samples foretold),
 // whose output goes to the structure in writes of at most 4096 bytes.
 //
 // Filter choice: candidates None, Sub, Up, Average, Paeth (Up, Average and
