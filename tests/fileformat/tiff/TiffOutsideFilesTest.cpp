@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 // Names of this file, apart from those of the files it is compiled with.
 namespace TiffOutsideFilesTestFile {
 
@@ -410,6 +412,81 @@ TEST(TiffOutsideFiles, PagesInCodingsTheReaderDoesNotTakeAreRefusedNamingThem)
         EXPECT_FALSE(format.LoadThumbnail(&file, thumbnail, 16, nullptr));
     }
     EXPECT_GE(made, 5);
+}
+
+// Old-style JPEG pages (compression 6) whose directory points at the whole
+// stream alone (JPEGInterchangeFormat and its length, no StripOffsets),
+// which libtiff reads as one strip of the page: each reads as the same page
+// with strip tags beside its stream, and as libtiff's tiff2rgba draws it
+// within JPEG's rounding; for YCbCr of 2 x 2, 2 x 1 and 1 x 1 (cjpeg's
+// sampling, restart markers in one) and grey. Before, such a page was
+// refused ("the directory has neither StripOffsets nor TileOffsets").
+TEST(TiffOutsideFiles, AnOldStyleJpegPageThatPointsAtItsStreamAloneReadsAsLibtiffReadsIt)
+{
+    Pelor::Test::coreApplication();
+    if (!haveTool("cjpeg") || !haveTool("tiff2rgba") || python().isEmpty())
+        GTEST_SKIP() << "cjpeg, tiff2rgba and python3-tifffile are needed";
+    QTemporaryDir dir;
+    const uint32_t w = 37, h = 23;
+    QByteArray rgb;
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            rgb.append(char(128 + 100 * std::sin(x / 7.0) * std::cos(y / 5.0)))
+                .append(char(60 + 2.5 * x + 1.5 * y))
+                .append(char(200 - 3.0 * y + 20 * std::sin((x + y) / 3.0)));
+    QByteArray grey;
+    for (int i = 0; i < rgb.size(); i += 3)
+        grey.append(rgb[i + 1]);
+    const QString ppm = writeFile(dir, QStringLiteral("source.ppm"), QByteArray("P6 37 23 255\n") + rgb);
+    const QString pgm = writeFile(dir, QStringLiteral("source.pgm"), QByteArray("P5 37 23 255\n") + grey);
+    struct Row {
+        const char* name;
+        QStringList cjpeg;
+        bool colour;
+        std::vector<uint32_t> subsampling;
+    };
+    const std::vector<Row> rows = {
+        {"YCbCr 2 x 2", {"-sample", "2x2"}, true, {2, 2}},
+        {"YCbCr 2 x 2, restart markers", {"-sample", "2x2", "-restart", "1"}, true, {2, 2}},
+        {"YCbCr 2 x 1", {"-sample", "2x1"}, true, {2, 1}},
+        {"YCbCr 1 x 1", {"-sample", "1x1"}, true, {1, 1}},
+        {"grey", {}, false, {}},
+    };
+    QStringList alone;
+    std::vector<PixelPlane> planes;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QByteArray stream;
+        ASSERT_TRUE(
+            runTool(QStringLiteral("cjpeg"),
+                    row.cjpeg + QStringList{QStringLiteral("-quality"), QStringLiteral("90"), row.colour ? ppm : pgm},
+                    &stream));
+        const uint32_t n = row.colour ? 3 : 1;
+        // The stream stands first after the header, at 8.
+        std::vector<TinyTag> tags{{259, 3, {6}}, {262, 3, {row.colour ? 6u : 1u}},
+                                  {277, 3, {n}}, {258, 3, std::vector<uint32_t>(n, 8)},
+                                  {513, 4, {8}}, {514, 4, {uint32_t(stream.size())}}};
+        if (!row.subsampling.empty())
+            tags.push_back({530, 3, row.subsampling});
+        PixelPlane withStrips;
+        QString error;
+        ASSERT_TRUE(loadBytes(TinyTiff().build({{w, h, stream, tags, {}}}), withStrips, &error)) << error.toStdString();
+        tags.push_back({273, 4, {}});
+        tags.push_back({279, 4, {}});
+        const QString path = writeFile(dir, QStringLiteral("alone%1.tif").arg(alone.size()),
+                                       TinyTiff().build({{w, h, stream, tags, {}}}));
+        PixelPlane plane;
+        ASSERT_TRUE(loadFile(path, plane, &error)) << error.toStdString();
+        EXPECT_TRUE(planeSamples(plane) == planeSamples(withStrips));
+        alone << path;
+        planes.push_back(plane);
+    }
+    const std::vector<QImage> references = libtiffDecodeEach(alone, dir);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        ASSERT_FALSE(references[i].isNull());
+        EXPECT_LE(largestDifference(rgbaOf(planes[i]), references[i]), 3);
+    }
 }
 
 } // namespace
