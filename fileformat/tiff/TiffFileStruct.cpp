@@ -848,27 +848,35 @@ void TiffFileStruct::readUnits(const ContainerNode& d)
             cut = atPlace(node->Attribute("Cut").toString(),
                           QStringLiteral("%1 (tag %2)").arg(QLatin1String(name)).arg(node->Attribute("Id").toUInt()));
     };
+    // An old-style JPEG page may point at its whole stream alone, without
+    // StripOffsets or TileOffsets: the stream is the page's one strip, as
+    // libtiff reads it.
+    const bool streamAlone = compression == 6 && !present(d, "StripOffsets") && !present(d, "TileOffsets") &&
+                             present(d, "JPEGInterchangeFormat") && present(d, "JPEGInterchangeFormatLength");
     if (present(d, "StripOffsets"))
         table("StripOffsets", stripOffsets, m_offsetsCut);
     else if (present(d, "TileOffsets"))
         table("TileOffsets", stripOffsets, m_offsetsCut);
-    else
+    else if (!streamAlone)
         damaged(formatText("the directory has neither StripOffsets nor TileOffsets"));
     byteCountsOfPage = true;
-    if (present(d, "StripByteCounts"))
+    if (streamAlone) {
+        stripOffsets = {firstValue(d, "JPEGInterchangeFormat")};
+        stripByteCounts = {firstValue(d, "JPEGInterchangeFormatLength")};
+    } else if (present(d, "StripByteCounts"))
         table("StripByteCounts", stripByteCounts, m_byteCountsCut);
     else if (present(d, "TileByteCounts"))
         table("TileByteCounts", stripByteCounts, m_byteCountsCut);
     else
         byteCountsOfPage = false;
-    if (present(d, "TileWidth") && present(d, "TileLength")) {
+    if (present(d, "TileWidth") && present(d, "TileLength") && !streamAlone) {
         isTiled = true;
         tileWidth = firstValue(d, "TileWidth");
         tileLength = firstValue(d, "TileLength");
         if (present(d, "TileDepth"))
             tileDepth = firstValue(d, "TileDepth");
     }
-    if (present(d, "RowsPerStrip"))
+    if (present(d, "RowsPerStrip") && !streamAlone)
         rowsPerStrip = firstValue(d, "RowsPerStrip");
 }
 

@@ -5,7 +5,10 @@
 // fax pictures, their PNG reference; and checkit-tiff's minimal files:
 // those that conform load like libtiff decodes them, those that break the
 // structure fail or load without harm, and the ones that are no TIFF fail
-// the probe. And pages libtiff's tiffcp writes, read against its decode.
+// the probe. And pages libtiff's tiffcp writes, read against its decode;
+// pages of every orientation against ImageMagick's turn; and pages in the
+// codings the installed libtiff writes that the reader does not take,
+// refused naming them.
 
 #include "tests/fileformat/tiff/TiffTestSupport.h"
 
@@ -14,6 +17,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 // Names of this file, apart from those of the files it is compiled with.
 namespace TiffOutsideFilesTestFile {
@@ -249,6 +254,239 @@ TEST(TiffOutsideFiles, FillOrderTwoUnderEveryCompressionReadsAsLibtiff)
     }
     EXPECT_FALSE(twins[0].empty());
     EXPECT_EQ(twins[0], twins[1]);
+}
+
+// Orientation 1 to 8 over the layouts, set by libtiff's tiffset on pages
+// tiffcp writes: the plane is the page turned as ImageMagick's -auto-orient
+// turns it, sample for sample; the information and the thumbnail have the
+// turned sides.
+TEST(TiffOutsideFiles, EveryOrientationTurnsThePageAsImageMagickTurnsIt)
+{
+    Pelor::Test::coreApplication();
+    if (!haveTool("tiffcp") || !haveTool("tiffset") || !haveTool("convert"))
+        GTEST_SKIP() << "libtiff's tiffcp and tiffset and ImageMagick's convert are needed";
+    QTemporaryDir dir;
+    const uint32_t w = 37, h = 23;
+    QByteArray rgb(int(w * h * 3), '\0'), greyAlpha(int(w * h * 2), '\0'), bilevel(int((w + 7) / 8 * h), '\0');
+    uint32_t seed = 99;
+    for (int i = 0; i < rgb.size(); ++i) {
+        seed = seed * 1103515245u + 12345u;
+        rgb[i] = char(seed >> 24);
+    }
+    for (int i = 0; i < greyAlpha.size(); ++i)
+        greyAlpha[i] = char(i * 29 + i / 74);
+    for (int i = 0; i < bilevel.size(); ++i)
+        bilevel[i] = char((i * 53) ^ (i >> 2));
+    const QString rgbPath =
+        writeFile(dir, QStringLiteral("rgb.tif"),
+                  TinyTiff().build({{w, h, rgb, {{258, 3, {8, 8, 8}}, {262, 3, {2}}, {277, 3, {3}}}, {}}}));
+    const QString greyAlphaPath =
+        writeFile(dir, QStringLiteral("ga.tif"),
+                  TinyTiff().build({{w, h, greyAlpha, {{258, 3, {8, 8}}, {277, 3, {2}}, {338, 3, {2}}}, {}}}));
+    const QString bilevelPath =
+        writeFile(dir, QStringLiteral("bw.tif"), TinyTiff().build({{w, h, bilevel, {{258, 3, {1}}}, {}}}));
+    struct Layout {
+        const char* name;
+        QString source;
+        QStringList tiffcp;
+    };
+    const std::vector<Layout> layouts = {
+        {"RGB, one strip", rgbPath, {"-c", "none"}},
+        {"RGB, planar, deflate with predictor 2, strips of 5", rgbPath, {"-p", "separate", "-c", "zip:2", "-r", "5"}},
+        {"grey and alpha, LZW tiles", greyAlphaPath, {"-c", "lzw", "-t", "-w", "16", "-l", "16"}},
+        {"1-bit, Group 4, strips of 5", bilevelPath, {"-c", "g4", "-r", "5"}},
+    };
+    for (const Layout& layout : layouts)
+        for (int orientation = 1; orientation <= 8; ++orientation) {
+            SCOPED_TRACE(std::string(layout.name) + ", orientation " + std::to_string(orientation));
+            const QString path = dir.filePath(QStringLiteral("o%1.tif").arg(orientation));
+            ASSERT_TRUE(runTool(QStringLiteral("tiffcp"), layout.tiffcp + QStringList{layout.source, path}));
+            ASSERT_TRUE(runTool(QStringLiteral("tiffset"),
+                                {QStringLiteral("-s"), QStringLiteral("274"), QString::number(orientation), path}));
+            QByteArray turned;
+            ASSERT_TRUE(runTool(QStringLiteral("convert"),
+                                {path, QStringLiteral("-auto-orient"), QStringLiteral("-depth"), QStringLiteral("8"),
+                                 QStringLiteral("rgba:-")},
+                                &turned));
+            const bool across = orientation >= 5;
+            const int tw = int(across ? h : w), th = int(across ? w : h);
+            PixelPlane plane;
+            QString error;
+            ASSERT_TRUE(loadFile(path, plane, &error)) << error.toStdString();
+            ASSERT_EQ(plane.width(), tw);
+            ASSERT_EQ(plane.height(), th);
+            ASSERT_EQ(turned.size(), tw * th * 4);
+            const QImage ours = rgbaOf(plane);
+            QByteArray samples;
+            for (int y = 0; y < th; ++y)
+                samples.append(reinterpret_cast<const char*>(ours.constScanLine(y)), tw * 4);
+            EXPECT_TRUE(samples == turned);
+            Pelor::Document::FileFormat::FileFormatTiff format;
+            QFile file(path);
+            Pelor::Document::FileFormat::ImageInfo info;
+            ASSERT_TRUE(format.GetImageInfo(&file, info));
+            EXPECT_EQ(info.width, tw);
+            EXPECT_EQ(info.height, th);
+            QImage thumbnail;
+            ASSERT_TRUE(format.LoadThumbnail(&file, thumbnail, 16, nullptr));
+            EXPECT_EQ(thumbnail.width() > thumbnail.height(), tw > th);
+        }
+}
+
+// Pages the installed libtiff writes in codings the reader does not take
+// (tiffcp's ZSTD, LZMA, WebP, LERC and JBIG, BigTIFF, and the YCbCr planes
+// it subsamples under JPEG, which libtiff's RGBA reader refuses too) and
+// CIELab under the ICC and ITU photometrics (libtiff: "can not handle image
+// with PhotometricInterpretation=9"): each fails with its cause, and no
+// entry point draws it.
+TEST(TiffOutsideFiles, PagesInCodingsTheReaderDoesNotTakeAreRefusedNamingThem)
+{
+    Pelor::Test::coreApplication();
+    if (!haveTool("tiffcp") || !haveTool("tiffset"))
+        GTEST_SKIP() << "libtiff's tiffcp and tiffset are needed";
+    QTemporaryDir dir;
+    const uint32_t w = 37, h = 23;
+    QByteArray rgb(int(w * h * 3), '\0');
+    for (int i = 0; i < rgb.size(); ++i)
+        rgb[i] = char(i % 3 == 0 ? i / 3 % w * 6 : i % 3 == 1 ? i / (3 * w) * 11 : i * 7);
+    const QString rgbPath =
+        writeFile(dir, QStringLiteral("rgb.tif"),
+                  TinyTiff().build({{w, h, rgb, {{258, 3, {8, 8, 8}}, {262, 3, {2}}, {277, 3, {3}}}, {}}}));
+    // (libtiff's JBIG coder takes whole strips: tiffcp hands it a page of
+    // its own writing so, one of RowsPerStrip unset by scanlines.)
+    const QString bilevelPath = dir.filePath(QStringLiteral("bw.tif"));
+    ASSERT_TRUE(
+        runTool(QStringLiteral("tiffcp"),
+                {QStringLiteral("-c"), QStringLiteral("none"),
+                 writeFile(dir, QStringLiteral("bw-tiny.tif"),
+                           TinyTiff().build({{w, h, QByteArray(int((w + 7) / 8 * h), 'U'), {{258, 3, {1}}}, {}}})),
+                 bilevelPath}));
+    struct Row {
+        const char* name;
+        QString source;
+        QStringList tiffcp;
+        int photometric; // written over the tag after tiffcp; 0 keeps it
+        QString text;
+    };
+    const std::vector<Row> rows = {
+        {"ZSTD", rgbPath, {"-c", "zstd"}, 0, QStringLiteral("Unsupported compression: 50000")},
+        {"LZMA", rgbPath, {"-c", "lzma"}, 0, QStringLiteral("Unsupported compression: LZMA")},
+        {"WebP", rgbPath, {"-c", "webp"}, 0, QStringLiteral("Unsupported compression: 50001")},
+        {"LERC", rgbPath, {"-c", "lerc"}, 0, QStringLiteral("Unsupported compression: 34887")},
+        {"JBIG", bilevelPath, {"-c", "jbig"}, 0, QStringLiteral("Unsupported compression: ISO JBIG")},
+        {"BigTIFF", rgbPath, {"-8", "-c", "lzw"}, 0, QStringLiteral("BigTIFF is not read")},
+        {"ICCLab", rgbPath, {"-c", "lzw"}, 9, QStringLiteral("Unsupported color space! (PhotometricInterpretation 9)")},
+        {"ITULab",
+         rgbPath,
+         {"-c", "none"},
+         10,
+         QStringLiteral("Unsupported color space! (PhotometricInterpretation 10)")},
+        {"JPEG of subsampled YCbCr planes",
+         rgbPath,
+         {"-p", "separate", "-c", "jpeg"},
+         0,
+         QStringLiteral("Damaged file! (strip 2 of 3 in sample plane 2: a JPEG "
+                        "frame of 19 x 12 pixels at 8 bits on a "
+                        "page whose strips are 37 pixels wide at 8 bits)")},
+    };
+    int made = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = dir.filePath(QStringLiteral("%1.tif").arg(made));
+        // (A libtiff built without the coding cannot write the row.)
+        if (!runTool(QStringLiteral("tiffcp"), row.tiffcp + QStringList{row.source, path}))
+            continue;
+        ++made;
+        if (row.photometric) {
+            ASSERT_TRUE(runTool(QStringLiteral("tiffset"),
+                                {QStringLiteral("-s"), QStringLiteral("262"), QString::number(row.photometric), path}));
+        }
+        PixelPlane plane;
+        QString error;
+        QImage preview;
+        EXPECT_FALSE(loadFile(path, plane, &error, &preview));
+        EXPECT_EQ(error, row.text);
+        Pelor::Document::FileFormat::FileFormatTiff format;
+        QFile file(path);
+        QImage thumbnail;
+        EXPECT_FALSE(format.LoadThumbnail(&file, thumbnail, 16, nullptr));
+    }
+    EXPECT_GE(made, 5);
+}
+
+// Old-style JPEG pages (compression 6) whose directory points at the whole
+// stream alone (JPEGInterchangeFormat and its length, no StripOffsets),
+// which libtiff reads as one strip of the page: each reads as the same page
+// with strip tags beside its stream, and as libtiff's tiff2rgba draws it
+// within JPEG's rounding; for YCbCr of 2 x 2, 2 x 1 and 1 x 1 (cjpeg's
+// sampling, restart markers in one) and grey. Before, such a page was
+// refused ("the directory has neither StripOffsets nor TileOffsets").
+TEST(TiffOutsideFiles, AnOldStyleJpegPageThatPointsAtItsStreamAloneReadsAsLibtiffReadsIt)
+{
+    Pelor::Test::coreApplication();
+    if (!haveTool("cjpeg") || !haveTool("tiff2rgba") || python().isEmpty())
+        GTEST_SKIP() << "cjpeg, tiff2rgba and python3-tifffile are needed";
+    QTemporaryDir dir;
+    const uint32_t w = 37, h = 23;
+    QByteArray rgb;
+    for (uint32_t y = 0; y < h; ++y)
+        for (uint32_t x = 0; x < w; ++x)
+            rgb.append(char(128 + 100 * std::sin(x / 7.0) * std::cos(y / 5.0)))
+                .append(char(60 + 2.5 * x + 1.5 * y))
+                .append(char(200 - 3.0 * y + 20 * std::sin((x + y) / 3.0)));
+    QByteArray grey;
+    for (int i = 0; i < rgb.size(); i += 3)
+        grey.append(rgb[i + 1]);
+    const QString ppm = writeFile(dir, QStringLiteral("source.ppm"), QByteArray("P6 37 23 255\n") + rgb);
+    const QString pgm = writeFile(dir, QStringLiteral("source.pgm"), QByteArray("P5 37 23 255\n") + grey);
+    struct Row {
+        const char* name;
+        QStringList cjpeg;
+        bool colour;
+        std::vector<uint32_t> subsampling;
+    };
+    const std::vector<Row> rows = {
+        {"YCbCr 2 x 2", {"-sample", "2x2"}, true, {2, 2}},
+        {"YCbCr 2 x 2, restart markers", {"-sample", "2x2", "-restart", "1"}, true, {2, 2}},
+        {"YCbCr 2 x 1", {"-sample", "2x1"}, true, {2, 1}},
+        {"YCbCr 1 x 1", {"-sample", "1x1"}, true, {1, 1}},
+        {"grey", {}, false, {}},
+    };
+    QStringList alone;
+    std::vector<PixelPlane> planes;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QByteArray stream;
+        ASSERT_TRUE(
+            runTool(QStringLiteral("cjpeg"),
+                    row.cjpeg + QStringList{QStringLiteral("-quality"), QStringLiteral("90"), row.colour ? ppm : pgm},
+                    &stream));
+        const uint32_t n = row.colour ? 3 : 1;
+        // The stream stands first after the header, at 8.
+        std::vector<TinyTag> tags{{259, 3, {6}}, {262, 3, {row.colour ? 6u : 1u}},
+                                  {277, 3, {n}}, {258, 3, std::vector<uint32_t>(n, 8)},
+                                  {513, 4, {8}}, {514, 4, {uint32_t(stream.size())}}};
+        if (!row.subsampling.empty())
+            tags.push_back({530, 3, row.subsampling});
+        PixelPlane withStrips;
+        QString error;
+        ASSERT_TRUE(loadBytes(TinyTiff().build({{w, h, stream, tags, {}}}), withStrips, &error)) << error.toStdString();
+        tags.push_back({273, 4, {}});
+        tags.push_back({279, 4, {}});
+        const QString path = writeFile(dir, QStringLiteral("alone%1.tif").arg(alone.size()),
+                                       TinyTiff().build({{w, h, stream, tags, {}}}));
+        PixelPlane plane;
+        ASSERT_TRUE(loadFile(path, plane, &error)) << error.toStdString();
+        EXPECT_TRUE(planeSamples(plane) == planeSamples(withStrips));
+        alone << path;
+        planes.push_back(plane);
+    }
+    const std::vector<QImage> references = libtiffDecodeEach(alone, dir);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        ASSERT_FALSE(references[i].isNull());
+        EXPECT_LE(largestDifference(rgbaOf(planes[i]), references[i]), 3);
+    }
 }
 
 } // namespace

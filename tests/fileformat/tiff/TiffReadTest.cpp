@@ -4,6 +4,22 @@
 // (data/tiff/make_tiff_cases.py computes each expected plane with numpy;
 // JPEG against libtiff's own decode): the plane of the load equals it, and
 // a preview read with the plane is the plane taken at every V-th pixel.
+//
+// The family the cases cover: compression none, CCITT 2 (modified
+// Huffman), 3 (1-D, 2-D, byte-aligned) and 4, LZW (its table filled and
+// cleared), JPEG, deflate (8 and 32946), PackBits and SGILog; predictor 1,
+// 2 (every whole-byte width, signed and float samples too) and 3 (16, 24,
+// 32, 64-bit floats, either byte order, strips and tiles); 1 to 16, 24, 32
+// and 64-bit integers, unsigned and signed, and 16, 24, 32, 64-bit floats;
+// planar 1 and 2; min-is-white, min-is-black, RGB, palette, CMYK, CIELab and
+// subsampled YCbCr (1x1 to 4x4, strips and tiles); extra samples
+// unassociated, associated, several, and their first as alpha of every
+// colour model; strips of rows that do not divide the height and partial
+// edge tiles; fill order 2; both byte orders. Elsewhere: orientation 1 to 8
+// and the codings refused (BigTIFF, ZSTD, LZMA, WebP, LERC, JBIG, ICCLab,
+// ITULab, JPEG of subsampled planes) in TiffOutsideFilesTest.cpp; fill order
+// 2 under every compression there too; old-style JPEG and damaged fields in
+// TiffFaultsTest.cpp.
 
 #include "tests/fileformat/tiff/TiffTestSupport.h"
 

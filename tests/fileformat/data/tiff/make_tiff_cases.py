@@ -7,9 +7,11 @@ Every case is a TIFF file and the plane a reader must give for it, written
 as raw little-endian samples (colour channels then alpha, row by row). The
 files come from a small writer below (any depth from 1 to 64 bits, signed,
 floating point, palettes, CIELab, extra samples, strips or tiles, chunky or
-planar, both byte orders, predictor 2, subsampled YCbCr) and from libtiff's
-tiffcp applied to them (LZW, deflate, PackBits, JPEG, CCITT, predictors 2
-and 3, tiles, separate planes, byte order, fill order), and SGILog files
+planar, both byte orders, predictors 2 and 3, subsampled YCbCr in strips
+and tiles) and from libtiff's tiffcp applied to them (LZW, deflate,
+PackBits, JPEG, CCITT, predictors 2 and 3, tiles, separate planes, byte
+order, fill order, pictures long enough for LZW's table to fill), CCITT
+modified Huffman (compression 2) from libtiff's encoder, and SGILog files
 written by libtiff's own encoder through ctypes (LogL, 32-bit and 24-bit
 LogLuv). The
 expected planes are computed here with numpy from the stored samples: 1 to
@@ -238,6 +240,8 @@ class Cases:
         self.lines = []
 
     def add(self, name, path, plane, tolerance=0):
+        if any(line.split()[0] == name for line in self.lines):
+            raise RuntimeError("two cases named " + name)
         expected = os.path.join(self.out, name + ".raw")
         with open(expected, "wb") as f:
             f.write(np.ascontiguousarray(plane).astype(plane.dtype.newbyteorder("<")).tobytes())
@@ -512,7 +516,227 @@ def make(out):
         write_sgilog(c.path(name), values, compression, photometric)
         c.add(name, c.path(name), opaque(sgilog_display(read_sgilog(c.path(name), values.shape))), tolerance=2)
 
+    more_members(c)
     c.write_manifest()
+
+
+# ------------------------------------------------------- more members ---
+
+def more_members(c):
+    """The members of the matrix the cases above leave out."""
+    # 24 and 64-bit integers through libtiff's predictor and byte order, and
+    # 24-bit floats under its floating-point predictor.
+    u64 = random_words((H, W, 1), 64)
+    i64 = random_words((H, W, 1), 64)
+    u24 = random_words((H, W, 3), 24)
+    f24 = float_words((H, W, 1), 24)
+    write_tiff(c.path("gray-uint64"), u64, 64, 1)
+    write_tiff(c.path("gray-signed64"), i64, 64, 1, sample_format=2)
+    write_tiff(c.path("rgb-int24"), u24, 24, 2)
+    write_tiff(c.path("gray-float24"), f24, 24, 1, sample_format=3)
+    for source, expected, variants in (
+            ("gray-uint64", opaque(convert(u64, 64, "int")),
+             (("lzw2", ["-c", "lzw:2"]), ("be-zip2", ["-B", "-c", "zip:2"]))),
+            ("gray-signed64", opaque(convert(i64 ^ np.uint64(1 << 63), 64, "int")),
+             (("lzw2", ["-c", "lzw:2"]), ("be-zip2", ["-B", "-c", "zip:2"]))),
+            ("rgb-int24", opaque(convert(u24, 24, "int")),
+             (("lzw", ["-c", "lzw"]), ("be", ["-B", "-c", "none"]), ("tiled", ["-t", "-w", "16", "-l", "16"]))),
+            ("gray-float24", opaque(convert(f24, 24, "float")), (("fp", ["-c", "zip:3"]), ("lzw", ["-c", "lzw"])))):
+        for variant, args in variants:
+            case = "%s-tiffcp-%s" % (source, variant)
+            tiffcp(args, c.path(source), c.path(case))
+            c.add(case, c.path(case), expected)
+
+    # The floating-point predictor of big-endian files (and little-endian
+    # ones), written here: its byte planes stand most significant first in
+    # either byte order, and libtiff decodes these files to the words they
+    # were made of. (Debian 12's libtiff 4.5 writes the planes of its own
+    # big-endian files least significant first, which it then cannot read
+    # back either: tiffcp -B -c zip:3 makes no such case.)
+    for bps in (16, 24, 32, 64):
+        for spp in (1, 3):
+            words = float_words((H, W, spp), bps)
+            for little in (True, False):
+                for tile in (None, (16, 16)):
+                    name = "fp%d-%d%s%s" % (bps, spp, "" if little else "-mm", "-tiles" if tile else "")
+                    write_tiff(c.path(name), words, bps, 1 if spp == 1 else 2, little=little, sample_format=3,
+                               predictor=3, rows=5, tile=tile, compress=True,
+                               raw_units=float_predictor_units(words, bps, 5, tile))
+                    if bps != 24:
+                        check_libtiff_words(c.path(name), words, bps)
+                    c.add(name, c.path(name), opaque(convert(words, bps, "float")))
+
+    # CCITT modified Huffman (compression 2) from libtiff's own encoder:
+    # white is zero and black is zero, either fill order, one strip and
+    # strips of 7 rows.
+    bilevel = (RNG.random((61, 75)) < 0.3).astype(np.uint8)
+    bilevel[10:30, 5:60] = 1
+    for photometric in (0, 1):
+        for fill in (1, 2):
+            for rows in (61, 7):
+                name = "bilevel-rle-ph%d-fill%d-rows%d" % (photometric, fill, rows)
+                write_modified_huffman(c.path(name), bilevel, photometric, fill, rows)
+                shown = bilevel * 255 if photometric == 1 else 255 - bilevel * 255
+                c.add(name, c.path(name), opaque(shown.astype(np.uint8)[:, :, None]))
+
+    # Palettes with alpha, chunky, planar and in planar tiles; CIELab with
+    # alpha; signed RGBA and signed min-is-white.
+    for bps in (2, 4, 8, 16):
+        index = random_words((H, W, 1), bps)
+        alpha = random_words((H, W, 1), bps)
+        cmap = RNG.integers(0, 65536, size=(1 << bps, 3), dtype=np.uint64)
+        colours = cmap[index[:, :, 0].astype(np.int64)]
+        colours = (colours >> np.uint64(8)).astype(np.uint8) if bps <= 8 else colours.astype(np.uint16)
+        expected = with_alpha(colours, convert(alpha, bps, "int"))
+        last = ("-pred", dict(predictor=2)) if bps >= 8 else ("-mm", dict(little=False))
+        for variant, options in (("", {}), ("-planar", dict(planar=2)),
+                                 ("-planar-tiles", dict(planar=2, tile=(16, 16))), last):
+            name = "palette%d-alpha%s" % (bps, variant)
+            write_tiff(c.path(name), np.concatenate([index, alpha], axis=2), bps, 3, colormap=cmap, extra=[2],
+                       **options)
+            c.add(name, c.path(name), expected)
+    for bps in (8, 16):
+        lab = random_words((H, W, 4), bps)
+        v = convert(lab, bps, "int")
+        v[:, :, 1:3] ^= np.array(1 << (bps - 1), dtype=v.dtype)
+        if bps == 16:
+            ab = np.floor(v[:, :, 1:3].astype(np.float64) * 257.0 / 256.0 + 0.5)
+            v[:, :, 1:3] = np.minimum(ab, 65535).astype(np.uint16)
+        for variant, options in (("", {}), ("-planar", dict(planar=2)),
+                                 ("-planar-tiles-pred", dict(planar=2, tile=(16, 16), predictor=2)),
+                                 ("-mm-pred", dict(little=False, predictor=2))):
+            name = "laba%d%s" % (bps, variant)
+            write_tiff(c.path(name), lab, bps, 8, extra=[2], **options)
+            c.add(name, c.path(name), v)
+        signed = random_words((H, W, 4), bps)
+        flipped = convert(signed ^ np.uint64(1 << (bps - 1)), bps, "int")
+        for variant, options in (("", {}), ("-planar-pred", dict(planar=2, predictor=2))):
+            name = "rgba-signed%d%s" % (bps, variant)
+            write_tiff(c.path(name), signed, bps, 2, extra=[2], sample_format=2, **options)
+            c.add(name, c.path(name), flipped)
+        gray = random_words((H, W, 1), bps)
+        g = convert(gray ^ np.uint64(1 << (bps - 1)), bps, "int")
+        name = "miniswhite-signed%d" % bps
+        write_tiff(c.path(name), gray, bps, 0, sample_format=2)
+        c.add(name, c.path(name), opaque((plane_max(g.dtype.type) - g).astype(g.dtype)))
+
+    # Several samples of fewer than 8 bits: RGB, RGBA, grey with alpha,
+    # CMYK and min-is-white with alpha, chunky, planar, tiled, planar tiles
+    # and in strips of 5 rows.
+    for bps in (1, 2, 4, 6):
+        for label, photometric, spp, extra in (("rgb", 2, 3, ()), ("rgba", 2, 4, (2,)), ("graya", 1, 2, (2,)),
+                                               ("cmyk", 5, 4, ()), ("miniswhitea", 0, 2, (2,))):
+            words = random_words((H, W, spp), bps)
+            v = convert(words, bps, "int")
+            if photometric == 0:
+                v[:, :, 0] = 255 - v[:, :, 0]
+            expected = v if extra else opaque(v)
+            for variant, options in (("", {}), ("-planar", dict(planar=2)), ("-tiles", dict(tile=(16, 16))),
+                                     ("-planar-tiles", dict(planar=2, tile=(16, 16))), ("-strips", dict(rows=5))):
+                name = "%s%d%s" % (label, bps, variant)
+                write_tiff(c.path(name), words, bps, photometric, extra=extra, **options)
+                c.add(name, c.path(name), expected)
+
+    # Subsampled YCbCr in strips of several rows (the last one short) and in
+    # tiles (the right and bottom ones partial), uncompressed.
+    ycc = smooth_rgb(W, H)
+    for h_sub, v_sub in ((2, 2), (2, 1), (4, 2), (4, 4), (1, 2), (4, 1)):
+        _, expected = ycbcr_units(ycc, h_sub, v_sub)
+        for rows in (4, 8):
+            units = [ycbcr_units(ycc[y0:y0 + rows], h_sub, v_sub)[0] for y0 in range(0, H, rows)]
+            name = "ycbcr%d%d-strips%d" % (h_sub, v_sub, rows)
+            write_tiff(c.path(name), ycc, 8, 6, raw_units=units, subsampling=(h_sub, v_sub), rows=rows)
+            c.add(name, c.path(name), opaque(expected))
+        units = []
+        for ty in range(0, H, 16):
+            for tx in range(0, W, 16):
+                block = np.zeros((16, 16, 3), dtype=np.uint64)
+                part = ycc[ty:ty + 16, tx:tx + 16]
+                block[:part.shape[0], :part.shape[1]] = part
+                units.append(ycbcr_units(block, h_sub, v_sub)[0])
+        name = "ycbcr%d%d-tiles" % (h_sub, v_sub)
+        write_tiff(c.path(name), ycc, 8, 6, raw_units=units, subsampling=(h_sub, v_sub), tile=(16, 16))
+        # Each tile's chroma is its own: the expected plane tile by tile.
+        tiled = np.zeros((H, W, 3), dtype=np.uint8)
+        for ty in range(0, H, 16):
+            for tx in range(0, W, 16):
+                block = np.zeros((16, 16, 3), dtype=np.uint64)
+                part = ycc[ty:ty + 16, tx:tx + 16]
+                block[:part.shape[0], :part.shape[1]] = part
+                drawn = ycbcr_units(block, h_sub, v_sub)[1]
+                tiled[ty:ty + 16, tx:tx + 16] = drawn[:part.shape[0], :part.shape[1]]
+        c.add(name, c.path(name), opaque(tiled))
+
+    # Pictures long enough for LZW's codes to pass 4,094 and start again,
+    # and for deflate and PackBits runs of every kind, through libtiff.
+    noise = RNG.integers(0, 256, size=(120, 160, 3), dtype=np.uint64)
+    write_tiff(c.path("noise"), noise, 8, 2)
+    for variant, args in (("lzw", ["-c", "lzw"]), ("lzw2", ["-c", "lzw:2"]), ("zip", ["-c", "zip:p9"]),
+                          ("packbits", ["-c", "packbits"]), ("lzw-tiles", ["-c", "lzw", "-t", "-w", "128", "-l", "64"]),
+                          ("lzw-one-strip", ["-c", "lzw", "-r", "120"])):
+        case = "noise-tiffcp-%s" % variant
+        tiffcp(args, c.path("noise"), c.path(case))
+        c.add(case, c.path(case), opaque(convert(noise, 8, "int")))
+
+
+def float_predictor_units(words, bps, rows, tile):
+    """Units of the floating-point predictor: each row's samples as byte
+    planes, most significant first, differenced byte by byte with the
+    pixel's sample count as stride."""
+    h, w, spp = words.shape
+    n = bps // 8
+
+    def row_bytes(row):
+        planes = np.zeros((n, row.size), dtype=np.uint8)
+        for k in range(n):
+            planes[k] = ((row >> np.uint64(8 * (n - 1 - k))) & np.uint64(255)).astype(np.uint8)
+        flat = planes.reshape(-1).astype(np.int64)
+        flat[spp:] = (flat[spp:] - flat[:-spp].copy()) & 255
+        return flat.astype(np.uint8).tobytes()
+
+    units = []
+    if tile:
+        tw, tl = tile
+        for ty in range(0, h, tl):
+            for tx in range(0, w, tw):
+                block = np.zeros((tl, tw, spp), dtype=np.uint64)
+                part = words[ty:ty + tl, tx:tx + tw]
+                block[:part.shape[0], :part.shape[1]] = part
+                units.append(b"".join(row_bytes(block[r].reshape(-1)) for r in range(tl)))
+    else:
+        for y0 in range(0, h, rows):
+            units.append(b"".join(row_bytes(words[y].reshape(-1)) for y in range(y0, min(h, y0 + rows))))
+    return units
+
+
+def check_libtiff_words(path, words, bps):
+    """libtiff's decode of the file (tiffcp -c none) holds the words."""
+    target = path + ".none.tiff"
+    subprocess.run(["tiffcp", "-c", "none", path, target], check=True, capture_output=True)
+    back = tifffile.imread(target)
+    kind = {16: np.uint16, 32: np.uint32, 64: np.uint64}[bps]
+    got = np.ascontiguousarray(back).view(kind).reshape(words.shape).astype(np.uint64)
+    if not np.array_equal(got, words):
+        raise RuntimeError("libtiff decodes %s otherwise" % path)
+
+
+def write_modified_huffman(path, bilevel, photometric, fill, rows):
+    """A bilevel page in compression 2 by libtiff's encoder; the bits given
+    are 1 where the picture has a set bit."""
+    lib = libtiff()
+    h, w = bilevel.shape
+    tif = lib.TIFFOpen(path.encode(), b"w")
+    for tag, value in ((256, w), (257, h), (277, 1), (258, 1), (259, 2), (262, photometric), (284, 1),
+                       (278, rows), (266, fill)):
+        lib.TIFFSetField(ctypes.c_void_p(tif), ctypes.c_uint32(tag), ctypes.c_int(value))
+    for y in range(h):
+        if lib.TIFFWriteScanline(tif, np.packbits(bilevel[y]).tobytes(), y, 0) != 1:
+            raise RuntimeError("libtiff could not write " + path)
+    lib.TIFFClose(tif)
+    target = path + ".none.tiff"
+    subprocess.run(["tiffcp", "-c", "none", path, target], check=True, capture_output=True)
+    if not np.array_equal(tifffile.imread(target).astype(bool), bilevel.astype(bool)):
+        raise RuntimeError("libtiff decodes %s otherwise" % path)
 
 
 # ---------------------------------------------------- SGILog by libtiff ---
