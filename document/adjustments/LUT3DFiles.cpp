@@ -79,6 +79,10 @@ public:
     LineReader(QIODevice& device, qint64 maxRead) : maxRead_(int(maxRead))
     {
         text_ = device.readAll();
+        // Text editors on Windows begin a UTF-8 file with a byte order mark,
+        // which would hide a first comment line.
+        if (text_.startsWith("\xEF\xBB\xBF"))
+            pos_ = 3;
     }
 
     bool next(Token& line)
@@ -660,7 +664,9 @@ private:
         Token token = tokens.next();
         if (token.isEmpty())
             return {};
-        if (!(token.p[0] >= '0' && token.p[0] <= '9')) {
+        // "3DMESH" begins with a digit: a token with a letter is a keyword.
+        const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+        if (std::any_of(token.p, token.p + token.n, letter)) {
             const QByteArray key = token.upper();
             if (key == "3DMESH" || key == "MESH" || key == "GAMMA" || key.startsWith("LUT"))
                 return {};

@@ -1,11 +1,13 @@
 // The ".cube" and ".3dl" files: tables written by numpy in both ".cube"
 // styles and at ".3dl" depths of 8 to 16 bits, read against the values
-// numpy wrote; the parse cases and refused sizes and domains; the writers'
+// numpy wrote; every spelling of both grammars against OpenColorIO's
+// reading of it; the parse cases and refused sizes and domains; the writers'
 // texts and round trips; and the table library over two folders (names,
 // saves, removal, lazy reads, refused names).
 
 #include "document/adjustments/LUT3DLibrary.h"
 
+#include "tests/common/TestSupport.h"
 #include "tests/document/support/PythonOracle.h"
 
 #include <gtest/gtest.h>
@@ -25,8 +27,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <set>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -364,6 +369,94 @@ TEST(LUT3DFiles, ParseCasesAndRefusedInput)
         EXPECT_EQ(p.Table->Domain1D, d.domain1) << d.text;
         EXPECT_FLOAT_EQ(p.Table->Scale1D[0], d.scale) << d.text;
     }
+}
+
+// The grammar of both formats as the outside world writes it, each file
+// read against OpenColorIO's reading of it (tests/data/lut3d: base.cube, the
+// script that spells it every way below and has ociobakelut write the ".3dl"
+// files, and OpenColorIO's readings: its colour at the 27 points of a
+// 3-point grid, tetrahedral between grid points). The members:
+// ".cube": TITLE quoted (UTF-8) and unquoted; LUT_1D_SIZE; LUT_3D_SIZE;
+//   DOMAIN_MIN and DOMAIN_MAX before and after the size; LUT_1D_INPUT_RANGE
+//   and LUT_3D_INPUT_RANGE; a curve before a grid, with and without ranges;
+//   comments before, among and after the rows, after values and after a
+//   keyword; blank lines; CRLF and CR line ends; tabs, leading and trailing
+//   spaces; exponents and signs; a byte order mark before a keyword and
+//   before a comment; keywords in lower and mixed case; a row missing, a row
+//   too many; values outside 0..1; an unknown keyword.
+// ".3dl": the mesh line over table lines at 8, 10, 12 and 16 bits, the mesh
+//   line that is no ramp; Flame files (the mesh line first) and Lustre files
+//   ("3DMESH", "Mesh 4 12", "LUT8", "gamma 1.0") of 2 to 5 points a side;
+//   comments, a byte order mark, CRLF, tabs.
+// A file OpenColorIO reads reads here with its colours; one it refuses is
+// refused, except the two rows below that read as base.cube does.
+TEST(LUT3DFiles, EverySpellingOfBothGrammarsReadsAsOpenColorIOReadsIt) {
+  // OpenColorIO refuses these; they read here as the table they spell
+  // (ffmpeg's lut3d filter reads the second one so too).
+  const std::set<std::string> lenient = {
+      "c-bom.cube",                   // the mark before LUT_3D_SIZE is skipped
+      "c-comment-after-keyword.cube", // "LUT_3D_SIZE 2 # size"
+  };
+  std::ifstream in(Pelor::Test::dataFile("lut3d/ocio-readings.txt"));
+  ASSERT_TRUE(in.good());
+  std::map<std::string, std::vector<double>> readings;
+  std::vector<std::pair<std::string, bool>> files;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string name, verdict;
+    fields >> name >> verdict;
+    std::vector<double> values;
+    for (double v; fields >> v;)
+      values.push_back(v);
+    ASSERT_EQ(values.size(), size_t(verdict == "reads" ? 81 : 0)) << line;
+    files.emplace_back(name, verdict == "reads");
+    readings[name] = values;
+  }
+  ASSERT_EQ(files.size(), 41u);
+  for (const auto &[name, ocioReads] : files) {
+    SCOPED_TRACE(name);
+    const bool readsHere = ocioReads || lenient.count(name);
+    EXPECT_FALSE(ocioReads && lenient.count(name))
+        << "a lenient row OpenColorIO reads";
+    sParams p;
+    p.Name = QString::fromStdString(name);
+    const bool ok = LUT3DLibrary::ReadFile(
+        QString::fromStdString(Pelor::Test::dataFile("lut3d/" + name).string()),
+        p);
+    ASSERT_TRUE(p.Table);
+    EXPECT_EQ(ok, readsHere) << p.Table->ErrorText.toStdString();
+    if (!ok || !readsHere)
+      continue;
+    const std::vector<double> &want =
+        readings[ocioReads ? name : "c-plain.cube"];
+    for (int i = 0; i < 27; ++i) {
+      const float at[3] = {float(i % 3) * 0.5f, float(i / 3 % 3) * 0.5f,
+                           float(i / 9) * 0.5f};
+      float out[3];
+      p.Table->Evaluate(at, out, false);
+      for (int k = 0; k < 3; ++k)
+        ASSERT_NEAR(out[k], want[size_t(i * 3 + k)], 2e-6)
+            << "point " << i << " channel " << k;
+    }
+  }
+  // The texts these files carry.
+  const std::pair<const char *, std::array<const char *, 2>> texts[] = {
+      {"c-title-quoted-utf8.cube", {"Film Look \xc3\xbc", ""}},
+      {"c-title-unquoted.cube", {"Film", ""}},
+      {"c-bom-comment.cube", {"", " made on Windows"}},
+      {"d-bom-comments.3dl", {" Flame export", ""}},
+  };
+  for (const auto &[name, want] : texts) {
+    sParams p;
+    ASSERT_TRUE(LUT3DLibrary::ReadFile(
+        QString::fromStdString(
+            Pelor::Test::dataFile(std::string("lut3d/") + name).string()),
+        p))
+        << name;
+    EXPECT_EQ(p.Title.toStdString(), want[0]) << name;
+    EXPECT_EQ(p.Comments.join(QStringLiteral("|")).toStdString(), want[1])
+        << name;
+  }
 }
 
 // The keywords as the published descriptions of the format give them: a
