@@ -239,6 +239,14 @@ bool headerKeys(const QString& text, sParams& p)
     return false;
 }
 
+// Whether a comment would read as the title while none is given.
+bool takesTitle(const QString& comment)
+{
+    QString value;
+    return matchKey(comment.simplified(), QStringLiteral("Title"), &value) ||
+           matchKey(comment.simplified(), QStringLiteral("Description"), &value);
+}
+
 // The comment text of a comment line: trimmed, without its "#".
 QString commentText(const QByteArray& line)
 {
@@ -1040,8 +1048,21 @@ bool LUT3DLibrary::WriteCube(QIODevice& device, const sParams& params)
         any = true;
         return writeLine(device, text);
     };
+    // The texts go out before the comments: a comment the reader kept as
+    // one, such as "Generated 2020" beside a creator, begins with a text's
+    // key and would read back as that text, the text itself then as a
+    // comment. The keyword style's title is on its TITLE line, after the
+    // comments; a "#Title: " line goes first where a comment begins with a
+    // title's key.
     const QString title = params.Title.simplified();
-    if (t.Kind != 2 && !title.isEmpty() && !put(QStringLiteral("#Title: ").append(title).toUtf8()))
+    const bool titleComment = t.Kind != 2 || std::any_of(params.Comments.begin(), params.Comments.end(), takesTitle);
+    if (titleComment && !title.isEmpty() && !put(QStringLiteral("#Title: ").append(title).toUtf8()))
+        return false;
+    const QString copyright = params.Copyright.simplified();
+    if (!copyright.isEmpty() && !put(QStringLiteral("#Copyright: ").append(copyright).toUtf8()))
+        return false;
+    const QString creator = params.CreatedBy.simplified();
+    if (!creator.isEmpty() && !put(QStringLiteral("#Created by: ").append(creator).toUtf8()))
         return false;
     for (const QString& comment : params.Comments) {
         const QString text = comment.simplified();
@@ -1051,12 +1072,6 @@ bool LUT3DLibrary::WriteCube(QIODevice& device, const sParams& params)
         if (!writeLongComment(device, text.toUtf8()))
             return false;
     }
-    const QString copyright = params.Copyright.simplified();
-    if (!copyright.isEmpty() && !put(QStringLiteral("#Copyright: ").append(copyright).toUtf8()))
-        return false;
-    const QString creator = params.CreatedBy.simplified();
-    if (!creator.isEmpty() && !put(QStringLiteral("#Created by: ").append(creator).toUtf8()))
-        return false;
     int s1 = 0, n = 0;
     sections(t, s1, n);
     if ((s1 == 0 && n == 0) || (t.Kind == 2 && s1 && n))
@@ -1150,14 +1165,18 @@ bool LUT3DLibrary::Write3dl(QIODevice& device, const sParams& params)
         any = true;
         return writeLine(device, prefix + s);
     };
-    if (!text(QStringLiteral("#Title: "), params.Title))
-        return false;
-    for (const QString& comment : params.Comments)
-        if (!text(QStringLiteral("#"), comment))
-            return false;
-    if (!text(QStringLiteral("#Copyright: "), params.Copyright) ||
+    // The texts before the comments, as in ".cube"; and the reader takes a
+    // first line's comment for the title where no title is given: an empty
+    // comment line goes first when a comment would be the first line.
+    if (!text(QStringLiteral("#Title: "), params.Title) || !text(QStringLiteral("#Copyright: "), params.Copyright) ||
         !text(QStringLiteral("#Created by: "), params.CreatedBy))
         return false;
+    for (const QString& comment : params.Comments) {
+        if (!any && !comment.simplified().isEmpty() && !writeLine(device, QByteArray("#")))
+            return false;
+        if (!text(QStringLiteral("#"), comment))
+            return false;
+    }
     if (any && !writeLine(device, QByteArray()))
         return false;
     int s1 = 0, n = 0;

@@ -635,6 +635,62 @@ TEST(LUT3DFiles, HeaderCommentsAndTheJsonBlock)
     }
 }
 
+// The texts a table carries (title, copyright, creator, the comments kept
+// beside them, the editor's JSON block) through a write and a read in each
+// format and style, for tables read from files as outside tools write their
+// header comments: what the first read kept comes back unchanged. Before,
+// a kept comment that begins with a text's key ("Generated 2020-01-01"
+// beside a creator) was written before the texts and read back as that
+// text, the text itself as a comment; a ".3dl" of comments without a title
+// read its first comment back as the title.
+TEST(LUT3DFiles, EveryTextComesBackFromEveryWriter)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray grid = "LUT_3D_SIZE 2\n";
+    for (int i = 0; i < 8; ++i)
+        grid += QByteArray(i & 1 ? "1" : "0") + (i & 2 ? " 1" : " 0") + (i & 4 ? " 1\n" : " 0\n");
+    const char* const headers[] = {
+        "# Created by: Foo\n# Generated 2020-01-01\n",
+        "# Copyright: Me\n# (C) Someone else\n# Created in the grading room\n# Created by: Bar\n",
+        "# Warm look for dusk\n# second line\n",
+        "# Title: A\n# Description: B\nTITLE \"C\"\n",
+        "# Title: A\n# Description: B\n",
+        "#Title: T\n#Copyright: C\n#Created by: X\n# Title: not the title\n# a plain note\n",
+        "TITLE \"Only a title\"\n",
+    };
+    const QByteArray json = "{\"grid\": [" + QByteArray(150, '1') + "]}";
+    int rows = 0;
+    for (const char* header : headers) {
+        for (const bool withBlock : {false, true}) {
+            sParams first;
+            ASSERT_TRUE(LUT3DLibrary::ReadFile(writeText(dir, "in.cube", header + grid), first)) << header;
+            if (withBlock)
+                first.TextData = json;
+            for (const char* name : {"out.cube", "out.3dl"}) {
+                SCOPED_TRACE(std::string(header) + name + (withBlock ? " with the JSON block" : ""));
+                ++rows;
+                ASSERT_TRUE(LUT3DLibrary::WriteFile(first, dir.filePath(name)));
+                sParams back;
+                ASSERT_TRUE(LUT3DLibrary::ReadFile(dir.filePath(name), back)) << back.Table->ErrorText.toStdString();
+                const auto simplified = [](const QStringList& list) {
+                    QStringList out;
+                    for (const QString& line : list)
+                        out << line.simplified();
+                    return out.join(QStringLiteral("|")).toStdString();
+                };
+                const std::string text = readText(dir.filePath(name)).left(400).toStdString();
+                EXPECT_EQ(back.Title.toStdString(), first.Title.toStdString()) << text;
+                EXPECT_EQ(back.Copyright.toStdString(), first.Copyright.toStdString()) << text;
+                EXPECT_EQ(back.CreatedBy.toStdString(), first.CreatedBy.toStdString()) << text;
+                EXPECT_EQ(simplified(back.Comments), simplified(first.Comments)) << text;
+                EXPECT_EQ(back.TextData, first.TextData) << text;
+            }
+        }
+    }
+    EXPECT_EQ(rows, 28);
+}
+
 TEST(LUT3DFiles, WritersTextsAndRoundTrips)
 {
     QTemporaryDir dir;
@@ -689,13 +745,20 @@ TEST(LUT3DFiles, WritersTextsAndRoundTrips)
     EXPECT_EQ(k2back.Title, kind2.Title);
     EXPECT_EQ(k2back.Table->Kind, 2);
 
-    // A .3dl without title but with comments: the first comment is the title.
+    // A .3dl whose first line is a comment without a key: that comment is
+    // the title. A table without a title but with comments is written so
+    // that they come back as comments (an empty comment line first).
     sParams dl = warm;
     dl.Title.clear();
     dl.Comments = QStringList{QStringLiteral("first words"), QStringLiteral("second")};
     ASSERT_TRUE(LUT3DLibrary::WriteFile(dl, dir.filePath("c.3dl")));
     sParams dlBack;
     ASSERT_TRUE(LUT3DLibrary::ReadFile(dir.filePath("c.3dl"), dlBack));
+    EXPECT_EQ(dlBack.Title, QString());
+    EXPECT_EQ(dlBack.Comments, dl.Comments);
+    const QByteArray written = readText(dir.filePath("c.3dl"));
+    ASSERT_TRUE(written.startsWith("#\n#first words\n#second\n\n")) << written.toStdString();
+    ASSERT_TRUE(LUT3DLibrary::ReadFile(writeText(dir, "outside.3dl", written.mid(2)), dlBack));
     EXPECT_EQ(dlBack.Title, QStringLiteral("first words"));
     EXPECT_EQ(dlBack.Comments, QStringList{QStringLiteral("second")});
 
