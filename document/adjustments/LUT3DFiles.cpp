@@ -258,6 +258,14 @@ QString commentText(const QByteArray& line)
 // backslashes as "\n", "\r" and "\\".
 class JsonBlock {
 public:
+    // Whether a comment is the block's: its header while none was seen, or
+    // one of its lines.
+    bool takes(const QByteArray& line) const
+    {
+        QString rest;
+        return lines_ > 0 || (lines_ < 0 && matchKey(QString::fromLatin1(line), QLatin1String(kBlockKey), &rest));
+    }
+
     void comment(const QByteArray& line, sParams& p)
     {
         if (lines_ < 0) {
@@ -433,7 +441,9 @@ private:
 
     void comment(const QByteArray& comment)
     {
-        if (!header_) {
+        // The JSON block follows the data, or comes before it where the
+        // file's grammar holds no comment after its first data line.
+        if (!header_ || block_.takes(comment)) {
             block_.comment(comment, p_);
             return;
         }
@@ -1079,6 +1089,7 @@ bool LUT3DLibrary::WriteCube(QIODevice& device, const sParams& params)
     auto range = [](const float* scale, const float* offset, int k, float& lo, float& hi) {
         domainEnds(scale[k], offset[k], lo, hi);
     };
+    bool ranged = false;
     if (t.Kind == 2) {
         if (!title.isEmpty() && !put("TITLE \"" + title.toUtf8() + "\""))
             return false;
@@ -1109,18 +1120,29 @@ bool LUT3DLibrary::WriteCube(QIODevice& device, const sParams& params)
             float lo[3], hi[3];
             for (int k = 0; k < 3; ++k)
                 range(scale, offset, k, lo[k], hi[k]);
-            if (lo[1] != lo[0] || lo[2] != lo[0] || hi[1] != hi[0] || hi[2] != hi[0])
+            if (lo[1] != lo[0] || lo[2] != lo[0] || hi[1] != hi[0] || hi[2] != hi[0]) {
+                ranged = true;
                 return last &&
                        writeLine(device, "DOMAIN_MIN " + general(lo[0]) + " " + general(lo[1]) + " " + general(lo[2])) &&
                        writeLine(device, "DOMAIN_MAX " + general(hi[0]) + " " + general(hi[1]) + " " + general(hi[2]));
-            return (lo[0] == 0.0f && hi[0] == 1.0f) ||
-                   writeLine(device, keyword + general(lo[0]) + " " + general(hi[0]));
+            }
+            if (lo[0] == 0.0f && hi[0] == 1.0f)
+                return true;
+            ranged = true;
+            return writeLine(device, keyword + general(lo[0]) + " " + general(hi[0]));
         };
         if (s1 && !stage("LUT_1D_SIZE ", s1, "LUT_1D_INPUT_RANGE ", t.Scale1D, t.Offset1D, n == 0))
             return false;
         if (n && !stage("LUT_3D_SIZE ", n, "LUT_3D_INPUT_RANGE ", t.Scale3D, t.Offset3D, true))
             return false;
     }
+    // A file of a curve before a grid, or with an input range, is of the
+    // grammar DaVinci Resolve writes, which OpenColorIO reads with no
+    // comment after the first data line: there the JSON block comes before
+    // the data, and the grid after a curve has no comment of its own.
+    const bool blockFirst = (s1 && n) || ranged;
+    if (blockFirst && !writeBlock(device, params.TextData))
+        return false;
     if (s1) {
         if (!writeLine(device, QByteArray()) || !writeLine(device, QByteArray("#1D data section")))
             return false;
@@ -1130,7 +1152,7 @@ bool LUT3DLibrary::WriteCube(QIODevice& device, const sParams& params)
                 return false;
     }
     if (n) {
-        if (!writeLine(device, QByteArray()) || !writeLine(device, QByteArray("#3D data section")))
+        if (!writeLine(device, QByteArray()) || (!s1 && !writeLine(device, QByteArray("#3D data section"))))
             return false;
         const float* v = t.Grid3D.data.data();
         QByteArray text;
@@ -1147,7 +1169,7 @@ bool LUT3DLibrary::WriteCube(QIODevice& device, const sParams& params)
                         return false;
                 }
     }
-    return writeBlock(device, params.TextData);
+    return blockFirst || writeBlock(device, params.TextData);
 }
 
 bool LUT3DLibrary::Write3dl(QIODevice& device, const sParams& params)

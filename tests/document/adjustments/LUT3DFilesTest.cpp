@@ -691,6 +691,137 @@ TEST(LUT3DFiles, EveryTextComesBackFromEveryWriter)
     EXPECT_EQ(rows, 28);
 }
 
+// What the writers write, read by OpenColorIO's ociobakelut (Debian's
+// opencolorio-tools), for a table of every stage and style the writers
+// know, with and without the editor's JSON block and the texts: a grid, a
+// curve, a curve before a grid, each with and without an input range
+// (range style), a grid and a curve with domains per channel (keyword
+// style). OpenColorIO must read each ".cube" and ".3dl" file and give the
+// table's colours at the 27 points of a 3-point grid (to 1e-5 for ".cube",
+// to the 10- and 12-bit codes for ".3dl"), and read back here give the
+// texts and the block. Before, a curve before a grid,
+// or an input range, beside the JSON block or the grid's section comment
+// made a ".cube" that OpenColorIO refuses ("comments not allowed after
+// header", the grammar of DaVinci Resolve's files).
+TEST(LUT3DFiles, OpenColorIOReadsWhatTheWritersWrite)
+{
+    const QString ocio = QStandardPaths::findExecutable(QStringLiteral("ociobakelut"));
+    if (ocio.isEmpty())
+        GTEST_SKIP() << "OpenColorIO's ociobakelut is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Row {
+        const char* name;
+        int kind;
+        bool curve, grid, range1, range3, domain;
+    };
+    const Row rows[] = {
+        {"grid", 3, false, true, false, false, false},
+        {"grid, input range", 3, false, true, false, true, false},
+        {"curve", 3, true, false, false, false, false},
+        {"curve, input range", 3, true, false, true, false, false},
+        {"curve before a grid", 3, true, true, false, false, false},
+        {"curve before a grid, input ranges", 3, true, true, true, true, false},
+        {"grid, domains", 2, false, true, false, false, true},
+        {"curve, domains", 2, true, false, false, false, true},
+    };
+    int files = 0;
+    for (const Row& row : rows) {
+        for (const bool texts : {false, true}) {
+            sParams p;
+            auto t = std::make_shared<cLUT_1D3_3D>();
+            t->Kind = row.kind;
+            t->UsedTables = (row.curve ? 1 : 0) | (row.grid ? 2 : 0);
+            if (row.curve) {
+                t->Resize1D(5);
+                for (int i = 0; i < 5; ++i) {
+                    const float x = float(i) / 4.0f;
+                    t->Lut1D[0][size_t(i)] = x * x;
+                    t->Lut1D[1][size_t(i)] = row.grid ? x * x : std::sqrt(x);
+                    t->Lut1D[2][size_t(i)] = row.grid ? x * x : 1.0f - x;
+                }
+                t->Valid1D = true;
+                if (row.range1 || row.domain) {
+                    t->Domain1D = true;
+                    for (int k = 0; k < 3; ++k) {
+                        const float lo = row.domain ? -0.25f * float(k) : 0.0f;
+                        const float hi = row.domain ? 1.0f + float(k) : 2.0f;
+                        t->Scale1D[k] = 1.0f / (hi - lo);
+                        t->Offset1D[k] = -lo * t->Scale1D[k];
+                    }
+                }
+            }
+            if (row.grid) {
+                t->Resize3D(3);
+                float* cell = t->Grid3D.data.data();
+                for (int i = 0; i < 27; ++i, cell += 3) {
+                    // Entry (r, g, b), blue fastest: a look whose corners differ.
+                    const float r = float(i / 9) / 2.0f, g = float(i / 3 % 3) / 2.0f, b = float(i % 3) / 2.0f;
+                    cell[0] = 0.1f + 0.7f * r + 0.1f * b * g;
+                    cell[1] = 0.05f + 0.8f * g * g + 0.1f * r;
+                    cell[2] = 0.9f - 0.6f * b + 0.05f * r * g;
+                }
+                t->Valid3D = true;
+                if (row.range3 || row.domain) {
+                    t->Domain3D = true;
+                    for (int k = 0; k < 3; ++k) {
+                        const float lo = row.domain ? -0.5f + 0.25f * float(k) : -0.5f;
+                        const float hi = row.domain ? 1.0f + float(k) : 1.5f;
+                        t->Scale3D[k] = 1.0f / (hi - lo);
+                        t->Offset3D[k] = -lo * t->Scale3D[k];
+                    }
+                }
+            }
+            p.Table = t;
+            if (texts) {
+                p.Title = QStringLiteral("Look");
+                p.Copyright = QStringLiteral("Me");
+                p.CreatedBy = QStringLiteral("Tool");
+                p.Comments = QStringList{QStringLiteral("a note")};
+                p.TextData = "{\"grid\": [" + QByteArray(200, '1') + "]}";
+            }
+            for (const char* ending : {".cube", ".3dl"}) {
+                const std::string name = std::string(row.name) + (texts ? ", texts and JSON block" : "") + ending;
+                SCOPED_TRACE(name);
+                ++files;
+                const QString path = dir.filePath(QStringLiteral("table") + QLatin1String(ending));
+                ASSERT_TRUE(LUT3DLibrary::WriteFile(p, path));
+                // Read back here, the texts and the block come back too.
+                sParams back;
+                ASSERT_TRUE(LUT3DLibrary::ReadFile(path, back)) << back.Table->ErrorText.toStdString();
+                EXPECT_EQ(back.TextData, p.TextData);
+                EXPECT_EQ(back.Title, p.Title);
+                EXPECT_EQ(back.CreatedBy, p.CreatedBy);
+                EXPECT_EQ(back.Comments, p.Comments);
+                const QString baked = dir.filePath(QStringLiteral("baked.cube"));
+                QFile::remove(baked);
+                QProcess run;
+                run.start(ocio, {QStringLiteral("--lut"), path, QStringLiteral("--format"), QStringLiteral("iridas_cube"),
+                                 QStringLiteral("--cubesize"), QStringLiteral("3"), baked});
+                ASSERT_TRUE(run.waitForFinished(60000));
+                if (run.exitCode() != 0) {
+                    ADD_FAILURE() << "OpenColorIO refuses the file: " << run.readAllStandardError().toStdString()
+                                  << readText(path).left(600).toStdString();
+                    continue;
+                }
+                std::istringstream values(readText(baked).mid(readText(baked).indexOf('\n') + 1).toStdString());
+                const float tolerance = std::string(ending) == ".cube" ? 1e-5f : 1.5e-3f;
+                for (int i = 0; i < 27; ++i) {
+                    const float at[3] = {float(i % 3) * 0.5f, float(i / 3 % 3) * 0.5f, float(i / 9) * 0.5f};
+                    float want[3];
+                    t->Evaluate(at, want, false);
+                    for (int k = 0; k < 3; ++k) {
+                        float v = 0;
+                        ASSERT_TRUE(bool(values >> v));
+                        EXPECT_NEAR(v, want[k], tolerance) << "point " << i << " channel " << k;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(files, 32);
+}
+
 TEST(LUT3DFiles, WritersTextsAndRoundTrips)
 {
     QTemporaryDir dir;
