@@ -938,12 +938,14 @@ bool flattenedFor3dl(const sParams& params, sParams& flat)
     // A ".3dl" file holds one shaper curve for the three channels and no
     // input domain: a table with curves that differ by channel, or with a
     // domain, goes out as its whole look at the points of a grid (of its
-    // own size, at least that of its curves up to 33 points), under no
-    // curve, rather than with two of its curves or its domain lost.
+    // own size, at least that of its curves up to 33 points and at least
+    // the 17 of a Flame file: the look bends where an input leaves its
+    // domain, which a grid of a few points would miss), under no curve,
+    // rather than with two of its curves or its domain lost.
     const bool domain = (s1 && t.Domain1D) || (n && t.Domain3D);
     if (!(s1 && !oneCurve(t, s1)) && !domain)
         return false;
-    const int size = std::max(n, std::min(std::max(s1, 2), 33));
+    const int size = std::max({n, 17, std::min(s1, 33)});
     auto grid = std::make_shared<cLUT_1D3_3D>();
     grid->Resize3D(size);
     if (grid->Size3D() != size)

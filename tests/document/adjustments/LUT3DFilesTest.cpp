@@ -563,6 +563,13 @@ TEST(LUT3DFiles, A3dlSaveKeepsTheLookOfWhatItCannotHold)
          [](double r, double g, double b) { return std::array<double, 3>{1 - r, 1 - 0.5 * g, b}; }},
         {"a grid's domain", "DOMAIN_MIN 0 0 0\nDOMAIN_MAX 2 2 2\nLUT_3D_SIZE 3\n" + rows(3, inverse), halves,
          [](double r, double g, double b) { return std::array<double, 3>{1 - r / 2, 1 - g / 2, 1 - b / 2}; }},
+        // Domains per channel over a 2-point grid: the look bends where an
+        // input leaves its domain, between the two points (it went out on
+        // a grid of 2 points, 0.5 off at green 0.5).
+        {"a 2-point grid's domains", "DOMAIN_MIN 0 0.5 -1\nDOMAIN_MAX 2 1 1\nLUT_3D_SIZE 2\n" + rows(2, inverse),
+         fifths, [](double r, double g, double b) {
+             return std::array<double, 3>{1 - r / 2, 1 - std::clamp((g - 0.5) / 0.5, 0.0, 1.0), 1 - (b + 1) / 2};
+         }},
         {"one curve", "LUT_1D_SIZE 5\n" + same, fifths,
          [](double r, double g, double b) { return std::array<double, 3>{r * r, g * g, b * b}; }},
     };
