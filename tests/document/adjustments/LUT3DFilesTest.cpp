@@ -390,73 +390,66 @@ TEST(LUT3DFiles, ParseCasesAndRefusedInput)
 //   comments, a byte order mark, CRLF, tabs.
 // A file OpenColorIO reads reads here with its colours; one it refuses is
 // refused, except the two rows below that read as base.cube does.
-TEST(LUT3DFiles, EverySpellingOfBothGrammarsReadsAsOpenColorIOReadsIt) {
-  // OpenColorIO refuses these; they read here as the table they spell
-  // (ffmpeg's lut3d filter reads the second one so too).
-  const std::set<std::string> lenient = {
-      "c-bom.cube",                   // the mark before LUT_3D_SIZE is skipped
-      "c-comment-after-keyword.cube", // "LUT_3D_SIZE 2 # size"
-  };
-  std::ifstream in(Pelor::Test::dataFile("lut3d/ocio-readings.txt"));
-  ASSERT_TRUE(in.good());
-  std::map<std::string, std::vector<double>> readings;
-  std::vector<std::pair<std::string, bool>> files;
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream fields(line);
-    std::string name, verdict;
-    fields >> name >> verdict;
-    std::vector<double> values;
-    for (double v; fields >> v;)
-      values.push_back(v);
-    ASSERT_EQ(values.size(), size_t(verdict == "reads" ? 81 : 0)) << line;
-    files.emplace_back(name, verdict == "reads");
-    readings[name] = values;
-  }
-  ASSERT_EQ(files.size(), 41u);
-  for (const auto &[name, ocioReads] : files) {
-    SCOPED_TRACE(name);
-    const bool readsHere = ocioReads || lenient.count(name);
-    EXPECT_FALSE(ocioReads && lenient.count(name))
-        << "a lenient row OpenColorIO reads";
-    sParams p;
-    p.Name = QString::fromStdString(name);
-    const bool ok = LUT3DLibrary::ReadFile(
-        QString::fromStdString(Pelor::Test::dataFile("lut3d/" + name).string()),
-        p);
-    ASSERT_TRUE(p.Table);
-    EXPECT_EQ(ok, readsHere) << p.Table->ErrorText.toStdString();
-    if (!ok || !readsHere)
-      continue;
-    const std::vector<double> &want =
-        readings[ocioReads ? name : "c-plain.cube"];
-    for (int i = 0; i < 27; ++i) {
-      const float at[3] = {float(i % 3) * 0.5f, float(i / 3 % 3) * 0.5f,
-                           float(i / 9) * 0.5f};
-      float out[3];
-      p.Table->Evaluate(at, out, false);
-      for (int k = 0; k < 3; ++k)
-        ASSERT_NEAR(out[k], want[size_t(i * 3 + k)], 2e-6)
-            << "point " << i << " channel " << k;
+TEST(LUT3DFiles, EverySpellingOfBothGrammarsReadsAsOpenColorIOReadsIt)
+{
+    // OpenColorIO refuses these; they read here as the table they spell
+    // (ffmpeg's lut3d filter reads the second one so too).
+    const std::set<std::string> lenient = {
+        "c-bom.cube",                   // the mark before LUT_3D_SIZE is skipped
+        "c-comment-after-keyword.cube", // "LUT_3D_SIZE 2 # size"
+    };
+    const auto fixture = [](const std::string& name) {
+        return QString::fromStdString(Pelor::Test::dataFile("lut3d/" + name).string());
+    };
+    std::ifstream in(Pelor::Test::dataFile("lut3d/ocio-readings.txt"));
+    ASSERT_TRUE(in.good());
+    std::map<std::string, std::vector<double>> readings;
+    std::vector<std::pair<std::string, bool>> files;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::string name, verdict;
+        fields >> name >> verdict;
+        std::vector<double> values;
+        for (double v; fields >> v;)
+            values.push_back(v);
+        ASSERT_EQ(values.size(), size_t(verdict == "reads" ? 81 : 0)) << line;
+        files.emplace_back(name, verdict == "reads");
+        readings[name] = values;
     }
-  }
-  // The texts these files carry.
-  const std::pair<const char *, std::array<const char *, 2>> texts[] = {
-      {"c-title-quoted-utf8.cube", {"Film Look \xc3\xbc", ""}},
-      {"c-title-unquoted.cube", {"Film", ""}},
-      {"c-bom-comment.cube", {"", " made on Windows"}},
-      {"d-bom-comments.3dl", {" Flame export", ""}},
-  };
-  for (const auto &[name, want] : texts) {
-    sParams p;
-    ASSERT_TRUE(LUT3DLibrary::ReadFile(
-        QString::fromStdString(
-            Pelor::Test::dataFile(std::string("lut3d/") + name).string()),
-        p))
-        << name;
-    EXPECT_EQ(p.Title.toStdString(), want[0]) << name;
-    EXPECT_EQ(p.Comments.join(QStringLiteral("|")).toStdString(), want[1])
-        << name;
-  }
+    ASSERT_EQ(files.size(), 41u);
+    for (const auto& [name, ocioReads] : files) {
+        SCOPED_TRACE(name);
+        const bool readsHere = ocioReads || lenient.count(name);
+        EXPECT_FALSE(ocioReads && lenient.count(name)) << "a lenient row OpenColorIO reads";
+        sParams p;
+        p.Name = QString::fromStdString(name);
+        const bool ok = LUT3DLibrary::ReadFile(fixture(name), p);
+        ASSERT_TRUE(p.Table);
+        EXPECT_EQ(ok, readsHere) << p.Table->ErrorText.toStdString();
+        if (!ok || !readsHere)
+            continue;
+        const std::vector<double>& want = readings[ocioReads ? name : "c-plain.cube"];
+        for (int i = 0; i < 27; ++i) {
+            const float at[3] = {float(i % 3) * 0.5f, float(i / 3 % 3) * 0.5f, float(i / 9) * 0.5f};
+            float out[3];
+            p.Table->Evaluate(at, out, false);
+            for (int k = 0; k < 3; ++k)
+                ASSERT_NEAR(out[k], want[size_t(i * 3 + k)], 2e-6) << "point " << i << " channel " << k;
+        }
+    }
+    // The texts these files carry.
+    const std::pair<const char*, std::array<const char*, 2>> texts[] = {
+        {"c-title-quoted-utf8.cube", {"Film Look \xc3\xbc", ""}},
+        {"c-title-unquoted.cube", {"Film", ""}},
+        {"c-bom-comment.cube", {"", " made on Windows"}},
+        {"d-bom-comments.3dl", {" Flame export", ""}},
+    };
+    for (const auto& [name, want] : texts) {
+        sParams p;
+        ASSERT_TRUE(LUT3DLibrary::ReadFile(fixture(name), p)) << name;
+        EXPECT_EQ(p.Title.toStdString(), want[0]) << name;
+        EXPECT_EQ(p.Comments.join(QStringLiteral("|")).toStdString(), want[1]) << name;
+    }
 }
 
 // The keywords as the published descriptions of the format give them: a
