@@ -247,10 +247,11 @@ bool takesTitle(const QString& comment)
            matchKey(comment.simplified(), QStringLiteral("Description"), &value);
 }
 
-// The comment text of a comment line: trimmed, without its "#".
+// The comment text of a comment line: without its "#" and the white space
+// around the text ("# Warm look" is "Warm look", as the writers write it).
 QString commentText(const QByteArray& line)
 {
-    return QString::fromUtf8(line.trimmed().mid(1));
+    return QString::fromUtf8(line.trimmed().mid(1)).trimmed();
 }
 
 // The JSON comment block: its header line, then "Lines" pieces. A block

@@ -437,12 +437,13 @@ TEST(LUT3DFiles, EverySpellingOfBothGrammarsReadsAsOpenColorIOReadsIt)
                 ASSERT_NEAR(out[k], want[size_t(i * 3 + k)], 2e-6) << "point " << i << " channel " << k;
         }
     }
-    // The texts these files carry.
+    // The texts these files carry, without the space after the "#" (the
+    // title read " Flame export").
     const std::pair<const char*, std::array<const char*, 2>> texts[] = {
         {"c-title-quoted-utf8.cube", {"Film Look \xc3\xbc", ""}},
         {"c-title-unquoted.cube", {"Film", ""}},
-        {"c-bom-comment.cube", {"", " made on Windows"}},
-        {"d-bom-comments.3dl", {" Flame export", ""}},
+        {"c-bom-comment.cube", {"", "made on Windows"}},
+        {"d-bom-comments.3dl", {"Flame export", ""}},
     };
     for (const auto& [name, want] : texts) {
         sParams p;
