@@ -1186,6 +1186,34 @@ TEST_F(LUT3DLibraryTest, NamesLoadsSavesAndRemoval)
     EXPECT_FALSE(lib.Remove(QStringLiteral("New.3dl")));
 }
 
+// The folders list a table file by its ending in any letter case, as LUT
+// packs made on other systems name them (".CUBE", ".Cube", ".3DL"); the
+// tables are outside files (tests/data/lut3d). Before, only the lower-case
+// endings were listed, so such a table was missing from the library.
+TEST_F(LUT3DLibraryTest, TableEndingsInAnyLetterCaseAreListed)
+{
+    const auto copy = [&](const char* fixture, const QString& to) {
+        const QString from = QString::fromStdString(Pelor::Test::dataFile(std::string("lut3d/") + fixture).string());
+        ASSERT_TRUE(QFile::copy(from, to)) << fixture;
+    };
+    copy("c-plain.cube", user + "/Upper.CUBE");
+    copy("c-domain.cube", user + "/Mixed.Cube");
+    copy("d-lustre4.3dl", shared + "/Lustre.3DL");
+    copy("c-plain.cube", user + "/plain.cubes");
+    copy("d-lustre4.3dl", user + "/lustre.3dl.txt");
+    LUT3DLibrary lib(user, shared);
+    QStringList names;
+    for (const auto& [name, entry] : lib.Entries())
+        names << name;
+    EXPECT_EQ(names, (QStringList{".Film.3dl", ".Lustre.3DL", ".Warm.cube", "Mixed.Cube", "Upper.CUBE", "Warm.cube",
+                                  "broken.cube"}));
+    for (const char* name : {".Lustre.3DL", "Mixed.Cube", "Upper.CUBE"}) {
+        sParams p;
+        p.Name = QString::fromLatin1(name);
+        EXPECT_TRUE(lib.Load(p)) << name << " " << (p.Table ? p.Table->ErrorText.toStdString() : std::string());
+    }
+}
+
 TEST_F(LUT3DLibraryTest, NamesFromOutsideAreOneComponent)
 {
     LUT3DLibrary lib(user, shared);
