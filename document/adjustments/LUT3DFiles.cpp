@@ -349,7 +349,15 @@ struct ReadFailure {
 // two points.
 bool cubeSize(const Token& token, int maximum, int& size, const char* keyword, QString& cause)
 {
-    if (!toInt(token, size)) {
+    // Scripts that write their numbers as reals write "LUT_3D_SIZE 33.0",
+    // which OpenColorIO and ffmpeg read: a whole number in any notation.
+    bool whole = toInt(token, size);
+    float real = 0;
+    if (!whole && toReal(token, real) && real == std::floor(real) && std::fabs(real) < 1e9f) {
+        size = int(real);
+        whole = true;
+    }
+    if (!whole) {
         cause = QStringLiteral("%1 needs a whole number").arg(QLatin1String(keyword));
         return false;
     }

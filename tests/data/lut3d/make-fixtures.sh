@@ -38,6 +38,8 @@ w 'LUT_3D_SIZE 2\n%s\n' "$(echo "$rows" | sed '1s/.*/-0.25 1.5 0.3/')" > c-outsi
 w 'LUT_3D_SIZE 2\n%s\n' "$(echo "$rows" | sed '$d')" > c-row-missing.cube
 w 'LUT_3D_SIZE 2\n%s\n0.5 0.5 0.5\n' "$rows" > c-row-extra.cube
 w 'TITLE "x"\nLUT_3D_SIZE 2\nLUT_IN_VIDEO_RANGE\n%s\n' "$rows" > c-unknown-keyword.cube
+w 'LUT_3D_SIZE 2.0\n%s\n' "$rows" > c-size-as-real.cube
+w 'LUT_1D_SIZE 3e0\n0 0.1 0.2\n0.5 0.4 0.6\n1 0.9 0.8\n' > c-1d-size-as-exponent.cube
 for n in 2 3 4 5; do
   ociobakelut --lut base.cube --format flame --cubesize $n d-flame$n.3dl
   ociobakelut --lut base.cube --format lustre --cubesize $n d-lustre$n.3dl

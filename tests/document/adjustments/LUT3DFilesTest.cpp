@@ -218,6 +218,11 @@ TEST(LUT3DFiles, ParseCasesAndRefusedInput)
         {"size-1.cube", "LUT_1D_SIZE 1\n0 0 0\n", false,
          "Error parsing file, line: 1: LUT_1D_SIZE 1 is outside 2 to 65536"},
         {"size-word.cube", "LUT_3D_SIZE two\n", false, "Error parsing file, line: 1: LUT_3D_SIZE needs a whole number"},
+        // A size written as a real reads ("2.0"); one that is no whole
+        // number does not (OpenColorIO and ffmpeg read 2.5 as 2).
+        {"size-half.cube", "LUT_3D_SIZE 2.5\n", false, "Error parsing file, line: 1: LUT_3D_SIZE needs a whole number"},
+        {"size-1e9.cube", "LUT_1D_SIZE 1e9\n", false, "Error parsing file, line: 1: LUT_1D_SIZE needs a whole number"},
+        {"size-real-0.cube", "LUT_3D_SIZE 0.0\n", false, "Error parsing file, line: 1: LUT_3D_SIZE 0 is outside 2 to 256"},
         {"huge1d.cube", "LUT_1D_SIZE 65537\n0 0 0\n", false,
          "Error parsing file, line: 1: LUT_1D_SIZE 65537 is outside 2 to 65536"},
         {"no-bytes.cube", "LUT_3D_SIZE 256\n0 0 0\n", false,
@@ -383,7 +388,8 @@ TEST(LUT3DFiles, ParseCasesAndRefusedInput)
 //   keyword; blank lines; CRLF and CR line ends; tabs, leading and trailing
 //   spaces; exponents and signs; a byte order mark before a keyword and
 //   before a comment; keywords in lower and mixed case; a row missing, a row
-//   too many; values outside 0..1; an unknown keyword.
+//   too many; values outside 0..1; an unknown keyword; sizes written as
+//   reals ("2.0", "3e0").
 // ".3dl": the mesh line over table lines at 8, 10, 12 and 16 bits, the mesh
 //   line that is no ramp; Flame files (the mesh line first) and Lustre files
 //   ("3DMESH", "Mesh 4 12", "LUT8", "gamma 1.0") of 2 to 5 points a side;
@@ -416,7 +422,7 @@ TEST(LUT3DFiles, EverySpellingOfBothGrammarsReadsAsOpenColorIOReadsIt)
         files.emplace_back(name, verdict == "reads");
         readings[name] = values;
     }
-    ASSERT_EQ(files.size(), 41u);
+    ASSERT_EQ(files.size(), 43u);
     for (const auto& [name, ocioReads] : files) {
         SCOPED_TRACE(name);
         const bool readsHere = ocioReads || lenient.count(name);
