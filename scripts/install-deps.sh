@@ -43,6 +43,9 @@ test_packages=(
   libpng-tools
   # djpeg decodes JPEG strips without fancy upsampling, as the TIFF JPEG codec does
   libjpeg-turbo-progs
+  # 3D lookup tables: OpenColorIO's ociobakelut reads the ".cube" and ".3dl"
+  # files the writers make
+  opencolorio-tools
   icc-profiles-free colord-data
   # ghostscript's press profiles (ps_cmyk.icc), whose darks the colour tests
   # convert into the working CMYK against Little CMS

@@ -79,6 +79,10 @@ public:
     LineReader(QIODevice& device, qint64 maxRead) : maxRead_(int(maxRead))
     {
         text_ = device.readAll();
+        // Text editors on Windows begin a UTF-8 file with a byte order mark,
+        // which would hide a first comment line.
+        if (text_.startsWith("\xEF\xBB\xBF"))
+            pos_ = 3;
     }
 
     bool next(Token& line)
@@ -235,10 +239,19 @@ bool headerKeys(const QString& text, sParams& p)
     return false;
 }
 
-// The comment text of a comment line: trimmed, without its "#".
+// Whether a comment would read as the title while none is given.
+bool takesTitle(const QString& comment)
+{
+    QString value;
+    return matchKey(comment.simplified(), QStringLiteral("Title"), &value) ||
+           matchKey(comment.simplified(), QStringLiteral("Description"), &value);
+}
+
+// The comment text of a comment line: without its "#" and the white space
+// around the text ("# Warm look" is "Warm look", as the writers write it).
 QString commentText(const QByteArray& line)
 {
-    return QString::fromUtf8(line.trimmed().mid(1));
+    return QString::fromUtf8(line.trimmed().mid(1)).trimmed();
 }
 
 // The JSON comment block: its header line, then "Lines" pieces. A block
@@ -246,6 +259,14 @@ QString commentText(const QByteArray& line)
 // backslashes as "\n", "\r" and "\\".
 class JsonBlock {
 public:
+    // Whether a comment is the block's: its header while none was seen, or
+    // one of its lines.
+    bool takes(const QByteArray& line) const
+    {
+        QString rest;
+        return lines_ > 0 || (lines_ < 0 && matchKey(QString::fromLatin1(line), QLatin1String(kBlockKey), &rest));
+    }
+
     void comment(const QByteArray& line, sParams& p)
     {
         if (lines_ < 0) {
@@ -328,7 +349,15 @@ struct ReadFailure {
 // two points.
 bool cubeSize(const Token& token, int maximum, int& size, const char* keyword, QString& cause)
 {
-    if (!toInt(token, size)) {
+    // Scripts that write their numbers as reals write "LUT_3D_SIZE 33.0",
+    // which OpenColorIO and ffmpeg read: a whole number in any notation.
+    bool whole = toInt(token, size);
+    float real = 0;
+    if (!whole && toReal(token, real) && real == std::floor(real) && std::fabs(real) < 1e9f) {
+        size = int(real);
+        whole = true;
+    }
+    if (!whole) {
         cause = QStringLiteral("%1 needs a whole number").arg(QLatin1String(keyword));
         return false;
     }
@@ -421,7 +450,9 @@ private:
 
     void comment(const QByteArray& comment)
     {
-        if (!header_) {
+        // The JSON block follows the data, or comes before it where the
+        // file's grammar holds no comment after its first data line.
+        if (!header_ || block_.takes(comment)) {
             block_.comment(comment, p_);
             return;
         }
@@ -660,7 +691,9 @@ private:
         Token token = tokens.next();
         if (token.isEmpty())
             return {};
-        if (!(token.p[0] >= '0' && token.p[0] <= '9')) {
+        // "3DMESH" begins with a digit: a token with a letter is a keyword.
+        const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+        if (std::any_of(token.p, token.p + token.n, letter)) {
             const QByteArray key = token.upper();
             if (key == "3DMESH" || key == "MESH" || key == "GAMMA" || key.startsWith("LUT"))
                 return {};
@@ -914,12 +947,14 @@ bool flattenedFor3dl(const sParams& params, sParams& flat)
     // A ".3dl" file holds one shaper curve for the three channels and no
     // input domain: a table with curves that differ by channel, or with a
     // domain, goes out as its whole look at the points of a grid (of its
-    // own size, at least that of its curves up to 33 points), under no
-    // curve, rather than with two of its curves or its domain lost.
+    // own size, at least that of its curves up to 33 points and at least
+    // the 17 of a Flame file: the look bends where an input leaves its
+    // domain, which a grid of a few points would miss), under no curve,
+    // rather than with two of its curves or its domain lost.
     const bool domain = (s1 && t.Domain1D) || (n && t.Domain3D);
     if (!(s1 && !oneCurve(t, s1)) && !domain)
         return false;
-    const int size = std::max(n, std::min(std::max(s1, 2), 33));
+    const int size = std::max({n, 17, std::min(s1, 33)});
     auto grid = std::make_shared<cLUT_1D3_3D>();
     grid->Resize3D(size);
     if (grid->Size3D() != size)
@@ -1034,8 +1069,21 @@ bool LUT3DLibrary::WriteCube(QIODevice& device, const sParams& params)
         any = true;
         return writeLine(device, text);
     };
+    // The texts go out before the comments: a comment the reader kept as
+    // one, such as "Generated 2020" beside a creator, begins with a text's
+    // key and would read back as that text, the text itself then as a
+    // comment. The keyword style's title is on its TITLE line, after the
+    // comments; a "#Title: " line goes first where a comment begins with a
+    // title's key.
     const QString title = params.Title.simplified();
-    if (t.Kind != 2 && !title.isEmpty() && !put(QStringLiteral("#Title: ").append(title).toUtf8()))
+    const bool titleComment = t.Kind != 2 || std::any_of(params.Comments.begin(), params.Comments.end(), takesTitle);
+    if (titleComment && !title.isEmpty() && !put(QStringLiteral("#Title: ").append(title).toUtf8()))
+        return false;
+    const QString copyright = params.Copyright.simplified();
+    if (!copyright.isEmpty() && !put(QStringLiteral("#Copyright: ").append(copyright).toUtf8()))
+        return false;
+    const QString creator = params.CreatedBy.simplified();
+    if (!creator.isEmpty() && !put(QStringLiteral("#Created by: ").append(creator).toUtf8()))
         return false;
     for (const QString& comment : params.Comments) {
         const QString text = comment.simplified();
@@ -1045,12 +1093,6 @@ bool LUT3DLibrary::WriteCube(QIODevice& device, const sParams& params)
         if (!writeLongComment(device, text.toUtf8()))
             return false;
     }
-    const QString copyright = params.Copyright.simplified();
-    if (!copyright.isEmpty() && !put(QStringLiteral("#Copyright: ").append(copyright).toUtf8()))
-        return false;
-    const QString creator = params.CreatedBy.simplified();
-    if (!creator.isEmpty() && !put(QStringLiteral("#Created by: ").append(creator).toUtf8()))
-        return false;
     int s1 = 0, n = 0;
     sections(t, s1, n);
     if ((s1 == 0 && n == 0) || (t.Kind == 2 && s1 && n))
@@ -1058,6 +1100,7 @@ bool LUT3DLibrary::WriteCube(QIODevice& device, const sParams& params)
     auto range = [](const float* scale, const float* offset, int k, float& lo, float& hi) {
         domainEnds(scale[k], offset[k], lo, hi);
     };
+    bool ranged = false;
     if (t.Kind == 2) {
         if (!title.isEmpty() && !put("TITLE \"" + title.toUtf8() + "\""))
             return false;
@@ -1088,18 +1131,29 @@ bool LUT3DLibrary::WriteCube(QIODevice& device, const sParams& params)
             float lo[3], hi[3];
             for (int k = 0; k < 3; ++k)
                 range(scale, offset, k, lo[k], hi[k]);
-            if (lo[1] != lo[0] || lo[2] != lo[0] || hi[1] != hi[0] || hi[2] != hi[0])
+            if (lo[1] != lo[0] || lo[2] != lo[0] || hi[1] != hi[0] || hi[2] != hi[0]) {
+                ranged = true;
                 return last &&
                        writeLine(device, "DOMAIN_MIN " + general(lo[0]) + " " + general(lo[1]) + " " + general(lo[2])) &&
                        writeLine(device, "DOMAIN_MAX " + general(hi[0]) + " " + general(hi[1]) + " " + general(hi[2]));
-            return (lo[0] == 0.0f && hi[0] == 1.0f) ||
-                   writeLine(device, keyword + general(lo[0]) + " " + general(hi[0]));
+            }
+            if (lo[0] == 0.0f && hi[0] == 1.0f)
+                return true;
+            ranged = true;
+            return writeLine(device, keyword + general(lo[0]) + " " + general(hi[0]));
         };
         if (s1 && !stage("LUT_1D_SIZE ", s1, "LUT_1D_INPUT_RANGE ", t.Scale1D, t.Offset1D, n == 0))
             return false;
         if (n && !stage("LUT_3D_SIZE ", n, "LUT_3D_INPUT_RANGE ", t.Scale3D, t.Offset3D, true))
             return false;
     }
+    // A file of a curve before a grid, or with an input range, is of the
+    // grammar DaVinci Resolve writes, which OpenColorIO reads with no
+    // comment after the first data line: there the JSON block comes before
+    // the data, and the grid after a curve has no comment of its own.
+    const bool blockFirst = (s1 && n) || ranged;
+    if (blockFirst && !writeBlock(device, params.TextData))
+        return false;
     if (s1) {
         if (!writeLine(device, QByteArray()) || !writeLine(device, QByteArray("#1D data section")))
             return false;
@@ -1109,7 +1163,7 @@ bool LUT3DLibrary::WriteCube(QIODevice& device, const sParams& params)
                 return false;
     }
     if (n) {
-        if (!writeLine(device, QByteArray()) || !writeLine(device, QByteArray("#3D data section")))
+        if (!writeLine(device, QByteArray()) || (!s1 && !writeLine(device, QByteArray("#3D data section"))))
             return false;
         const float* v = t.Grid3D.data.data();
         QByteArray text;
@@ -1126,7 +1180,7 @@ bool LUT3DLibrary::WriteCube(QIODevice& device, const sParams& params)
                         return false;
                 }
     }
-    return writeBlock(device, params.TextData);
+    return blockFirst || writeBlock(device, params.TextData);
 }
 
 bool LUT3DLibrary::Write3dl(QIODevice& device, const sParams& params)
@@ -1144,14 +1198,18 @@ bool LUT3DLibrary::Write3dl(QIODevice& device, const sParams& params)
         any = true;
         return writeLine(device, prefix + s);
     };
-    if (!text(QStringLiteral("#Title: "), params.Title))
-        return false;
-    for (const QString& comment : params.Comments)
-        if (!text(QStringLiteral("#"), comment))
-            return false;
-    if (!text(QStringLiteral("#Copyright: "), params.Copyright) ||
+    // The texts before the comments, as in ".cube"; and the reader takes a
+    // first line's comment for the title where no title is given: an empty
+    // comment line goes first when a comment would be the first line.
+    if (!text(QStringLiteral("#Title: "), params.Title) || !text(QStringLiteral("#Copyright: "), params.Copyright) ||
         !text(QStringLiteral("#Created by: "), params.CreatedBy))
         return false;
+    for (const QString& comment : params.Comments) {
+        if (!any && !comment.simplified().isEmpty() && !writeLine(device, QByteArray("#")))
+            return false;
+        if (!text(QStringLiteral("#"), comment))
+            return false;
+    }
     if (any && !writeLine(device, QByteArray()))
         return false;
     int s1 = 0, n = 0;

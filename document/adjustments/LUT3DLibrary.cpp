@@ -87,9 +87,10 @@ void LUT3DLibrary::ScanFolder(bool shared)
     const QDir dir(shared ? m_shared : m_user);
     if (dir.path().isEmpty() || !dir.exists())
         return;
-    // Hidden files stay out: their names would read as shared tables.
-    const QStringList files = dir.entryList({QStringLiteral("*.cube"), QStringLiteral("*.3dl")},
-                                            QDir::Files | QDir::CaseSensitive, QDir::Unsorted);
+    // Hidden files stay out: their names would read as shared tables. The
+    // endings match in any letter case (".CUBE", ".3DL" from other systems).
+    const QStringList files =
+        dir.entryList({QStringLiteral("*.cube"), QStringLiteral("*.3dl")}, QDir::Files, QDir::Unsorted);
     for (const QString& file : files) {
         auto entry = std::make_shared<sParams>();
         entry->Name = shared ? QLatin1Char('.') + file : file;

@@ -1,11 +1,13 @@
 // The ".cube" and ".3dl" files: tables written by numpy in both ".cube"
 // styles and at ".3dl" depths of 8 to 16 bits, read against the values
-// numpy wrote; the parse cases and refused sizes and domains; the writers'
+// numpy wrote; every spelling of both grammars against OpenColorIO's
+// reading of it; the parse cases and refused sizes and domains; the writers'
 // texts and round trips; and the table library over two folders (names,
 // saves, removal, lazy reads, refused names).
 
 #include "document/adjustments/LUT3DLibrary.h"
 
+#include "tests/common/TestSupport.h"
 #include "tests/document/support/PythonOracle.h"
 
 #include <gtest/gtest.h>
@@ -25,8 +27,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <set>
 #include <sstream>
 #include <utility>
 #include <vector>
@@ -213,6 +218,11 @@ TEST(LUT3DFiles, ParseCasesAndRefusedInput)
         {"size-1.cube", "LUT_1D_SIZE 1\n0 0 0\n", false,
          "Error parsing file, line: 1: LUT_1D_SIZE 1 is outside 2 to 65536"},
         {"size-word.cube", "LUT_3D_SIZE two\n", false, "Error parsing file, line: 1: LUT_3D_SIZE needs a whole number"},
+        // A size written as a real reads ("2.0"); one that is no whole
+        // number does not (OpenColorIO and ffmpeg read 2.5 as 2).
+        {"size-half.cube", "LUT_3D_SIZE 2.5\n", false, "Error parsing file, line: 1: LUT_3D_SIZE needs a whole number"},
+        {"size-1e9.cube", "LUT_1D_SIZE 1e9\n", false, "Error parsing file, line: 1: LUT_1D_SIZE needs a whole number"},
+        {"size-real-0.cube", "LUT_3D_SIZE 0.0\n", false, "Error parsing file, line: 1: LUT_3D_SIZE 0 is outside 2 to 256"},
         {"huge1d.cube", "LUT_1D_SIZE 65537\n0 0 0\n", false,
          "Error parsing file, line: 1: LUT_1D_SIZE 65537 is outside 2 to 65536"},
         {"no-bytes.cube", "LUT_3D_SIZE 256\n0 0 0\n", false,
@@ -366,6 +376,89 @@ TEST(LUT3DFiles, ParseCasesAndRefusedInput)
     }
 }
 
+// The grammar of both formats as the outside world writes it, each file
+// read against OpenColorIO's reading of it (tests/data/lut3d: base.cube, the
+// script that spells it every way below and has ociobakelut write the ".3dl"
+// files, and OpenColorIO's readings: its colour at the 27 points of a
+// 3-point grid, tetrahedral between grid points). The members:
+// ".cube": TITLE quoted (UTF-8) and unquoted; LUT_1D_SIZE; LUT_3D_SIZE;
+//   DOMAIN_MIN and DOMAIN_MAX before and after the size; LUT_1D_INPUT_RANGE
+//   and LUT_3D_INPUT_RANGE; a curve before a grid, with and without ranges;
+//   comments before, among and after the rows, after values and after a
+//   keyword; blank lines; CRLF and CR line ends; tabs, leading and trailing
+//   spaces; exponents and signs; a byte order mark before a keyword and
+//   before a comment; keywords in lower and mixed case; a row missing, a row
+//   too many; values outside 0..1; an unknown keyword; sizes written as
+//   reals ("2.0", "3e0").
+// ".3dl": the mesh line over table lines at 8, 10, 12 and 16 bits, the mesh
+//   line that is no ramp; Flame files (the mesh line first) and Lustre files
+//   ("3DMESH", "Mesh 4 12", "LUT8", "gamma 1.0") of 2 to 5 points a side;
+//   comments, a byte order mark, CRLF, tabs.
+// A file OpenColorIO reads reads here with its colours; one it refuses is
+// refused, except the two rows below that read as base.cube does.
+TEST(LUT3DFiles, EverySpellingOfBothGrammarsReadsAsOpenColorIOReadsIt)
+{
+    // OpenColorIO refuses these; they read here as the table they spell
+    // (ffmpeg's lut3d filter reads the second one so too).
+    const std::set<std::string> lenient = {
+        "c-bom.cube",                   // the mark before LUT_3D_SIZE is skipped
+        "c-comment-after-keyword.cube", // "LUT_3D_SIZE 2 # size"
+    };
+    const auto fixture = [](const std::string& name) {
+        return QString::fromStdString(Pelor::Test::dataFile("lut3d/" + name).string());
+    };
+    std::ifstream in(Pelor::Test::dataFile("lut3d/ocio-readings.txt"));
+    ASSERT_TRUE(in.good());
+    std::map<std::string, std::vector<double>> readings;
+    std::vector<std::pair<std::string, bool>> files;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::string name, verdict;
+        fields >> name >> verdict;
+        std::vector<double> values;
+        for (double v; fields >> v;)
+            values.push_back(v);
+        ASSERT_EQ(values.size(), size_t(verdict == "reads" ? 81 : 0)) << line;
+        files.emplace_back(name, verdict == "reads");
+        readings[name] = values;
+    }
+    ASSERT_EQ(files.size(), 43u);
+    for (const auto& [name, ocioReads] : files) {
+        SCOPED_TRACE(name);
+        const bool readsHere = ocioReads || lenient.count(name);
+        EXPECT_FALSE(ocioReads && lenient.count(name)) << "a lenient row OpenColorIO reads";
+        sParams p;
+        p.Name = QString::fromStdString(name);
+        const bool ok = LUT3DLibrary::ReadFile(fixture(name), p);
+        ASSERT_TRUE(p.Table);
+        EXPECT_EQ(ok, readsHere) << p.Table->ErrorText.toStdString();
+        if (!ok || !readsHere)
+            continue;
+        const std::vector<double>& want = readings[ocioReads ? name : "c-plain.cube"];
+        for (int i = 0; i < 27; ++i) {
+            const float at[3] = {float(i % 3) * 0.5f, float(i / 3 % 3) * 0.5f, float(i / 9) * 0.5f};
+            float out[3];
+            p.Table->Evaluate(at, out, false);
+            for (int k = 0; k < 3; ++k)
+                ASSERT_NEAR(out[k], want[size_t(i * 3 + k)], 2e-6) << "point " << i << " channel " << k;
+        }
+    }
+    // The texts these files carry, without the space after the "#" (the
+    // title read " Flame export").
+    const std::pair<const char*, std::array<const char*, 2>> texts[] = {
+        {"c-title-quoted-utf8.cube", {"Film Look \xc3\xbc", ""}},
+        {"c-title-unquoted.cube", {"Film", ""}},
+        {"c-bom-comment.cube", {"", "made on Windows"}},
+        {"d-bom-comments.3dl", {"Flame export", ""}},
+    };
+    for (const auto& [name, want] : texts) {
+        sParams p;
+        ASSERT_TRUE(LUT3DLibrary::ReadFile(fixture(name), p)) << name;
+        EXPECT_EQ(p.Title.toStdString(), want[0]) << name;
+        EXPECT_EQ(p.Comments.join(QStringLiteral("|")).toStdString(), want[1]) << name;
+    }
+}
+
 // The keywords as the published descriptions of the format give them: a
 // domain per channel for the one table of a file in the keyword style
 // (TITLE, DOMAIN_MIN, DOMAIN_MAX), an input range for all three channels of
@@ -470,6 +563,13 @@ TEST(LUT3DFiles, A3dlSaveKeepsTheLookOfWhatItCannotHold)
          [](double r, double g, double b) { return std::array<double, 3>{1 - r, 1 - 0.5 * g, b}; }},
         {"a grid's domain", "DOMAIN_MIN 0 0 0\nDOMAIN_MAX 2 2 2\nLUT_3D_SIZE 3\n" + rows(3, inverse), halves,
          [](double r, double g, double b) { return std::array<double, 3>{1 - r / 2, 1 - g / 2, 1 - b / 2}; }},
+        // Domains per channel over a 2-point grid: the look bends where an
+        // input leaves its domain, between the two points (it went out on
+        // a grid of 2 points, 0.5 off at green 0.5).
+        {"a 2-point grid's domains", "DOMAIN_MIN 0 0.5 -1\nDOMAIN_MAX 2 1 1\nLUT_3D_SIZE 2\n" + rows(2, inverse),
+         fifths, [](double r, double g, double b) {
+             return std::array<double, 3>{1 - r / 2, 1 - std::clamp((g - 0.5) / 0.5, 0.0, 1.0), 1 - (b + 1) / 2};
+         }},
         {"one curve", "LUT_1D_SIZE 5\n" + same, fifths,
          [](double r, double g, double b) { return std::array<double, 3>{r * r, g * g, b * b}; }},
     };
@@ -542,6 +642,193 @@ TEST(LUT3DFiles, HeaderCommentsAndTheJsonBlock)
     }
 }
 
+// The texts a table carries (title, copyright, creator, the comments kept
+// beside them, the editor's JSON block) through a write and a read in each
+// format and style, for tables read from files as outside tools write their
+// header comments: what the first read kept comes back unchanged. Before,
+// a kept comment that begins with a text's key ("Generated 2020-01-01"
+// beside a creator) was written before the texts and read back as that
+// text, the text itself as a comment; a ".3dl" of comments without a title
+// read its first comment back as the title.
+TEST(LUT3DFiles, EveryTextComesBackFromEveryWriter)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QByteArray grid = "LUT_3D_SIZE 2\n";
+    for (int i = 0; i < 8; ++i)
+        grid += QByteArray(i & 1 ? "1" : "0") + (i & 2 ? " 1" : " 0") + (i & 4 ? " 1\n" : " 0\n");
+    const char* const headers[] = {
+        "# Created by: Foo\n# Generated 2020-01-01\n",
+        "# Copyright: Me\n# (C) Someone else\n# Created in the grading room\n# Created by: Bar\n",
+        "# Warm look for dusk\n# second line\n",
+        "# Title: A\n# Description: B\nTITLE \"C\"\n",
+        "# Title: A\n# Description: B\n",
+        "#Title: T\n#Copyright: C\n#Created by: X\n# Title: not the title\n# a plain note\n",
+        "TITLE \"Only a title\"\n",
+    };
+    const QByteArray json = "{\"grid\": [" + QByteArray(150, '1') + "]}";
+    int rows = 0;
+    for (const char* header : headers) {
+        for (const bool withBlock : {false, true}) {
+            sParams first;
+            ASSERT_TRUE(LUT3DLibrary::ReadFile(writeText(dir, "in.cube", header + grid), first)) << header;
+            if (withBlock)
+                first.TextData = json;
+            for (const char* name : {"out.cube", "out.3dl"}) {
+                SCOPED_TRACE(std::string(header) + name + (withBlock ? " with the JSON block" : ""));
+                ++rows;
+                ASSERT_TRUE(LUT3DLibrary::WriteFile(first, dir.filePath(name)));
+                sParams back;
+                ASSERT_TRUE(LUT3DLibrary::ReadFile(dir.filePath(name), back)) << back.Table->ErrorText.toStdString();
+                const auto simplified = [](const QStringList& list) {
+                    QStringList out;
+                    for (const QString& line : list)
+                        out << line.simplified();
+                    return out.join(QStringLiteral("|")).toStdString();
+                };
+                const std::string text = readText(dir.filePath(name)).left(400).toStdString();
+                EXPECT_EQ(back.Title.toStdString(), first.Title.toStdString()) << text;
+                EXPECT_EQ(back.Copyright.toStdString(), first.Copyright.toStdString()) << text;
+                EXPECT_EQ(back.CreatedBy.toStdString(), first.CreatedBy.toStdString()) << text;
+                EXPECT_EQ(simplified(back.Comments), simplified(first.Comments)) << text;
+                EXPECT_EQ(back.TextData, first.TextData) << text;
+            }
+        }
+    }
+    EXPECT_EQ(rows, 28);
+}
+
+// What the writers write, read by OpenColorIO's ociobakelut (Debian's
+// opencolorio-tools), for a table of every stage and style the writers
+// know, with and without the editor's JSON block and the texts: a grid, a
+// curve, a curve before a grid, each with and without an input range
+// (range style), a grid and a curve with domains per channel (keyword
+// style). OpenColorIO must read each ".cube" and ".3dl" file and give the
+// table's colours at the 27 points of a 3-point grid (to 1e-5 for ".cube",
+// to the 10- and 12-bit codes for ".3dl"), and read back here give the
+// texts and the block. Before, a curve before a grid,
+// or an input range, beside the JSON block or the grid's section comment
+// made a ".cube" that OpenColorIO refuses ("comments not allowed after
+// header", the grammar of DaVinci Resolve's files).
+TEST(LUT3DFiles, OpenColorIOReadsWhatTheWritersWrite)
+{
+    const QString ocio = QStandardPaths::findExecutable(QStringLiteral("ociobakelut"));
+    if (ocio.isEmpty())
+        GTEST_SKIP() << "OpenColorIO's ociobakelut is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Row {
+        const char* name;
+        int kind;
+        bool curve, grid, range1, range3, domain;
+    };
+    const Row rows[] = {
+        {"grid", 3, false, true, false, false, false},
+        {"grid, input range", 3, false, true, false, true, false},
+        {"curve", 3, true, false, false, false, false},
+        {"curve, input range", 3, true, false, true, false, false},
+        {"curve before a grid", 3, true, true, false, false, false},
+        {"curve before a grid, input ranges", 3, true, true, true, true, false},
+        {"grid, domains", 2, false, true, false, false, true},
+        {"curve, domains", 2, true, false, false, false, true},
+    };
+    int files = 0;
+    for (const Row& row : rows) {
+        for (const bool texts : {false, true}) {
+            sParams p;
+            auto t = std::make_shared<cLUT_1D3_3D>();
+            t->Kind = row.kind;
+            t->UsedTables = (row.curve ? 1 : 0) | (row.grid ? 2 : 0);
+            if (row.curve) {
+                t->Resize1D(5);
+                for (int i = 0; i < 5; ++i) {
+                    const float x = float(i) / 4.0f;
+                    t->Lut1D[0][size_t(i)] = x * x;
+                    t->Lut1D[1][size_t(i)] = row.grid ? x * x : std::sqrt(x);
+                    t->Lut1D[2][size_t(i)] = row.grid ? x * x : 1.0f - x;
+                }
+                t->Valid1D = true;
+                if (row.range1 || row.domain) {
+                    t->Domain1D = true;
+                    for (int k = 0; k < 3; ++k) {
+                        const float lo = row.domain ? -0.25f * float(k) : 0.0f;
+                        const float hi = row.domain ? 1.0f + float(k) : 2.0f;
+                        t->Scale1D[k] = 1.0f / (hi - lo);
+                        t->Offset1D[k] = -lo * t->Scale1D[k];
+                    }
+                }
+            }
+            if (row.grid) {
+                t->Resize3D(3);
+                float* cell = t->Grid3D.data.data();
+                for (int i = 0; i < 27; ++i, cell += 3) {
+                    // Entry (r, g, b), blue fastest: a look whose corners differ.
+                    const float r = float(i / 9) / 2.0f, g = float(i / 3 % 3) / 2.0f, b = float(i % 3) / 2.0f;
+                    cell[0] = 0.1f + 0.7f * r + 0.1f * b * g;
+                    cell[1] = 0.05f + 0.8f * g * g + 0.1f * r;
+                    cell[2] = 0.9f - 0.6f * b + 0.05f * r * g;
+                }
+                t->Valid3D = true;
+                if (row.range3 || row.domain) {
+                    t->Domain3D = true;
+                    for (int k = 0; k < 3; ++k) {
+                        const float lo = row.domain ? -0.5f + 0.25f * float(k) : -0.5f;
+                        const float hi = row.domain ? 1.0f + float(k) : 1.5f;
+                        t->Scale3D[k] = 1.0f / (hi - lo);
+                        t->Offset3D[k] = -lo * t->Scale3D[k];
+                    }
+                }
+            }
+            p.Table = t;
+            if (texts) {
+                p.Title = QStringLiteral("Look");
+                p.Copyright = QStringLiteral("Me");
+                p.CreatedBy = QStringLiteral("Tool");
+                p.Comments = QStringList{QStringLiteral("a note")};
+                p.TextData = "{\"grid\": [" + QByteArray(200, '1') + "]}";
+            }
+            for (const char* ending : {".cube", ".3dl"}) {
+                const std::string name = std::string(row.name) + (texts ? ", texts and JSON block" : "") + ending;
+                SCOPED_TRACE(name);
+                ++files;
+                const QString path = dir.filePath(QStringLiteral("table") + QLatin1String(ending));
+                ASSERT_TRUE(LUT3DLibrary::WriteFile(p, path));
+                // Read back here, the texts and the block come back too.
+                sParams back;
+                ASSERT_TRUE(LUT3DLibrary::ReadFile(path, back)) << back.Table->ErrorText.toStdString();
+                EXPECT_EQ(back.TextData, p.TextData);
+                EXPECT_EQ(back.Title, p.Title);
+                EXPECT_EQ(back.CreatedBy, p.CreatedBy);
+                EXPECT_EQ(back.Comments, p.Comments);
+                const QString baked = dir.filePath(QStringLiteral("baked.cube"));
+                QFile::remove(baked);
+                QProcess run;
+                run.start(ocio, {QStringLiteral("--lut"), path, QStringLiteral("--format"), QStringLiteral("iridas_cube"),
+                                 QStringLiteral("--cubesize"), QStringLiteral("3"), baked});
+                ASSERT_TRUE(run.waitForFinished(60000));
+                if (run.exitCode() != 0) {
+                    ADD_FAILURE() << "OpenColorIO refuses the file: " << run.readAllStandardError().toStdString()
+                                  << readText(path).left(600).toStdString();
+                    continue;
+                }
+                std::istringstream values(readText(baked).mid(readText(baked).indexOf('\n') + 1).toStdString());
+                const float tolerance = std::string(ending) == ".cube" ? 1e-5f : 1.5e-3f;
+                for (int i = 0; i < 27; ++i) {
+                    const float at[3] = {float(i % 3) * 0.5f, float(i / 3 % 3) * 0.5f, float(i / 9) * 0.5f};
+                    float want[3];
+                    t->Evaluate(at, want, false);
+                    for (int k = 0; k < 3; ++k) {
+                        float v = 0;
+                        ASSERT_TRUE(bool(values >> v));
+                        EXPECT_NEAR(v, want[k], tolerance) << "point " << i << " channel " << k;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(files, 32);
+}
+
 TEST(LUT3DFiles, WritersTextsAndRoundTrips)
 {
     QTemporaryDir dir;
@@ -596,13 +883,20 @@ TEST(LUT3DFiles, WritersTextsAndRoundTrips)
     EXPECT_EQ(k2back.Title, kind2.Title);
     EXPECT_EQ(k2back.Table->Kind, 2);
 
-    // A .3dl without title but with comments: the first comment is the title.
+    // A .3dl whose first line is a comment without a key: that comment is
+    // the title. A table without a title but with comments is written so
+    // that they come back as comments (an empty comment line first).
     sParams dl = warm;
     dl.Title.clear();
     dl.Comments = QStringList{QStringLiteral("first words"), QStringLiteral("second")};
     ASSERT_TRUE(LUT3DLibrary::WriteFile(dl, dir.filePath("c.3dl")));
     sParams dlBack;
     ASSERT_TRUE(LUT3DLibrary::ReadFile(dir.filePath("c.3dl"), dlBack));
+    EXPECT_EQ(dlBack.Title, QString());
+    EXPECT_EQ(dlBack.Comments, dl.Comments);
+    const QByteArray written = readText(dir.filePath("c.3dl"));
+    ASSERT_TRUE(written.startsWith("#\n#first words\n#second\n\n")) << written.toStdString();
+    ASSERT_TRUE(LUT3DLibrary::ReadFile(writeText(dir, "outside.3dl", written.mid(2)), dlBack));
     EXPECT_EQ(dlBack.Title, QStringLiteral("first words"));
     EXPECT_EQ(dlBack.Comments, QStringList{QStringLiteral("second")});
 
@@ -896,6 +1190,34 @@ TEST_F(LUT3DLibraryTest, NamesLoadsSavesAndRemoval)
     EXPECT_TRUE(lib.Remove(QStringLiteral("New.3dl")));
     EXPECT_FALSE(QFile::exists(user + "/New.3dl"));
     EXPECT_FALSE(lib.Remove(QStringLiteral("New.3dl")));
+}
+
+// The folders list a table file by its ending in any letter case, as LUT
+// packs made on other systems name them (".CUBE", ".Cube", ".3DL"); the
+// tables are outside files (tests/data/lut3d). Before, only the lower-case
+// endings were listed, so such a table was missing from the library.
+TEST_F(LUT3DLibraryTest, TableEndingsInAnyLetterCaseAreListed)
+{
+    const auto copy = [&](const char* fixture, const QString& to) {
+        const QString from = QString::fromStdString(Pelor::Test::dataFile(std::string("lut3d/") + fixture).string());
+        ASSERT_TRUE(QFile::copy(from, to)) << fixture;
+    };
+    copy("c-plain.cube", user + "/Upper.CUBE");
+    copy("c-domain.cube", user + "/Mixed.Cube");
+    copy("d-lustre4.3dl", shared + "/Lustre.3DL");
+    copy("c-plain.cube", user + "/plain.cubes");
+    copy("d-lustre4.3dl", user + "/lustre.3dl.txt");
+    LUT3DLibrary lib(user, shared);
+    QStringList names;
+    for (const auto& [name, entry] : lib.Entries())
+        names << name;
+    EXPECT_EQ(names, (QStringList{".Film.3dl", ".Lustre.3DL", ".Warm.cube", "Mixed.Cube", "Upper.CUBE", "Warm.cube",
+                                  "broken.cube"}));
+    for (const char* name : {".Lustre.3DL", "Mixed.Cube", "Upper.CUBE"}) {
+        sParams p;
+        p.Name = QString::fromLatin1(name);
+        EXPECT_TRUE(lib.Load(p)) << name << " " << (p.Table ? p.Table->ErrorText.toStdString() : std::string());
+    }
 }
 
 TEST_F(LUT3DLibraryTest, NamesFromOutsideAreOneComponent)

@@ -1,7 +1,8 @@
 // Hostile table text: the first byte picks the ".cube" or the ".3dl" reader,
 // the rest is the file. A table that reads must evaluate without leaving
 // its grid (both interpolations, hostile inputs) and write in both formats;
-// what was written reads back with the same grid size when it reads (a
+// what was written reads back with the same grid size when it reads (at
+// least that size from a ".3dl" that holds the look on a finer grid; a
 // ".3dl" of dark values, or a domain narrower than six digits, may not); a
 // failed read must carry its error text and no data.
 
@@ -74,8 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         sParams back;
         if (!readText(written, toCube, back))
             continue;
-        // A written grid of n >= 2 reads back with n points a side.
-        if ((t.UsedTables & 2) && t.Valid3D && t.Size3D() >= 2 && back.Table->Size3D() != t.Size3D())
+        // A written grid of n >= 2 reads back with n points a side, or, from
+        // a ".3dl" that holds a domain or curves by channel as the look on a
+        // grid, with at least n.
+        const int n = t.Size3D(), backN = back.Table->Size3D();
+        if ((t.UsedTables & 2) && t.Valid3D && n >= 2 && (toCube ? backN != n : backN < n))
             __builtin_trap();
     }
     return 0;
