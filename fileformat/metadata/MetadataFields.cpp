@@ -406,6 +406,20 @@ void gpsLosses(Losses& l, const MetaData& metadata)
                               keeps == Keeps::None ? l.noneWhy("GPS fields") : l.tableWhy());
 }
 
+// Whether an IPTC value holds data: binary data (a rasterized caption, a
+// preview, which start with any byte) by its size, the rest as every
+// field.
+bool iptcHeld(const QVariant& value)
+{
+    if (value.userType() == QMetaType::QByteArray)
+        return !value.toByteArray().isEmpty();
+    if (value.userType() == QMetaType::QVariantList) {
+        const QVariantList list = value.toList();
+        return std::any_of(list.begin(), list.end(), [](const QVariant& v) { return iptcHeld(v); });
+    }
+    return nonEmpty(value);
+}
+
 void iptcLosses(Losses& l, const MetaData& metadata)
 {
     const MetaDataSection::ptr& iptc = metadata.GetSection("IPTC");
@@ -417,7 +431,7 @@ void iptcLosses(Losses& l, const MetaData& metadata)
     QStringList left;
     for (const MetaDataSection::Entry& e : iptc->Values()) {
         // The character set is the block's, written by the text it holds.
-        if (!nonEmpty(e.value) || e.name == "CodeCharacterSet" || fileStructureField(e.name))
+        if (!iptcHeld(e.value) || e.name == "CodeCharacterSet" || fileStructureField(e.name))
             continue;
         int record = 0, dataset = 0;
         if (keeps == Keeps::None || !IptcDatasetByName(e.name, record, dataset))
