@@ -119,7 +119,7 @@ struct WriterFields {
     bool xmp;
     int64_t xmpLargest; // bytes; -1 for any size
     bool comments;
-    bool psdResources; // names the image resources and linked files of a PSD read that it leaves out
+    bool psdResources; // names the linked files of a PSD read that it leaves out
     bool xmpExtension = false; // carries extended XMP beside a standard packet of at most xmpLargest
 };
 
@@ -590,12 +590,13 @@ void addCaptureValues(const ContainerNode::ptr& directory, const MetaData& metad
     }
 }
 
-// The image resources of a PSD read that the PSD and native saves leave
-// out, in one line; none where the read left none.
+// The image resources of a PSD read (or of a JPEG's Photoshop segments)
+// that no save writes, in one line, whichever the writer; none where the
+// read left none.
 void resourceLosses(Losses& l, const MetaData& metadata)
 {
     const MetaDataSection::ptr& hints = metadata.GetSection("/TMP/FileHints");
-    if (!hints || !l.writer || !l.writer->psdResources)
+    if (!hints)
         return;
     QStringList names;
     const QString ids = hints->GetValue(kImageResourcesLeftOutHint).toString();

@@ -26,9 +26,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -36,6 +38,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1520,6 +1523,89 @@ TEST(MetadataTable, EveryIptcDatasetComesBackFromEveryWriterOfIptcOrIsTold)
             EXPECT_EQ(saved.value(QStringLiteral("IPTC:CodedCharacterSet")).toString().toStdString(),
                       source.value(QStringLiteral("IPTC:CodedCharacterSet")).toString().toStdString());
             EXPECT_FALSE(words[job.out].contains("IPTC")) << words[job.out].toStdString();
+        }
+    }
+}
+
+// The image resources no save writes, of a PSD of the editor's and of a
+// JPEG's Photoshop segment (exiftool's copyright flag and URL beside its
+// IPTC), through every writer (JPEG, TIFF, PSD, WebP, PNG, native): each
+// save names in one line every resource of the file (by the format's
+// layout, or exiftool's reading of the JPEG) that none writes, and no
+// other; exiftool finds neither the copyright flag nor the URL in a save.
+// Before, the PSD and native saves alone named a PSD's (the JPEG, TIFF,
+// WebP and PNG saves left them out without a word), and a JPEG's went
+// unnamed by every save.
+TEST(MetadataTable, ThePhotoshopResourcesNoSaveWritesAreNamedByEverySave)
+{
+    if (!haveTool("exiftool"))
+        GTEST_SKIP() << "exiftool is needed";
+    QTemporaryDir dir;
+    const QString jpeg = dir.filePath(QStringLiteral("flags.jpg"));
+    ASSERT_TRUE(QFile::copy(
+        QString::fromStdString(Pelor::Test::sourceFile("tests/data/faults/jpeg_description_comment_lost.jpg").string()),
+        jpeg));
+    ASSERT_TRUE(runTool(QStringLiteral("exiftool"),
+                        {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                         QStringLiteral("-Photoshop:CopyrightFlag=true"),
+                         QStringLiteral("-Photoshop:URL=http://example.com/rights"),
+                         QStringLiteral("-IPTC:Keywords=kept"), jpeg},
+                        nullptr, nullptr, 120000));
+    const QString psd = QString::fromStdString(Pelor::Test::sourceFile("tests/data/psd-editor/300dpi.psd").string());
+    QFile psdFile(psd);
+    ASSERT_TRUE(psdFile.open(QIODevice::ReadOnly));
+    // The resources a save writes again, as read or anew (docs/formats.md:
+    // the resolution, the target layer and the selection, the IPTC records,
+    // the guides, the thumbnails, the global light, the profile, an indexed
+    // picture's colours, the alpha identifiers, EXIF, XMP and the paths),
+    // and the URL where it names the software, which a save writes there.
+    const std::set<int> again = {1005, 1024, 1025, 1028, 1032, 1033, 1036, 1037, 1039,
+                                 1046, 1047, 1049, 1053, 1058, 1059, 1060, 1069};
+    std::set<int> psdLost;
+    for (const Pelor::Test::Psd::ResourceBlock& b : Pelor::Test::Psd::splitResources(psdFile.readAll()).blocks)
+        if (!again.count(b.id) && !(b.id >= 2000 && b.id <= 2998) &&
+            !(b.id == 1035 && b.data == QByteArray("PELOR Canvora")))
+            psdLost.insert(b.id);
+    ASSERT_GE(psdLost.size(), 5u) << "the editor's file holds resources no save writes";
+    const std::map<QString, std::set<int>> sources = {{jpeg, {1034, 1035}}, {psd, psdLost}};
+
+    std::vector<Job> jobs;
+    for (const auto& [source, lost] : sources)
+        for (const char* w : {"jpg", "tif", "psd", "webp", "png", "pelor"})
+            jobs.push_back({source, dir.filePath(QStringLiteral("out-%1.%2").arg(QFileInfo(source).completeBaseName(),
+                                                                                  QLatin1String(w)))});
+    runAll(jobs);
+    QStringList files{jpeg};
+    for (const Job& job : jobs)
+        if (!job.out.endsWith(QLatin1String(".pelor")))
+            files << job.out;
+    const std::map<QString, QJsonObject> readings = exiftoolReadings(files);
+    ASSERT_FALSE(readings.at(jpeg).value(QStringLiteral("Photoshop:CopyrightFlag")).isUndefined());
+    ASSERT_FALSE(readings.at(jpeg).value(QStringLiteral("Photoshop:URL")).isUndefined());
+    static const QRegularExpression kId(QStringLiteral("\\b(\\d{4,5})\\b"));
+    for (const Job& job : jobs) {
+        SCOPED_TRACE(job.in.section(QLatin1Char('/'), -1).toStdString() + " to " +
+                     job.out.section(QLatin1Char('/'), -1).toStdString());
+        EXPECT_EQ(job.code, 0) << job.errors.toStdString();
+        std::set<int> named;
+        int lines = 0;
+        for (const QString& line : QString::fromUtf8(job.errors).split(QLatin1Char('\n'))) {
+            const int at = line.indexOf(QLatin1String(": the image resource"));
+            if (at < 0)
+                continue;
+            ++lines;
+            EXPECT_TRUE(line.contains(QLatin1String(" not kept (the "))) << line.toStdString();
+            for (auto m = kId.globalMatch(line.mid(at)); m.hasNext();)
+                named.insert(m.next().captured(1).toInt());
+        }
+        EXPECT_EQ(lines, 1) << job.errors.toStdString();
+        EXPECT_EQ(named, sources.at(job.in)) << job.errors.toStdString();
+        if (job.in == jpeg && !job.out.endsWith(QLatin1String(".pelor"))) {
+            const QJsonObject& r = readings.at(job.out);
+            EXPECT_TRUE(r.value(QStringLiteral("Photoshop:CopyrightFlag")).isUndefined());
+            const QJsonValue url = r.value(QStringLiteral("Photoshop:URL"));
+            EXPECT_TRUE(url.isUndefined() || textOf(url) == QLatin1String("PELOR Canvora"))
+                << textOf(url).toStdString();
         }
     }
 }
