@@ -149,6 +149,18 @@ bool jpegReadMetadata(JpegFileStruct& jpeg, const ContainerNode::ptr& root)
     }
     if (!source->m_iptc.isEmpty())
         found = TagsFileStruct::ReadIptc(root, source->m_iptc) || found;
+    // The Photoshop segments' resources no save writes, for the saves to
+    // name as a PSD read's.
+    if (!source->m_resourcesLeftOut.empty()) {
+        std::vector<uint16_t> sorted = source->m_resourcesLeftOut;
+        std::sort(sorted.begin(), sorted.end());
+        QStringList ids;
+        for (const uint16_t id : sorted)
+            ids << QString::number(id);
+        jpegSetValue(jpegChild(jpegChild(root, "TMP"), "FileHints"), kImageResourcesLeftOutHint,
+                     ids.join(QLatin1Char(' ')));
+        found = true;
+    }
     if (!source->m_xmp.isEmpty()) {
         jpegSetValue(jpegChild(root, "XMP"), "XMLPacket", source->m_xmp);
         if (!source->m_xmpExtended.isEmpty())

@@ -19,6 +19,7 @@
 #include "fileformat/metadata/IptcRecordBlock.h"
 #include "fileformat/metadata/MetadataFields.h"
 #include "fileformat/metadata/TagsFileStruct.h"
+#include "fileformat/png/PngSoftware.h"
 #include "fileformat/psd/PsdFileStruct.h"
 
 #include <QBuffer>
@@ -256,6 +257,15 @@ void MyJpegSourceMgr::WalkResources(bool atEnd)
         const uint64_t taken = std::min(padded, present);
         if (iptc)
             m_iptc = m_resources.mid(int(start), int(taken));
+        // The JPEG writer writes the IPTC resource alone, and the PSD
+        // writer what it writes of a PSD read: the rest is named by every
+        // save as a PSD's is.
+        const bool lost = id == 0x040B
+                              ? m_resources.mid(int(start), int(dataSize)) != pngSoftwareText()
+                              : !PsdFileStruct::IsResourceSavedAgain(id);
+        if (lost && dataSize != 0 && PsdFileStruct::IsResourceSignature(signature) &&
+            std::find(m_resourcesLeftOut.begin(), m_resourcesLeftOut.end(), id) == m_resourcesLeftOut.end())
+            m_resourcesLeftOut.push_back(id);
         m_padPending = taken < padded;
         at = start + taken;
     }
@@ -272,6 +282,7 @@ void MyJpegSourceMgr::WalkResources(bool atEnd)
 void MyJpegSourceMgr::StartSegments()
 {
     m_resources.clear();
+    m_resourcesLeftOut.clear();
     m_padPending = false;
     m_xmpChunks.clear();
     m_resourceDamage.clear();

@@ -94,6 +94,10 @@ public:
     // Where the image resources of the Photoshop segments end inside a
     // resource; empty when they end with a whole one.
     QString m_resourceDamage;
+    // The ids of the image resources of the Photoshop segments that no
+    // save writes (the copyright flag, a URL, the caption digest...), in
+    // the order met, each once.
+    std::vector<uint16_t> m_resourcesLeftOut;
 
 private:
     void ReadIccMarker(const uint8_t* data, unsigned length);

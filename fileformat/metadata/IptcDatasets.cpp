@@ -1,8 +1,11 @@
 // The IPTC dataset reader: records 1 and 2 into the "IPTC" container, one
-// node per dataset number with its values in block order; other records are
-// skipped by their length. Extended lengths (top bit of the length word) are
-// read as the IIM defines them: the low 15 bits give the size of the length
-// field that follows (1 to 8 bytes, big-endian).
+// node per dataset number with its values in block order, every dataset
+// of the two (the envelope's too) with its value; other records are
+// skipped by their length. The datasets that are binary numbers are ints,
+// those of binary data (the character set, the rasterized caption and the
+// preview) their bytes, the rest texts. Extended lengths (top bit of the
+// length word) are read as the IIM defines them: the low 15 bits give the
+// size of the length field that follows (1 to 8 bytes, big-endian).
 
 #include "fileformat/metadata/TagsFileStruct.h"
 #include "fileformat/core/StoredText.h"
@@ -11,7 +14,42 @@
 
 #include <QBuffer>
 
+#include <vector>
+
 namespace Pelor::Document::FileFormat {
+
+namespace {
+
+// How a dataset's data are held: a 16-bit number, bytes or text.
+enum class IptcDatasetKind { Number, Bytes, Text };
+
+IptcDatasetKind iptcDatasetKind(uint32_t record, uint32_t dataset)
+{
+    if (record == 1) {
+        switch (dataset) {
+        case 0:   // ModelVersion
+        case 20:  // FileFormat
+        case 22:  // FileFormatVersion
+        case 120: // ARMIdentifier
+        case 122: // ARMVersion
+            return IptcDatasetKind::Number;
+        case 90: return IptcDatasetKind::Bytes; // CodeCharacterSet
+        default: return IptcDatasetKind::Text;
+        }
+    }
+    switch (dataset) {
+    case 0:   // RecordVersion
+    case 200: // ObjDataPreviewFileFormat
+    case 201: // ObjDataPreviewFileFormatVer
+        return IptcDatasetKind::Number;
+    case 125: // RasterizedCaption
+    case 202: // ObjDataPreviewData
+        return IptcDatasetKind::Bytes;
+    default: return IptcDatasetKind::Text;
+    }
+}
+
+} // namespace
 
 bool TagsFileStruct::ReadIptc(const ContainerNode::ptr& root, const QByteArray& block)
 {
@@ -22,6 +60,15 @@ bool TagsFileStruct::ReadIptc(const ContainerNode::ptr& root, const QByteArray& 
     TagsFileStruct io(&buffer, kBigEndian);
     uint64_t remaining = uint64_t(block.size());
     bool utf8 = false;
+    // The envelope's texts read before its mark: the mark is the
+    // envelope's own dataset (1:90, after 1:5 to 1:70 in number order),
+    // and names the character set of the whole block.
+    struct EarlyText {
+        DataNode::ptr node;
+        size_t at;
+        QByteArray bytes;
+    };
+    std::vector<EarlyText> early;
     try {
         while (remaining >= 5) {
             const uint32_t marker = io.ReadU16();
@@ -55,31 +102,39 @@ bool TagsFileStruct::ReadIptc(const ContainerNode::ptr& root, const QByteArray& 
                 return node;
             };
 
-            if (marker == 0x1C02) {
-                const DataNode::ptr node = nodeFor(0x20000 + dataset);
-                if (dataset != 0) {
-                    QByteArray bytes = readData();
+            if (marker == 0x1C01 || marker == 0x1C02) {
+                const uint32_t record = marker & 0xFF;
+                const DataNode::ptr node = nodeFor((record << 16) + dataset);
+                QByteArray bytes = readData();
+                switch (iptcDatasetKind(record, dataset)) {
+                case IptcDatasetKind::Number:
+                    // A number of another size than its two bytes is kept
+                    // as its bytes, which a save writes as they are.
+                    if (bytes.size() == 2)
+                        node->AddValue(int(uint8_t(bytes[0]) << 8 | uint8_t(bytes[1])));
+                    else
+                        node->AddValue(bytes);
+                    break;
+                case IptcDatasetKind::Bytes:
+                    node->AddValue(bytes);
+                    if (record == 1 && dataset == 90 && bytes == "\x1b%G" && !utf8) {
+                        utf8 = true;
+                        for (const EarlyText& text : early)
+                            text.node->m_values[text.at] = Utf8OrWindows1252Text(text.bytes);
+                        early.clear();
+                    }
+                    break;
+                case IptcDatasetKind::Text: {
                     const int zero = bytes.indexOf('\0');
                     if (zero >= 0)
                         bytes.truncate(zero);
                     // Under the UTF-8 mark, bytes that are no UTF-8 (a
                     // Latin-1 caption a tool marked) follow the EXIF rule.
+                    if (!utf8 && record == 1)
+                        early.push_back({node, node->m_values.size(), bytes});
                     node->AddValue(utf8 ? Utf8OrWindows1252Text(bytes) : Windows1252Text(bytes));
-                } else {
-                    node->AddValue(int(io.ReadU16()));
+                    break;
                 }
-                NameIptcDataset(node);
-            } else if (marker == 0x1C01) {
-                const DataNode::ptr node = nodeFor(0x10000 + dataset);
-                if (dataset == 0) {
-                    node->AddValue(int(io.ReadU16()));
-                } else {
-                    const QByteArray bytes = readData();
-                    if (dataset == 90) {
-                        node->AddValue(bytes);
-                        if (bytes == "\x1b%G")
-                            utf8 = true;
-                    }
                 }
                 NameIptcDataset(node);
             } else {

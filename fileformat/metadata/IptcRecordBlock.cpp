@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QTime>
 
+#include <algorithm>
+
 namespace Pelor::Document::FileFormat {
 
 namespace IptcRecordBlockDetail {
@@ -62,6 +64,7 @@ constexpr DatasetName kDatasets[] = {
     {"Creator's jobtitle", 2, 85},
     {"City", 2, 90},
     {"SubLocation", 2, 92},
+    {"ProvinceState", 2, 95},
     {"Country code", 2, 100},
     {"Country", 2, 101},
     {"OriginalTransmissionReference", 2, 103},
@@ -85,7 +88,7 @@ constexpr DatasetName kDatasets[] = {
     {"ObjDataPreviewFileFormatVer", 2, 201},
     {"ObjDataPreviewData", 2, 202},};
 
-static_assert(std::size(kDatasets) == 66);
+static_assert(std::size(kDatasets) == 67);
 
 void appendDataset(QByteArray& out, int record, int dataset, const QByteArray& data)
 {
@@ -115,10 +118,21 @@ bool IptcDatasetByName(const QByteArray& name, int& record, int& dataset)
         return map;
     }();
     const DatasetName* row = byName.value(name, nullptr);
-    if (!row)
+    if (row) {
+        record = row->record;
+        dataset = row->dataset;
+        return true;
+    }
+    // A dataset of the two records the reader names by its number.
+    static const QByteArray kUnknown("Unknown (");
+    if (!name.startsWith(kUnknown) || !name.endsWith(')'))
         return false;
-    record = row->record;
-    dataset = row->dataset;
+    bool ok = false;
+    const uint32_t id = name.mid(kUnknown.size(), name.size() - kUnknown.size() - 1).toUInt(&ok);
+    if (!ok || (id >> 16 != 1 && id >> 16 != 2) || (id & 0xFFFF) > 0xFF)
+        return false;
+    record = int(id >> 16);
+    dataset = int(id & 0xFF);
     return true;
 }
 
@@ -132,8 +146,13 @@ QByteArray MakeIptcBlock(const Pelor::SharedPtr<MetaData>& metadata)
         return out;
     // Text without the UTF-8 mark is Windows-1252; a block holding a text
     // that encoding has no bytes for is written in UTF-8, with the mark.
-    bool utf8 = section->HasValue("CodeCharacterSet") &&
-                section->GetValue("CodeCharacterSet").toByteArray() == QByteArray("\x1b%G");
+    // A block may repeat its mark (the editor writes it over and again, and
+    // the reader keeps each as read): one names UTF-8 for the block.
+    const QVariant mark = section->GetValue("CodeCharacterSet");
+    const QVariantList marks = mark.userType() == QMetaType::QVariantList ? mark.toList() : QVariantList{mark};
+    bool utf8 = std::any_of(marks.begin(), marks.end(), [](const QVariant& v) {
+        return v.toByteArray() == QByteArray("\x1b%G");
+    });
     for (const MetaDataSection::Entry& entry : section->Values()) {
         int record = 0;
         int dataset = 0;
@@ -147,7 +166,21 @@ QByteArray MakeIptcBlock(const Pelor::SharedPtr<MetaData>& metadata)
     }
     if (utf8)
         appendDataset(out, 1, 90, QByteArray("\x1b%G"));
-    auto text = [utf8](const QVariant& v) { return utf8 ? Utf8Bytes(v.toString()) : Windows1252Bytes(v.toString()); };
+    // A dataset's data by its value: a number's two bytes, a date's or a
+    // time's text, bytes as they are (binary data, and a number that was
+    // not two bytes long), else text.
+    auto data = [utf8](const QVariant& v) {
+        switch (v.userType()) {
+        case QMetaType::Int: {
+            const uint32_t n = uint32_t(v.toInt());
+            return QByteArray(1, char((n >> 8) & 0xFF)) + QByteArray(1, char(n & 0xFF));
+        }
+        case QMetaType::QDate:
+        case QMetaType::QTime: return StoredDateText(v).toLatin1();
+        case QMetaType::QByteArray: return v.toByteArray();
+        default: return utf8 ? Utf8Bytes(v.toString()) : Windows1252Bytes(v.toString());
+        }
+    };
 
     for (const MetaDataSection::Entry& entry : section->Values()) {
         int record = 0;
@@ -155,23 +188,11 @@ QByteArray MakeIptcBlock(const Pelor::SharedPtr<MetaData>& metadata)
         if (!IptcDatasetByName(entry.name, record, dataset))
             continue;
         const QVariant& value = entry.value;
-        switch (value.userType()) {
-        case QMetaType::QVariantList:
+        if (value.userType() == QMetaType::QVariantList) {
             for (const QVariant& element : value.toList())
-                appendDataset(out, record, dataset, text(element));
-            break;
-        case QMetaType::Int: {
-            const uint32_t v = uint32_t(value.toInt());
-            appendDataset(out, record, dataset, QByteArray(1, char((v >> 8) & 0xFF)) + QByteArray(1, char(v & 0xFF)));
-            break;
-        }
-        case QMetaType::QDate:
-        case QMetaType::QTime:
-            appendDataset(out, record, dataset, StoredDateText(value).toLatin1());
-            break;
-        default:
-            appendDataset(out, record, dataset, text(value));
-            break;
+                appendDataset(out, record, dataset, data(element));
+        } else {
+            appendDataset(out, record, dataset, data(value));
         }
     }
     return out;

@@ -119,7 +119,7 @@ struct WriterFields {
     bool xmp;
     int64_t xmpLargest; // bytes; -1 for any size
     bool comments;
-    bool psdResources; // names the image resources and linked files of a PSD read that it leaves out
+    bool psdResources; // names the linked files of a PSD read that it leaves out
     bool xmpExtension = false; // carries extended XMP beside a standard packet of at most xmpLargest
 };
 
@@ -406,6 +406,20 @@ void gpsLosses(Losses& l, const MetaData& metadata)
                               keeps == Keeps::None ? l.noneWhy("GPS fields") : l.tableWhy());
 }
 
+// Whether an IPTC value holds data: binary data (a rasterized caption, a
+// preview, which start with any byte) by its size, the rest as every
+// field.
+bool iptcHeld(const QVariant& value)
+{
+    if (value.userType() == QMetaType::QByteArray)
+        return !value.toByteArray().isEmpty();
+    if (value.userType() == QMetaType::QVariantList) {
+        const QVariantList list = value.toList();
+        return std::any_of(list.begin(), list.end(), [](const QVariant& v) { return iptcHeld(v); });
+    }
+    return nonEmpty(value);
+}
+
 void iptcLosses(Losses& l, const MetaData& metadata)
 {
     const MetaDataSection::ptr& iptc = metadata.GetSection("IPTC");
@@ -417,7 +431,7 @@ void iptcLosses(Losses& l, const MetaData& metadata)
     QStringList left;
     for (const MetaDataSection::Entry& e : iptc->Values()) {
         // The character set is the block's, written by the text it holds.
-        if (!nonEmpty(e.value) || e.name == "CodeCharacterSet" || fileStructureField(e.name))
+        if (!iptcHeld(e.value) || e.name == "CodeCharacterSet" || fileStructureField(e.name))
             continue;
         int record = 0, dataset = 0;
         if (keeps == Keeps::None || !IptcDatasetByName(e.name, record, dataset))
@@ -576,12 +590,13 @@ void addCaptureValues(const ContainerNode::ptr& directory, const MetaData& metad
     }
 }
 
-// The image resources of a PSD read that the PSD and native saves leave
-// out, in one line; none where the read left none.
+// The image resources of a PSD read (or of a JPEG's Photoshop segments)
+// that no save writes, in one line, whichever the writer; none where the
+// read left none.
 void resourceLosses(Losses& l, const MetaData& metadata)
 {
     const MetaDataSection::ptr& hints = metadata.GetSection("/TMP/FileHints");
-    if (!hints || !l.writer || !l.writer->psdResources)
+    if (!hints)
         return;
     QStringList names;
     const QString ids = hints->GetValue(kImageResourcesLeftOutHint).toString();

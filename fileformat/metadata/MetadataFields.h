@@ -18,8 +18,9 @@
 // - The XMP packet ("/XMP" "XMLPacket").
 // - The JPEG comments ("/TMP/TEXT"), which the JPEG writer writes and the
 //   native format stores.
-// - The image resources of a PSD that no save writes ("/TMP/FileHints"
-//   kImageResourcesLeftOutHint), and its linked files (kLinkedFilesLeftOutHint),
+// - The image resources of a PSD, or of a JPEG's Photoshop segments, that
+//   no save writes ("/TMP/FileHints" kImageResourcesLeftOutHint), which
+//   every save names, and a PSD's linked files (kLinkedFilesLeftOutHint),
 //   which the PSD and native saves name.
 // The software and the time of the last change are every writer's own, not
 // a loss, and so are the fields that describe a file's own picture
@@ -48,8 +49,9 @@ inline constexpr char kMakerNoteLeftOutHint[] = "MakerNoteLeftOut";
 // empty ones left out.
 void AddSummaryTexts(const ContainerNode::ptr& root);
 
-// The "/TMP/FileHints" value a PSD read leaves of the image resources no
-// save writes: their ids, blank-separated, ascending.
+// The "/TMP/FileHints" value a PSD read (or a JPEG read, of its Photoshop
+// segments) leaves of the image resources no save writes: their ids,
+// blank-separated, ascending.
 inline constexpr char kImageResourcesLeftOutHint[] = "ImageResourcesLeftOut";
 // The "/TMP/FileHints" value a PSD read leaves of the linked files of its
 // smart objects (the "lnk2", "lnk3", "lnkD" and "lnkE" blocks), which no
@@ -150,8 +152,9 @@ QStringList JpegComments(const MetaData& metadata);
 // "psd", "psb", "pelor", ...) leaves out of the metadata, one line for each
 // kind of field; `chosen` is whether the save keeps metadata (its Exif
 // feature chosen: a user who turns it off is told nothing).
-// The PSD and native saves also name the image resources of a PSD read
-// that no save writes (kImageResourcesLeftOutHint), whatever `chosen` is.
+// Every save also names the image resources of a PSD read that no save
+// writes (kImageResourcesLeftOutHint), whatever `chosen` is, and the PSD
+// and native saves its linked files.
 QStringList MetadataLeftOut(const char* extension, const MetaData::ptr& metadata, bool chosen);
 
 } // namespace Pelor::Document::FileFormat

@@ -488,7 +488,7 @@ constexpr TagName kIptcNames[] = {
     {131157, "Creator's jobtitle"},
     {131162, "City"},
     {131164, "SubLocation"},
-    {131167, "SubLocation"},
+    {131167, "ProvinceState"},
     {131172, "Country code"},
     {131173, "Country"},
     {131175, "OriginalTransmissionReference"},

@@ -170,6 +170,10 @@ public:
     // format's "8BIM" and those other programs of the editor's family
     // wrote ("MeSa", "PHUT", "AgHg", "DCSR").
     static bool IsResourceSignature(uint32_t signature);
+    // Whether a save writes the resource of the id again, as read or anew
+    // from what a read takes in (the URL, 1035, aside: a save writes its
+    // software name there, and one that names anything else is lost).
+    static bool IsResourceSavedAgain(uint16_t id);
     void ReadImageResources(int64_t position, const ContainerNode::ptr& root);
     void ScanImageResources(int64_t position);
     void AddStdMetadata(const ContainerNode::ptr& root);

@@ -262,6 +262,11 @@ bool savedAgain(uint16_t id)
 
 } // namespace
 
+bool PsdFileStruct::IsResourceSavedAgain(uint16_t id)
+{
+    return savedAgain(id);
+}
+
 void PsdFileStruct::ReadImageResources(int64_t position, const ContainerNode::ptr& root)
 {
     // The blocks of the fixed resources met so far, by id: one met again is

@@ -874,12 +874,14 @@ TEST(Convert, APsdWithADamagedLayerRecordIsReadWithDamageAndTheCodeIsThree)
     const QString png = dir.filePath(QStringLiteral("damaged.png"));
     const ConvertRun run = convert(psd, png);
     EXPECT_EQ(run.code, 3) << run.errors.toStdString();
-    // What the PNG save leaves out (the editor's XMP packet) is told first,
-    // then the damage of the read.
-    EXPECT_TRUE(run.errors.startsWith(("canvora-convert: " + png + ": the XMP packet is not kept (the PNG writer "
-                                                                   "writes no XMP)\ncanvora-convert: " +
-                                       psd + ": read with damage: layer records: record 1 of ")
-                                          .toUtf8()))
+    // What the PNG save leaves out (the editor's image resources no save
+    // writes, its XMP packet) is told first, then the damage of the read.
+    EXPECT_TRUE(run.errors.startsWith(("canvora-convert: " + png + ": the image resources ").toUtf8()))
+        << run.errors.toStdString();
+    EXPECT_TRUE(run.errors.contains(("\ncanvora-convert: " + png + ": the XMP packet is not kept (the PNG writer "
+                                                                  "writes no XMP)\ncanvora-convert: " +
+                                     psd + ": read with damage: layer records: record 1 of ")
+                                        .toUtf8()))
         << run.errors.toStdString();
     EXPECT_TRUE(QFile::exists(png));
 }

@@ -26,9 +26,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -36,6 +38,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -1267,6 +1270,343 @@ TEST(MetadataTable, EveryDateAndTimeFieldComesBackFromEveryWriterOrIsTold)
             EXPECT_TRUE(before.contains(w)) << w.toStdString();
         if (makerNote)
             EXPECT_TRUE(toldNotKept(s.words.at(job.out), "MakerNote")) << s.words.at(job.out).toStdString();
+    }
+}
+
+// Every IPTC dataset of records 1 and 2 that exiftool writes, as exiftool
+// writes it into a JPEG (APP13), a TIFF (tag 33723) and a PSD (resource
+// 1028), once in Windows-1252 without the UTF-8 mark and once in UTF-8
+// under it (1:90), with repeated datasets, values at their datasets'
+// largest sizes (ObjectName's 64 bytes, Caption's 2,000) and past them
+// (Keywords of 70, Headline of 300), binary data (the rasterized caption,
+// the preview) and numbers, through every writer (JPEG, TIFF, PSD, the
+// native save read back through its PSD save, WebP and PNG): each comes
+// back as exiftool read it in the source from every writer of IPTC, or
+// the save says it is not kept (WebP and PNG hold no IPTC; the character
+// set and the records' versions are how the block is made). Before: the
+// envelope's datasets (1:5 to 1:122) were read without their values and
+// written empty (exiftool read FileFormat 0, Destination ""), the preview's
+// numbers (2:200, 2:201) and the binary data were read as text to their
+// first zero byte, Province-State (2:95) was written as the Sub-location
+// over it, and the datasets no name table holds (LocalCaption, JobID, the
+// reference fields...) were left out, told.
+TEST(MetadataTable, EveryIptcDatasetComesBackFromEveryWriterOfIptcOrIsTold)
+{
+    if (!haveTool("exiftool"))
+        GTEST_SKIP() << "exiftool is needed";
+    // exiftool's tag, our name of it (which a save that leaves it out
+    // tells; null for a field of how the block is made) and its value: %1
+    // stands for the kind's accented text, "|" parts a repeated dataset's
+    // values, "#" asks exiftool for the value as a number.
+    const struct Row {
+        const char* tag;
+        const char* told;
+        const char* value;
+    } rows[] = {
+        {"EnvelopeRecordVersion", nullptr, "4"},
+        {"Destination", "Destination", "Dest %1"},
+        {"FileFormat", "FileFormat", "#11"},
+        {"FileVersion", "FileFormatVersion", "2"},
+        {"ServiceIdentifier", "ServiceIdentifier", "SVC"},
+        {"EnvelopeNumber", "EnvelopeNumber", "12345678"},
+        {"ProductID", "ProductID", "PID 1|PID 2"},
+        {"EnvelopePriority", "EnvelopePriority", "5"},
+        {"DateSent", "DateSent", "2021:03:04"},
+        {"TimeSent", "TimeSent", "10:11:12+01:00"},
+        {"UniqueObjectName", "UNO", "UNO-1"},
+        {"ARMIdentifier", "ARMIdentifier", "1"},
+        {"ARMVersion", "ARMVersion", "2"},
+        {"ApplicationRecordVersion", nullptr, "4"},
+        {"ObjectTypeReference", "ObjectTypeReference", "1:News"},
+        {"ObjectAttributeReference", "ObjectAttributeReference", "001:Current|002:Analysis"},
+        {"ObjectName", "ObjectName", "%1"}, // 64 bytes, below
+        {"EditStatus", "EditStatus", "Edit %1"},
+        {"EditorialUpdate", "EditorialUpdate", "#01"},
+        {"Urgency", "Urgency", "3"},
+        {"SubjectReference", "SubjectReference", "IPTC:01000000|IPTC:02000000"},
+        {"Category", "Category", "ABC"},
+        {"SupplementalCategories", "SupplementalCategory", "Supp %1|Supp two"},
+        {"FixtureIdentifier", "FixtureIdentifier", "Fixture"},
+        {"Keywords", "Keywords", "alpha %1|beta|gamma"}, // and one of 70 bytes, below
+        {"ContentLocationCode", "ContentLocationCode", "NOR|SWE"},
+        {"ContentLocationName", "ContentLocationName", "Place %1"},
+        {"ReleaseDate", "ReleaseDate", "2021:05:06"},
+        {"ReleaseTime", "ReleaseTime", "07:08:09+00:00"},
+        {"ExpirationDate", "ExpirationDate", "2022:01:02"},
+        {"ExpirationTime", "ExpirationTime", "13:14:15-05:00"},
+        {"SpecialInstructions", "SpecialInstructions", "Instr %1"},
+        {"ActionAdvised", "ActionAdvised", "#02"},
+        {"ReferenceService", "Unknown (131117)", "RefSvc"},
+        {"ReferenceDate", "Unknown (131119)", "2020:02:02"},
+        {"ReferenceNumber", "Unknown (131122)", "87654321"},
+        {"DateCreated", "DateCreated", "2019:12:31"},
+        {"TimeCreated", "TimeCreated", "23:59:58+02:00"},
+        {"DigitalCreationDate", "DigitalCreationDate", "2019:11:30"},
+        {"DigitalCreationTime", "DigitalCreationTime", "01:02:03+00:00"},
+        {"OriginatingProgram", "OriginatingProgram", "Prog"},
+        {"ProgramVersion", "ProgramVersion", "1.2"},
+        {"ObjectCycle", "ObjectCycle", "#a"},
+        {"By-line", "Creator", "Author %1|Author two"},
+        {"By-lineTitle", "Creator's jobtitle", "Job %1"},
+        {"City", "City", "City %1"},
+        {"Sub-location", "SubLocation", "Subloc %1"},
+        {"Province-State", "ProvinceState", "Province %1"},
+        {"Country-PrimaryLocationCode", "Country code", "NOR"},
+        {"Country-PrimaryLocationName", "Country", "Country %1"},
+        {"OriginalTransmissionReference", "OriginalTransmissionReference", "Trans %1"},
+        {"Headline", "Headline", "%1"}, // 300 bytes, below
+        {"Credit", "Credit", "Credit %1"},
+        {"Source", "Source", "Source %1"},
+        {"CopyrightNotice", "CopyrightNotice", "Copyright %1"},
+        {"Contact", "Contact", "Contact %1|Contact two"},
+        {"Caption-Abstract", "Caption", "%1"}, // 2,000 bytes, below
+        {"LocalCaption", "Unknown (131193)", "Local %1"},
+        {"Writer-Editor", "Writer", "Writer %1|Editor two"},
+        {"RasterizedCaption", "RasterizedCaption", "<raster"},
+        {"ImageType", "ImageType", "#2P"},
+        {"ImageOrientation", "ImageOrientation", "#L"},
+        {"LanguageIdentifier", "LanguageIdentifier", "en"},
+        {"AudioType", "AudioType", "#1A"},
+        {"AudioSamplingRate", "AudioSamplingRate", "044100"},
+        {"AudioSamplingResolution", "AudioSamplingResolution", "16"},
+        {"AudioDuration", "AudioDuration", "000130"},
+        {"AudioOutcue", "AudioOutcue", "Outcue"},
+        {"JobID", "Unknown (131256)", "Job1"},
+        {"MasterDocumentID", "Unknown (131257)", "Master"},
+        {"ShortDocumentID", "Unknown (131258)", "Short"},
+        {"UniqueDocumentID", "Unknown (131259)", "Unique"},
+        {"OwnerID", "Unknown (131260)", "Owner"},
+        {"ObjectPreviewFileFormat", "ObjDataPreviewFileFormat", "#11"},
+        {"ObjectPreviewFileVersion", "ObjDataPreviewFileFormatVer", "1"},
+        {"ObjectPreviewData", "ObjDataPreviewData", "<preview"},
+        {"Prefs", "Unknown (131293)", "0:1:2:3"},
+        {"ClassifyState", "Unknown (131297)", "CS"},
+        {"SimilarityIndex", "Unknown (131300)", "SI"},
+        {"DocumentNotes", "Unknown (131302)", "Notes %1"},
+        {"DocumentHistory", "Unknown (131303)", "History"},
+        {"ExifCameraInfo", "Unknown (131304)", "Camera"},
+        {"CatalogSets", "Unknown (131327)", "Set one|Set two"},
+    };
+    QTemporaryDir dir;
+    const QString in = dir.filePath(QStringLiteral("in"));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(in) && QDir().mkpath(out));
+    // The binary data: every byte value, zero among them; the rasterized
+    // caption at its size of 1,444 bytes.
+    QByteArray raster, preview;
+    for (int i = 0; i < 1444; ++i)
+        raster.append(char(i * 7));
+    for (int i = 0; i < 600; ++i)
+        preview.append(char(i));
+    for (const auto& [name, bytes] :
+         {std::pair<const char*, const QByteArray&>{"raster", raster}, {"preview", preview}}) {
+        QFile file(dir.filePath(QLatin1String(name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    }
+
+    // The three sources' pictures (a small JPEG's, saved as TIFF and PSD),
+    // without metadata.
+    const QString picture =
+        QString::fromStdString(Pelor::Test::sourceFile("tests/data/faults/jpeg_description_comment_lost.jpg").string());
+    std::vector<Job> plain;
+    for (const char* e : {"tif", "psd"})
+        plain.push_back({picture, dir.filePath(QStringLiteral("plain.") + QLatin1String(e))});
+    runAll(plain);
+    for (const Job& job : plain)
+        ASSERT_EQ(job.code, 0) << job.errors.toStdString();
+    ASSERT_TRUE(QFile::copy(picture, dir.filePath(QStringLiteral("plain.jpg"))));
+
+    const struct Kind {
+        const char* name;
+        QString accents;
+        const char* charset; // exiftool's for IPTC
+        bool utf8;
+    } kinds[] = {{"cp1252", QStringLiteral("caf\u00e9 \u00a9 \u20ac"), "Latin", false},
+                 {"utf8", QStringLiteral("\u0395\u03bb\u03bb\u03ac\u03b4\u03b1 \u6771\u4eac caf\u00e9"), "UTF8", true}};
+    const std::vector<std::string> sources = {"jpg", "tif", "psd"};
+    const std::vector<std::string> writers = {"jpg", "tif", "psd", "pelor", "webp", "png"};
+    const std::vector<std::string> iptcWriters = {"jpg", "tif", "psd", "pelor"};
+    std::vector<Job> jobs;
+    for (const Kind& k : kinds) {
+        // Text of a size in the kind's bytes.
+        const auto sized = [&k](const QString& start, int bytes) {
+            QString text = start;
+            while ((k.utf8 ? text.toUtf8() : text.toLatin1()).size() < bytes)
+                text += QLatin1Char('x');
+            return text;
+        };
+        QStringList args{QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("-overwrite_original"),
+                         QStringLiteral("-all="), QStringLiteral("-charset"),
+                         QStringLiteral("iptc=") + QLatin1String(k.charset)};
+        if (k.utf8)
+            args << QStringLiteral("-IPTC:CodedCharacterSet=UTF8");
+        for (const Row& r : rows) {
+            QString value = QString::fromLatin1(r.value).arg(k.accents);
+            if (!strcmp(r.tag, "ObjectName"))
+                value = sized(k.accents, 64);
+            else if (!strcmp(r.tag, "Headline"))
+                value = sized(k.accents, 300);
+            else if (!strcmp(r.tag, "Caption-Abstract"))
+                value = sized(k.accents + QLatin1Char('\n'), 2000);
+            else if (!strcmp(r.tag, "Keywords"))
+                value += QLatin1Char('|') + sized(k.accents, 70);
+            if (value.startsWith(QLatin1Char('<'))) {
+                args << QStringLiteral("-IPTC:%1<=%2").arg(QLatin1String(r.tag), dir.filePath(value.mid(1)));
+                continue;
+            }
+            const bool number = value.startsWith(QLatin1Char('#'));
+            for (const QString& part : (number ? value.mid(1) : value).split(QLatin1Char('|')))
+                args << QStringLiteral("-IPTC:%1%2=%3")
+                            .arg(QLatin1String(r.tag), number ? QStringLiteral("#") : QString(), part);
+        }
+        for (const std::string& source : sources) {
+            const QString file =
+                QStringLiteral("%1/%2.%3").arg(in, QLatin1String(k.name), QString::fromStdString(source));
+            ASSERT_TRUE(QFile::copy(dir.filePath(QStringLiteral("plain.") + QString::fromStdString(source)), file));
+            ASSERT_TRUE(runTool(QStringLiteral("exiftool"), args + QStringList{file}, nullptr, nullptr, 120000));
+            for (const std::string& w : writers)
+                jobs.push_back({file, QStringLiteral("%1/%2-%3.%4")
+                                          .arg(out, QLatin1String(k.name), QString::fromStdString(source),
+                                               QString::fromStdString(w))});
+        }
+    }
+    runAll(jobs);
+    std::vector<Job> again;
+    for (const Job& job : jobs)
+        if (job.out.endsWith(QLatin1String(".pelor")))
+            again.push_back({job.out, job.out + QStringLiteral(".psd")});
+    runAll(again);
+    QStringList files;
+    std::map<QString, QByteArray> words;
+    for (const Job& job : jobs) {
+        EXPECT_EQ(job.code, 0) << job.in.toStdString() << " -> " << job.out.toStdString() << ": "
+                               << job.errors.toStdString();
+        words[job.out] = job.errors;
+        files << job.in << (job.out.endsWith(QLatin1String(".pelor")) ? job.out + QStringLiteral(".psd") : job.out);
+    }
+    for (const Job& job : again) {
+        EXPECT_EQ(job.code, 0) << job.in.toStdString() << ": " << job.errors.toStdString();
+        words[job.in] += job.errors;
+    }
+    files.removeDuplicates();
+    const std::map<QString, QJsonObject> readings = exiftoolReadings(files);
+    const auto toldIptc = [](const QByteArray& errors, const char* told) {
+        for (const QByteArray& line : errors.split('\n'))
+            if (line.contains("IPTC dataset") && line.contains(" not kept") &&
+                (line.contains(QByteArray(" ") + told + ",") || line.contains(QByteArray(" ") + told + " ")))
+                return true;
+        return false;
+    };
+    for (const Job& job : jobs) {
+        const std::string writer = job.out.section(QLatin1Char('.'), -1).toStdString();
+        const QJsonObject& source = readings.at(job.in);
+        const QJsonObject& saved = readings.at(writer == "pelor" ? job.out + QStringLiteral(".psd") : job.out);
+        for (const Row& r : rows) {
+            const QString key = QStringLiteral("IPTC:") + QLatin1String(r.tag);
+            SCOPED_TRACE(key.toStdString() + " of " + job.in.section(QLatin1Char('/'), -1).toStdString() +
+                         " through ." + writer);
+            const QJsonValue expected = source.value(key);
+            ASSERT_FALSE(expected.isUndefined()) << "exiftool wrote it into the source";
+            const QJsonValue value = saved.value(key);
+            if (contains(iptcWriters, writer)) {
+                EXPECT_EQ(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).toStdString(),
+                          QJsonDocument(QJsonArray{expected}).toJson(QJsonDocument::Compact).toStdString());
+            } else {
+                EXPECT_TRUE(value.isUndefined()) << textOf(value).toStdString();
+                if (r.told)
+                    EXPECT_TRUE(toldIptc(words[job.out], r.told)) << words[job.out].toStdString();
+            }
+        }
+        if (contains(iptcWriters, writer)) {
+            // The UTF-8 mark where the source has it, and nothing exiftool
+            // finds amiss that it does not find in the source.
+            EXPECT_EQ(saved.value(QStringLiteral("IPTC:CodedCharacterSet")).toString().toStdString(),
+                      source.value(QStringLiteral("IPTC:CodedCharacterSet")).toString().toStdString());
+            EXPECT_FALSE(words[job.out].contains("IPTC")) << words[job.out].toStdString();
+        }
+    }
+}
+
+// The image resources no save writes, of a PSD of the editor's and of a
+// JPEG's Photoshop segment (exiftool's copyright flag and URL beside its
+// IPTC), through every writer (JPEG, TIFF, PSD, WebP, PNG, native): each
+// save names in one line every resource of the file (by the format's
+// layout, or exiftool's reading of the JPEG) that none writes, and no
+// other; exiftool finds neither the copyright flag nor the URL in a save.
+// Before, the PSD and native saves alone named a PSD's (the JPEG, TIFF,
+// WebP and PNG saves left them out without a word), and a JPEG's went
+// unnamed by every save.
+TEST(MetadataTable, ThePhotoshopResourcesNoSaveWritesAreNamedByEverySave)
+{
+    if (!haveTool("exiftool"))
+        GTEST_SKIP() << "exiftool is needed";
+    QTemporaryDir dir;
+    const QString jpeg = dir.filePath(QStringLiteral("flags.jpg"));
+    ASSERT_TRUE(QFile::copy(
+        QString::fromStdString(Pelor::Test::sourceFile("tests/data/faults/jpeg_description_comment_lost.jpg").string()),
+        jpeg));
+    ASSERT_TRUE(runTool(QStringLiteral("exiftool"),
+                        {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                         QStringLiteral("-Photoshop:CopyrightFlag=true"),
+                         QStringLiteral("-Photoshop:URL=http://example.com/rights"),
+                         QStringLiteral("-IPTC:Keywords=kept"), jpeg},
+                        nullptr, nullptr, 120000));
+    const QString psd = QString::fromStdString(Pelor::Test::sourceFile("tests/data/psd-editor/300dpi.psd").string());
+    QFile psdFile(psd);
+    ASSERT_TRUE(psdFile.open(QIODevice::ReadOnly));
+    // The resources a save writes again, as read or anew (docs/formats.md:
+    // the resolution, the target layer and the selection, the IPTC records,
+    // the guides, the thumbnails, the global light, the profile, an indexed
+    // picture's colours, the alpha identifiers, EXIF, XMP and the paths),
+    // and the URL where it names the software, which a save writes there.
+    const std::set<int> again = {1005, 1024, 1025, 1028, 1032, 1033, 1036, 1037, 1039,
+                                 1046, 1047, 1049, 1053, 1058, 1059, 1060, 1069};
+    std::set<int> psdLost;
+    for (const Pelor::Test::Psd::ResourceBlock& b : Pelor::Test::Psd::splitResources(psdFile.readAll()).blocks)
+        if (!again.count(b.id) && !(b.id >= 2000 && b.id <= 2998) &&
+            !(b.id == 1035 && b.data == QByteArray("PELOR Canvora")))
+            psdLost.insert(b.id);
+    ASSERT_GE(psdLost.size(), 5u) << "the editor's file holds resources no save writes";
+    const std::map<QString, std::set<int>> sources = {{jpeg, {1034, 1035}}, {psd, psdLost}};
+
+    std::vector<Job> jobs;
+    for (const auto& [source, lost] : sources)
+        for (const char* w : {"jpg", "tif", "psd", "webp", "png", "pelor"})
+            jobs.push_back({source, dir.filePath(QStringLiteral("out-%1.%2").arg(QFileInfo(source).completeBaseName(),
+                                                                                  QLatin1String(w)))});
+    runAll(jobs);
+    QStringList files{jpeg};
+    for (const Job& job : jobs)
+        if (!job.out.endsWith(QLatin1String(".pelor")))
+            files << job.out;
+    const std::map<QString, QJsonObject> readings = exiftoolReadings(files);
+    ASSERT_FALSE(readings.at(jpeg).value(QStringLiteral("Photoshop:CopyrightFlag")).isUndefined());
+    ASSERT_FALSE(readings.at(jpeg).value(QStringLiteral("Photoshop:URL")).isUndefined());
+    static const QRegularExpression kId(QStringLiteral("\\b(\\d{4,5})\\b"));
+    for (const Job& job : jobs) {
+        SCOPED_TRACE(job.in.section(QLatin1Char('/'), -1).toStdString() + " to " +
+                     job.out.section(QLatin1Char('/'), -1).toStdString());
+        EXPECT_EQ(job.code, 0) << job.errors.toStdString();
+        std::set<int> named;
+        int lines = 0;
+        for (const QString& line : QString::fromUtf8(job.errors).split(QLatin1Char('\n'))) {
+            const int at = line.indexOf(QLatin1String(": the image resource"));
+            if (at < 0)
+                continue;
+            ++lines;
+            EXPECT_TRUE(line.contains(QLatin1String(" not kept (the "))) << line.toStdString();
+            for (auto m = kId.globalMatch(line.mid(at)); m.hasNext();)
+                named.insert(m.next().captured(1).toInt());
+        }
+        EXPECT_EQ(lines, 1) << job.errors.toStdString();
+        EXPECT_EQ(named, sources.at(job.in)) << job.errors.toStdString();
+        if (job.in == jpeg && !job.out.endsWith(QLatin1String(".pelor"))) {
+            const QJsonObject& r = readings.at(job.out);
+            EXPECT_TRUE(r.value(QStringLiteral("Photoshop:CopyrightFlag")).isUndefined());
+            const QJsonValue url = r.value(QStringLiteral("Photoshop:URL"));
+            EXPECT_TRUE(url.isUndefined() || textOf(url) == QLatin1String("PELOR Canvora"))
+                << textOf(url).toStdString();
+        }
     }
 }
 

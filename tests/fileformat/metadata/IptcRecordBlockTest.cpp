@@ -105,6 +105,86 @@ TEST(IptcRecordBlock, TextWithoutTheMarkIsWindows1252)
     EXPECT_EQ(back->GetSection("IPTC")->GetValue("Caption").toString(), euroCafe);
 }
 
+QByteArray dataset(int record, int number, const QByteArray& data)
+{
+    QByteArray d;
+    d.append(char(0x1C)).append(char(record)).append(char(number));
+    d.append(char(data.size() >> 8)).append(char(data.size() & 0xFF));
+    return d + data;
+}
+
+QByteArray writtenAgain(const QByteArray& block)
+{
+    auto root = ContainerNode::Create("/");
+    EXPECT_TRUE(TagsFileStruct::ReadIptc(root, block));
+    Pelor::SharedPtr<MetaData> back(new MetaData);
+    NodeToMetaData(back, root);
+    return MakeIptcBlock(back);
+}
+
+// Every kind of dataset the two records hold, read and written again,
+// comes back byte for byte: the envelope's texts and numbers (1:5 to 1:122),
+// which were read without their values and written empty (exiftool read
+// FileFormat 0 and Destination ""); record 2's numbers and binary data
+// (2:125, 2:200 to 2:202), read as text to their first zero byte; 2:95
+// (Province-State), which was named as 2:92 and written over it; the
+// datasets no name table holds (LocalCaption 2:121, JobID 2:184, the
+// catalog sets 2:255, an envelope dataset 1:99), which were left out;
+// repeated datasets; values at the datasets' largest sizes and past them;
+// Windows-1252 and UTF-8 under the mark, the envelope's texts before it,
+// and the mark repeated.
+TEST(IptcRecordBlock, EveryKindOfDatasetIsWrittenAgainAsRead)
+{
+    const QByteArray latin("caf\xe9 \x80 \xa9", 8);
+    const QByteArray utf8Mark = dataset(1, 90, "\x1b%G");
+    QByteArray binary;
+    for (int i = 0; i < 512; ++i)
+        binary.append(char(i));
+    const struct Row {
+        const char* what;
+        QByteArray block;
+        QByteArray want = {}; // empty: the block as it is
+    } rows[] = {
+        {"envelope texts",
+         dataset(1, 5, "Dest") + dataset(1, 30, "SVC") + dataset(1, 40, "12345678") + dataset(1, 50, "PID") +
+             dataset(1, 60, "5") + dataset(1, 70, "20210304") + dataset(1, 80, "101112+0100") +
+             dataset(1, 100, "UNO-1")},
+        {"envelope numbers",
+         dataset(1, 0, QByteArray("\0\x04", 2)) + dataset(1, 20, QByteArray("\0\x0b", 2)) +
+             dataset(1, 22, QByteArray("\0\x02", 2)) + dataset(1, 120, QByteArray("\0\x01", 2)) +
+             dataset(1, 122, QByteArray("\x01\x02", 2))},
+        {"record 2 numbers", dataset(2, 0, QByteArray("\0\x04", 2)) + dataset(2, 200, QByteArray("\0\x0b", 2)) +
+                                 dataset(2, 201, QByteArray("\0\x01", 2))},
+        {"a number of three bytes, then a text",
+         dataset(2, 0, QByteArray("\0\x04\x05", 3)) + dataset(2, 5, "after")},
+        {"binary data", dataset(2, 125, binary) + dataset(2, 202, binary.left(100))},
+        {"province and sub-location", dataset(2, 92, "Sub") + dataset(2, 95, "Province")},
+        {"datasets without a name",
+         dataset(1, 99, "env") + dataset(2, 121, "Local") + dataset(2, 184, "Job") + dataset(2, 255, "Sets")},
+        {"repeated", dataset(2, 25, "a") + dataset(2, 25, "b") + dataset(2, 25, "c") + dataset(2, 80, "one") +
+                         dataset(2, 80, "two") + dataset(2, 20, "s1") + dataset(2, 20, "s2")},
+        {"largest and past it", dataset(2, 5, QByteArray(64, 'o')) + dataset(2, 25, QByteArray(65, 'k')) +
+                                     dataset(2, 120, QByteArray(2000, 'c')) + dataset(2, 105, QByteArray(300, 'h'))},
+        {"dates and times", dataset(2, 55, "20210304") + dataset(2, 60, "120000+0100") +
+                                dataset(2, 35, "080000+0000") + dataset(2, 62, "20090700")},
+        {"Windows-1252", dataset(2, 120, latin) + dataset(2, 25, latin) + dataset(1, 5, latin)},
+        {"UTF-8 under the mark",
+         utf8Mark + dataset(2, 120, "\xce\x95\xce\xbb \xe6\x9d\xb1 caf\xc3\xa9") + dataset(2, 95, "\xe6\x9d\xb1")},
+        // exiftool writes the envelope in number order, its texts of 1:5
+        // to 1:70 before the mark, which names the block's character set
+        // (they were read as Windows-1252 and came back as mojibake).
+        {"envelope texts before the mark",
+         dataset(1, 5, "caf\xc3\xa9") + dataset(1, 30, "\xe6\x9d\xb1") + utf8Mark + dataset(2, 5, "\xe6\x9d\xb1"),
+         utf8Mark + dataset(1, 5, "caf\xc3\xa9") + dataset(1, 30, "\xe6\x9d\xb1") + dataset(2, 5, "\xe6\x9d\xb1")},
+        // The editor writes its mark again and again, over a block of no
+        // text: one mark goes out (it was left out).
+        {"the mark repeated", utf8Mark + utf8Mark + utf8Mark + dataset(2, 0, QByteArray("\0\x04", 2)),
+         utf8Mark + dataset(2, 0, QByteArray("\0\x04", 2))},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(writtenAgain(r.block).toHex(' '), (r.want.isEmpty() ? r.block : r.want).toHex(' ')) << r.what;
+}
+
 } // namespace
 
 } // namespace IptcRecordBlockTestFile

@@ -462,9 +462,11 @@ TEST(IptcDatasets, RecordsValuesNamesAndDates)
     // (exiftool reads 12:00:00+01:00); one of universal time is a QTime.
     EXPECT_EQ(iptc->Data("TimeCreated")->Value(0), QVariant(QString("120000+0100")));
     EXPECT_EQ(iptc->Data("ReleaseTime")->Value(0), QVariant(QTime(8, 0, 0)));
+    // Province-State (2:95) is a dataset of its own, not a second
+    // sub-location; the envelope's datasets hold their values.
     EXPECT_EQ(iptc->FindData("Id", 131164u)->m_name, "SubLocation");
-    EXPECT_EQ(iptc->FindData("Id", 131167u)->m_name, "SubLocation");
-    EXPECT_TRUE(iptc->Data("Destination")->m_values.empty());
+    EXPECT_EQ(iptc->FindData("Id", 131167u)->m_name, "ProvinceState");
+    EXPECT_EQ(iptc->Data("Destination")->m_values, (std::vector<QVariant>{QString("dest")}));
     EXPECT_EQ(iptc->Data("CodeCharacterSet")->Value(0), QVariant(QByteArray("\x1b%G")));
     EXPECT_EQ(iptc->Data("RecordVersion")->Value(0), QVariant(4));
     EXPECT_TRUE(iptc->FindData("Id", 0x3000Au)->IsEmpty());
