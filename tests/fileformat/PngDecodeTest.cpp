@@ -1272,11 +1272,14 @@ TEST(PngRead, ProbeAndProfiles)
     } cases[] = {{gama, false},
                  {chrm({31271, 32902, 64000, 33000, 30000, 60000, 15000, 6000}), false},
                  {chrm({31271, 32902, 64400, 33000, 30000, 60000, 15000, 6000}) + gama, true},
-                 {chrm({34567, 35850, 73470, 26530, 15950, 84500, 3660, 100}), true},
+                 // (ProPhoto's primaries; a green of y 0.845 would pass
+                 // x + y = 1, which libpng takes as no chromaticities.)
+                 {chrm({34567, 35850, 73470, 26530, 15950, 84040, 3660, 100}), true},
+                 {chrm({34567, 35850, 73470, 26530, 15950, 84500, 3660, 100}), false},
                  // A zero gamma names no curve: passed over as damage, as
                  // libpng passes it over ("gamma value out of range"), the
                  // chromaticities read as without gAMA (never x^(1/0)).
-                 {chrm({34567, 35850, 73470, 26530, 15950, 84500, 3660, 100}) + Png::chunk("gAMA", Png::u32(0)),
+                 {chrm({34567, 35850, 73470, 26530, 15950, 84040, 3660, 100}) + Png::chunk("gAMA", Png::u32(0)),
                   true}};
     for (const Case& c : cases) {
         QBuffer device;

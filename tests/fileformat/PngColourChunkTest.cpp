@@ -1,0 +1,387 @@
+// The PNG colour chunks beyond the plain cases the decode test covers, over
+// the whole family, judged by libpng (through ImageMagick, which reads PNG
+// with it) and by Little CMS:
+//
+//  - iCCP chunks that give no usable profile: a stream that is no zlib
+//    stream, a bad CRC, a stream cut short, a profile whose header gives more
+//    bytes than the stream holds or fewer than its tags reach, a profile of
+//    RGB in a grey picture and of grey in an RGB one, a CMYK and a Lab
+//    profile, a name without its zero byte, a compression method of 1; each
+//    alone and beside an sRGB chunk, a cHRM of other primaries with gAMA, and
+//    a gAMA of 1 (libpng passes the iCCP chunk over and reads the others);
+//  - chromaticities libpng takes none of: a white point of y 0, a primary
+//    outside the diagram, each alone and beside a gAMA of 1 (libpng drops
+//    the gAMA too); a cHRM in a grey picture (nothing for greys).
+
+#include "fileformat/core/FileFormatBase.h"
+#include "fileformat/core/FileSaveOptions.h"
+#include "fileformat/core/FileSaveOptionsJpeg.h"
+#include "fileformat/core/FileSaveOptionsWebp.h"
+#include "fileformat/jpeg/FileFormatJpeg.h"
+#include "fileformat/png/FileFormatPNG.h"
+#include "fileformat/tiff/FileFormatTiff.h"
+#include "fileformat/webp/FileFormatWebp.h"
+
+#include "app/Settings.h"
+#include "app/SettingsGroup.h"
+#include "cmm/manager/ManagerProfile.h"
+#include "cmm/profile/Profile.h"
+#include "cmm/profile/ProfileMatch.h"
+#include "datastorage/planes/PlaneTransfer.h"
+#include "tests/common/EmbeddedProfiles.h"
+#include "tests/common/LcmsProfileBytes.h"
+#include "tests/common/TestApplication.h"
+#include "tests/common/TestSupport.h"
+#include "tests/fileformat/PngTestSupport.h"
+#include "tests/fileformat/tiff/TiffTestSupport.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace PngColourChunkTestFile {
+
+namespace {
+
+namespace FF = Pelor::Document::FileFormat;
+namespace Png = Pelor::Test::Png;
+using Pelor::ISize;
+using Pelor::CMM::cProfile;
+using Pelor::DataStorage::PixelFormat;
+using Pelor::DataStorage::PixelPlane;
+using Pelor::Test::Tiff::haveTool;
+using Pelor::Test::Tiff::runTool;
+
+QByteArray iccBytes(const char* name)
+{
+    QFile file(QString::fromStdString(Pelor::Test::dataFile(std::string("colour/") + name).string()));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray colourChunk(const char* type, std::initializer_list<uint32_t> values)
+{
+    QByteArray data;
+    for (uint32_t v : values)
+        data += Png::u32(v);
+    return Png::chunk(type, data);
+}
+
+QByteArray iccpChunk(const QByteArray& icc, const char* name = "P")
+{
+    return Png::chunk("iCCP", QByteArray(name) + QByteArray(2, '\0') + Png::deflated(icc));
+}
+
+void putU32(QByteArray& bytes, int at, uint32_t v)
+{
+    for (int k = 0; k < 4; ++k)
+        bytes[at + k] = char(v >> (24 - 8 * k));
+}
+
+// The samples judged: every 15th level of each channel alone, of grey, and a
+// mixture; for grey pictures every 15th level.
+std::vector<uint8_t> judgedSamples(bool gray)
+{
+    std::vector<uint8_t> samples;
+    for (int v = 0; v <= 255; v += 15) {
+        if (gray) {
+            samples.push_back(uint8_t(v));
+            continue;
+        }
+        for (int c = 0; c < 3; ++c)
+            for (int k = 0; k < 3; ++k)
+                samples.push_back(uint8_t(k == c ? v : 0));
+        samples.insert(samples.end(), {uint8_t(v), uint8_t(v), uint8_t(v), uint8_t(v), uint8_t(255 - v), uint8_t(v / 2)});
+    }
+    return samples;
+}
+
+// A picture of one row holding the samples, with the chunks before the
+// image data.
+QByteArray pictureOf(const std::vector<uint8_t>& samples, bool gray, const QByteArray& chunks)
+{
+    const uint32_t width = uint32_t(samples.size() / (gray ? 1 : 3));
+    QByteArray row(1, '\0');
+    row.append(reinterpret_cast<const char*>(samples.data()), int(samples.size()));
+    return Png::file(width, 1, 8, gray ? 0 : 2, row, chunks);
+}
+
+cmsToneCurve* curveOfGamma(double gamma)
+{
+    if (gamma > 0.0)
+        return cmsBuildGamma(nullptr, 1.0 / gamma);
+    const double srgb[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
+    return cmsBuildParametricToneCurve(nullptr, 4, srgb);
+}
+
+// What the chunks imply, as Little CMS builds it: sRGB (for grey, the greys
+// of gamma 2.2, which a grey picture without a profile shows), or primaries
+// under a gamma (0: sRGB's curve).
+struct Implied {
+    bool srgb = true;
+    double primaries[6] = {0.64, 0.33, 0.30, 0.60, 0.15, 0.06};
+    double gamma = 0.0;
+};
+
+cmsHPROFILE impliedProfile(const Implied& implied, bool gray)
+{
+    const cmsCIExyY white{0.3127, 0.3290, 1.0};
+    if (implied.srgb && !gray)
+        return cmsCreate_sRGBProfile();
+    cmsToneCurve* curve = curveOfGamma(implied.srgb ? 1 / 2.2 : implied.gamma);
+    cmsHPROFILE profile = nullptr;
+    if (gray) {
+        profile = cmsCreateGrayProfile(&white, curve);
+    } else {
+        const double* p = implied.primaries;
+        const cmsCIExyYTRIPLE primaries{{p[0], p[1], 1.0}, {p[2], p[3], 1.0}, {p[4], p[5], 1.0}};
+        cmsToneCurve* curves[3] = {curve, curve, curve};
+        profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    }
+    cmsFreeToneCurve(curve);
+    return profile;
+}
+
+// The samples through a profile into sRGB, 8 bits.
+std::vector<uint8_t> toSrgb(cmsHPROFILE in, bool gray, const std::vector<uint8_t>& samples)
+{
+    cmsHPROFILE out = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM t = cmsCreateTransform(in, gray ? TYPE_GRAY_8 : TYPE_RGB_8, out, TYPE_RGB_8,
+                                         INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
+    const size_t pixels = samples.size() / (gray ? 1 : 3);
+    std::vector<uint8_t> result(pixels * 3, 0);
+    if (t) {
+        cmsDoTransform(t, samples.data(), result.data(), cmsUInt32Number(pixels));
+        cmsDeleteTransform(t);
+    }
+    cmsCloseProfile(out);
+    return result;
+}
+
+// The largest difference of the two, at least 1000 when either is empty.
+int worstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    if (a.empty() || a.size() != b.size())
+        return 1000;
+    int worst = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+    return worst;
+}
+
+// The colours the profile a picture loads with gives the samples, through
+// Little CMS.
+std::vector<uint8_t> coloursOfProfile(const cProfile::ptr_t& profile, bool gray, const std::vector<uint8_t>& samples)
+{
+    if (!profile)
+        return {};
+    const QByteArray bytes = profile->Serialized();
+    cmsHPROFILE read = cmsOpenProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size()));
+    if (!read)
+        return {};
+    std::vector<uint8_t> colours = toSrgb(read, gray, samples);
+    cmsCloseProfile(read);
+    return colours;
+}
+
+struct Loaded {
+    bool ok = false;
+    QString error;
+    QStringList warnings;
+    cProfile::ptr_t profile;
+    PixelPlane plane;
+    bool missing = false;
+};
+
+Loaded loadPng(QByteArray bytes)
+{
+    Loaded loaded;
+    QBuffer device(&bytes);
+    FF::FileFormatPNG format;
+    Pelor::Document::MetaData::ptr metadata(new Pelor::Document::MetaData);
+    loaded.ok = format.LoadPlane(&device, loaded.plane, loaded.profile, metadata, nullptr, nullptr);
+    loaded.error = format.m_error;
+    loaded.warnings = format.m_warnings;
+    const auto hints = metadata->GetSection("/TMP/FileHints");
+    loaded.missing = hints && hints->GetValue("MissingProfile").toBool();
+    return loaded;
+}
+
+// ImageMagick's gamma of a PNG file (libpng's reading of its colour chunks).
+double magickGamma(const QTemporaryDir& dir, const QByteArray& file)
+{
+    const QString path = Pelor::Test::Tiff::writeFile(dir, QStringLiteral("gamma.png"), file);
+    QByteArray output;
+    if (!runTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%[gamma]"), path}, &output))
+        return -1.0;
+    return output.trimmed().toDouble();
+}
+
+TEST(PngColourChunks, AnIccpChunkThatGivesNoProfileLeavesTheOtherColourChunksToBeRead)
+{
+    Pelor::Test::coreApplication();
+    if (!haveTool("identify"))
+        GTEST_SKIP() << "ImageMagick's identify is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // Profiles of Little CMS: sRGB, a linear grey, Lab; a CMYK profile of the
+    // colour data.
+    const QByteArray srgbIcc = Pelor::Test::lcmsProfileBytes(cmsCreate_sRGBProfile());
+    cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
+    const QByteArray grayIcc = Pelor::Test::lcmsProfileBytes(cmsCreateGrayProfile(cmsD50_xyY(), linear));
+    cmsFreeToneCurve(linear);
+    const QByteArray labIcc = Pelor::Test::lcmsProfileBytes(cmsCreateLab4Profile(nullptr));
+    const QByteArray cmykIcc = iccBytes("cmyk_naive_lut16_v2.icc");
+    ASSERT_FALSE(cmykIcc.isEmpty());
+    QByteArray longer = srgbIcc, shorter = srgbIcc;
+    putU32(longer, 0, uint32_t(srgbIcc.size() + 100));
+    putU32(shorter, 0, uint32_t(srgbIcc.size() - 100));
+    QByteArray badCrc = iccpChunk(srgbIcc);
+    badCrc[badCrc.size() - 1] = char(badCrc[badCrc.size() - 1] ^ 1);
+    const struct {
+        const char* name;
+        QByteArray chunk;
+        bool gray;
+    } damaged[] = {
+        {"a stream that is no zlib stream", Png::chunk("iCCP", QByteArray("P\0\0", 3) + QByteArray(40, 'x')), false},
+        {"a bad CRC", badCrc, false},
+        {"a stream cut short", [&] {
+             QByteArray c = iccpChunk(srgbIcc);
+             const QByteArray data = c.mid(8, c.size() - 12);
+             return Png::chunk("iCCP", data.left(data.size() / 2));
+         }(),
+         false},
+        {"a profile of more bytes in its header than its stream's", iccpChunk(longer), false},
+        {"a profile of fewer bytes in its header than its tags reach", iccpChunk(shorter), false},
+        {"an RGB profile in a grey picture", iccpChunk(srgbIcc), true},
+        {"a grey profile in an RGB picture", iccpChunk(grayIcc), false},
+        {"a CMYK profile", iccpChunk(cmykIcc), false},
+        {"a Lab profile", iccpChunk(labIcc), false},
+        {"a name without its zero byte", Png::chunk("iCCP", QByteArray(100, 'a')), false},
+        {"a compression method of 1", Png::chunk("iCCP", QByteArray("A\0\1", 3) + Png::deflated(srgbIcc)), false},
+    };
+    Implied srgb;
+    Implied linearLight;
+    linearLight.srgb = false;
+    linearLight.gamma = 1.0;
+    Implied adobe;
+    adobe.srgb = false;
+    adobe.gamma = 0.45455;
+    adobe.primaries[2] = 0.21;
+    adobe.primaries[3] = 0.71;
+    const struct {
+        const char* name;
+        QByteArray chunks;
+        Implied rgb, gray;
+        double magickGamma;
+    } beside[] = {
+        {"alone", {}, srgb, srgb, 0.45455},
+        {"beside sRGB of intent 2", Png::chunk("sRGB", QByteArray(1, '\2')), srgb, srgb, 0.45455},
+        {"beside cHRM of Adobe's primaries and gAMA 1/2.2",
+         colourChunk("cHRM", {31270, 32900, 64000, 33000, 21000, 71000, 15000, 6000}) +
+             colourChunk("gAMA", {45455}),
+         adobe, srgb, 0.45455},
+        {"beside gAMA 1.0", colourChunk("gAMA", {100000}), linearLight, linearLight, 1.0},
+    };
+    for (const auto& d : damaged) {
+        const std::vector<uint8_t> samples = judgedSamples(d.gray);
+        for (const auto& b : beside) {
+            SCOPED_TRACE(std::string("an iCCP chunk of ") + d.name + ", " + b.name);
+            // The colour chunks first, as libpng's writer puts them, then the
+            // damaged iCCP.
+            const QByteArray file = pictureOf(samples, d.gray, b.chunks + d.chunk);
+            const Loaded loaded = loadPng(file);
+            ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+            EXPECT_FALSE(loaded.warnings.isEmpty());
+            cmsHPROFILE implied = impliedProfile(d.gray ? b.gray : b.rgb, d.gray);
+            const std::vector<uint8_t> want = toSrgb(implied, d.gray, samples);
+            cmsCloseProfile(implied);
+            EXPECT_LE(worstDifference(coloursOfProfile(loaded.profile, d.gray, samples), want), 1)
+                << loaded.warnings.join(" | ").toStdString();
+            // The samples as stored.
+            std::vector<uint8_t> stored(samples.size());
+            Pelor::DataStorage::getData(loaded.plane, loaded.plane.rect(), stored.data(), 0,
+                                        PixelFormat(d.gray ? 0x2 : 0x1C, -1));
+            EXPECT_EQ(stored, samples);
+            // libpng, through ImageMagick, reads the same chunks.
+            EXPECT_NEAR(magickGamma(dir, file), b.magickGamma, 0.001);
+        }
+    }
+}
+
+TEST(PngColourChunks, ChromaticitiesLibpngTakesNoneOfAreDroppedWithTheirGamma)
+{
+    Pelor::Test::coreApplication();
+    if (!haveTool("identify"))
+        GTEST_SKIP() << "ImageMagick's identify is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    Implied srgb;
+    Implied linearLight;
+    linearLight.srgb = false;
+    linearLight.gamma = 1.0;
+    const struct {
+        const char* name;
+        QByteArray chunks;
+        bool gray;
+        Implied implied;
+        bool damage;
+        double magickGamma;
+    } cases[] = {
+        {"a white point of y 0", colourChunk("cHRM", {31270, 0, 64000, 33000, 30000, 60000, 15000, 6000}), false,
+         srgb, true, 0.45455},
+        {"a white point of y 0 with gAMA 1.0",
+         colourChunk("cHRM", {31270, 0, 64000, 33000, 30000, 60000, 15000, 6000}) + colourChunk("gAMA", {100000}),
+         false, srgb, true, 0.45455},
+        {"a white point of zero", colourChunk("cHRM", {0, 0, 64000, 33000, 30000, 60000, 15000, 6000}), false, srgb,
+         true, 0.45455},
+        {"a red of x 1.64", colourChunk("cHRM", {31270, 32900, 164000, 33000, 30000, 60000, 15000, 6000}), false, srgb,
+         true, 0.45455},
+        {"a red of x 1.64 with gAMA 1.0",
+         colourChunk("cHRM", {31270, 32900, 164000, 33000, 30000, 60000, 15000, 6000}) +
+             colourChunk("gAMA", {100000}),
+         false, srgb, true, 0.45455},
+        {"a green of x + y past 1", colourChunk("cHRM", {31270, 32900, 64000, 33000, 50000, 60000, 15000, 6000}),
+         false, srgb, true, 0.45455},
+        {"a blue of y past 1", colourChunk("cHRM", {31270, 32900, 64000, 33000, 30000, 60000, 0, 120000}), false,
+         srgb, true, 0.45455},
+        // Greys: chromaticities say nothing of them; the gamma stays.
+        {"a grey picture with cHRM alone",
+         colourChunk("cHRM", {31270, 32900, 64000, 33000, 21000, 71000, 15000, 6000}), true, srgb, false, 0.45455},
+        {"a grey picture with cHRM and gAMA 1.0",
+         colourChunk("cHRM", {31270, 32900, 64000, 33000, 21000, 71000, 15000, 6000}) +
+             colourChunk("gAMA", {100000}),
+         true, linearLight, false, 1.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> samples = judgedSamples(c.gray);
+        const QByteArray file = pictureOf(samples, c.gray, c.chunks);
+        const Loaded loaded = loadPng(file);
+        ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+        EXPECT_EQ(!loaded.warnings.isEmpty(), c.damage) << loaded.warnings.join(" | ").toStdString();
+        cmsHPROFILE implied = impliedProfile(c.implied, c.gray);
+        const std::vector<uint8_t> want = toSrgb(implied, c.gray, samples);
+        cmsCloseProfile(implied);
+        EXPECT_LE(worstDifference(coloursOfProfile(loaded.profile, c.gray, samples), want), 1);
+        // A grey picture the chunks give no profile reads as one without
+        // any, as the same picture without them.
+        if (c.gray && c.implied.srgb) {
+            EXPECT_TRUE(loaded.missing);
+        }
+        EXPECT_NEAR(magickGamma(dir, file), c.magickGamma, 0.001);
+    }
+}
+
+} // namespace
+
+} // namespace PngColourChunkTestFile
