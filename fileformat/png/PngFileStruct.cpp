@@ -829,23 +829,21 @@ bool PngFileStruct::readIccProfile(uint32_t length, CMM::cProfile::ptr_t& profil
     return bool(profile);
 }
 
-// An sRGB chunk, entered: the working RGB profile with the chunk's intent;
-// false for a gray picture, which has no use for it.
+// An sRGB chunk, entered: the built-in sRGB profile (the chunk says sRGB,
+// whatever the working RGB profile is) with the chunk's intent; false for a
+// gray picture, which has no use for it.
 bool PngFileStruct::readSrgbProfile(CMM::cProfile::ptr_t& profile)
 {
     if (m_colorModel != 2)
         return false;
     const uint8_t intent = crcU8();
     checkStoredCrc(ksRGB);
-    // The intent goes on a copy: the working profile is shared by the
-    // whole process and must not change with the files read.
     auto* manager = DataStorage::cManagerCMM_Profile::Instance();
-    const CMM::cProfile::ptr_t working =
-        manager ? manager->GetProfile(manager->WorkingProfileName(2)) : CMM::cProfile::ptr_t();
-    if (!working)
+    const CMM::cProfile::ptr_t srgb =
+        manager ? manager->GetProfile(DataStorage::cManagerCMM_Profile::DefaultProfileName(2)) : CMM::cProfile::ptr_t();
+    if (!srgb)
         return false;
-    profile = CMM::cProfile::ptr_t(new CMM::cProfile(*working));
-    profile->SetIntent(intent);
+    profile = SharedProfileWithIntent(srgb, intent);
     return true;
 }
 

@@ -34,7 +34,8 @@
 //    sRGB's primaries under its curve; a gamma libpng takes as sRGB's
 //    (within 5 % of 1/2.2) leaves the profile as it was. An iCCP chunk that
 //    gives no usable profile (damaged, cut short, of another colour space)
-//    is passed over and the others read, as libpng reads them; a gray
+//    is passed over and the others read, as libpng reads them; the sRGB
+//    chunk is the built-in sRGB under the chunk's rendering intent; a gray
 //    picture reads no cHRM.
 //  - The chunks read are judged as libpng judges them (noteChunkRules): a
 //    wrong length or a second chunk of its type is passed over, one out of

@@ -11,7 +11,13 @@
 //    a gAMA of 1 (libpng passes the iCCP chunk over and reads the others);
 //  - chromaticities libpng takes none of: a white point of y 0, a primary
 //    outside the diagram, each alone and beside a gAMA of 1 (libpng drops
-//    the gAMA too); a cHRM in a grey picture (nothing for greys).
+//    the gAMA too); a cHRM in a grey picture (nothing for greys);
+//  - the sRGB chunk's four rendering intents (0 perceptual, 1 relative, 2
+//    saturation, 3 absolute), and an iCCP profile of sRGB's colours and one of
+//    other colours with each intent in its header, through the read, every
+//    writer that embeds a profile (PNG, JPEG, TIFF, WebP: the ICC header's
+//    intent field) and the read of the PNG save again; the sRGB chunk is
+//    sRGB whatever the working RGB profile is.
 
 #include "fileformat/core/FileFormatBase.h"
 #include "fileformat/core/FileSaveOptions.h"
@@ -380,6 +386,148 @@ TEST(PngColourChunks, ChromaticitiesLibpngTakesNoneOfAreDroppedWithTheirGamma)
         }
         EXPECT_NEAR(magickGamma(dir, file), c.magickGamma, 0.001);
     }
+}
+
+// Saves the plane through the format's own save record with the profile
+// kept.
+bool saveWithProfile(FF::FileFormatBase& format, const PixelPlane& plane, QByteArray& bytes)
+{
+    const int model = plane.hasChannel(Pelor::DataStorage::ChannelId::Red) ? 2 : 1;
+    FF::FileSaveOptionsPtr options =
+        format.CreateSaveOptions(model, -1, plane.size(), unsigned(format.Capabilities()), 0, QString());
+    if (!options)
+        return false;
+    if (auto* jpeg = dynamic_cast<FF::FileSaveOptionsJpeg*>(options.get()))
+        jpeg->m_quality = 100;
+    if (auto* webp = dynamic_cast<FF::FileSaveOptionsWebp*>(options.get()))
+        webp->m_lossless = true;
+    options->SetUsedProfile(true);
+    options->m_plane = plane;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    options->m_device = &buffer;
+    return format.Save(options, nullptr);
+}
+
+// The ICC profile ImageMagick takes out of a file.
+QByteArray magickProfile(const QTemporaryDir& dir, const QString& name, const QByteArray& file)
+{
+    const QString path = Pelor::Test::Tiff::writeFile(dir, name, file) + QStringLiteral("[0]");
+    QByteArray embedded;
+    if (!runTool(QStringLiteral("convert"), {path, QStringLiteral("icc:-")}, &embedded))
+        return {};
+    return embedded;
+}
+
+// A profile of Little CMS with the header's rendering intent.
+QByteArray withIntent(QByteArray icc, uint32_t intent)
+{
+    putU32(icc, 64, intent);
+    return icc;
+}
+
+TEST(PngColourChunks, TheRenderingIntentGoesThroughTheReadEveryWriterAndTheReadAgain)
+{
+    Pelor::Test::coreApplication();
+    if (!haveTool("convert"))
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray srgbIcc = Pelor::Test::lcmsProfileBytes(cmsCreate_sRGBProfile());
+    const QByteArray adobeIcc = iccBytes("compatibleWithAdobeRGB1998.icc");
+    ASSERT_FALSE(adobeIcc.isEmpty());
+    const struct {
+        const char* name;
+        std::function<std::unique_ptr<FF::FileFormatBase>()> make;
+        const char* extension;
+    } writers[] = {
+        {"PNG", [] { return std::make_unique<FF::FileFormatPNG>(); }, "png"},
+        {"JPEG", [] { return std::make_unique<FF::FileFormatJpeg>(); }, "jpg"},
+        {"TIFF", [] { return std::make_unique<FF::FileFormatTiff>(); }, "tif"},
+        {"WebP", [] { return std::make_unique<FF::FileFormatWebp>(); }, "webp"},
+    };
+    const std::vector<uint8_t> samples = judgedSamples(false);
+    for (uint32_t intent = 0; intent <= 3; ++intent) {
+        const struct {
+            const char* name;
+            QByteArray chunk;
+            QByteArray colours; // the profile of the colours; empty: sRGB
+        } sources[] = {
+            {"the sRGB chunk", Png::chunk("sRGB", QByteArray(1, char(intent))), {}},
+            {"an iCCP of Little CMS's sRGB", iccpChunk(withIntent(srgbIcc, intent), "sRGB built-in"), {}},
+            {"an iCCP of Adobe RGB's colours", iccpChunk(withIntent(adobeIcc, intent)), adobeIcc},
+        };
+        for (const auto& s : sources) {
+            SCOPED_TRACE(std::string(s.name) + " of intent " + std::to_string(intent));
+            const Loaded loaded = loadPng(pictureOf(samples, false, s.chunk));
+            ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+            ASSERT_TRUE(loaded.profile);
+            EXPECT_EQ(loaded.profile->renderingIntent, intent);
+            // The colours stay those of the source.
+            cmsHPROFILE source = s.colours.isEmpty() ? cmsCreate_sRGBProfile()
+                                                     : cmsOpenProfileFromMem(s.colours.constData(),
+                                                                             cmsUInt32Number(s.colours.size()));
+            const std::vector<uint8_t> want = toSrgb(source, false, samples);
+            cmsCloseProfile(source);
+            EXPECT_LE(worstDifference(coloursOfProfile(loaded.profile, false, samples), want), 1);
+            PixelPlane plane = loaded.plane;
+            plane.setProfile(loaded.profile);
+            for (const auto& w : writers) {
+                SCOPED_TRACE(w.name);
+                const std::unique_ptr<FF::FileFormatBase> format = w.make();
+                QByteArray file;
+                ASSERT_TRUE(saveWithProfile(*format, plane, file)) << format->m_error.toStdString();
+                const QByteArray embedded =
+                    magickProfile(dir, QStringLiteral("intent.%1").arg(QLatin1String(w.extension)), file);
+                ASSERT_GE(embedded.size(), 128);
+                // The header's field, as Little CMS reads it.
+                cmsHPROFILE written = cmsOpenProfileFromMem(embedded.constData(), cmsUInt32Number(embedded.size()));
+                ASSERT_TRUE(written);
+                EXPECT_EQ(cmsGetHeaderRenderingIntent(written), intent);
+                const std::vector<uint8_t> through = toSrgb(written, false, samples);
+                cmsCloseProfile(written);
+                EXPECT_LE(worstDifference(through, want), 1);
+                if (std::string(w.name) == "PNG") {
+                    const Loaded again = loadPng(file);
+                    ASSERT_TRUE(again.ok) << again.error.toStdString();
+                    ASSERT_TRUE(again.profile);
+                    EXPECT_EQ(again.profile->renderingIntent, intent);
+                    EXPECT_TRUE(Pelor::CMM::SameProfile(again.profile.get(), loaded.profile.get()));
+                }
+            }
+        }
+    }
+}
+
+TEST(PngColourChunks, TheSrgbChunkIsSrgbWhateverTheWorkingRgbProfile)
+{
+    Pelor::Test::coreApplication();
+    auto* manager = Pelor::DataStorage::cManagerCMM_Profile::Instance();
+    ASSERT_TRUE(manager);
+    const cProfile::ptr_t adobe = Pelor::Test::profileOfBytes(iccBytes("compatibleWithAdobeRGB1998.icc"));
+    ASSERT_TRUE(adobe);
+    manager->AddProfile(QStringLiteral("+PngColourChunkTest Adobe"), adobe);
+    const auto setWorking = [&](const QString& name) {
+        Pelor::SettingsMap store;
+        Pelor::SettingsGroupRW root(&store, QStringLiteral("Profiles"));
+        root.setValue(QStringLiteral("Working/ColorSpace_RGB/Key"), name);
+        manager->LoadSettings(root);
+    };
+    const QString before = manager->WorkingProfileName(2);
+    setWorking(QStringLiteral("+PngColourChunkTest Adobe"));
+    ASSERT_EQ(manager->WorkingProfileName(2), QStringLiteral("+PngColourChunkTest Adobe"));
+    const std::vector<uint8_t> samples = judgedSamples(false);
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    const std::vector<uint8_t> want = toSrgb(srgb, false, samples);
+    cmsCloseProfile(srgb);
+    for (uint32_t intent = 0; intent <= 3; ++intent) {
+        SCOPED_TRACE(intent);
+        const Loaded loaded = loadPng(pictureOf(samples, false, Png::chunk("sRGB", QByteArray(1, char(intent)))));
+        ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+        EXPECT_LE(worstDifference(coloursOfProfile(loaded.profile, false, samples), want), 1);
+    }
+    setWorking(before);
+    EXPECT_EQ(manager->WorkingProfileName(2), before);
 }
 
 } // namespace

@@ -1236,12 +1236,12 @@ TEST(PngRead, ProbeAndProfiles)
         ASSERT_TRUE(embedded) << name;
         EXPECT_EQ(embedded->colorSpace, std::string(name) == "iccp-t0-d8" ? 0x47524159u : 0x52474220u);
     }
-    // sRGB: the working RGB profile with the chunk's intent, the shared
-    // working profile itself unchanged.
+    // sRGB: the built-in sRGB with the chunk's intent, the shared built-in
+    // profile itself unchanged.
     {
         auto* manager = Pelor::DataStorage::cManagerCMM_Profile::Instance();
         ASSERT_TRUE(manager);
-        const cProfile::ptr_t working = manager->GetProfile(manager->WorkingProfileName(2));
+        const cProfile::ptr_t working = manager->GetProfile(QStringLiteral("*sRGB"));
         ASSERT_TRUE(working);
         const uint32_t before = working->renderingIntent;
         QBuffer device;
