@@ -17,7 +17,16 @@
 //    other colours with each intent in its header, through the read, every
 //    writer that embeds a profile (PNG, JPEG, TIFF, WebP: the ICC header's
 //    intent field) and the read of the PNG save again; the sRGB chunk is
-//    sRGB whatever the working RGB profile is.
+//    sRGB whatever the working RGB profile is;
+//  - the save's colour chunk for each kind of profile a picture can hold (the
+//    built-in sRGB, sRGB's colours under another description, a linear RGB,
+//    other primaries, a version 4 profile, the built-in grey, a linear grey):
+//    an iCCP of the profile, read by libpng without a warning, the colours
+//    through it Little CMS's through the profile saved;
+//  - sBIT in every colour type at 8 and 16 bits (and grey at 4): the reader
+//    leaves the samples as stored (PNG has them scaled to the depth
+//    already; libpng shifts them only when asked to, and ImageMagick shows
+//    them as stored), the save writes none.
 
 #include "fileformat/core/FileFormatBase.h"
 #include "fileformat/core/FileSaveOptions.h"
@@ -528,6 +537,140 @@ TEST(PngColourChunks, TheSrgbChunkIsSrgbWhateverTheWorkingRgbProfile)
     }
     setWorking(before);
     EXPECT_EQ(manager->WorkingProfileName(2), before);
+}
+
+// The chunk types of a PNG file, in order.
+std::vector<std::string> chunkTypes(const QByteArray& file)
+{
+    std::vector<std::string> types;
+    for (int at = 8; at + 12 <= file.size();) {
+        const uint32_t length = uint32_t(uint8_t(file[at])) << 24 | uint32_t(uint8_t(file[at + 1])) << 16 |
+                                uint32_t(uint8_t(file[at + 2])) << 8 | uint32_t(uint8_t(file[at + 3]));
+        types.push_back(file.mid(at + 4, 4).toStdString());
+        at += 12 + int(length);
+    }
+    return types;
+}
+
+TEST(PngColourChunks, EachKindOfProfileGoesOutAsAnIccpLibpngTakesWithItsColours)
+{
+    Pelor::Test::coreApplication();
+    if (!haveTool("convert"))
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto* manager = Pelor::DataStorage::cManagerCMM_Profile::Instance();
+    ASSERT_TRUE(manager);
+    // sRGB's colours under a description that names no sRGB.
+    cmsHPROFILE renamed = cmsCreate_sRGBProfile();
+    cmsMLU* text = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(text, "en", "US", "Monitor of the office");
+    cmsWriteTag(renamed, cmsSigProfileDescriptionTag, text);
+    cmsMLUfree(text);
+    cmsToneCurve* one = cmsBuildGamma(nullptr, 1.0);
+    const QByteArray linearGray = Pelor::Test::lcmsProfileBytes(cmsCreateGrayProfile(cmsD50_xyY(), one));
+    cmsFreeToneCurve(one);
+    const struct {
+        const char* name;
+        cProfile::ptr_t profile;
+        bool gray;
+    } cases[] = {
+        {"the built-in sRGB", manager->GetProfile(QStringLiteral("*sRGB")), false},
+        {"Little CMS's sRGB", Pelor::Test::profileOfBytes(Pelor::Test::lcmsProfileBytes(cmsCreate_sRGBProfile())),
+         false},
+        {"sRGB's colours under another description",
+         Pelor::Test::profileOfBytes(Pelor::Test::lcmsProfileBytes(renamed)), false},
+        {"a linear RGB", Pelor::Test::profileOfBytes(iccBytes("rec709_linear_v2.icc")), false},
+        {"Adobe RGB's colours", Pelor::Test::profileOfBytes(iccBytes("compatibleWithAdobeRGB1998.icc")), false},
+        {"a version 4 profile", Pelor::Test::profileOfBytes(iccBytes("ProPhotoRGB.icc")), false},
+        {"the built-in grey", manager->GetProfile(QStringLiteral("*Gray_2.2")), true},
+        {"a linear grey", Pelor::Test::profileOfBytes(linearGray), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.profile);
+        const std::vector<uint8_t> samples = judgedSamples(c.gray);
+        const Loaded source = loadPng(pictureOf(samples, c.gray, {}));
+        ASSERT_TRUE(source.ok);
+        PixelPlane plane = source.plane;
+        plane.setProfile(c.profile);
+        FF::FileFormatPNG format;
+        QByteArray file;
+        ASSERT_TRUE(saveWithProfile(format, plane, file)) << format.m_error.toStdString();
+        // One iCCP and no other colour chunk.
+        const std::vector<std::string> types = chunkTypes(file);
+        EXPECT_EQ(std::count(types.begin(), types.end(), "iCCP"), 1);
+        for (const char* other : {"sRGB", "gAMA", "cHRM", "sBIT"})
+            EXPECT_EQ(std::count(types.begin(), types.end(), other), 0) << other;
+        // libpng takes the profile without a word and gives it whole.
+        const QString path = Pelor::Test::Tiff::writeFile(dir, QStringLiteral("kind.png"), file);
+        QByteArray embedded, errors;
+        ASSERT_TRUE(runTool(QStringLiteral("convert"), {path, QStringLiteral("icc:-")}, &embedded, &errors));
+        EXPECT_EQ(errors, QByteArray());
+        EXPECT_EQ(embedded, FF::SerializedProfile(c.profile));
+        cmsHPROFILE written = cmsOpenProfileFromMem(embedded.constData(), cmsUInt32Number(embedded.size()));
+        ASSERT_TRUE(written);
+        const std::vector<uint8_t> want = toSrgb(written, c.gray, samples);
+        cmsCloseProfile(written);
+        // The samples as written, and our read of the file: the same colours.
+        const QByteArray stored = Pelor::Test::Tiff::magickSamples(path, c.gray ? "gray" : "rgb", 8);
+        EXPECT_EQ(std::vector<uint8_t>(stored.begin(), stored.end()), samples);
+        const Loaded again = loadPng(file);
+        ASSERT_TRUE(again.ok) << again.error.toStdString();
+        EXPECT_TRUE(again.warnings.isEmpty()) << again.warnings.join(" | ").toStdString();
+        EXPECT_LE(worstDifference(coloursOfProfile(again.profile, c.gray, samples), want), 1);
+    }
+}
+
+TEST(PngColourChunks, AnSbitChunkLeavesTheSamplesAsStoredInEveryColourType)
+{
+    Pelor::Test::coreApplication();
+    if (!haveTool("convert"))
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        int colorType, depth, channels;
+        QByteArray sbit; // one byte a channel (palette: red, green, blue)
+    } cases[] = {
+        {0, 4, 1, QByteArray("\x03", 1)},        {0, 8, 1, QByteArray("\x05", 1)},
+        {0, 16, 1, QByteArray("\x0c", 1)},       {2, 8, 3, QByteArray("\x05\x06\x05", 3)},
+        {2, 16, 3, QByteArray("\x0a\x0b\x0c", 3)}, {3, 8, 1, QByteArray("\x04\x04\x04", 3)},
+        {4, 8, 2, QByteArray("\x05\x03", 2)},    {4, 16, 2, QByteArray("\x0c\x04", 2)},
+        {6, 8, 4, QByteArray("\x05\x06\x05\x01", 4)}, {6, 16, 4, QByteArray("\x0a\x0a\x0a\x08", 4)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("colour type " + std::to_string(c.colorType) + " at " + std::to_string(c.depth) + " bits");
+        // Eight pixels of samples whose low bits are set too (a writer that
+        // did not scale them), one row.
+        const int bytesPerSample = c.depth == 16 ? 2 : 1;
+        QByteArray row(1, '\0');
+        if (c.depth == 4) {
+            for (int k = 0; k < 4; ++k)
+                row.append(char(((2 * k) << 4) | (2 * k + 9)));
+        } else {
+            for (int i = 0; i < 8 * c.channels * bytesPerSample; ++i)
+                row.append(char(i * 53 + 7));
+        }
+        QByteArray chunks = Png::chunk("sBIT", c.sbit);
+        if (c.colorType == 3) {
+            QByteArray palette;
+            for (int k = 0; k < 256; ++k)
+                palette.append(char(k)).append(char(255 - k)).append(char(k * 7));
+            chunks += Png::chunk("PLTE", palette);
+        }
+        const QByteArray file = Png::file(8, 1, c.depth, c.colorType, row, chunks);
+        const Loaded loaded = loadPng(file);
+        ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+        EXPECT_TRUE(loaded.warnings.isEmpty()) << loaded.warnings.join(" | ").toStdString();
+        const QString path = Pelor::Test::Tiff::writeFile(dir, QStringLiteral("sbit.png"), file);
+        const QByteArray magick = Pelor::Test::Tiff::magickSamples(path, "rgba", 16);
+        const std::vector<uint16_t> ours = Png::planeRgba16(loaded.plane);
+        ASSERT_EQ(size_t(magick.size()), ours.size() * 2);
+        for (size_t i = 0; i < ours.size(); ++i)
+            EXPECT_EQ(ours[i], uint16_t(uint8_t(magick[int(2 * i)]) << 8 | uint8_t(magick[int(2 * i + 1)])))
+                << "sample " << i;
+    }
 }
 
 } // namespace
