@@ -847,6 +847,27 @@ bool PngFileStruct::readSrgbProfile(CMM::cProfile::ptr_t& profile)
     return true;
 }
 
+void PngFileStruct::noteChunksBesideSrgb()
+{
+    // libpng's test of the gamma: the ratio to sRGB's 0.45455 past 5 %;
+    // of the chromaticities: a coordinate 0.001 or more away.
+    const double gamma = readGamma();
+    if (gamma > 0.0 && std::abs(gamma / 0.45455 - 1.0) > 0.05)
+        NoteDamage(QStringLiteral("the gAMA chunk's gamma %1 does not match sRGB's 0.45455; the sRGB chunk is read "
+                                  "(libpng: gAMA: gamma value does not match sRGB)")
+                       .arg(gamma));
+    uint32_t length = 0;
+    if (!enterChunk(kcHRM, length))
+        return;
+    const double srgb[8] = {0.3127, 0.3290, 0.64, 0.33, 0.30, 0.60, 0.15, 0.06};
+    bool matches = true;
+    for (const double value : srgb)
+        matches = matches && std::abs(crcU32() / 100000.0 - value) < 0.001;
+    if (!matches)
+        NoteDamage(QStringLiteral("the cHRM chunk's white point and primaries do not match sRGB's; the sRGB chunk is "
+                                  "read (libpng: cHRM: inconsistent chromaticities)"));
+}
+
 double PngFileStruct::readGamma()
 {
     uint32_t length = 0;
@@ -939,8 +960,12 @@ void PngFileStruct::ReadProfile(CMM::cProfile::ptr_t& profile)
 const char* PngFileStruct::readOtherColourChunks(CMM::cProfile::ptr_t& profile)
 {
     uint32_t length = 0;
-    if (enterChunk(ksRGB, length))
-        return readSrgbProfile(profile) ? "sRGB chunk" : nullptr;
+    if (enterChunk(ksRGB, length)) {
+        if (!readSrgbProfile(profile))
+            return nullptr;
+        noteChunksBesideSrgb();
+        return "sRGB chunk";
+    }
     // Chromaticities say nothing of greys: a gray picture takes the gamma
     // alone.
     if (m_colorModel == 1)

@@ -35,8 +35,9 @@
 //    (within 5 % of 1/2.2) leaves the profile as it was. An iCCP chunk that
 //    gives no usable profile (damaged, cut short, of another colour space)
 //    is passed over and the others read, as libpng reads them; the sRGB
-//    chunk is the built-in sRGB under the chunk's rendering intent; a gray
-//    picture reads no cHRM.
+//    chunk is the built-in sRGB under the chunk's rendering intent (a gAMA
+//    or cHRM beside it that says otherwise told, as libpng tells it); a
+//    gray picture reads no cHRM.
 //  - The chunks read are judged as libpng judges them (noteChunkRules): a
 //    wrong length or a second chunk of its type is passed over, one out of
 //    its place told and read.
@@ -209,6 +210,9 @@ private:
     // of the chunk that set the profile ("sRGB chunk"), null for none.
     const char* readOtherColourChunks(CMM::cProfile::ptr_t& profile);
     bool readSrgbProfile(CMM::cProfile::ptr_t& profile);
+    // A gAMA or cHRM beside an sRGB chunk read that says other than sRGB
+    // does, told as libpng tells it (the sRGB chunk is read).
+    void noteChunksBesideSrgb();
     bool readChromaticities(CMM::cProfile::ptr_t& profile);
     bool readGammaAlone(CMM::cProfile::ptr_t& profile);
     // The first gAMA chunk not passed over, entered and read: its gamma

@@ -11,7 +11,9 @@
 //    a gAMA of 1 (libpng passes the iCCP chunk over and reads the others);
 //  - chromaticities libpng takes none of: a white point of y 0, a primary
 //    outside the diagram, each alone and beside a gAMA of 1 (libpng drops
-//    the gAMA too); a cHRM in a grey picture (nothing for greys);
+//    the gAMA too); a cHRM in a grey picture (nothing for greys); a gAMA or a
+//    cHRM beside an sRGB chunk that says other than sRGB does, before and
+//    after it (the sRGB chunk read, libpng's warning told);
 //  - the sRGB chunk's four rendering intents (0 perceptual, 1 relative, 2
 //    saturation, 3 absolute), and an iCCP profile of sRGB's colours and one of
 //    other colours with each intent in its header, through the read, every
@@ -394,6 +396,64 @@ TEST(PngColourChunks, ChromaticitiesLibpngTakesNoneOfAreDroppedWithTheirGamma)
             EXPECT_TRUE(loaded.missing);
         }
         EXPECT_NEAR(magickGamma(dir, file), c.magickGamma, 0.001);
+    }
+}
+
+TEST(PngColourChunks, AGammaOrChromaticitiesBesideSrgbThatSayOtherwiseAreToldAsLibpngTellsThem)
+{
+    Pelor::Test::coreApplication();
+    if (!haveTool("identify"))
+        GTEST_SKIP() << "ImageMagick's identify is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray srgb = Png::chunk("sRGB", QByteArray(1, '\1'));
+    const QByteArray srgbChrm = colourChunk("cHRM", {31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000});
+    const QByteArray adobeChrm = colourChunk("cHRM", {31270, 32900, 64000, 33000, 21000, 71000, 15000, 6000});
+    const struct {
+        const char* name;
+        QByteArray chunks;
+        // libpng's words, as ImageMagick passes them on; null for none.
+        const char* gammaWords;
+        const char* chromaticityWords;
+    } cases[] = {
+        {"sRGB alone", srgb, nullptr, nullptr},
+        {"sRGB with its own gAMA and cHRM", colourChunk("gAMA", {45455}) + srgbChrm + srgb, nullptr, nullptr},
+        {"sRGB with gAMA 0.47, within 5 %", colourChunk("gAMA", {47000}) + srgb, nullptr, nullptr},
+        {"sRGB with gAMA 1.0 before it", colourChunk("gAMA", {100000}) + srgb, "gamma value does not match sRGB",
+         nullptr},
+        {"sRGB with gAMA 1.0 after it", srgb + colourChunk("gAMA", {100000}), "gamma value does not match sRGB",
+         nullptr},
+        {"sRGB with Adobe's cHRM after it", srgb + adobeChrm, nullptr, "cHRM"},
+        {"sRGB with Adobe's cHRM and gAMA 1.0 before it", adobeChrm + colourChunk("gAMA", {100000}) + srgb,
+         "gamma value does not match sRGB", "cHRM"},
+    };
+    const std::vector<uint8_t> samples = judgedSamples(false);
+    cmsHPROFILE reference = cmsCreate_sRGBProfile();
+    const std::vector<uint8_t> want = toSrgb(reference, false, samples);
+    cmsCloseProfile(reference);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray file = pictureOf(samples, false, c.chunks);
+        const Loaded loaded = loadPng(file);
+        ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+        // sRGB's colours under the chunk's intent whatever else is told.
+        EXPECT_LE(worstDifference(coloursOfProfile(loaded.profile, false, samples), want), 1);
+        ASSERT_TRUE(loaded.profile);
+        EXPECT_EQ(loaded.profile->renderingIntent, 1u);
+        const QString ours = loaded.warnings.join(QStringLiteral(" | "));
+        EXPECT_EQ(ours.contains(QLatin1String("gamma value does not match sRGB")), c.gammaWords != nullptr)
+            << ours.toStdString();
+        EXPECT_EQ(ours.contains(QLatin1String("(libpng: cHRM: inconsistent chromaticities)")),
+                  c.chromaticityWords != nullptr)
+            << ours.toStdString();
+        // libpng's warnings, through ImageMagick.
+        const QString path = Pelor::Test::Tiff::writeFile(dir, QStringLiteral("beside.png"), file);
+        QByteArray output, errors;
+        runTool(QStringLiteral("identify"), {path}, &output, &errors);
+        const QString theirs = QString::fromUtf8(errors);
+        EXPECT_EQ(theirs.contains(QLatin1String("gamma value does not match sRGB")), c.gammaWords != nullptr)
+            << theirs.toStdString();
+        EXPECT_EQ(theirs.contains(QLatin1String("cHRM")), c.chromaticityWords != nullptr) << theirs.toStdString();
     }
 }
 
