@@ -179,6 +179,26 @@ void BmpFileStruct::placePixelData()
                    .arg(m_pixelsAt));
 }
 
+uint32_t BmpFileStruct::IccIntentOf(uint32_t headerIntent)
+{
+    switch (headerIntent) {
+    case 1: return 2; // business: saturation
+    case 2: return 1; // graphics: relative colorimetric
+    case 8: return 3; // absolute colorimetric
+    default: return 0; // pictures (4): perceptual
+    }
+}
+
+uint32_t BmpFileStruct::HeaderIntentOf(uint32_t iccIntent)
+{
+    switch (iccIntent) {
+    case 1: return 2;
+    case 2: return 1;
+    case 3: return 8;
+    default: return kIntentImages;
+    }
+}
+
 bool BmpFileStruct::ReadProfile(CMM::cProfile::ptr_t& profile)
 {
     if (m_headerSize < 124)
@@ -191,16 +211,17 @@ bool BmpFileStruct::ReadProfile(CMM::cProfile::ptr_t& profile)
             // built-in grey profile, which a save would then write.
             if (m_colorModel != 2)
                 return false;
+            // sRGB, whatever the working RGB profile is, under the header's
+            // intent in ICC's numbers (the header's 4, pictures, is ICC's
+            // perceptual 0).
             auto* manager = DataStorage::cManagerCMM_Profile::Instance();
             if (!manager)
                 return false;
-            CMM::cProfile::ptr_t working = manager->GetProfile(manager->WorkingProfileName(2));
-            if (!working)
+            const CMM::cProfile::ptr_t srgb =
+                manager->GetProfile(DataStorage::cManagerCMM_Profile::DefaultProfileName(2));
+            if (!srgb)
                 return false;
-            // A copy carries the file's intent; the shared working profile
-            // stays as it is.
-            profile = CMM::cProfile::ptr_t(new CMM::cProfile(*working));
-            profile->SetIntent(m_intent);
+            profile = SharedProfileWithIntent(srgb, IccIntentOf(m_intent));
             return true;
         }
         // The profile's data (embedded bytes or a linked file's name) lie

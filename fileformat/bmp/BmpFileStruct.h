@@ -58,6 +58,12 @@ public:
     static constexpr uint32_t kProfileLinked = 0x4C494E4B;
     // The rendering intent "pictures" (perceptual) of a 124-byte header.
     static constexpr uint32_t kIntentImages = 4;
+    // The header's intents (LCS_GM_BUSINESS 1, GRAPHICS 2, IMAGES 4,
+    // ABS_COLORIMETRIC 8) as ICC's (saturation 2, relative colorimetric 1,
+    // perceptual 0, absolute colorimetric 3), and back; a value the header
+    // does not define is perceptual, as is an ICC value past 3.
+    static uint32_t IccIntentOf(uint32_t headerIntent);
+    static uint32_t HeaderIntentOf(uint32_t iccIntent);
 
     explicit BmpFileStruct(QIODevice* device) : BaseReadWrite(device, kLittleEndian) {}
 

@@ -4,6 +4,7 @@
 
 #include "app/VisibleText.h"
 #include "cmm/planes/Thumbnail.h"
+#include "cmm/profile/Profile.h"
 #include "datastorage/core/ProgressData.h"
 #include "datastorage/planes/PlaneTransfer.h"
 #include "document/core/MetaData.h"
@@ -370,6 +371,11 @@ bool FileFormatBMP::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
         BmpFileStruct file(device);
         const int64_t start = device->pos();
         describeFile(file, width, height, bits, compress, topDown, table);
+        // The header of sRGB's colour space carries the picture's rendering
+        // intent, in its own numbers.
+        if (file.m_colorSpaceType == BmpFileStruct::kColorSpaceSRGB)
+            if (const CMM::cProfile::ptr_t profile = CMM::profileOf(plane.profile()))
+                file.m_intent = BmpFileStruct::HeaderIntentOf(profile->renderingIntent);
         describeResolution(file, job->m_metadata);
         if (compress)
             file.SetCodec(std::make_shared<Codecs::RLE8>(&file));

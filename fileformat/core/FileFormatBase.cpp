@@ -17,6 +17,10 @@
 #include <QCoreApplication>
 #include <QtGlobal>
 
+#include <mutex>
+#include <utility>
+#include <vector>
+
 namespace Pelor::Document::FileFormat {
 
 int colorModelOfChannels(DataStorage::ChannelSet channels)
@@ -158,6 +162,24 @@ void CompactPlane(DataStorage::PixelPlane& plane)
     }
 }
 
+CMM::cProfile::ptr_t SharedProfileWithIntent(const CMM::cProfile::ptr_t& shared, uint32_t intent)
+{
+    if (!shared || shared->renderingIntent == intent || intent > 3)
+        return shared;
+    // Keyed by the shared object, which each entry holds: an entry stays for
+    // its profile alone.
+    static std::mutex lock;
+    static std::vector<std::pair<CMM::cProfile::ptr_t, CMM::cProfile::ptr_t>> copies;
+    std::lock_guard<std::mutex> guard(lock);
+    for (const auto& [original, copy] : copies)
+        if (original == shared && copy->renderingIntent == intent)
+            return copy;
+    CMM::cProfile::ptr_t copy(new CMM::cProfile(*shared));
+    copy->SetIntent(intent);
+    copies.emplace_back(shared, copy);
+    return copy;
+}
+
 bool ResolveVirtualProfile(CMM::cProfile::ptr_t& profile, int model)
 {
     using DataStorage::cManagerCMM_Profile;
@@ -181,7 +203,7 @@ bool ResolveVirtualProfile(CMM::cProfile::ptr_t& profile, int model)
     // gives the tolerances).
     const auto takeIfSame = [&](const CMM::cProfile::ptr_t& builtIn) {
         if (builtIn && CMM::SameColors(*profile, *builtIn))
-            profile = builtIn;
+            profile = SharedProfileWithIntent(builtIn, profile->renderingIntent);
         else
             qCDebug(logCategory(),
                     "The profile \"%s\" does not hold the colours of the built-in one it names (its colorants, white "

@@ -399,8 +399,16 @@ bool ColourInWorkingProfile(DataStorage::ColorExchange& colour);
 DataStorage::PixelPlane PictureOfConverted(const DocumentData::ptr_t& converted);
 
 // Replaces a missing, mismatched or virtual embedded profile by the built-in
-// profile of the model; true when the profile was missing.
+// profile of the model; true when the profile was missing. A profile taken
+// for a built-in one keeps its rendering intent (SharedProfileWithIntent).
 bool ResolveVirtualProfile(CMM::cProfile::ptr_t& profile, int model);
+
+// A shared profile (a built-in one) under a file's rendering intent (0 to
+// 3): the profile itself where its intent is that one, else one copy of it
+// under the intent, the same object for every read of the pair, so that
+// pictures read with it are of one profile and a save writes the intent
+// into the profile's header.
+CMM::cProfile::ptr_t SharedProfileWithIntent(const CMM::cProfile::ptr_t& shared, uint32_t intent);
 
 // The ICC profile a file embeds, for its pictures of colour model `model`
 // (1 gray, 2 RGB, 3 CMYK, 4 Lab; 0: not known): null when the bytes are

@@ -751,8 +751,9 @@ void PngFileStruct::ReadResolution()
     }
 }
 
-// The ICC profile of an iCCP chunk of `length` bytes, entered.
-void PngFileStruct::readIccProfile(uint32_t length, CMM::cProfile::ptr_t& profile)
+// The ICC profile of an iCCP chunk of `length` bytes, entered; false when
+// the chunk gives none the picture can be read through.
+bool PngFileStruct::readIccProfile(uint32_t length, CMM::cProfile::ptr_t& profile)
 {
     // The name: 1 to 79 bytes and its zero byte, inside the chunk. A chunk
     // whose name or method PNG does not give is passed over, the picture
@@ -766,7 +767,7 @@ void PngFileStruct::readIccProfile(uint32_t length, CMM::cProfile::ptr_t& profil
                                       "(libpng: iCCP: bad keyword)")
                            .arg(std::min<int64_t>(80, length))
                            .arg(countOf(length, "byte", "bytes")));
-            return;
+            return false;
         }
         if (crcU8() == 0)
             break;
@@ -784,7 +785,7 @@ void PngFileStruct::readIccProfile(uint32_t length, CMM::cProfile::ptr_t& profil
                                   "without a profile (libpng: iCCP: %2)")
                        .arg(hasMethod ? QStringLiteral("is %1").arg(method) : QStringLiteral("is missing"),
                             hasMethod ? QStringLiteral("bad compression method") : QStringLiteral("too short")));
-        return;
+        return false;
     }
     const int64_t dataLength = int64_t(length) - nameLength - 2;
     if (dataLength < 0 || dataLength > Size() - Pos())
@@ -801,7 +802,7 @@ void PngFileStruct::readIccProfile(uint32_t length, CMM::cProfile::ptr_t& profil
         NoteDamage(QStringLiteral("the ICC profile of the iCCP chunk does not inflate to its end (or inflates past %1 "
                                   "bytes); the picture is read as one without a profile")
                        .arg(kMaxProfileBytes));
-        return;
+        return false;
     }
     // libpng warns of them ("iCCP: extra compressed data") and takes the
     // profile the stream gave.
@@ -809,24 +810,62 @@ void PngFileStruct::readIccProfile(uint32_t length, CMM::cProfile::ptr_t& profil
         NoteDamage(QStringLiteral("the iCCP chunk holds %1 after the end of its profile's zlib stream, left unread "
                                   "(libpng: extra compressed data)")
                        .arg(countOf(past, "byte", "bytes")));
+    // libpng inflates as many bytes as the profile's header gives: a stream
+    // that ends before them is a profile cut short, and the chunk is passed
+    // over ("iCCP: unexpected zlib return code"), however much of the
+    // profile reads.
+    if (inflated.size() >= 4) {
+        const uint32_t declared = uint32_t(uint8_t(inflated[0])) << 24 | uint32_t(uint8_t(inflated[1])) << 16 |
+                                  uint32_t(uint8_t(inflated[2])) << 8 | uint32_t(uint8_t(inflated[3]));
+        if (int64_t(declared) > int64_t(inflated.size())) {
+            NoteDamage(QStringLiteral("the ICC profile of the iCCP chunk is cut short: its header gives %1, its "
+                                      "stream %2; the picture is read as one without a profile (libpng: iCCP: "
+                                      "unexpected zlib return code)")
+                           .arg(countOf(declared, "byte", "bytes"), countOf(inflated.size(), "byte", "bytes")));
+            return false;
+        }
+    }
     profile = ReadEmbeddedProfile(inflated, m_colorModel, m_damage);
+    return bool(profile);
 }
 
-// An sRGB chunk, entered: the working RGB profile with the chunk's intent.
-void PngFileStruct::readSrgbProfile(DataStorage::cManagerCMM_Profile* manager, CMM::cProfile::ptr_t& profile)
+// An sRGB chunk, entered: the built-in sRGB profile (the chunk says sRGB,
+// whatever the working RGB profile is) with the chunk's intent; false for a
+// gray picture, which has no use for it.
+bool PngFileStruct::readSrgbProfile(CMM::cProfile::ptr_t& profile)
 {
     if (m_colorModel != 2)
-        return;
+        return false;
     const uint8_t intent = crcU8();
     checkStoredCrc(ksRGB);
-    // The intent goes on a copy: the working profile is shared by the
-    // whole process and must not change with the files read.
-    const CMM::cProfile::ptr_t working =
-        manager ? manager->GetProfile(manager->WorkingProfileName(2)) : CMM::cProfile::ptr_t();
-    if (working) {
-        profile = CMM::cProfile::ptr_t(new CMM::cProfile(*working));
-        profile->SetIntent(intent);
-    }
+    auto* manager = DataStorage::cManagerCMM_Profile::Instance();
+    const CMM::cProfile::ptr_t srgb =
+        manager ? manager->GetProfile(DataStorage::cManagerCMM_Profile::DefaultProfileName(2)) : CMM::cProfile::ptr_t();
+    if (!srgb)
+        return false;
+    profile = SharedProfileWithIntent(srgb, intent);
+    return true;
+}
+
+void PngFileStruct::noteChunksBesideSrgb()
+{
+    // libpng's test of the gamma: the ratio to sRGB's 0.45455 past 5 %;
+    // of the chromaticities: a coordinate 0.001 or more away.
+    const double gamma = readGamma();
+    if (gamma > 0.0 && std::abs(gamma / 0.45455 - 1.0) > 0.05)
+        NoteDamage(QStringLiteral("the gAMA chunk's gamma %1 does not match sRGB's 0.45455; the sRGB chunk is read "
+                                  "(libpng: gAMA: gamma value does not match sRGB)")
+                       .arg(gamma));
+    uint32_t length = 0;
+    if (!enterChunk(kcHRM, length))
+        return;
+    const double srgb[8] = {0.3127, 0.3290, 0.64, 0.33, 0.30, 0.60, 0.15, 0.06};
+    bool matches = true;
+    for (const double value : srgb)
+        matches = matches && std::abs(crcU32() / 100000.0 - value) < 0.001;
+    if (!matches)
+        NoteDamage(QStringLiteral("the cHRM chunk's white point and primaries do not match sRGB's; the sRGB chunk is "
+                                  "read (libpng: cHRM: inconsistent chromaticities)"));
 }
 
 double PngFileStruct::readGamma()
@@ -841,8 +880,12 @@ double PngFileStruct::readGamma()
 
 // A cHRM chunk, entered: a profile of its white point and primaries with
 // the gAMA chunk's curve (sRGB's without one), unless they are sRGB's and
-// the gamma is absent or sRGB's.
-void PngFileStruct::readChromaticities(CMM::cProfile::ptr_t& profile)
+// the gamma is absent or sRGB's (false, the profile as it was). A point
+// outside the chromaticity diagram's triangle (x and y from 0, x + y to 1,
+// a white of y from 0.00005), as libpng takes none, or points that make no RGB
+// profile pass the chunk over, told, and with it the gAMA beside it, as
+// libpng drops them both (false).
+bool PngFileStruct::readChromaticities(CMM::cProfile::ptr_t& profile)
 {
     double values[8];
     for (double& value : values)
@@ -853,18 +896,24 @@ void PngFileStruct::readChromaticities(CMM::cProfile::ptr_t& profile)
     if (nearValue(values[0], d65.x) && nearValue(values[1], d65.y) && nearValue(values[2], 0.64) &&
         nearValue(values[3], 0.33) && nearValue(values[4], 0.30) && nearValue(values[5], 0.60) &&
         nearValue(values[6], 0.15) && nearValue(values[7], 0.06) && !gammaSignificant(gamma))
-        return;
+        return false;
+    bool inside = values[1] >= 0.00005;
+    for (int i = 0; i < 8; i += 2)
+        inside = inside && values[i + 1] >= 0.0 && values[i] + values[i + 1] <= 1.0;
     const auto xy = [&](int i) { return CMM::sCIExyY{float(values[i]), float(values[i + 1]), 1.0f}; };
     const CMM::sCIExyY white = xy(0);
     const CMM::sCIExyY primaries[3] = {xy(2), xy(4), xy(6)};
-    CMM::cProfile::ptr_t built = rgbProfileOf(white, primaries, gamma);
-    if (built)
+    CMM::cProfile::ptr_t built = inside ? rgbProfileOf(white, primaries, gamma) : CMM::cProfile::ptr_t();
+    if (built) {
         profile = built;
-    else
-        NoteDamage(QStringLiteral("the cHRM chunk's white point %1, %2 and primaries make no RGB profile; it is "
-                                  "passed over (libpng: cHRM: invalid chromaticities)")
-                       .arg(values[0])
-                       .arg(values[1]));
+        return true;
+    }
+    NoteDamage(QStringLiteral("the cHRM chunk's white point %1, %2 and primaries make no RGB profile; it is passed "
+                              "over%3 (libpng: cHRM: invalid chromaticities)")
+                   .arg(values[0])
+                   .arg(values[1])
+                   .arg(gamma > 0.0 ? QStringLiteral(" with the gAMA chunk") : QString()));
+    return false;
 }
 
 // gAMA without cHRM: the samples are sRGB's primaries and white under the
@@ -894,21 +943,36 @@ void PngFileStruct::ReadProfile(CMM::cProfile::ptr_t& profile)
 {
     uint32_t length = 0;
     if (enterChunk(kiCCP, length)) {
-        readIccProfile(length, profile);
+        if (readIccProfile(length, profile))
+            return;
+        // An iCCP chunk that gives no profile is passed over as libpng
+        // passes it over: the colours are those of the other colour chunks.
+        const char* other = readOtherColourChunks(profile);
+        if (other)
+            NoteDamage(QStringLiteral("the picture's colours are read from its %1 in place of the iCCP chunk's "
+                                      "profile, as libpng reads them")
+                           .arg(QLatin1String(other)));
         return;
     }
-    auto* manager = DataStorage::cManagerCMM_Profile::Instance();
+    readOtherColourChunks(profile);
+}
+
+const char* PngFileStruct::readOtherColourChunks(CMM::cProfile::ptr_t& profile)
+{
+    uint32_t length = 0;
     if (enterChunk(ksRGB, length)) {
-        readSrgbProfile(manager, profile);
-        return;
+        if (!readSrgbProfile(profile))
+            return nullptr;
+        noteChunksBesideSrgb();
+        return "sRGB chunk";
     }
-    // Chromaticities say nothing of greys: a gray picture takes the gamma.
-    if (m_colorModel == 1 && hasChunk(kgAMA) && readGammaAlone(profile))
-        return;
+    // Chromaticities say nothing of greys: a gray picture takes the gamma
+    // alone.
+    if (m_colorModel == 1)
+        return hasChunk(kgAMA) && readGammaAlone(profile) ? "gAMA chunk" : nullptr;
     if (enterChunk(kcHRM, length))
-        readChromaticities(profile);
-    else if (hasChunk(kgAMA))
-        readGammaAlone(profile);
+        return readChromaticities(profile) ? (hasChunk(kgAMA) ? "cHRM and gAMA chunks" : "cHRM chunk") : nullptr;
+    return hasChunk(kgAMA) && readGammaAlone(profile) ? "gAMA chunk" : nullptr;
 }
 
 bool PngFileStruct::ReadTime()

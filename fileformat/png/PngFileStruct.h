@@ -32,7 +32,12 @@
 //    at kMaxProfileBytes; a failed inflate keeps the caller's profile.
 //  - The colour chunks: iCCP over sRGB over cHRM with gAMA; gAMA alone is
 //    sRGB's primaries under its curve; a gamma libpng takes as sRGB's
-//    (within 5 % of 1/2.2) leaves the profile as it was.
+//    (within 5 % of 1/2.2) leaves the profile as it was. An iCCP chunk that
+//    gives no usable profile (damaged, cut short, of another colour space)
+//    is passed over and the others read, as libpng reads them; the sRGB
+//    chunk is the built-in sRGB under the chunk's rendering intent (a gAMA
+//    or cHRM beside it that says otherwise told, as libpng tells it); a
+//    gray picture reads no cHRM.
 //  - The chunks read are judged as libpng judges them (noteChunkRules): a
 //    wrong length or a second chunk of its type is passed over, one out of
 //    its place told and read.
@@ -200,9 +205,15 @@ private:
     void noteChunkRules(const std::vector<std::pair<int64_t, uint32_t>>& chunks);
     // Bad CRC: one line of damage, the chunk passed over.
     void noteBadCrc(uint32_t type, int64_t crcAt, uint32_t stored, uint32_t computed);
-    void readIccProfile(uint32_t length, CMM::cProfile::ptr_t& profile);
-    void readSrgbProfile(DataStorage::cManagerCMM_Profile* manager, CMM::cProfile::ptr_t& profile);
-    void readChromaticities(CMM::cProfile::ptr_t& profile);
+    bool readIccProfile(uint32_t length, CMM::cProfile::ptr_t& profile);
+    // The colour chunks but iCCP, in their order of precedence: the words
+    // of the chunk that set the profile ("sRGB chunk"), null for none.
+    const char* readOtherColourChunks(CMM::cProfile::ptr_t& profile);
+    bool readSrgbProfile(CMM::cProfile::ptr_t& profile);
+    // A gAMA or cHRM beside an sRGB chunk read that says other than sRGB
+    // does, told as libpng tells it (the sRGB chunk is read).
+    void noteChunksBesideSrgb();
+    bool readChromaticities(CMM::cProfile::ptr_t& profile);
     bool readGammaAlone(CMM::cProfile::ptr_t& profile);
     // The first gAMA chunk not passed over, entered and read: its gamma
     // (the stored value / 100000); 0 without one.

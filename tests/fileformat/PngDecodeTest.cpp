@@ -1236,12 +1236,12 @@ TEST(PngRead, ProbeAndProfiles)
         ASSERT_TRUE(embedded) << name;
         EXPECT_EQ(embedded->colorSpace, std::string(name) == "iccp-t0-d8" ? 0x47524159u : 0x52474220u);
     }
-    // sRGB: the working RGB profile with the chunk's intent, the shared
-    // working profile itself unchanged.
+    // sRGB: the built-in sRGB with the chunk's intent, the shared built-in
+    // profile itself unchanged.
     {
         auto* manager = Pelor::DataStorage::cManagerCMM_Profile::Instance();
         ASSERT_TRUE(manager);
-        const cProfile::ptr_t working = manager->GetProfile(manager->WorkingProfileName(2));
+        const cProfile::ptr_t working = manager->GetProfile(QStringLiteral("*sRGB"));
         ASSERT_TRUE(working);
         const uint32_t before = working->renderingIntent;
         QBuffer device;
@@ -1272,11 +1272,14 @@ TEST(PngRead, ProbeAndProfiles)
     } cases[] = {{gama, false},
                  {chrm({31271, 32902, 64000, 33000, 30000, 60000, 15000, 6000}), false},
                  {chrm({31271, 32902, 64400, 33000, 30000, 60000, 15000, 6000}) + gama, true},
-                 {chrm({34567, 35850, 73470, 26530, 15950, 84500, 3660, 100}), true},
+                 // (ProPhoto's primaries; a green of y 0.845 would pass
+                 // x + y = 1, which libpng takes as no chromaticities.)
+                 {chrm({34567, 35850, 73470, 26530, 15950, 84040, 3660, 100}), true},
+                 {chrm({34567, 35850, 73470, 26530, 15950, 84500, 3660, 100}), false},
                  // A zero gamma names no curve: passed over as damage, as
                  // libpng passes it over ("gamma value out of range"), the
                  // chromaticities read as without gAMA (never x^(1/0)).
-                 {chrm({34567, 35850, 73470, 26530, 15950, 84500, 3660, 100}) + Png::chunk("gAMA", Png::u32(0)),
+                 {chrm({34567, 35850, 73470, 26530, 15950, 84040, 3660, 100}) + Png::chunk("gAMA", Png::u32(0)),
                   true}};
     for (const Case& c : cases) {
         QBuffer device;
@@ -1372,6 +1375,9 @@ struct ColourChunkCase {
     double white[2];
     double primaries[6];
     double gamma;
+    // The words libpng has for the chunks (its warnings, which the read
+    // tells too); none for most.
+    const char* libpngWarns = nullptr;
 };
 
 QByteArray colourChunk(const char* type, std::initializer_list<uint32_t> values)
@@ -1479,6 +1485,10 @@ TEST(PngRead, ColourChunksGiveTheColoursLittleCmsGivesThem)
         std::copy(primaries, primaries + 6, c.primaries);
         return c;
     };
+    const auto warns = [](ColourChunkCase c, const char* words) {
+        c.libpngWarns = words;
+        return c;
+    };
     const std::vector<ColourChunkCase> cases = {
         rgb("no colour chunk", {}, 0, srgbPrimaries, 0.0),
         rgb("gAMA 1.0 alone: linear light", gama(100000), 1, srgbPrimaries, 1.0),
@@ -1492,8 +1502,10 @@ TEST(PngRead, ColourChunksGiveTheColoursLittleCmsGivesThem)
         rgb("gAMA 1.0 before cHRM of sRGB", gama(100000) + srgbChrm, 1, srgbPrimaries, 1.0),
         rgb("cHRM of Adobe's primaries alone: sRGB's curve", adobeChrm, 1, adobe, 0.0),
         rgb("cHRM of Adobe's primaries and gAMA 1/2.2", adobeChrm + gama(45455), 1, adobe, 0.45455),
-        rgb("sRGB over cHRM and gAMA", srgb + adobeChrm + gama(100000), 0, srgbPrimaries, 0.0),
-        rgb("sRGB over gAMA alone", gama(100000) + srgb, 0, srgbPrimaries, 0.0),
+        warns(rgb("sRGB over cHRM and gAMA", srgb + adobeChrm + gama(100000), 0, srgbPrimaries, 0.0),
+              "gamma value does not match sRGB"),
+        warns(rgb("sRGB over gAMA alone", gama(100000) + srgb, 0, srgbPrimaries, 0.0),
+              "gamma value does not match sRGB"),
         rgb("iCCP over sRGB, cHRM and gAMA", iccp + srgb + srgbChrm + gama(45455), 1, adobe, 1.0),
         rgb("palette with gAMA 1.0", gama(100000), 1, srgbPrimaries, 1.0, 3),
         rgb("gray with gAMA 1.0", gama(100000), 1, srgbPrimaries, 1.0, 0),
@@ -1529,7 +1541,11 @@ TEST(PngRead, ColourChunksGiveTheColoursLittleCmsGivesThem)
         const QByteArray extra = c.chunks + (c.colorType == 3 ? Png::chunk("PLTE", palette) : QByteArray());
         const BytesRead read = readBytes(Png::file(2, 2, 8, c.colorType, rows, extra));
         ASSERT_TRUE(read.ok) << read.error.toStdString();
-        EXPECT_TRUE(read.warnings.isEmpty()) << read.warnings.join(" | ").toStdString();
+        if (c.libpngWarns)
+            EXPECT_TRUE(read.warnings.join(" | ").contains(QLatin1String(c.libpngWarns)))
+                << read.warnings.join(" | ").toStdString();
+        else
+            EXPECT_TRUE(read.warnings.isEmpty()) << read.warnings.join(" | ").toStdString();
         const cProfile::ptr_t& profile = read.profile;
         ASSERT_TRUE(profile);
         const bool gray = c.colorType == 0;

@@ -238,15 +238,17 @@ TEST(BmpLoad, PreviewIsTheReducedReadOfTheSamePass)
     EXPECT_EQ(planeRgba(preview), planeRgba(reduced));
 }
 
-TEST(BmpLoad, SrgbHeaderGivesACopyOfTheWorkingProfileWithTheFilesIntent)
+// The header's intent 4 (pictures) is ICC's perceptual 0: the built-in
+// sRGB itself, which stays as it is.
+TEST(BmpLoad, SrgbHeaderGivesTheBuiltInSrgbUnderTheFilesIntent)
 {
     Pelor::Test::coreApplication();
     auto* manager = Pelor::DataStorage::cManagerCMM_Profile::Instance();
     if (!manager)
         GTEST_SKIP() << "no colour manager in this program";
-    const Pelor::CMM::cProfile::ptr_t working = manager->GetProfile(manager->WorkingProfileName(2));
-    ASSERT_TRUE(working);
-    const uint32_t before = working->renderingIntent;
+    const Pelor::CMM::cProfile::ptr_t srgb = manager->GetProfile(QStringLiteral("*sRGB"));
+    ASSERT_TRUE(srgb);
+    const uint32_t before = srgb->renderingIntent;
     QByteArray data = fixture("argb32.bmp"); // 124-byte header, sRGB, intent 4
     QBuffer buffer(&data);
     buffer.open(QIODevice::ReadOnly);
@@ -254,9 +256,9 @@ TEST(BmpLoad, SrgbHeaderGivesACopyOfTheWorkingProfileWithTheFilesIntent)
     file.ReadStructure();
     Pelor::CMM::cProfile::ptr_t profile;
     ASSERT_TRUE(file.ReadProfile(profile));
-    EXPECT_NE(profile.get(), working.get());
-    EXPECT_EQ(profile->renderingIntent, 4u);
-    EXPECT_EQ(working->renderingIntent, before);
+    EXPECT_EQ(profile.get(), srgb.get());
+    EXPECT_EQ(profile->renderingIntent, 0u);
+    EXPECT_EQ(srgb->renderingIntent, before);
 }
 
 TEST(BmpLoad, GrayPlanesNeedAFullGrayTable)
@@ -1164,6 +1166,67 @@ TEST(BmpMetaData, NegativeDensityMeansNoneAndNullMetadataFails)
     QByteArray png("\x89PNG\r\n\x1a\n", 8);
     QBuffer other(&png);
     EXPECT_FALSE(format.LoadMetaInfo(&other, md));
+}
+
+// The header's four rendering intents (LCS_GM_IMAGES 4, GRAPHICS 2,
+// BUSINESS 1, ABS_COLORIMETRIC 8) as ImageMagick writes and reads them
+// (-intent Perceptual, Relative, Saturation, Absolute): a file of its read
+// as sRGB under ICC's intent (0, 1, 2, 3), and our save of a picture under
+// that intent read by it as the intent it is.
+TEST(BmpFormat, TheHeadersRenderingIntentIsTheIccIntentItNamesReadAndWritten)
+{
+    Pelor::Test::coreApplication();
+    const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"));
+    if (convert.isEmpty())
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    auto* manager = Pelor::DataStorage::cManagerCMM_Profile::Instance();
+    ASSERT_TRUE(manager);
+    const Pelor::CMM::cProfile::ptr_t srgb = manager->GetProfile(QStringLiteral("*sRGB"));
+    ASSERT_TRUE(srgb);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const struct {
+        const char* magick;
+        uint32_t header, icc;
+    } intents[] = {{"Perceptual", 4, 0}, {"Relative", 2, 1}, {"Saturation", 1, 2}, {"Absolute", 8, 3}};
+    for (const auto& i : intents) {
+        SCOPED_TRACE(i.magick);
+        const QString path = dir.filePath(QStringLiteral("%1.bmp").arg(QLatin1String(i.magick)));
+        QProcess make;
+        make.start(convert, {QStringLiteral("-size"), QStringLiteral("4x2"), QStringLiteral("xc:#804020"),
+                             QStringLiteral("-alpha"), QStringLiteral("on"), QStringLiteral("-intent"),
+                             QLatin1String(i.magick), QStringLiteral("BMP:") + path});
+        ASSERT_TRUE(make.waitForFinished(30000));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray written = file.readAll();
+        ASSERT_GE(written.size(), 14 + 124);
+        ASSERT_EQ(u32(written, 14), 124u);
+        ASSERT_EQ(u32(written, 14 + 108), i.header);
+        Loaded loaded;
+        loadBytes(written, loaded);
+        ASSERT_TRUE(loaded.ok) << loaded.format.m_error.toStdString();
+        ASSERT_TRUE(loaded.profile);
+        EXPECT_EQ(loaded.profile->renderingIntent, i.icc);
+        EXPECT_TRUE(Pelor::CMM::SameColors(*loaded.profile, *srgb));
+        // Our save of the picture read, under its intent.
+        PixelPlane plane = loaded.plane;
+        plane.setProfile(loaded.profile);
+        const Saved saved = saveBmp(plane, 32, false, false);
+        ASSERT_TRUE(saved.ok) << saved.error.toStdString();
+        ASSERT_GE(saved.bytes.size(), 14 + 124);
+        EXPECT_EQ(u32(saved.bytes, 14 + 108), i.header);
+        const QString ours = dir.filePath(QStringLiteral("ours.bmp"));
+        QFile out(ours);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(saved.bytes);
+        out.close();
+        QProcess identify;
+        identify.start(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%[rendering-intent]"),
+                                                    ours});
+        ASSERT_TRUE(identify.waitForFinished(30000));
+        EXPECT_EQ(QString::fromUtf8(identify.readAllStandardOutput()).trimmed(), QLatin1String(i.magick));
+    }
 }
 
 } // namespace
