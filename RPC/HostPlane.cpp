@@ -9,6 +9,7 @@
 #include "cmm/profile/ProfileMatch.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/channels/DataChannel.h"
+#include "datastorage/conversions/SampleConversion.h"
 #include "datastorage/core/ElementTypes.h"
 #include "datastorage/simd/ConvertRow.h"
 #include "datastorage/simd/SimdLevel.h"
@@ -386,12 +387,12 @@ bool hostToProgramRow(void* dst, const void* src, int programType, int hostType,
         case ElementType::UInt16:
             done = simd ? Simd::convertRow<ElementType::UInt16, ElementType::UInt8>(count, dst, src) : 0;
             for (int i = done; i < count; ++i)
-                d16[i] = uint16_t(s[i] * 257);
+                d16[i] = convertSample<ElementType::UInt16, ElementType::UInt8>(s[i]);
             return true;
         case ElementType::Float:
             done = simd ? Simd::convertRow<ElementType::Float, ElementType::UInt8>(count, dst, src) : 0;
             for (int i = done; i < count; ++i)
-                df[i] = float(s[i]) / 255.0f;
+                df[i] = convertSample<ElementType::Float, ElementType::UInt8>(s[i]);
             return true;
         default:
             break;
@@ -466,7 +467,7 @@ bool programToHostRow(void* dst, const void* src, int hostType, int programType,
             const auto* s = static_cast<const uint16_t*>(src);
             done = simd ? Simd::convertRow<ElementType::UInt8, ElementType::UInt16>(count, dst, src) : 0;
             for (int i = done; i < count; ++i)
-                d[i] = uint8_t((uint32_t(s[i]) + 127) / 257);
+                d[i] = convertSample<ElementType::UInt8, ElementType::UInt16>(s[i]);
             return true;
         }
         case ElementType::Float: {
@@ -516,14 +517,14 @@ bool programToHostRow(void* dst, const void* src, int hostType, int programType,
             const auto* s = static_cast<const uint8_t*>(src);
             done = simd ? Simd::convertRow<ElementType::Float, ElementType::UInt8>(count, dst, src) : 0;
             for (int i = done; i < count; ++i)
-                d[i] = float(s[i]) / 255.0f;
+                d[i] = convertSample<ElementType::Float, ElementType::UInt8>(s[i]);
             return true;
         }
         case ElementType::UInt16: {
             const auto* s = static_cast<const uint16_t*>(src);
             done = simd ? Simd::convertRow<ElementType::Float, ElementType::UInt16>(count, dst, src) : 0;
             for (int i = done; i < count; ++i)
-                d[i] = float(s[i]) / 65535.0f;
+                d[i] = convertSample<ElementType::Float, ElementType::UInt16>(s[i]);
             return true;
         }
         case ElementType::Float:

@@ -66,9 +66,10 @@ inline float WordToFloat(uint16_t v)
     return float(v) * 1.52590219e-5f;
 }
 
+// The byte nearest a 16-bit word: v x 255 / 65535 to nearest (never a half).
 inline uint8_t WordToByte(uint32_t v)
 {
-    return uint8_t((v + 127) / 257);
+    return uint8_t((v + 128) / 257);
 }
 
 // The pixel storage's Lab encodings.

@@ -4,7 +4,8 @@
 //
 // Formulas (v the source value):
 //   8 -> 16 bits      v x 257
-//   16 -> 8 bits      (v + 127) / 257, rounded down
+//   16 -> 8 bits      (v + 128) / 257 rounded down: v x 255 / 65535 to
+//                     nearest (never an exact half)
 //   integer -> float  v times the float nearest to 1/255 (1/65535)
 //   integer -> double v times the double nearest to 1/255 (1/65535)
 //   float -> integer  t = v x 255 (65535) in single precision, t + 0.5

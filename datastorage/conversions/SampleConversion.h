@@ -5,7 +5,8 @@
 // the processing operations.
 //
 //   8 -> 16 bits      v x 257
-//   16 -> 8 bits      (v + 127) / 257, rounded down
+//   16 -> 8 bits      (v + 128) / 257 rounded down: v x 255 / 65535 to
+//                     nearest (never an exact half)
 //   integer -> float  v times the float nearest to 1/255 (1/65535)
 //   integer -> double v times the double nearest to 1/255 (1/65535)
 //   float -> integer  t = v x 255 (65535) in single precision, t + 0.5
@@ -171,7 +172,7 @@ inline ElementType_t<D> convertSample(ElementType_t<S> v)
         return v;
     } else if constexpr (D == ElementType::UInt8) {
         if constexpr (S == ElementType::UInt16)
-            return uint8_t((unsigned(v) + 127u) / 257u);
+            return uint8_t((unsigned(v) + 128u) / 257u);
         else if constexpr (S == ElementType::Float)
             return floatToInt<uint8_t, 255>(v);
         else

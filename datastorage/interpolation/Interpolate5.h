@@ -19,7 +19,7 @@
 //   5. conv(x1) equals conv(x2)         -> conv(x1)
 //   6. otherwise on the 16-bit scale: W = F16(opacity), wm = W to16(m); the
 //      weight is full when wm > 65535^2 - 32768; w16 = (wm + 32767) / 65535,
-//      w8 = (w16 + 127) / 257. Premultiplied colours P = x a per side (8-bit:
+//      w8 = (w16 + 128) / 257. Premultiplied colours P = x a per side (8-bit:
 //      257 ((x a + 127) / 255), 16-bit: (x a + 32767) / 65535, float:
 //      F16(x a)); N = (P1 (65535 - w16) + P2 w16 + 32767) / 65535; the
 //      interpolated alpha D in the precision promoted(T1, T2) (8-bit with

@@ -34,7 +34,7 @@ inline uint32_t interpolatedAlpha16(ElementType_t<T1> a1, ElementType_t<T2> a2, 
                 uint32_t(convertSample<ElementType::UInt16, T2>(a2)) * w16 + 32767u) /
                65535u;
     } else if constexpr (P == ElementType::UInt8) {
-        const uint32_t w8 = (w16 + 127u) / 257u;
+        const uint32_t w8 = convertSample<ElementType::UInt8, ElementType::UInt16>(uint16_t(w16));
         const uint32_t b1 = convertSample<ElementType::UInt8, T1>(a1);
         const uint32_t b2 = convertSample<ElementType::UInt8, T2>(a2);
         return 257u * (((255u - w8) * b1 + w8 * b2 + 127u) / 255u);

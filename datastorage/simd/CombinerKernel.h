@@ -205,7 +205,7 @@ PELOR_SSE2 __attribute__((always_inline)) inline void combinerStep(bool inverted
 
     // The backdrop carried into the result type where the union alpha is
     // zero: converted as convertSamples converts (the same type unchanged, 8
-    // to 16 bits x 257, 16 to 8 bits floor((x + 127) / 257), floats to
+    // to 16 bits x 257, 16 to 8 bits floor((x + 128) / 257), floats to
     // integers by floatTo8/floatTo16 with halves up), of the complemented backdrop when
     // inverted, and complemented back with the results.
     Samples16<T1> c1 = loadSamples<T1, false>(x1);

@@ -12,10 +12,10 @@
 // values.
 //
 // Results are the primitives of KernelPrimitives.h: 8 to 16 bits v x 257;
-// 16 to 8 bits (v + 127) / 257 rounded down; integer to float v times the
-// float nearest 1/255 or 1/65535; float to integer v x 255 (or 65535) in
-// single precision, saturated to the type's range with NaN as 0, rounded to
-// nearest with ties to even (the scalar formula adds 0.5 and truncates, so
+// 16 to 8 bits (v + 128) / 257 rounded down, the nearest of v x 255 / 65535;
+// integer to float v times the float nearest 1/255 or 1/65535; float to
+// integer v x 255 (or 65535) in single precision, saturated to the type's
+// range with NaN as 0, rounded to nearest with ties to even (the scalar formula adds 0.5 and truncates, so
 // the two differ only where that addition rounds otherwise: at exact halves).
 //
 // SSE2 only: call only when Simd::level() is above 0.

@@ -14,8 +14,8 @@
 //   mulDiv255(a, b)    floor((a b + 127) / 255), a b / 255 to nearest
 //   mulDiv65535(a, b)  floor((a b + 32767) / 65535)
 //   widen8to16(x)      x 257
-//   narrow16to8(x)     floor((x + 127) / 257), which rounds x = 257 k + 129
-//                      down to k
+//   narrow16to8(x)     floor((x + 128) / 257), x 255 / 65535 to nearest
+//                      (never an exact half)
 //   floatTo8(x)        x 255 in single precision, saturated to 0..255 with
 //                      NaN as 0, then rounded to nearest with ties to even
 //   floatTo16(x)       the same on 0..65535
@@ -99,7 +99,7 @@ constexpr uint16_t widen8to16(unsigned x)
 
 constexpr uint8_t narrow16to8(unsigned x)
 {
-    return uint8_t((x + 127u) / 257u);
+    return uint8_t((x + 128u) / 257u);
 }
 
 // t on the scale 0..full, saturated, NaN as 0, ties to even.
@@ -275,11 +275,13 @@ PELOR_SSE2 inline __m128i widen8to16High(__m128i v)
     return _mm_unpackhi_epi8(v, v);
 }
 
-// Two sets of eight 16-bit elements to sixteen bytes, floor((x + 127) / 257):
-// (min(x + 127, 65535) x 65281) >> 24, equal for every x.
+// Two sets of eight 16-bit elements to sixteen bytes, floor((x + 128) / 257):
+// (min(x + 128, 65535) x 65281) >> 24, equal for every x (t x 65281 / 2^24
+// exceeds t / 257 by t / (257 x 2^24), less than 1 / 257, and x from 65408
+// up gives 255 either way).
 PELOR_SSE2 inline __m128i narrow16to8Words(__m128i x)
 {
-    const __m128i t = _mm_adds_epu16(x, _mm_set1_epi16(127));
+    const __m128i t = _mm_adds_epu16(x, _mm_set1_epi16(128));
     return _mm_srli_epi16(_mm_mulhi_epu16(t, _mm_set1_epi16(int16_t(65281))), 8);
 }
 

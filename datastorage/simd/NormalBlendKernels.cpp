@@ -7,7 +7,7 @@
 //   n = (1 - s)(a1 x1) + x2 s
 //   u == 0 (-0.0 included, NaN not): the backdrop x1 converted to the result
 //   type (x1 as stored for the same type, 8-bit x 257, 16-bit
-//   floor((x + 127) / 257), integer to float by the widening constants, float
+//   floor((x + 128) / 257), integer to float by the widening constants, float
 //   to integer as floatTo8 / floatTo16 but rounded as the loops round);
 //   n >= u with 0 < u < infinity: full scale, without dividing (n / u would
 //   be at least 1);

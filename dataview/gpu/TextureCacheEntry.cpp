@@ -170,7 +170,7 @@ void copyInkToU8(uint8_t* dst, const uint16_t* src, int width, int height, int d
     using namespace TextureCacheEntryDetail;
     using namespace DataStorage;
     copyInk(dst, src, width, height, dstStep, srcStep, dstStride, srcStride,
-            [](uint16_t v) { return uint8_t(((65535u - v) + 127u) / 257u); });
+            [](uint16_t v) { return uint8_t(((65535u - v) + 128u) / 257u); });
 }
 
 void copyInkToU8(uint8_t* dst, const float* src, int width, int height, int dstStep, int srcStep, int dstStride,

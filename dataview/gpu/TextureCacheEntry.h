@@ -89,7 +89,7 @@ private:
 CMM::cProcessing::ptr_t makeTextureConverter(const CMM::cXForm::ptr_t& transform);
 
 // Ink samples (0 = no ink) to 8-bit brightness: 255 - v for 8-bit samples,
-// ((65535 - v) + 127) / 257 for 16-bit, (1 - v) x 255 + 0.5 truncated for
+// ((65535 - v) + 128) / 257 for 16-bit (to nearest), (1 - v) x 255 + 0.5 truncated for
 // floating samples, which are first clamped to 0..1 (NaN as 0). Steps and
 // strides are in bytes.
 void copyInkToU8(uint8_t* dst, const uint8_t* src, int width, int height, int dstStep, int srcStep, int dstStride,

@@ -309,7 +309,7 @@ double expected(const Conversion& c, double x, bool& tie)
     if (from == ElementType::UInt8)
         return to == ElementType::UInt16 ? x * 257 : x / 255;
     if (from == ElementType::UInt16)
-        return to == ElementType::UInt8 ? std::floor((x + 127) / 257) : x / 65535;
+        return to == ElementType::UInt8 ? std::floor(x * 255 / 65535 + 0.5) : x / 65535;
     return rounded(x, to == ElementType::UInt8 ? 255 : 65535);
 }
 

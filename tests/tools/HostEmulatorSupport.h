@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -58,7 +59,7 @@ inline HostDocument through8Bits(HostDocument d)
                 if (d.bytesPerSample == 2) {
                     const uint32_t h = d.at<uint16_t>(p, x, y);
                     const uint32_t program = (std::min<uint32_t>(h, 32768) * 65535 + 16384) / 32768;
-                    const uint32_t eight = (program + 127) / 257;
+                    const uint32_t eight = uint32_t(std::floor(program * 255.0 / 65535.0 + 0.5));
                     d.set<uint16_t>(p, x, y, uint16_t((eight * 257 * 32768 + 32767) / 65535));
                 } else if (d.bytesPerSample == 4) {
                     const float t = d.at<float>(p, x, y) * 255.0f + 0.5f;

@@ -86,7 +86,16 @@ TEST(Packers, EightBitRoundTripAndPackingRule)
 
     const std::vector<uint16_t> words = {65535, 32896, 128, 129, 130, 0};
     const auto bytes = run<uint16_t, uint8_t>(Sig("RGB "), 3, 393242, 393241, words, 2);
-    EXPECT_EQ(bytes, (std::vector<uint8_t>{255, 128, 0, 0, 1, 0}));
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{255, 128, 0, 1, 1, 0}));
+
+    // Every 16-bit word to the nearest byte, floor(v x 255 / 65535 + 0.5).
+    std::vector<uint16_t> every(65536 * 3);
+    for (size_t i = 0; i < every.size(); ++i)
+        every[i] = uint16_t(i / 3);
+    const auto narrowed = run<uint16_t, uint8_t>(Sig("RGB "), 3, 393242, 393241, every, 65536);
+    ASSERT_EQ(narrowed.size(), every.size());
+    for (size_t i = 0; i < every.size(); ++i)
+        ASSERT_EQ(narrowed[i], std::floor(every[i] * 255.0 / 65535.0 + 0.5)) << every[i];
 }
 
 TEST(Packers, FloatConversions)

@@ -408,7 +408,7 @@ TEST_F(PlaneConversion, RegionCopyConvertsEachRectangleToItsPlace)
             if (inside(x, y)) {
                 uint16_t a;
                 readElement(*src.channel(Alpha), x - offset.x, y - offset.y, &a);
-                ASSERT_EQ(got, (a + 127) / 257) << x << "," << y;
+                ASSERT_EQ(got, std::floor(a * 255.0 / 65535.0 + 0.5)) << x << "," << y;
             } else {
                 ASSERT_EQ(got, *before[Alpha].at(x, y)) << x << "," << y;
             }

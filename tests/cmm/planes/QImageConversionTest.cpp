@@ -369,7 +369,7 @@ TEST(PlaneToQImage, GreyAndSixteenBitValues)
     for (int y = 0; y < 70; ++y)
         for (int x = 0; x < 90; ++x) {
             const uint16_t v = *reinterpret_cast<const uint16_t*>(images[Gray].at(x, y));
-            ASSERT_EQ(img.pixelIndex(x, y), (v + 127) / 257);
+            ASSERT_EQ(img.pixelIndex(x, y), std::floor(v * 255.0 / 65535.0 + 0.5));
         }
 
     PixelPlane rgb(kRGB, -2, ISize(30, 20));
@@ -377,8 +377,9 @@ TEST(PlaneToQImage, GreyAndSixteenBitValues)
     pixelPlaneToQImage(img, {}, rgb, false);
     ASSERT_EQ(img.format(), QImage::Format_RGB32);
     const QRgb p = img.pixel(29, 19);
-    EXPECT_EQ(qRed(p), (*reinterpret_cast<const uint16_t*>(rgbImages[Red].at(29, 19)) + 127) / 257);
-    EXPECT_EQ(qBlue(p), (*reinterpret_cast<const uint16_t*>(rgbImages[Blue].at(29, 19)) + 127) / 257);
+    const auto nearest8 = [](uint16_t v) { return std::floor(v * 255.0 / 65535.0 + 0.5); };
+    EXPECT_EQ(qRed(p), nearest8(*reinterpret_cast<const uint16_t*>(rgbImages[Red].at(29, 19))));
+    EXPECT_EQ(qBlue(p), nearest8(*reinterpret_cast<const uint16_t*>(rgbImages[Blue].at(29, 19))));
     EXPECT_EQ(qAlpha(p), 255);
 }
 

@@ -398,7 +398,7 @@ inline double convertModel(int t0, int t1, double raw, bool* nearTie = nullptr)
     if (t0 == -2 && t1 == -1)
         return raw * 257.0;
     if (t0 == -1 && t1 == -2)
-        return std::floor((raw + 127.0) / 257.0);
+        return std::floor(raw * 255.0 / 65535.0 + 0.5);
     if (t0 == -3)
         return raw / fullOf(t1);
     return storeModel(t0, raw, nearTie);

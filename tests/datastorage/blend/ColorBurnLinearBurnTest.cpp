@@ -340,14 +340,16 @@ TEST(BurnSampleConversions, ReadingComplementStoreAndCarry)
         EXPECT_EQ(carry16to8(130), 1);
         EXPECT_EQ(carry16to8(65408), 255);
         EXPECT_EQ(carry16to8(65535), 255);
-        EXPECT_EQ(carry16to8(128), inv ? 1 : 0);
-        EXPECT_EQ(carry16to8(129), inv ? 1 : 0);
-        EXPECT_EQ(carry16to8(32767), inv ? 128 : 127);
-        EXPECT_EQ(carry16to8(32768), inv ? 128 : 127);
+        // The nearest either way: complemented, converted and complemented
+        // back, as plain.
+        EXPECT_EQ(carry16to8(128), 0);
+        EXPECT_EQ(carry16to8(129), 1);
+        EXPECT_EQ(carry16to8(32767), 127);
+        EXPECT_EQ(carry16to8(32768), 128);
         EXPECT_EQ(carry16to8(127), 0);
-        EXPECT_EQ(carry16to8(65405), inv ? 254 : 254);
-        EXPECT_EQ(carry16to8(65406), inv ? 255 : 254);
-        EXPECT_EQ(carry16to8(65407), inv ? 255 : 254);
+        EXPECT_EQ(carry16to8(65405), 254);
+        EXPECT_EQ(carry16to8(65406), 254);
+        EXPECT_EQ(carry16to8(65407), 255);
     }
     EXPECT_EQ((keptBackdrop<-1, -3, false>(0.5f)), 128);
     EXPECT_EQ((keptBackdrop<-1, -3, true>(0.5f)), 127);

@@ -241,7 +241,7 @@ TEST(MultiplyBlend, WorkedValues)
                          // The backdrop along the blended path (a1 > 0, a2 = 0)
                          // and along the kept path (both alphas 0).
                          {k8From16, {45361, 65535, 9, 0}, 1.0f, false, 177},
-                         {k8From16, {45361, 0, 9, 0}, 1.0f, false, 176},
+                         {k8From16, {45361, 0, 9, 0}, 1.0f, false, 177},
                          {kF, {double(0.3f), 0.5, 0.7, 0.0}, 1.0f, false, double(0.3f)},
                          {kF, {0.7, 0.0, double(0.3f), 0.6}, 1.0f, false, double(0.3f)},
                      });
@@ -263,7 +263,7 @@ TEST(DarkenMultiply, ResultStagesStoreTheWorkedValues)
                            {k16, {40000, 0, 9, 0}, 1.0f, 40000, 40000},
                            {k16From8, {200, 0, 9, 0}, 1.0f, 51400, 51400},
                            {k8From16, {130, 0, 9, 0}, 1.0f, 1, 1},
-                           {k8From16, {128, 0, 9, 0}, 1.0f, 0, 1},
+                           {k8From16, {128, 0, 9, 0}, 1.0f, 0, 0},
                            {k16FromF, {double(std::bit_cast<float>(0x3EAAAAABu)), 0, 0.2, 0}, 1.0f, 21845, 21845},
                            {kFFrom8, {128, 0, 9, 0}, 1.0f, double(128.0f * kK8),
                             double(std::nextafter(128.0f * kK8, 0.0f))},
@@ -273,9 +273,9 @@ TEST(DarkenMultiply, ResultStagesStoreTheWorkedValues)
                            // Saturation: the sum reaches the union alpha.
                            {kF, {1, 1, 0.3, 0}, 1.0f, 1.0, 1.0},
                            {k8, {255, 255, 9, 0}, 1.0f, 255, 255},
-                           // A uint16 backdrop of 129: kept, (129 + 127) / 257
-                           // rounds down; computed, 129 x k16 x 255 + 0.5 gives 1.
-                           {k8From16, {129, 0, 9, 0}, 1.0f, 0, 1},
+                           // A uint16 backdrop of 129: kept, (129 + 128) / 257
+                           // gives 1, as computed, 129 x k16 x 255 + 0.5, does.
+                           {k8From16, {129, 0, 9, 0}, 1.0f, 1, 1},
                            {k8From16, {129, 65535, 9, 0}, 1.0f, 1, 1},
                            // The opacity only scales the source alpha.
                            {k8, {77, 0, 180, 255}, 0.0f, 77, 77},

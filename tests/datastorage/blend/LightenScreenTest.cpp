@@ -226,7 +226,7 @@ TEST(Lighten, WorkedValues)
             {k8FloatSource, {100, 255, 0.8, 65535}, 0.5f, false, 152},
             // Transparent elements keep the backdrop, converted.
             {k8From16, {128, 0, 9, 0}, 1.0f, false, 0},
-            {k8From16, {128, 0, 9, 0}, 1.0f, true, 1},
+            {k8From16, {128, 0, 9, 0}, 1.0f, true, 0},
             {k8From16, {65535, 0, 9, 0}, 1.0f, false, 255},
             {k8From16, {65535, 0, 9, 0}, 1.0f, true, 255},
             {k8FromF, {0.5, 0, 0.1, 0}, 1.0f, false, 128},
@@ -334,7 +334,7 @@ TEST(Screen, WorkedValues)
             {k8, {77, 0, 200, 0}, 1.0f, false, 77},
             {k8, {77, 0, 200, 0}, 1.0f, true, 77},
             {k8From16, {128, 0, 9, 0}, 1.0f, false, 0},
-            {k8From16, {128, 0, 9, 0}, 1.0f, true, 1},
+            {k8From16, {128, 0, 9, 0}, 1.0f, true, 0},
             {k8From16, {65535, 0, 9, 0}, 1.0f, true, 255},
             {k8FromF, {0.5, 0, 0.1, 0}, 1.0f, false, 128},
             {k8FromF, {0.5, 0, 0.1, 0}, 1.0f, true, 127},

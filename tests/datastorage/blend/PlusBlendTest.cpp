@@ -107,8 +107,9 @@ TEST(PlusSamples, StoresRoundHalvesUpAndInvertedStoresComplement)
 TEST(PlusSamples, KeptBackdropsConvertPlainAndInverted)
 {
     const int from16[] = {0, 127, 128, 129, 130, 32896, 65535};
-    const int plain8[] = {0, 0, 0, 0, 1, 128, 255};
-    const int inverted8[] = {0, 0, 1, 1, 1, 128, 255};
+    // The nearest of v x 255 / 65535 either way.
+    const int plain8[] = {0, 0, 0, 1, 1, 128, 255};
+    const int inverted8[] = {0, 0, 0, 1, 1, 128, 255};
     for (size_t k = 0; k < std::size(from16); ++k) {
         EXPECT_EQ((Blend::keptBackdrop<-1, -2, false>(uint16_t(from16[k]))), plain8[k]) << from16[k];
         EXPECT_EQ((Blend::keptBackdrop<-1, -2, true>(uint16_t(from16[k]))), inverted8[k]) << from16[k];
@@ -303,7 +304,7 @@ TEST(Plus, WorkedValues)
         // The kept backdrop, converted (plain and inverted differ for 16-bit
         // into 8-bit and float into integer types).
         {k8From16, {128, 0, 9, 0}, 1.0f, false, 0},
-        {k8From16, {128, 0, 9, 0}, 1.0f, true, 1},
+        {k8From16, {128, 0, 9, 0}, 1.0f, true, 0},
         {k8From16, {32896, 0, 9, 0}, 1.0f, false, 128},
         {k8From16, {32896, 0, 9, 0}, 1.0f, true, 128},
         {k16From8, {128, 0, 9, 0}, 1.0f, true, 32896},

@@ -114,9 +114,9 @@ TEST(VividLight, WorkedValues)
                          {k16, {30000, 65535, 50000, 65535}, 1.0f, false, 63278},
                          // Both alphas 0 (or opacity 0): the kept backdrop.
                          {k8From16, {128, 0, 9, 0}, 1.0f, false, 0},
-                         {k8From16, {129, 0, 9, 0}, 1.0f, false, 0},
+                         {k8From16, {129, 0, 9, 0}, 1.0f, false, 1},
                          {k8From16, {130, 0, 9, 0}, 1.0f, false, 1},
-                         {k8From16, {386, 0, 9, 0}, 1.0f, false, 1},
+                         {k8From16, {386, 0, 9, 0}, 1.0f, false, 2},
                          {k8From16, {387, 0, 9, 0}, 1.0f, false, 2},
                          {k8From16, {387, 0, 9, 255}, 0.0f, false, 2},
                          {k16From8, {1, 0, 9, 0}, 1.0f, false, 257},

@@ -117,13 +117,13 @@ TEST_P(ConvertPaths, Every16BitValueThroughEveryTypeAndBack)
     auto f = convertAll<float>(src.data(), -3, -2, n);
     auto d = convertAll<double>(src.data(), -4, -2, n);
     for (int i = 0; i < n; ++i) {
-        ASSERT_EQ(u8[i], int(std::floor((src[i] + 127) / 257.0))) << src[i];
+        ASSERT_EQ(u8[i], int(std::floor(src[i] * 255.0 / 65535.0 + 0.5))) << src[i];
         ASSERT_NEAR(f[i], src[i] / 65535.0, 1.2e-7 * (src[i] / 65535.0)) << src[i];
         ASSERT_NEAR(d[i], src[i] / 65535.0, 1e-15) << src[i];
     }
     EXPECT_EQ(u8[128], 0);
-    EXPECT_EQ(u8[129], 0);
-    EXPECT_EQ(u8[130], 1);
+    EXPECT_EQ(u8[129], 1);
+    EXPECT_EQ(u8[63351], 247);
     EXPECT_EQ(u8[65535], 255);
     EXPECT_EQ(f[65535], 1.0f);
 

@@ -70,7 +70,7 @@ inline double conv(double v, int from, int to)
         return double(float(v) * (from == -1 ? k8() : k16()));
     if (from == -1)
         return v * 257.0;
-    return double((int64_t(v) + 127) / 257);
+    return std::floor(v * 255.0 / 65535.0 + 0.5);
 }
 
 inline double clampedOpacity(float x)
@@ -249,7 +249,7 @@ inline double ipol5(const TypeCodes& t, float opacity, double x1, double a1, dou
     if (conv(x1, t.t1, t.t0) == conv(x2, t.t2, t.t0))
         return conv(x1, t.t1, t.t0);
     const int64_t w16 = (wm + 32767) / 65535;
-    const int64_t w8 = (w16 + 127) / 257;
+    const int64_t w8 = int64_t(std::floor(double(w16) * 255.0 / 65535.0 + 0.5));
     const int64_t p1 = int64_t(premultiplied16(x1, a1, t.t1));
     const int64_t p2 = int64_t(premultiplied16(x2, a2, t.t2));
     const int64_t n = (p1 * (65535 - w16) + p2 * w16 + 32767) / 65535;

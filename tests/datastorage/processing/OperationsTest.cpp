@@ -108,7 +108,7 @@ double convertRef(int to, int from, double v)
         return unitOf(from, v);
     if (from == -1)
         return v * 257.0;
-    return std::floor((v + 127.0) / 257.0);
+    return std::floor(v * 255.0 / 65535.0 + 0.5);
 }
 
 double invertRef(int t0, int t1, double s)
@@ -444,8 +444,8 @@ TEST(Invert, WorkedValues)
 {
     EXPECT_EQ((invertOne<uint8_t, uint16_t>(-1, -2, 0)), 255);
     EXPECT_EQ((invertOne<uint8_t, uint16_t>(-1, -2, 65535)), 0);
-    EXPECT_EQ((invertOne<uint8_t, uint16_t>(-1, -2, 65406)), 0); // complement 129
-    EXPECT_EQ((invertOne<uint8_t, uint16_t>(-1, -2, 65405)), 1); // complement 130
+    EXPECT_EQ((invertOne<uint8_t, uint16_t>(-1, -2, 65407)), 0); // complement 128
+    EXPECT_EQ((invertOne<uint8_t, uint16_t>(-1, -2, 65406)), 1); // complement 129
     EXPECT_EQ((invertOne<float, float>(-3, -3, 0.25f)), 0.75f);
     EXPECT_EQ((invertOne<uint16_t, uint8_t>(-2, -1, 0)), 65535);
 }
@@ -594,7 +594,7 @@ TEST(Multiply, WorkedValues)
     EXPECT_EQ((mulOne<uint8_t, uint8_t, uint8_t>(-1, -1, -1, 1, 128)), 1);
     for (unsigned x : {0u, 1u, 12345u, 32768u, 65534u, 65535u})
         EXPECT_EQ((mulOne<uint16_t, uint16_t, uint16_t>(-2, -2, -2, 65535, uint16_t(x))), x);
-    EXPECT_EQ((mulOne<uint8_t, uint8_t, uint16_t>(-1, -1, -2, 255, 32768)), 127);
+    EXPECT_EQ((mulOne<uint8_t, uint8_t, uint16_t>(-1, -1, -2, 255, 32768)), 128);
     EXPECT_EQ((mulOne<uint8_t, float, uint8_t>(-1, -3, -1, 0.5f, 255)), 128);
 }
 

@@ -413,7 +413,7 @@ TEST(AlphaBlendKernels, ScaleBringsTheOpacityToTheSecondAlphasPrecision)
     Simd::AlphaBlendFn::applyScale<-2, -2>(size, d16, s16, 0.5f);
     EXPECT_EQ(d16[0], 32768);
     Simd::AlphaBlendFn::applyScale<-1, -2>(size, d8, s16, 0.5f);
-    EXPECT_EQ(d8[0], 127);
+    EXPECT_EQ(d8[0], 128); // 16-bit 32768
     Simd::AlphaBlendFn::applyScale<-2, -1>(size, d16, s8, 0.5f);
     EXPECT_EQ(d16[0], 32896);
     Simd::AlphaBlendFn::applyScale<-3, -1>(size, df, s8, 0.5f);

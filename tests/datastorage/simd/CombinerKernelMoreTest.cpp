@@ -192,7 +192,7 @@ TEST(CombinerKernelMore, SubtractWorkedValues)
                                 {k8, 255, 255, 255, 125, 0.5f, false, 193, 193},
                                 {k8, 0, 255, 0, 125, 0.5f, true, 62, 62},
                                 // Kept backdrops of other types.
-                                {{-1, -2, -1, -1}, 129, 0, 9, 0, 1.0f, false, 0, 0},
+                                {{-1, -2, -1, -1}, 129, 0, 9, 0, 1.0f, false, 1, 1},
                                 {{-1, -2, -1, -1}, 129, 0, 9, 0, 1.0f, true, 1, 1},
                                 {{-1, -2, -1, -1}, 130, 0, 9, 0, 1.0f, false, 1, 1},
                                 {{-1, -2, -1, -1}, 65535, 0, 9, 0, 1.0f, true, 255, 255},
@@ -348,7 +348,7 @@ TEST(CombinerKernelMore, DifferenceAndExclusionTableValues)
                                 {k8, 75, 200, 62, 136, 1.0f, true, 151, 151},
                                 {k8, 90, 200, 62, 136, 0.0f, true, 90, 90},
                                 {{-1, -2, -1, -1}, 385, 0, 9, 0, 1.0f, false, 1, 1},
-                                {{-1, -2, -1, -1}, 385, 0, 9, 0, 1.0f, true, 2, 2},
+                                {{-1, -2, -1, -1}, 385, 0, 9, 0, 1.0f, true, 1, 1},
                             });
     expectWorked(kModes[3], {
                                 {k8, 255, 255, 0, 255, 1.0f, false, 255, 255},
@@ -356,7 +356,7 @@ TEST(CombinerKernelMore, DifferenceAndExclusionTableValues)
                                 {k8, 252, 194, 196, 167, 1.0f, false, 139, 139},
                                 {k8, 155, 36, 20, 182, 1.0f, true, 38, 38},
                                 {k8, 60, 0, 90, 255, 1.0f, false, 90, 90},
-                                {{-1, -2, -1, -1}, 128, 0, 9, 0, 1.0f, true, 1, 1},
+                                {{-1, -2, -1, -1}, 128, 0, 9, 0, 1.0f, true, 0, 0},
                                 {{-1, -2, -1, -1}, 130, 0, 9, 0, 1.0f, false, 1, 1},
                             });
 }

@@ -135,16 +135,17 @@ TEST(CombinerKernelFrame, AllZeroAlphaStepCopiesTheBackdropBytes)
 
 TEST(CombinerKernelFrame, BackdropCarriedAcrossTypes)
 {
-    // 16 to 8 bits: floor((x + 127) / 257); inverted 255 - floor((65662 - x) / 257).
+    // 16 to 8 bits: floor((x + 128) / 257), the nearest of x 255 / 65535;
+    // inverted 255 - floor((65663 - x) / 257), the same nearest.
     EXPECT_EQ((one<-1, -2, -1, -1>(kDarken, 128, 0, 0, 0)), 0);
-    EXPECT_EQ((one<-1, -2, -1, -1>(kDarken, 129, 0, 0, 0)), 0);
+    EXPECT_EQ((one<-1, -2, -1, -1>(kDarken, 129, 0, 0, 0)), 1);
     EXPECT_EQ((one<-1, -2, -1, -1>(kDarken, 130, 0, 0, 0)), 1);
-    EXPECT_EQ((one<-1, -2, -1, -1>(kDarken, 65407, 0, 0, 0)), 254);
-    EXPECT_EQ((one<-1, -2, -1, -1>(kDarken, 65408, 0, 0, 0)), 255);
-    EXPECT_EQ((one<-1, -2, -1, -1>(kDarken, 127, 0, 0, 0, 1.0f, true)), 0);
-    EXPECT_EQ((one<-1, -2, -1, -1>(kDarken, 128, 0, 0, 0, 1.0f, true)), 1);
-    EXPECT_EQ((one<-1, -2, -1, -1>(kDarken, 65405, 0, 0, 0, 1.0f, true)), 254);
-    EXPECT_EQ((one<-1, -2, -1, -1>(kDarken, 65406, 0, 0, 0, 1.0f, true)), 255);
+    EXPECT_EQ((one<-1, -2, -1, -1>(kDarken, 65406, 0, 0, 0)), 254);
+    EXPECT_EQ((one<-1, -2, -1, -1>(kDarken, 65407, 0, 0, 0)), 255);
+    EXPECT_EQ((one<-1, -2, -1, -1>(kDarken, 128, 0, 0, 0, 1.0f, true)), 0);
+    EXPECT_EQ((one<-1, -2, -1, -1>(kDarken, 129, 0, 0, 0, 1.0f, true)), 1);
+    EXPECT_EQ((one<-1, -2, -1, -1>(kDarken, 65406, 0, 0, 0, 1.0f, true)), 254);
+    EXPECT_EQ((one<-1, -2, -1, -1>(kDarken, 65407, 0, 0, 0, 1.0f, true)), 255);
     // 8 to 16 bits: x 257 either way.
     EXPECT_EQ((one<-2, -1, -1, -1>(kDarken, 1, 0, 0, 0)), 257);
     EXPECT_EQ((one<-2, -1, -1, -1>(kDarken, 255, 0, 0, 0, 1.0f, true)), 65535);
@@ -357,7 +358,7 @@ TEST(CombinerKernels, MultiplyWorkedValues)
     EXPECT_EQ(from8<-1>(kMultiply, 104, 200, 237, 100), 114);
     // A 16-bit backdrop through the blended path and through the carry.
     EXPECT_EQ((one<-1, -2, -1, -1>(kMultiply, 45361, 65535, 0, 0)), 177);
-    EXPECT_EQ((one<-1, -2, -1, -1>(kMultiply, 45361, 0, 0, 0)), 176);
+    EXPECT_EQ((one<-1, -2, -1, -1>(kMultiply, 45361, 0, 0, 0)), 177);
     // 32767.5 rounds up (to 32768, which is even too).
     EXPECT_EQ((one<-2, -2, -2, -1>(kMultiply, 65535, 65535, 0, 255, 0.5f)), 32768);
 }

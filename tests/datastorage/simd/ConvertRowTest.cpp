@@ -112,10 +112,11 @@ TEST(ConvertRow, EverySixteenBitValueNarrowsAndWidensExactly)
     ASSERT_EQ(convert(U8, U16, 65536, bytes.data(), words.data()), 65536);
     ASSERT_EQ(convert(F, U16, 65536, floats.data(), words.data()), 65536);
     for (int v = 0; v < 65536; ++v) {
-        ASSERT_EQ(bytes[size_t(v)], (v + 127) / 257) << v;
+        ASSERT_EQ(bytes[size_t(v)], std::floor(v * 255.0 / 65535.0 + 0.5)) << v;
         ASSERT_EQ(floats[size_t(v)], float(v) * kInv65535Bits) << v;
     }
-    EXPECT_EQ(bytes[129], 0);
+    EXPECT_EQ(bytes[128], 0);
+    EXPECT_EQ(bytes[129], 1);
     EXPECT_EQ(bytes[385], 1);
     EXPECT_EQ(floats[65535], 1.0f);
     // Back from the floats: every level returns to itself.

@@ -59,9 +59,10 @@ TEST(InvertKernels, WorkedValues)
     EXPECT_EQ(invertOf(U8, level(U8, 100)).level, 155u);
     EXPECT_EQ(invertOf(U8, level(U16, 0)).level, 255u);
     EXPECT_EQ(invertOf(U8, level(U16, 65535)).level, 0u);
-    EXPECT_EQ(invertOf(U8, level(U16, 32767)).level, 127u);
+    EXPECT_EQ(invertOf(U8, level(U16, 32767)).level, 128u); // complement 32768
     EXPECT_EQ(invertOf(U8, level(U16, 32768)).level, 127u);
-    EXPECT_EQ(invertOf(U8, level(U16, 65406)).level, 0u);
+    EXPECT_EQ(invertOf(U8, level(U16, 65407)).level, 0u);
+    EXPECT_EQ(invertOf(U8, level(U16, 65406)).level, 1u); // complement 129
     EXPECT_EQ(invertOf(U16, level(U8, 1)).level, 65278u);
     EXPECT_EQ(invertOf(U16, level(U8, 255)).level, 0u);
     EXPECT_EQ(invertOf(U16, level(U16, 1)).level, 65534u);

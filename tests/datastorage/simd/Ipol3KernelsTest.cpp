@@ -459,14 +459,14 @@ TEST(Ipol3Kernels, WorkedValues)
     EXPECT_EQ(mask8(0, 1, 128), 1);
     EXPECT_EQ(mask8(100, 101, 128), 101);
 
-    // 16-bit domain rounded twice: 32768 becomes 127.
+    // 16-bit domain rounded twice: 32768 becomes 128.
     {
         alignas(16) uint16_t va[16], vb[16], vm[16];
         std::fill_n(va, 16, 0);
         std::fill_n(vb, 16, 65535);
         std::fill_n(vm, 16, 32768);
         Simd::Ipol3Fn::applyMask<-1, -2, -2, -2>(size, d8, va, vb, vm);
-        EXPECT_EQ(d8[0], 127);
+        EXPECT_EQ(d8[0], 128);
         Simd::Ipol3Fn::applyMask<-2, -2, -2, -2>(size, d16, va, vb, vm);
         EXPECT_EQ(d16[0], 32768);
     }
@@ -509,14 +509,14 @@ TEST(Ipol3Kernels, WorkedValues)
     }
 
     // Constant weight forms: a 16-bit weight in the 8-bit domain reduces to 8
-    // bits (129 acts as 0, 130 as 1); a float weight extrapolates.
+    // bits (128 acts as 0, 129 as 1); a float weight extrapolates.
     {
         alignas(16) uint8_t va[16], vb[16];
         std::fill_n(va, 16, 0);
         std::fill_n(vb, 16, 255);
-        Simd::Ipol3Fn::applyConst<-1, -1, -1, -2>(size, 129, d8, va, vb);
+        Simd::Ipol3Fn::applyConst<-1, -1, -1, -2>(size, 128, d8, va, vb);
         EXPECT_EQ(d8[0], 0);
-        Simd::Ipol3Fn::applyConst<-1, -1, -1, -2>(size, 130, d8, va, vb);
+        Simd::Ipol3Fn::applyConst<-1, -1, -1, -2>(size, 129, d8, va, vb);
         EXPECT_EQ(d8[0], 1);
         Simd::Ipol3Fn::applyConst<-1, -1, -1, -2>(size, 32896, d8, va, vb);
         EXPECT_EQ(d8[0], 128);

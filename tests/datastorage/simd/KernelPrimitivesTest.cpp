@@ -118,12 +118,15 @@ TEST(KernelPrimitives, WidenAndNarrowOverEveryValue)
             in[k] = uint16_t(x + k);
         storeBits<Store::Aligned>(out, narrow16to8(loadBits<true>(in), loadBits<true>(in + 8)));
         for (int k = 0; k < 16; ++k) {
-            ASSERT_EQ(out[k], (x + k + 127) / 257) << x + k;
-            ASSERT_EQ(narrow16to8(x + k), (x + k + 127) / 257);
+            // The nearest of v x 255 / 65535, in double precision.
+            const unsigned nearest = unsigned(std::floor((x + k) * 255.0 / 65535.0 + 0.5));
+            ASSERT_EQ(out[k], nearest) << x + k;
+            ASSERT_EQ(narrow16to8(x + k), nearest);
         }
     }
-    EXPECT_EQ(narrow16to8(129), 0);
-    EXPECT_EQ(narrow16to8(130), 1);
+    EXPECT_EQ(narrow16to8(128), 0);
+    EXPECT_EQ(narrow16to8(129), 1);
+    EXPECT_EQ(narrow16to8(63351), 247);
     EXPECT_EQ(narrow16to8(65535), 255);
 
     alignas(16) uint8_t bytes[16];

@@ -152,7 +152,7 @@ TEST(MulKernels, WorkedValues)
     EXPECT_EQ(mulOf(F, level(U8, 255), level(U8, 255)).value, 1.0f);
     EXPECT_EQ(std::bit_cast<uint32_t>(mulOf(F, level(U8, 1), level(U8, 128)).value), 0x3B808081u);
     EXPECT_EQ(mulOf(U8, level(U16, 65535), level(U16, 65535)).level, 255u);
-    EXPECT_EQ(mulOf(U8, level(U16, 129), level(U16, 65535)).level, 0u);
+    EXPECT_EQ(mulOf(U8, level(U16, 129), level(U16, 65535)).level, 1u);
     EXPECT_EQ(mulOf(U8, level(U16, 65535), level(U8, 1)).level, 1u);
     EXPECT_EQ(mulOf(U16, level(U16, 32768), level(U16, 32768)).level, 16384u);
     EXPECT_EQ(mulOf(U16, level(U16, 1), level(U16, 32767)).level, 0u);
@@ -189,11 +189,11 @@ TEST(Mul3Kernels, WorkedValues)
     EXPECT_EQ(mul3Of(U8, u8(104), u8(198), u8(210)).level, 66u);
     EXPECT_EQ(mul3Of(U8, u8(104), u8(198), u16(210 * 257)).level, 67u);
     EXPECT_EQ(mul3Of(U8, real(0.5f), real(0.5f), u8(255)).level, 64u);
-    EXPECT_EQ(mul3Of(U8, u16(65535), u16(65535), u16(129)).level, 0u);
+    EXPECT_EQ(mul3Of(U8, u16(65535), u16(65535), u16(129)).level, 1u);
     EXPECT_EQ(mul3Of(U8, u16(65535), u16(65535), u16(130)).level, 1u);
     EXPECT_EQ(mul3Of(U8, u16(514), u16(33000), u16(32768)).level, 1u);
     EXPECT_EQ(mul3Of(U8, u8(1), u16(44000), u16(49152)).level, 1u);
-    EXPECT_EQ(mul3Of(U8, u16(44000), u16(49152), u8(1)).level, 0u);
+    EXPECT_EQ(mul3Of(U8, u16(44000), u16(49152), u8(1)).level, 1u); // 16-bit 129
     EXPECT_EQ(mul3Of(U8, u8(255), u16(32768), u16(32768)).level, 64u);
     EXPECT_EQ(mul3Of(U8, real(0.5f), real(0.5f), real(0.5f)).level, 32u);
     EXPECT_EQ(mul3Of(U16, u8(104), u8(198), u8(210)).level, 16962u);

@@ -212,7 +212,7 @@ Model modelSample(int t0, const Plane& x1, const Plane& a1, const Plane& x2, flo
         if (x1.code == -1)
             return {r * 257u, nan};
         if (x1.code == -2)
-            return {(r + 127u) / 257u, nan};
+            return {uint32_t(std::floor(r * 255.0 / 65535.0 + 0.5)), nan};
         const float t = floatOf(r) * full;
         return {roundSaturated(t, full), t};
     }
@@ -558,9 +558,10 @@ TEST(NormalBlendKernels, WorkedValues)
     EXPECT_EQ(compositeOne({-1, -3, -3, -3}, 1, 0.5f, q, h, t, h), 115u);
     // alpha 1.0 over 8-bit a1 = 96, x2 = 1: one unit above x2's float value.
     EXPECT_EQ(compositeOne({-3, -1, -1, -3}, 1, 1.0f, 0, 96, 1, bitsOf(1.0f)), bitsOf(0.00392156932502985f));
-    // An alpha sum of zero keeps the backdrop: 16-bit 129 -> 0 and 130 -> 1
+    // An alpha sum of zero keeps the backdrop: 16-bit 128 -> 0 and 129 -> 1
     // in an 8-bit result, float 0.5 -> 128 and 32768, 8-bit 1 -> 257.
-    EXPECT_EQ(compositeOne({-1, -2, -2, -2}, 2, 1.0f, 129, 0, 65535, 0), 0u);
+    EXPECT_EQ(compositeOne({-1, -2, -2, -2}, 2, 1.0f, 128, 0, 65535, 0), 0u);
+    EXPECT_EQ(compositeOne({-1, -2, -2, -2}, 2, 1.0f, 129, 0, 65535, 0), 1u);
     EXPECT_EQ(compositeOne({-1, -2, -2, -2}, 2, 1.0f, 130, 0, 65535, 0), 1u);
     EXPECT_EQ(compositeOne({-1, -3, -3, -3}, 2, 1.0f, h, 0, bitsOf(1.0f), 0), 128u);
     EXPECT_EQ(compositeOne({-2, -3, -3, -3}, 2, 1.0f, h, 0, bitsOf(1.0f), 0), 32768u);

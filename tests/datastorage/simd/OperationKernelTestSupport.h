@@ -118,7 +118,7 @@ inline Sample convertTo(int to, const Sample& s, bool halfEven, bool* tie = null
     } else if (to == ElementType::UInt16) {
         r.level = s.level * 257u;
     } else {
-        r.level = (s.level + 127u) / 257u;
+        r.level = uint32_t(std::floor(s.level * 255.0 / 65535.0 + 0.5));
     }
     return r;
 }

@@ -279,7 +279,8 @@ TEST(TextureCacheEntryFetch, CyanOnlyIsInvertedInk)
     for (int i = 0; i < size.w * size.h; ++i)
         ASSERT_EQ(out8[size_t(i)], 255 - px8[size_t(i) * 4]) << i;
 
-    // 16-bit: ((65535 - v) + 127) / 257 truncated; 0 gives 255, 65535 gives 0.
+    // 16-bit: ((65535 - v) + 128) / 257 truncated, the nearest; 0 gives 255,
+    // 65535 gives 0.
     const PixelFormat cmyk16({5, 6, 7, 8}, ElementType::UInt16);
     auto px16 = randomSamples<uint16_t>(size_t(size.w * size.h * 4), 4, 65535);
     px16[0] = 0;
@@ -293,7 +294,7 @@ TEST(TextureCacheEntryFetch, CyanOnlyIsInvertedInk)
     EXPECT_EQ(out16[1], 0);
     for (int i = 0; i < size.w * size.h; ++i) {
         const double exact = (65535.0 - px16[size_t(i) * 4]) / 257.0;
-        ASSERT_EQ(out16[size_t(i)], int(std::floor((65535 - px16[size_t(i) * 4] + 127) / 257.0))) << i;
+        ASSERT_EQ(out16[size_t(i)], int(std::floor(exact + 0.5))) << i;
         ASSERT_LE(std::abs(out16[size_t(i)] - exact), 0.51) << i;
     }
 
@@ -370,7 +371,7 @@ TEST(TextureCacheEntryFetch, GrayAlpha16IsRounded)
     ASSERT_EQ(e->textureFormat, 2);
     const auto out = fetch(*e, IRect(size));
     for (size_t i = 0; i < px.size(); ++i)
-        ASSERT_EQ(out[i], (px[i] + 127) / 257) << i;
+        ASSERT_EQ(out[i], std::floor(px[i] * 255.0 / 65535.0 + 0.5)) << i;
 }
 
 TEST(TextureCacheEntryFetch, IndexedWithoutTransformReadsThePalette)
@@ -398,7 +399,7 @@ TEST(TextureCacheEntryFetch, IndexedWithoutTransformReadsThePalette)
 // --- Converted fetches against Little CMS -----------------------------------
 
 // The reference transform: 16-bit output samples written as texture bytes,
-// (v + 127) / 257, and the same transform in unbounded floating point, which
+// (v + 128) / 257, and the same transform in unbounded floating point, which
 // tells colours outside the monitor's gamut (there the clipping of two colour
 // engines may differ by more than rounding).
 struct Lcms {
@@ -432,7 +433,7 @@ struct Lcms {
         uint16_t o[3];
         cmsDoTransform(t, pixel, o, 1);
         for (int k = 0; k < 3; ++k)
-            rgb[k] = uint8_t((o[k] + 127) / 257);
+            rgb[k] = uint8_t(std::floor(o[k] * 255.0 / 65535.0 + 0.5));
     }
     // Whether a pixel (given as doubles of the input type) maps inside the
     // monitor's gamut, with a margin.
@@ -455,7 +456,7 @@ void engineBytes(const CMM::cXForm& x, const uint16_t in[4], uint8_t rgb[3])
     uint16_t out[4] = {};
     x.Transform(in, out);
     for (int k = 0; k < 3; ++k)
-        rgb[k] = uint8_t((out[k] + 127) / 257);
+        rgb[k] = uint8_t(std::floor(out[k] * 255.0 / 65535.0 + 0.5));
 }
 
 // Agreement with Little CMS over the colours inside the monitor's gamut, for
@@ -828,7 +829,7 @@ TEST_P(ConvertedModels, PixelsReachTheTransformInTheConvertersEncoding)
         }
         if (c.alpha) {
             const uint16_t a = converterSample(px + format.offset(format.count() - 1), c.type, false);
-            ASSERT_EQ(out[size_t(i) * 4 + 3], (a + 127) / 257) << i;
+            ASSERT_EQ(out[size_t(i) * 4 + 3], std::floor(a * 255.0 / 65535.0 + 0.5)) << i;
         }
     }
 }

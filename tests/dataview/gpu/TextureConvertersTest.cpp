@@ -73,7 +73,7 @@ uint16_t working(double v, int sizeCode, bool labColour)
 
 uint8_t toByte(uint16_t w)
 {
-    return uint8_t((uint32_t(w) + 127) / 257);
+    return uint8_t(std::floor(w * 255.0 / 65535.0 + 0.5));
 }
 
 struct Profiles {
