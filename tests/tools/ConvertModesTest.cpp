@@ -104,10 +104,12 @@ struct Save {
 };
 
 // Every writer with its choices: PNG plain and interlaced; JPEG; WebP lossy
-// and lossless; BMP plain and run-length from the top; TGA plain and
-// run-length, 16-bit packed from the top; PSD and PSB; PDF; TIFF in each
-// compression (none, LZW, JPEG, deflate, PackBits), chunky and planar,
-// little- and big-endian between them.
+// and lossless; BMP plain, run-length from the top and run-length with
+// alpha dropped (a grey under its own profile, saved in colour, was
+// refused: "Unsupported bit depth!"); TGA plain and run-length, 16-bit
+// packed from the top; PSD and PSB; PDF; TIFF in each compression (none,
+// LZW, JPEG, deflate, PackBits), chunky and planar, little- and big-endian
+// between them.
 const std::vector<Save>& saves()
 {
     static const std::vector<Save> table = {
@@ -118,6 +120,7 @@ const std::vector<Save>& saves()
         {"webp", {{"Webp/Lostless", "true"}}},
         {"bmp", {}},
         {"bmp", {{"BMP/Compress", "true"}, {"BMP/Flipped", "true"}}},
+        {"bmp", {{"BMP/UsedAlpha", "false"}, {"BMP/Compress", "true"}}},
         {"tga", {}},
         {"tga", {{"TGA/Compress", "true"}, {"TGA/Packed", "true"}, {"TGA/Flipped", "true"}}},
         {"psd", {}},
@@ -209,9 +212,15 @@ TEST(ConvertModes, EveryWritersFileOfEveryModelAndDepthIsCleanToItsReaders)
             for (const auto& [key, value] : save.options)
                 options.push_back({QLatin1String(key), QLatin1String(value)});
             QString message;
-            ASSERT_EQ(Pelor::Tools::Convert::convert(dir.filePath(source), out, message, options),
+            QStringList notes;
+            ASSERT_EQ(Pelor::Tools::Convert::convert(dir.filePath(source), out, message, options, &notes),
                       Pelor::Tools::Convert::Converted)
                 << source.toStdString() << " to " << out.toStdString() << ": " << message.toStdString();
+            // A save that drops the alpha says no word of keeping it.
+            for (const QString& note : notes)
+                EXPECT_FALSE(save.options.size() && QByteArray(save.options[0].second) == "false" &&
+                             note.contains(QLatin1String("keeps its alpha")))
+                    << note.toStdString();
             made[out] = {source, k};
             manifest.write(out.toUtf8() + '\n');
         }
