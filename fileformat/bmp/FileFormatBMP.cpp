@@ -324,6 +324,17 @@ int64_t writeRows(BmpFileStruct& file, const PixelPlane& plane, uint32_t bits, b
 
 } // namespace
 
+void FileFormatBMP::ConvertForSave(const FileSaveOptionsPtr& options)
+{
+    FileFormatBase::ConvertForSave(options);
+    auto* job = dynamic_cast<FileSaveOptionsBMP*>(options.get());
+    if (job && job->m_bitsPerPixel == 8 &&
+        job->m_plane.presentChannels(DataStorage::kColorChannels).bits() != kGrayChannels) {
+        job->m_bitsPerPixel = 24;
+        job->m_grayPalette = false;
+    }
+}
+
 bool FileFormatBMP::Save(const FileSaveOptionsPtr& options, DataStorage::ProgressData* progress)
 {
     auto* job = dynamic_cast<FileSaveOptionsBMP*>(options.get());
@@ -362,7 +373,8 @@ bool FileFormatBMP::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
         const bool topDown = job->m_flipped && !compress;
         if (job->m_compress && !compress)
             m_warnings << QStringLiteral("BMP/Compress=true is taken as false: BMP's run-length rows hold 8-bit grey "
-                                         "pictures without alpha, and this one keeps its alpha");
+                                         "pictures without alpha, and this one %1")
+                              .arg(QLatin1String(bits == 32 ? "keeps its alpha" : "is stored in colour"));
         if (job->m_flipped && !topDown)
             m_warnings << QStringLiteral("BMP/Flipped=true is taken as false: BMP's run-length rows go from the "
                                          "bottom row up");

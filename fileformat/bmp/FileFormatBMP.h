@@ -49,6 +49,10 @@ public:
                                          unsigned lost, const QString& section) override;
     FileSaveOptionsPtr CreateSaveOptionsWithPanel(int model, int depth, const ISize& size, unsigned capabilities,
                                                   unsigned lost, const QString& section) override;
+    // The base conversion; a grey picture it gives in colour (a grey under
+    // a profile of its own, shown in the working RGB: BMP keeps no profile)
+    // takes 24 bits where the set chose the 8 of its grey.
+    void ConvertForSave(const FileSaveOptionsPtr& options) override;
     bool Save(const FileSaveOptionsPtr& options, DataStorage::ProgressData* progress) override;
 
     // Pixels per metre written for a resolution in dots per inch.

@@ -9,19 +9,23 @@
 // holds 16), the alpha as it was, and colours that shown through the file's
 // own profile (or, without one, as sRGB) are the source's. And the
 // floating-point samples outside 0 to 1 that a read holds within them are
-// told.
+// told. And every file of every writer's choices is clean to the outside
+// readers a user has of its kind.
 
 #include "tests/common/SourceTree.h"
 #include "tests/fileformat/tiff/TiffTestSupport.h"
 #include "tools/convert/Converter.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -91,6 +95,154 @@ TEST(ConvertModes, EveryModelAndDepthKeepsItsDepthAlphaAndColoursInEveryWriter)
         ++judged;
     }
     EXPECT_EQ(judged, outputs);
+}
+
+// One save of a source: the extension and the save options.
+struct Save {
+    const char* extension;
+    std::vector<std::pair<const char*, const char*>> options;
+};
+
+// Every writer with its choices: PNG plain and interlaced; JPEG; WebP lossy
+// and lossless; BMP plain, run-length from the top and run-length with
+// alpha dropped (a grey under its own profile, saved in colour, was
+// refused: "Unsupported bit depth!"); TGA plain and run-length, 16-bit
+// packed from the top; PSD and PSB; PDF; TIFF in each compression (none,
+// LZW, JPEG, deflate, PackBits), chunky and planar, little- and big-endian
+// between them.
+const std::vector<Save>& saves()
+{
+    static const std::vector<Save> table = {
+        {"png", {}},
+        {"png", {{"PNG/Interlaced", "true"}}},
+        {"jpg", {}},
+        {"webp", {}},
+        {"webp", {{"Webp/Lostless", "true"}}},
+        {"bmp", {}},
+        {"bmp", {{"BMP/Compress", "true"}, {"BMP/Flipped", "true"}}},
+        {"bmp", {{"BMP/UsedAlpha", "false"}, {"BMP/Compress", "true"}}},
+        {"tga", {}},
+        {"tga", {{"TGA/Compress", "true"}, {"TGA/Packed", "true"}, {"TGA/Flipped", "true"}}},
+        {"psd", {}},
+        {"psb", {}},
+        {"pdf", {}},
+        {"tif", {{"Tiff/Compression", "1"}, {"Tiff/Planar", "1"}, {"Tiff/Format", "18761"}}},
+        {"tif", {{"Tiff/Compression", "5"}, {"Tiff/Planar", "2"}, {"Tiff/Format", "19789"}}},
+        {"tif", {{"Tiff/Compression", "7"}, {"Tiff/Planar", "2"}, {"Tiff/Format", "18761"}}},
+        {"tif", {{"Tiff/Compression", "8"}, {"Tiff/Planar", "1"}, {"Tiff/Format", "19789"}}},
+        {"tif", {{"Tiff/Compression", "32773"}, {"Tiff/Planar", "2"}, {"Tiff/Format", "18761"}}},
+    };
+    return table;
+}
+
+// What a reader says of a file that is no fault of the file: exiftool
+// -validate holds a TIFF to the EXIF standard's narrow TIFF (compression
+// none, LZW, old JPEG or PackBits; photometric white- or black-is-zero,
+// RGB or palette), which has no room for the TIFF 6 and TIFF technical
+// notes' deflate, JPEG and their YCbCr pages, CMYK or CIELAB; and asks a
+// TIFF's GPS directory for its GPSProcessingMethod, which is the camera's
+// to tell (the sources' own GPS directories lack it too). It asks a JPEG's
+// EXIF for ComponentsConfiguration, whose codes name Y, Cb, Cr, R, G and B
+// alone: a CMYK stream has none to give.
+bool readersQuirk(const QString& complaint, const QString& source, const QString& extension, const Save& save)
+{
+    const bool cmyk = source.startsWith(QLatin1String("cmyk"));
+    const bool eight = source.startsWith(QLatin1String("grey8")) || source.startsWith(QLatin1String("rgb8")) ||
+                       source.startsWith(QLatin1String("cmyk8"));
+    const bool alpha = source.contains(QRegularExpression(QStringLiteral("^[a-z]+(8|16|float)a")));
+    if (extension == QLatin1String("tif")) {
+        const QString compression = QLatin1String(save.options[0].second);
+        const bool jpeg = compression == QLatin1String("7") && eight && !alpha;
+        if (complaint == QLatin1String("exiftool: Invalid value for IFD0 tag 0x0103 Compression"))
+            return jpeg || compression == QLatin1String("8");
+        if (complaint == QLatin1String("exiftool: Invalid value for IFD0 tag 0x0106 PhotometricInterpretation"))
+            return cmyk || (jpeg && source.startsWith(QLatin1String("rgb")));
+        if (complaint == QLatin1String("exiftool: Missing required TIFF GPS tag 0x001b GPSProcessingMethod"))
+            return source.contains(QLatin1String("-exif"));
+    }
+    if (extension == QLatin1String("jpg"))
+        return cmyk && complaint == QLatin1String("exiftool: Missing required JPEG ExifIFD tag 0x9101 "
+                                                  "ComponentsConfiguration");
+    return false;
+}
+
+// Every model and depth of the sources (the 8-bit ones also with EXIF, a
+// GPS directory among it), saved by every writer's choices: each file is
+// clean to the readers of its kind (tests/tools/mode_depth_judge.py
+// validate: exiftool -validate, tiffinfo and tiffdump, pngcheck, webpinfo,
+// djpeg, psd-tools and pdfinfo) but for the readers' own rules above.
+TEST(ConvertModes, EveryWritersFileOfEveryModelAndDepthIsCleanToItsReaders)
+{
+    if (!haveJudges() || !Pelor::Test::Tiff::haveTool("exiftool") || !Pelor::Test::Tiff::haveTool("tiffinfo") ||
+        !Pelor::Test::Tiff::haveTool("pngcheck") || !Pelor::Test::Tiff::haveTool("webpinfo") ||
+        !Pelor::Test::Tiff::haveTool("djpeg") || !Pelor::Test::Tiff::haveTool("pdfinfo"))
+        GTEST_SKIP() << "Debian's python3 with numpy, PIL, tifffile and psd-tools, exiftool, libtiff-tools, "
+                        "pngcheck, webp, djpeg, poppler-utils and ImageMagick are needed";
+    QTemporaryDir dir;
+    QByteArray names;
+    ASSERT_TRUE(
+        runTool(QStringLiteral("/usr/bin/python3"), {judgeScript(), QStringLiteral("make"), dir.path()}, &names));
+    QStringList sources = QString::fromUtf8(names.trimmed()).split(QLatin1Char('\n'));
+    QStringList withExif;
+    for (const QString& name : QStringList(sources)) {
+        if (!name.contains(QLatin1Char('8')))
+            continue;
+        const QString exif = name.section(QLatin1Char('.'), 0, -2) + QStringLiteral("-exif.tif");
+        ASSERT_TRUE(QFile::copy(dir.filePath(name), dir.filePath(exif)));
+        withExif << dir.filePath(exif);
+        sources << exif;
+    }
+    ASSERT_TRUE(
+        runTool(QStringLiteral("exiftool"),
+                QStringList{QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-Make=maker"),
+                            QStringLiteral("-Model=model"), QStringLiteral("-Artist=artist"),
+                            QStringLiteral("-ImageDescription=description"), QStringLiteral("-ExifIFD:LensModel=lens"),
+                            QStringLiteral("-DateTimeOriginal=2020:01:02 03:04:05"), QStringLiteral("-GPSLatitude=10"),
+                            QStringLiteral("-GPSLatitudeRef=N"), QStringLiteral("-GPSMapDatum=WGS-84")} +
+                    withExif));
+    std::map<QString, std::pair<QString, size_t>> made; // file -> source, save
+    QFile manifest(dir.filePath(QStringLiteral("files.txt")));
+    ASSERT_TRUE(manifest.open(QIODevice::WriteOnly));
+    for (const QString& source : sources) {
+        for (size_t k = 0; k < saves().size(); ++k) {
+            const Save& save = saves()[k];
+            const QString out =
+                dir.filePath(QStringLiteral("%1.%2.%3").arg(source).arg(k).arg(QLatin1String(save.extension)));
+            Pelor::Tools::Convert::SaveOptions options;
+            for (const auto& [key, value] : save.options)
+                options.push_back({QLatin1String(key), QLatin1String(value)});
+            QString message;
+            QStringList notes;
+            ASSERT_EQ(Pelor::Tools::Convert::convert(dir.filePath(source), out, message, options, &notes),
+                      Pelor::Tools::Convert::Converted)
+                << source.toStdString() << " to " << out.toStdString() << ": " << message.toStdString();
+            // A save that drops the alpha says no word of keeping it.
+            for (const QString& note : notes)
+                EXPECT_FALSE(save.options.size() && QByteArray(save.options[0].second) == "false" &&
+                             note.contains(QLatin1String("keeps its alpha")))
+                    << note.toStdString();
+            made[out] = {source, k};
+            manifest.write(out.toUtf8() + '\n');
+        }
+    }
+    manifest.close();
+    QByteArray verdicts;
+    ASSERT_TRUE(runTool(QStringLiteral("/usr/bin/python3"),
+                        {judgeScript(), QStringLiteral("validate"), manifest.fileName()}, &verdicts, nullptr, 300000));
+    size_t judged = 0;
+    for (const QByteArray& line : verdicts.trimmed().split('\n')) {
+        const QJsonObject verdict = QJsonDocument::fromJson(line).object();
+        const QString file = verdict[QStringLiteral("file")].toString();
+        ASSERT_TRUE(made.count(file)) << line.toStdString();
+        const auto& [source, k] = made.at(file);
+        const Save& save = saves()[k];
+        for (const QJsonValue& complaint : verdict[QStringLiteral("complaints")].toArray())
+            EXPECT_TRUE(readersQuirk(complaint.toString(), source, QLatin1String(save.extension), save))
+                << source.toStdString() << " saved as " << file.section(QLatin1Char('/'), -1).toStdString() << ": "
+                << complaint.toString().toStdString();
+        ++judged;
+    }
+    EXPECT_EQ(judged, made.size());
 }
 
 // Floating-point samples above 1 and below 0 read as 1 and 0, and the read

@@ -23,6 +23,15 @@
 #     within a step and a half at 8 bits and half a step of 8 bits at 16.
 #     Readers: Pillow (8-bit pictures), ImageMagick (16-bit PNG samples),
 #     tifffile, psd-tools (the depth) and pdfimages (a PDF's depths).
+#
+#   mode_depth_judge.py validate MANIFEST
+#     each line of the manifest is a file; prints one JSON line a file: the
+#     complaints of the outside readers a user has of its kind, one string
+#     each ("reader: words"): exiftool -validate -warning (JPEG, TIFF, PNG,
+#     WebP, PSD and PSB, one run for all), libtiff's tiffinfo -D and
+#     tiffdump (whatever they write on standard error), pngcheck -v, webpinfo
+#     (its warnings and errors), djpeg (libjpeg's warnings), psd-tools (the
+#     open and the composite, warnings included) and poppler's pdfinfo.
 
 import base64
 import ctypes
@@ -255,8 +264,79 @@ def judge(manifest, cmyk):
             print(json.dumps({'output': output, 'ok': ok, 'why': why}))
 
 
+def run(arguments):
+    done = subprocess.run(arguments, capture_output=True)
+    return (done.returncode, done.stdout.decode('utf-8', 'replace'), done.stderr.decode('utf-8', 'replace'))
+
+
+def lines_of(text):
+    return [line.strip() for line in text.splitlines() if line.strip()]
+
+
+def psd_complaints(path):
+    import warnings
+    from psd_tools import PSDImage
+    with warnings.catch_warnings(record=True) as caught:
+        warnings.simplefilter('always')
+        try:
+            PSDImage.open(path).composite()
+        except Exception as e:  # a refusal is a complaint
+            return ['psd-tools: %s: %s' % (type(e).__name__, e)]
+    return ['psd-tools: %s' % w.message for w in caught]
+
+
+def validate(manifest):
+    with open(manifest) as f:
+        files = [line.rstrip('\n') for line in f if line.strip()]
+    complaints = {path: [] for path in files}
+    exif_kinds = ('jpg', 'tif', 'png', 'webp', 'psd', 'psb')
+    checked = [path for path in files if path.rsplit('.', 1)[1] in exif_kinds]
+    if checked:
+        code, out, err = run(['exiftool', '-validate', '-warning', '-error', '-a', '-s', '-s', '-s'] + checked)
+        current = checked[0] if len(checked) == 1 else None
+        for line in out.splitlines():
+            if line.startswith('======== '):
+                current = line[9:]
+            elif current is not None and line.strip() and not line.startswith(' ') and \
+                    not re.match(r'^(\d+ (Errors?|Warnings?)|OK)', line):
+                complaints[current].append('exiftool: ' + line.strip())
+    for path in files:
+        kind = path.rsplit('.', 1)[1]
+        found = complaints[path]
+        if kind == 'tif':
+            for tool in (['tiffinfo', '-D'], ['tiffdump']):
+                code, out, err = run(tool + [path])
+                found += ['%s: %s' % (tool[0], line) for line in lines_of(err)]
+                if code:
+                    found.append('%s: exit %d' % (tool[0], code))
+        elif kind == 'png':
+            code, out, err = run(['pngcheck', '-v', path])
+            if code:
+                found += ['pngcheck: ' + line for line in lines_of(out + err) if 'OK' not in line][-3:]
+        elif kind == 'webp':
+            code, out, err = run(['webpinfo', path])
+            found += ['webpinfo: ' + line for line in lines_of(out + err) if ('arning' in line or 'rror' in line) and 'No error' not in line]
+            if code:
+                found.append('webpinfo: exit %d' % code)
+        elif kind == 'jpg':
+            code, out, err = run(['djpeg', '-outfile', os.devnull, path])
+            found += ['djpeg: ' + line for line in lines_of(err)]
+            if code:
+                found.append('djpeg: exit %d' % code)
+        elif kind in ('psd', 'psb'):
+            found += psd_complaints(path)
+        elif kind == 'pdf':
+            code, out, err = run(['pdfinfo', path])
+            found += ['pdfinfo: ' + line for line in lines_of(err)]
+            if code:
+                found.append('pdfinfo: exit %d' % code)
+        print(json.dumps({'file': path, 'complaints': found}))
+
+
 if __name__ == '__main__':
     if sys.argv[1] == 'make':
         make(sys.argv[2])
+    elif sys.argv[1] == 'validate':
+        validate(sys.argv[2])
     else:
         judge(sys.argv[2], sys.argv[3])
