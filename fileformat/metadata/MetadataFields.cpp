@@ -622,6 +622,19 @@ void resourceLosses(Losses& l, const MetaData& metadata)
                                      QStringLiteral("the %1 writer writes no such resource").arg(l.writerName));
 }
 
+// The editor's layers a TIFF read passed over (kLayerDataLeftOutHint), in
+// one line, whichever the writer: the picture is saved as the file showed it.
+void layerDataLosses(Losses& l, const MetaData& metadata)
+{
+    const MetaDataSection::ptr& hints = metadata.GetSection("/TMP/FileHints");
+    const qint64 bytes = hints ? hints->GetValue(kLayerDataLeftOutHint).toLongLong() : 0;
+    if (bytes > 0)
+        l.lines << FieldsNotKeptLine("TIFF field", {QStringLiteral("ImageSourceData")},
+                                     QStringLiteral("the editor's layers of %1 kept there are not read: the "
+                                                    "picture is saved as the file showed it")
+                                         .arg(countOf(bytes, "byte", "bytes")));
+}
+
 // The linked files of a PSD read, which the PSD and native saves leave out
 // (their smart objects are saved as pixels), in one line.
 void linkedFileLosses(Losses& l, const MetaData& metadata)
@@ -890,6 +903,7 @@ QStringList MetadataLeftOut(const char* extension, const MetaData::ptr& metadata
     if (QByteArray(extension).toLower() == "pdf")
         l.ownSummary = kPdfInformation;
     resourceLosses(l, *metadata);
+    layerDataLosses(l, *metadata);
     linkedFileLosses(l, *metadata);
     if (writer && !chosen)
         return l.lines;

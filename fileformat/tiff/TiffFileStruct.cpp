@@ -1318,6 +1318,14 @@ void TiffFileStruct::FillMetaData(const ContainerNode::ptr& root)
     const QString resourcesLeftOut = tiffResourcesLeftOut(*root);
     if (!resourcesLeftOut.isEmpty())
         hints->AddData(DataNode::Create(kImageResourcesLeftOutHint, resourcesLeftOut));
+    // The editor's layers, which the read does not take in, for the saves to
+    // name.
+    if (const DataNode::ptr layers = root->ContainerByPath("TMP/IFD0")->Data("ImageSourceData");
+        layers && !layers->IsEmpty()) {
+        const qint64 bytes = layers->ByteArrayValue(0).size();
+        hints->AddData(DataNode::Create(kLayerDataLeftOutHint,
+                                        bytes > 0 ? bytes : layers->Attribute("Length").toLongLong()));
+    }
 }
 
 bool tiffJpegHeaderSize(BaseReadWrite& file, uint32_t offset, uint32_t& width, uint32_t& height)

@@ -1631,7 +1631,9 @@ TEST(MetadataTable, ThePhotoshopResourcesNoSaveWritesAreNamedByEverySave)
 // the path): every save names, in one line, each one but the thumbnails
 // (a save makes its own) and those the directory's own fields carry, and
 // exiftool finds the named ones (the global light, the slices) in no save.
-// Before, every save left them all out without a word.
+// The first file holds the editor's layers too (ImageSourceData, 37724),
+// which the read does not take in: every save names them, and exiftool
+// finds them in none. Before, every save left them all out without a word.
 TEST(MetadataTable, ATiffsPhotoshopResourcesAreNamedByEverySave)
 {
     if (!haveTool("exiftool") || Pelor::Test::Tiff::python().isEmpty())
@@ -1665,7 +1667,9 @@ TEST(MetadataTable, ATiffsPhotoshopResourcesAreNamedByEverySave)
         QStringLiteral("import sys, numpy, tifffile\n"
                        "r, i, c, x = (open(p, 'rb').read() for p in sys.argv[3:7])\n"
                        "a = numpy.full((4, 4, 3), 128, numpy.uint8)\n"
-                       "tifffile.imwrite(sys.argv[1], a, photometric='rgb', extratags=[(34377, 7, len(r), r, True)])\n"
+                       "l = b'Adobe Photoshop Document Data Block\\0' + b'8BIMLayr' + bytes(4)\n"
+                       "tifffile.imwrite(sys.argv[1], a, photometric='rgb',\n"
+                       "    extratags=[(34377, 7, len(r), r, True), (37724, 7, len(l), l, True)])\n"
                        "tifffile.imwrite(sys.argv[2], a, photometric='rgb', resolution=(72, 72), resolutionunit=2,\n"
                        "    extratags=[(34377, 7, len(r), r, True), (33723, 7, len(i), i, True),\n"
                        "               (34675, 7, len(c), c, True), (700, 1, len(x), x, True)])\n"),
@@ -1699,6 +1703,14 @@ TEST(MetadataTable, ATiffsPhotoshopResourcesAreNamedByEverySave)
     }
     for (const QString& source : {alone, beside})
         ASSERT_FALSE(readings.at(source).value(QStringLiteral("IFD0:XResolution")).isUndefined());
+    // exiftool gives the layers' field only when asked for it.
+    const auto holdsLayers = [](const QString& file) {
+        QByteArray output;
+        runTool(QStringLiteral("exiftool"), {QStringLiteral("-s3"), QStringLiteral("-ImageSourceData"), file},
+                &output, nullptr, 120000);
+        return output.contains("Binary data");
+    };
+    ASSERT_TRUE(holdsLayers(alone));
     for (const Job& job : jobs) {
         SCOPED_TRACE(job.in.section(QLatin1Char('/'), -1).toStdString() + " to " +
                      job.out.section(QLatin1Char('/'), -1).toStdString());
@@ -1706,8 +1718,12 @@ TEST(MetadataTable, ATiffsPhotoshopResourcesAreNamedByEverySave)
         int lines = 0;
         EXPECT_EQ(namedResources(job.errors, lines), sources.at(job.in)) << job.errors.toStdString();
         EXPECT_EQ(lines, 1) << job.errors.toStdString();
+        // The editor's layers (ImageSourceData, 37724) the first file holds.
+        EXPECT_EQ(toldNotKept(job.errors, "the TIFF field ImageSourceData"), job.in == alone)
+            << job.errors.toStdString();
         if (!job.out.endsWith(QLatin1String(".pelor"))) {
             const QJsonObject& r = readings.at(job.out);
+            EXPECT_FALSE(holdsLayers(job.out));
             EXPECT_TRUE(r.value(QStringLiteral("Photoshop:GlobalAngle")).isUndefined());
             EXPECT_TRUE(r.value(QStringLiteral("Photoshop:SlicesGroupName")).isUndefined());
         }
