@@ -488,6 +488,7 @@ struct ResourceName {
 constexpr ResourceName kResourceNames[] = {
     {1001, 1001, "Macintosh print manager information"},
     {1002, 1002, "Macintosh page format"},
+    {1005, 1005, "resolution"},
     {1006, 1006, "alpha channel names"},
     {1007, 1007, "display information"},
     {1008, 1008, "caption"},
@@ -504,29 +505,42 @@ constexpr ResourceName kResourceNames[] = {
     {1019, 1019, "effective black and white values"},
     {1021, 1021, "EPS options"},
     {1022, 1022, "quick mask information"},
+    {1024, 1024, "target layer"},
+    {1025, 1025, "work path"},
     {1026, 1026, "layer group information"},
+    {1028, 1028, "IPTC records"},
     {1029, 1029, "raw format image mode"},
     {1030, 1030, "JPEG quality"},
+    {1032, 1032, "guides"},
     {1034, 1034, "copyright flag"},
     {1035, 1035, "URL"},
+    {1037, 1037, "global light's angle"},
     {1038, 1038, "colour samplers"},
+    {1039, 1039, "ICC profile"},
     {1040, 1040, "watermark"},
     {1041, 1041, "ICC untagged flag"},
     {1042, 1042, "effects visible"},
     {1043, 1043, "spot halftone"},
     {1044, 1044, "document id seed"},
     {1045, 1045, "Unicode alpha channel names"},
+    {1046, 1046, "indexed colour count"},
+    {1047, 1047, "transparency index"},
+    {1049, 1049, "global light's altitude"},
     {1050, 1050, "slices"},
     {1051, 1051, "workflow URL"},
     {1052, 1052, "jump to XPEP"},
+    {1053, 1053, "alpha identifiers"},
     {1054, 1054, "URL list"},
     {1057, 1057, "version information"},
+    {1058, 1059, "EXIF data"},
+    {1060, 1060, "XMP packet"},
     {1061, 1061, "caption digest"},
     {1062, 1062, "print scale"},
     {1064, 1064, "pixel aspect ratio"},
     {1065, 1065, "layer comps"},
     {1066, 1066, "alternate duotone colours"},
     {1067, 1067, "alternate spot colours"},
+    {1069, 1069, "layer selection"},
     {1070, 1070, "HDR toning information"},
     {1071, 1071, "print information"},
     {1072, 1072, "layer groups enabled"},
@@ -544,6 +558,7 @@ constexpr ResourceName kResourceNames[] = {
     {1086, 1086, "auto-save file path"},
     {1087, 1087, "auto-save format"},
     {1088, 1088, "path selection state"},
+    {2000, 2998, "path"},
     {2999, 2999, "clipping path name"},
     {3000, 3000, "origin path information"},
     {4000, 4999, "plug-in resource"},
@@ -605,6 +620,19 @@ void resourceLosses(Losses& l, const MetaData& metadata)
     if (!names.isEmpty())
         l.lines << FieldsNotKeptLine("image resource", names,
                                      QStringLiteral("the %1 writer writes no such resource").arg(l.writerName));
+}
+
+// The editor's layers a TIFF read passed over (kLayerDataLeftOutHint), in
+// one line, whichever the writer: the picture is saved as the file showed it.
+void layerDataLosses(Losses& l, const MetaData& metadata)
+{
+    const MetaDataSection::ptr& hints = metadata.GetSection("/TMP/FileHints");
+    const qint64 bytes = hints ? hints->GetValue(kLayerDataLeftOutHint).toLongLong() : 0;
+    if (bytes > 0)
+        l.lines << FieldsNotKeptLine("TIFF field", {QStringLiteral("ImageSourceData")},
+                                     QStringLiteral("the editor's layers of %1 kept there are not read: the "
+                                                    "picture is saved as the file showed it")
+                                         .arg(countOf(bytes, "byte", "bytes")));
 }
 
 // The linked files of a PSD read, which the PSD and native saves leave out
@@ -875,6 +903,7 @@ QStringList MetadataLeftOut(const char* extension, const MetaData::ptr& metadata
     if (QByteArray(extension).toLower() == "pdf")
         l.ownSummary = kPdfInformation;
     resourceLosses(l, *metadata);
+    layerDataLosses(l, *metadata);
     linkedFileLosses(l, *metadata);
     if (writer && !chosen)
         return l.lines;

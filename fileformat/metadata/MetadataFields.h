@@ -43,6 +43,10 @@ namespace Pelor::Document::FileFormat {
 // (one an EXIF block read holds neither): its offsets point into the file
 // it was read from, so every save names it (MetadataLeftOut).
 inline constexpr char kMakerNoteLeftOutHint[] = "MakerNoteLeftOut";
+// The "/TMP/FileHints" value a TIFF read leaves of the editor's layers its
+// first directory holds (ImageSourceData, 37724), which it does not read and
+// no save writes: their size in bytes. Every save names them.
+inline constexpr char kLayerDataLeftOutHint[] = "LayerDataLeftOut";
 
 // The first directory's summary texts ("TMP/IFD0" of the root) into the
 // root's "STD" container by the EXIF text rule, white space trimmed; the

@@ -41,6 +41,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace Pelor::DataStorage {
@@ -174,6 +175,10 @@ public:
     // from what a read takes in (the URL, 1035, aside: a save writes its
     // software name there, and one that names anything else is lost).
     static bool IsResourceSavedAgain(uint16_t id);
+    // The blocks of image resources kept apart from a PSD (a TIFF's
+    // ImageResources field), walked as a PSD's are: each block of a
+    // resource signature as its id and data, in the order met.
+    static std::vector<std::pair<uint16_t, QByteArray>> SplitResources(const QByteArray& resources);
     void ReadImageResources(int64_t position, const ContainerNode::ptr& root);
     void ScanImageResources(int64_t position);
     void AddStdMetadata(const ContainerNode::ptr& root);

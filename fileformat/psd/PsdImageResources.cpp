@@ -267,6 +267,25 @@ bool PsdFileStruct::IsResourceSavedAgain(uint16_t id)
     return savedAgain(id);
 }
 
+std::vector<std::pair<uint16_t, QByteArray>> PsdFileStruct::SplitResources(const QByteArray& resources)
+{
+    std::vector<std::pair<uint16_t, QByteArray>> blocks;
+    if (resources.isEmpty() || uint64_t(resources.size()) > UINT32_MAX)
+        return blocks;
+    QByteArray section(4, Qt::Uninitialized);
+    const auto length = uint32_t(resources.size());
+    for (int k = 0; k < 4; ++k)
+        section[k] = char(length >> (24 - 8 * k));
+    section += resources;
+    QBuffer buffer(&section);
+    buffer.open(QIODevice::ReadOnly);
+    PsdFileStruct file(&buffer, 1);
+    file.walkResources(0, [&](const PsdResourceBlock& block) {
+        blocks.emplace_back(block.id, file.Read(int64_t(block.size)));
+    });
+    return blocks;
+}
+
 void PsdFileStruct::ReadImageResources(int64_t position, const ContainerNode::ptr& root)
 {
     // The blocks of the fixed resources met so far, by id: one met again is

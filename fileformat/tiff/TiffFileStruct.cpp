@@ -18,6 +18,8 @@
 #include "fileformat/jpeg/JpegFileStruct.h"
 #include "fileformat/metadata/MetadataFields.h"
 #include "fileformat/metadata/TiffImageList.h"
+#include "fileformat/png/PngSoftware.h"
+#include "fileformat/psd/PsdFileStruct.h"
 
 #include <QBuffer>
 #include <QStringList>
@@ -1237,6 +1239,57 @@ void TiffFileStruct::CreateCodec()
     SetCodec(codec);
 }
 
+namespace TiffFileStructDetail {
+
+// The image resources of the first directory's ImageResources field (34377)
+// that no save writes, for the saves to name as a PSD read's: every one but
+// those the read has from the directory's own fields (the resolution, the
+// IPTC records, the profile, EXIF and XMP, each where the directory holds
+// its field), the thumbnails, which a save makes of its own picture, and a
+// URL that names this software, which a save writes there. The read takes
+// in none of the rest (guides, paths, the global light...). Their ids,
+// blank-separated, ascending; empty where none is left out.
+QString tiffResourcesLeftOut(const ContainerNode& root)
+{
+    const ContainerNode::ptr ifd0 = root.ContainerByPath("TMP/IFD0");
+    const DataNode::ptr field = ifd0->Data("ImageResources");
+    if (!field || field->IsEmpty())
+        return {};
+    const auto held = [&](const char* name) {
+        const DataNode::ptr node = ifd0->Data(QByteArray(name));
+        return node && !node->IsEmpty();
+    };
+    const auto read = [&](const char* name) {
+        const ContainerNode::ptr section = root.Container(QByteArray(name));
+        return section && !section->IsEmpty();
+    };
+    std::vector<uint16_t> lost;
+    for (const auto& [id, data] : PsdFileStruct::SplitResources(field->ByteArrayValue(0))) {
+        bool carried = false;
+        switch (id) {
+        case 1005: carried = held("XResolution"); break;
+        case 1028: carried = read("IPTC"); break;
+        case 1033:
+        case 1036: carried = true; break;
+        case 1035: carried = data == pngSoftwareText(); break;
+        case 1039: carried = held("InterColorProfile"); break;
+        case 1058:
+        case 1059: carried = read("EXIF"); break;
+        case 1060: carried = read("XMP"); break;
+        default: break;
+        }
+        if (!carried && !data.isEmpty() && std::find(lost.begin(), lost.end(), id) == lost.end())
+            lost.push_back(id);
+    }
+    std::sort(lost.begin(), lost.end());
+    QStringList ids;
+    for (const uint16_t id : lost)
+        ids << QString::number(id);
+    return ids.join(QLatin1Char(' '));
+}
+
+} // namespace TiffFileStructDetail
+
 void TiffFileStruct::FillMetaData(const ContainerNode::ptr& root)
 {
     ContainerNode::ptr std = root->Container("STD");
@@ -1262,6 +1315,17 @@ void TiffFileStruct::FillMetaData(const ContainerNode::ptr& root)
         tmp->AddContainer(hints);
     }
     hints->AddData(DataNode::Create("FileFormat", QStringLiteral("TIFF")));
+    const QString resourcesLeftOut = tiffResourcesLeftOut(*root);
+    if (!resourcesLeftOut.isEmpty())
+        hints->AddData(DataNode::Create(kImageResourcesLeftOutHint, resourcesLeftOut));
+    // The editor's layers, which the read does not take in, for the saves to
+    // name.
+    if (const DataNode::ptr layers = root->ContainerByPath("TMP/IFD0")->Data("ImageSourceData");
+        layers && !layers->IsEmpty()) {
+        const qint64 bytes = layers->ByteArrayValue(0).size();
+        hints->AddData(DataNode::Create(kLayerDataLeftOutHint,
+                                        bytes > 0 ? bytes : layers->Attribute("Length").toLongLong()));
+    }
 }
 
 bool tiffJpegHeaderSize(BaseReadWrite& file, uint32_t offset, uint32_t& width, uint32_t& height)

@@ -1527,6 +1527,25 @@ TEST(MetadataTable, EveryIptcDatasetComesBackFromEveryWriterOfIptcOrIsTold)
     }
 }
 
+// The ids of the image resources a save's words name as not kept, and how
+// many lines name image resources.
+std::set<int> namedResources(const QByteArray& errors, int& lines)
+{
+    static const QRegularExpression kId(QStringLiteral("\\b(\\d{4,5})\\b"));
+    std::set<int> named;
+    lines = 0;
+    for (const QString& line : QString::fromUtf8(errors).split(QLatin1Char('\n'))) {
+        const int at = line.indexOf(QLatin1String(": the image resource"));
+        if (at < 0)
+            continue;
+        ++lines;
+        EXPECT_TRUE(line.contains(QLatin1String(" not kept (the "))) << line.toStdString();
+        for (auto m = kId.globalMatch(line.mid(at)); m.hasNext();)
+            named.insert(m.next().captured(1).toInt());
+    }
+    return named;
+}
+
 // The image resources no save writes, of a PSD of the editor's and of a
 // JPEG's Photoshop segment (exiftool's copyright flag and URL beside its
 // IPTC), through every writer (JPEG, TIFF, PSD, WebP, PNG, native): each
@@ -1582,30 +1601,131 @@ TEST(MetadataTable, ThePhotoshopResourcesNoSaveWritesAreNamedByEverySave)
     const std::map<QString, QJsonObject> readings = exiftoolReadings(files);
     ASSERT_FALSE(readings.at(jpeg).value(QStringLiteral("Photoshop:CopyrightFlag")).isUndefined());
     ASSERT_FALSE(readings.at(jpeg).value(QStringLiteral("Photoshop:URL")).isUndefined());
-    static const QRegularExpression kId(QStringLiteral("\\b(\\d{4,5})\\b"));
     for (const Job& job : jobs) {
         SCOPED_TRACE(job.in.section(QLatin1Char('/'), -1).toStdString() + " to " +
                      job.out.section(QLatin1Char('/'), -1).toStdString());
         EXPECT_EQ(job.code, 0) << job.errors.toStdString();
-        std::set<int> named;
         int lines = 0;
-        for (const QString& line : QString::fromUtf8(job.errors).split(QLatin1Char('\n'))) {
-            const int at = line.indexOf(QLatin1String(": the image resource"));
-            if (at < 0)
-                continue;
-            ++lines;
-            EXPECT_TRUE(line.contains(QLatin1String(" not kept (the "))) << line.toStdString();
-            for (auto m = kId.globalMatch(line.mid(at)); m.hasNext();)
-                named.insert(m.next().captured(1).toInt());
-        }
+        EXPECT_EQ(namedResources(job.errors, lines), sources.at(job.in)) << job.errors.toStdString();
         EXPECT_EQ(lines, 1) << job.errors.toStdString();
-        EXPECT_EQ(named, sources.at(job.in)) << job.errors.toStdString();
         if (job.in == jpeg && !job.out.endsWith(QLatin1String(".pelor"))) {
             const QJsonObject& r = readings.at(job.out);
             EXPECT_TRUE(r.value(QStringLiteral("Photoshop:CopyrightFlag")).isUndefined());
             const QJsonValue url = r.value(QStringLiteral("Photoshop:URL"));
             EXPECT_TRUE(url.isUndefined() || textOf(url) == QLatin1String("PELOR Canvora"))
                 << textOf(url).toStdString();
+        }
+    }
+}
+
+// A TIFF's image resources (its ImageResources field, 34377), through every
+// writer. Members: every resource of an editor's PSD (resolution 1005,
+// print settings, halftoning and transfer functions, the IPTC records
+// 1028, guides 1032, the thumbnail 1036, the global light 1037 and 1049,
+// the profile 1039, slices 1050, version information 1057, EXIF 1058, XMP
+// 1060, the caption digest, a path 2000, origin path information 3000,
+// plug-in resources 4000 to 4002, print flags information 10000...), put in
+// a TIFF by tifffile, once alone and once beside the directory's own
+// resolution, IPTC (33723), profile (34675) and XMP (700) fields holding the
+// same. The TIFF read takes in none of the resources (not the guides, not
+// the path): every save names, in one line, each one but the thumbnails
+// (a save makes its own) and those the directory's own fields carry, and
+// exiftool finds the named ones (the global light, the slices) in no save.
+// The first file holds the editor's layers too (ImageSourceData, 37724),
+// which the read does not take in: every save names them, and exiftool
+// finds them in none. Before, every save left them all out without a word.
+TEST(MetadataTable, ATiffsPhotoshopResourcesAreNamedByEverySave)
+{
+    if (!haveTool("exiftool") || Pelor::Test::Tiff::python().isEmpty())
+        GTEST_SKIP() << "exiftool and tifffile are needed";
+    QTemporaryDir dir;
+    QFile psdFile(
+        QString::fromStdString(Pelor::Test::sourceFile("tests/data/psd-editor/unicode_pathname.psd").string()));
+    ASSERT_TRUE(psdFile.open(QIODevice::ReadOnly));
+    const Pelor::Test::Psd::ResourceSection section = Pelor::Test::Psd::splitResources(psdFile.readAll());
+    Pelor::Test::Psd::ResourceSection bare = section;
+    bare.before.clear();
+    bare.after.clear();
+    const QByteArray resources = Pelor::Test::Psd::joinResources(bare).mid(4);
+    const auto dataOf = [&](uint16_t id) {
+        const int k = Pelor::Test::Psd::resourceIndex(section, id);
+        return k < 0 ? QByteArray() : section.blocks[size_t(k)].data;
+    };
+    std::set<int> held;
+    for (const Pelor::Test::Psd::ResourceBlock& b : section.blocks)
+        if (!b.data.isEmpty())
+            held.insert(b.id);
+    for (const int id : {1005, 1028, 1032, 1036, 1037, 1039, 1050, 1057, 1060, 2000, 3000, 4000})
+        ASSERT_TRUE(held.count(id)) << "the editor's file holds resource " << id;
+    const QString alone = dir.filePath(QStringLiteral("alone.tif"));
+    const QString beside = dir.filePath(QStringLiteral("beside.tif"));
+    const QString blocks = Pelor::Test::Tiff::writeFile(dir, QStringLiteral("resources.bin"), resources);
+    const QString iptc = Pelor::Test::Tiff::writeFile(dir, QStringLiteral("iptc.bin"), dataOf(1028));
+    const QString icc = Pelor::Test::Tiff::writeFile(dir, QStringLiteral("icc.bin"), dataOf(1039));
+    const QString xmp = Pelor::Test::Tiff::writeFile(dir, QStringLiteral("xmp.bin"), dataOf(1060));
+    ASSERT_TRUE(Pelor::Test::Tiff::runPython(
+        QStringLiteral("import sys, numpy, tifffile\n"
+                       "r, i, c, x = (open(p, 'rb').read() for p in sys.argv[3:7])\n"
+                       "a = numpy.full((4, 4, 3), 128, numpy.uint8)\n"
+                       "l = b'Adobe Photoshop Document Data Block\\0' + b'8BIMLayr' + bytes(4)\n"
+                       "tifffile.imwrite(sys.argv[1], a, photometric='rgb',\n"
+                       "    extratags=[(34377, 7, len(r), r, True), (37724, 7, len(l), l, True)])\n"
+                       "tifffile.imwrite(sys.argv[2], a, photometric='rgb', resolution=(72, 72), resolutionunit=2,\n"
+                       "    extratags=[(34377, 7, len(r), r, True), (33723, 7, len(i), i, True),\n"
+                       "               (34675, 7, len(c), c, True), (700, 1, len(x), x, True)])\n"),
+        {alone, beside, blocks, iptc, icc, xmp}));
+    // The thumbnails are every save's own; the directory's own fields carry
+    // the resolution (tifffile writes one in every file), the IPTC records,
+    // the profile and XMP.
+    std::set<int> aloneLost = held;
+    aloneLost.erase(1005);
+    aloneLost.erase(1033);
+    aloneLost.erase(1036);
+    std::set<int> besideLost = aloneLost;
+    for (const int id : {1028, 1039, 1060})
+        besideLost.erase(id);
+    const std::map<QString, std::set<int>> sources = {{alone, aloneLost}, {beside, besideLost}};
+
+    std::vector<Job> jobs;
+    for (const auto& [source, lost] : sources)
+        for (const char* w : {"jpg", "tif", "psd", "webp", "png", "pelor"})
+            jobs.push_back({source, dir.filePath(QStringLiteral("out-%1.%2").arg(QFileInfo(source).completeBaseName(),
+                                                                                  QLatin1String(w)))});
+    runAll(jobs);
+    QStringList files{alone, beside};
+    for (const Job& job : jobs)
+        if (!job.out.endsWith(QLatin1String(".pelor")))
+            files << job.out;
+    const std::map<QString, QJsonObject> readings = exiftoolReadings(files);
+    for (const QString& source : {alone, beside}) {
+        ASSERT_FALSE(readings.at(source).value(QStringLiteral("Photoshop:GlobalAngle")).isUndefined());
+        ASSERT_FALSE(readings.at(source).value(QStringLiteral("Photoshop:SlicesGroupName")).isUndefined());
+    }
+    for (const QString& source : {alone, beside})
+        ASSERT_FALSE(readings.at(source).value(QStringLiteral("IFD0:XResolution")).isUndefined());
+    // exiftool gives the layers' field only when asked for it.
+    const auto holdsLayers = [](const QString& file) {
+        QByteArray output;
+        runTool(QStringLiteral("exiftool"), {QStringLiteral("-s3"), QStringLiteral("-ImageSourceData"), file},
+                &output, nullptr, 120000);
+        return output.contains("Binary data");
+    };
+    ASSERT_TRUE(holdsLayers(alone));
+    for (const Job& job : jobs) {
+        SCOPED_TRACE(job.in.section(QLatin1Char('/'), -1).toStdString() + " to " +
+                     job.out.section(QLatin1Char('/'), -1).toStdString());
+        EXPECT_EQ(job.code, 0) << job.errors.toStdString();
+        int lines = 0;
+        EXPECT_EQ(namedResources(job.errors, lines), sources.at(job.in)) << job.errors.toStdString();
+        EXPECT_EQ(lines, 1) << job.errors.toStdString();
+        // The editor's layers (ImageSourceData, 37724) the first file holds.
+        EXPECT_EQ(toldNotKept(job.errors, "the TIFF field ImageSourceData"), job.in == alone)
+            << job.errors.toStdString();
+        if (!job.out.endsWith(QLatin1String(".pelor"))) {
+            const QJsonObject& r = readings.at(job.out);
+            EXPECT_FALSE(holdsLayers(job.out));
+            EXPECT_TRUE(r.value(QStringLiteral("Photoshop:GlobalAngle")).isUndefined());
+            EXPECT_TRUE(r.value(QStringLiteral("Photoshop:SlicesGroupName")).isUndefined());
         }
     }
 }
