@@ -72,6 +72,8 @@ namespace {
 
 namespace FF = Pelor::Document::FileFormat;
 namespace Png = Pelor::Test::Png;
+using Pelor::Test::lcmsGammaCurve;
+using Pelor::Test::lcmsToSrgb;
 using Pelor::ISize;
 using Pelor::CMM::cProfile;
 using Pelor::DataStorage::PixelFormat;
@@ -132,14 +134,6 @@ QByteArray pictureOf(const std::vector<uint8_t>& samples, bool gray, const QByte
     return Png::file(width, 1, 8, gray ? 0 : 2, row, chunks);
 }
 
-cmsToneCurve* curveOfGamma(double gamma)
-{
-    if (gamma > 0.0)
-        return cmsBuildGamma(nullptr, 1.0 / gamma);
-    const double srgb[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
-    return cmsBuildParametricToneCurve(nullptr, 4, srgb);
-}
-
 // What the chunks imply, as Little CMS builds it: sRGB (for grey, the greys
 // of gamma 2.2, which a grey picture without a profile shows), or primaries
 // under a gamma (0: sRGB's curve).
@@ -154,7 +148,7 @@ cmsHPROFILE impliedProfile(const Implied& implied, bool gray)
     const cmsCIExyY white{0.3127, 0.3290, 1.0};
     if (implied.srgb && !gray)
         return cmsCreate_sRGBProfile();
-    cmsToneCurve* curve = curveOfGamma(implied.srgb ? 1 / 2.2 : implied.gamma);
+    cmsToneCurve* curve = lcmsGammaCurve(implied.srgb ? 1 / 2.2 : implied.gamma);
     cmsHPROFILE profile = nullptr;
     if (gray) {
         profile = cmsCreateGrayProfile(&white, curve);
@@ -166,22 +160,6 @@ cmsHPROFILE impliedProfile(const Implied& implied, bool gray)
     }
     cmsFreeToneCurve(curve);
     return profile;
-}
-
-// The samples through a profile into sRGB, 8 bits.
-std::vector<uint8_t> toSrgb(cmsHPROFILE in, bool gray, const std::vector<uint8_t>& samples)
-{
-    cmsHPROFILE out = cmsCreate_sRGBProfile();
-    cmsHTRANSFORM t = cmsCreateTransform(in, gray ? TYPE_GRAY_8 : TYPE_RGB_8, out, TYPE_RGB_8,
-                                         INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
-    const size_t pixels = samples.size() / (gray ? 1 : 3);
-    std::vector<uint8_t> result(pixels * 3, 0);
-    if (t) {
-        cmsDoTransform(t, samples.data(), result.data(), cmsUInt32Number(pixels));
-        cmsDeleteTransform(t);
-    }
-    cmsCloseProfile(out);
-    return result;
 }
 
 // The largest difference of the two, at least 1000 when either is empty.
@@ -205,7 +183,7 @@ std::vector<uint8_t> coloursOfProfile(const cProfile::ptr_t& profile, bool gray,
     cmsHPROFILE read = cmsOpenProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size()));
     if (!read)
         return {};
-    std::vector<uint8_t> colours = toSrgb(read, gray, samples);
+    std::vector<uint8_t> colours = lcmsToSrgb(read, gray, samples);
     cmsCloseProfile(read);
     return colours;
 }
@@ -320,7 +298,7 @@ TEST(PngColourChunks, AnIccpChunkThatGivesNoProfileLeavesTheOtherColourChunksToB
             ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
             EXPECT_FALSE(loaded.warnings.isEmpty());
             cmsHPROFILE implied = impliedProfile(d.gray ? b.gray : b.rgb, d.gray);
-            const std::vector<uint8_t> want = toSrgb(implied, d.gray, samples);
+            const std::vector<uint8_t> want = lcmsToSrgb(implied, d.gray, samples);
             cmsCloseProfile(implied);
             EXPECT_LE(worstDifference(coloursOfProfile(loaded.profile, d.gray, samples), want), 1)
                 << loaded.warnings.join(" | ").toStdString();
@@ -387,7 +365,7 @@ TEST(PngColourChunks, ChromaticitiesLibpngTakesNoneOfAreDroppedWithTheirGamma)
         ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
         EXPECT_EQ(!loaded.warnings.isEmpty(), c.damage) << loaded.warnings.join(" | ").toStdString();
         cmsHPROFILE implied = impliedProfile(c.implied, c.gray);
-        const std::vector<uint8_t> want = toSrgb(implied, c.gray, samples);
+        const std::vector<uint8_t> want = lcmsToSrgb(implied, c.gray, samples);
         cmsCloseProfile(implied);
         EXPECT_LE(worstDifference(coloursOfProfile(loaded.profile, c.gray, samples), want), 1);
         // A grey picture the chunks give no profile reads as one without
@@ -429,7 +407,7 @@ TEST(PngColourChunks, AGammaOrChromaticitiesBesideSrgbThatSayOtherwiseAreToldAsL
     };
     const std::vector<uint8_t> samples = judgedSamples(false);
     cmsHPROFILE reference = cmsCreate_sRGBProfile();
-    const std::vector<uint8_t> want = toSrgb(reference, false, samples);
+    const std::vector<uint8_t> want = lcmsToSrgb(reference, false, samples);
     cmsCloseProfile(reference);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -536,7 +514,7 @@ TEST(PngColourChunks, TheRenderingIntentGoesThroughTheReadEveryWriterAndTheReadA
             cmsHPROFILE source = s.colours.isEmpty() ? cmsCreate_sRGBProfile()
                                                      : cmsOpenProfileFromMem(s.colours.constData(),
                                                                              cmsUInt32Number(s.colours.size()));
-            const std::vector<uint8_t> want = toSrgb(source, false, samples);
+            const std::vector<uint8_t> want = lcmsToSrgb(source, false, samples);
             cmsCloseProfile(source);
             EXPECT_LE(worstDifference(coloursOfProfile(loaded.profile, false, samples), want), 1);
             PixelPlane plane = loaded.plane;
@@ -553,7 +531,7 @@ TEST(PngColourChunks, TheRenderingIntentGoesThroughTheReadEveryWriterAndTheReadA
                 cmsHPROFILE written = cmsOpenProfileFromMem(embedded.constData(), cmsUInt32Number(embedded.size()));
                 ASSERT_TRUE(written);
                 EXPECT_EQ(cmsGetHeaderRenderingIntent(written), intent);
-                const std::vector<uint8_t> through = toSrgb(written, false, samples);
+                const std::vector<uint8_t> through = lcmsToSrgb(written, false, samples);
                 cmsCloseProfile(written);
                 EXPECT_LE(worstDifference(through, want), 1);
                 if (std::string(w.name) == "PNG") {
@@ -587,7 +565,7 @@ TEST(PngColourChunks, TheSrgbChunkIsSrgbWhateverTheWorkingRgbProfile)
     ASSERT_EQ(manager->WorkingProfileName(2), QStringLiteral("+PngColourChunkTest Adobe"));
     const std::vector<uint8_t> samples = judgedSamples(false);
     cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    const std::vector<uint8_t> want = toSrgb(srgb, false, samples);
+    const std::vector<uint8_t> want = lcmsToSrgb(srgb, false, samples);
     cmsCloseProfile(srgb);
     for (uint32_t intent = 0; intent <= 3; ++intent) {
         SCOPED_TRACE(intent);
@@ -670,7 +648,7 @@ TEST(PngColourChunks, EachKindOfProfileGoesOutAsAnIccpLibpngTakesWithItsColours)
         EXPECT_EQ(embedded, FF::SerializedProfile(c.profile));
         cmsHPROFILE written = cmsOpenProfileFromMem(embedded.constData(), cmsUInt32Number(embedded.size()));
         ASSERT_TRUE(written);
-        const std::vector<uint8_t> want = toSrgb(written, c.gray, samples);
+        const std::vector<uint8_t> want = lcmsToSrgb(written, c.gray, samples);
         cmsCloseProfile(written);
         // The samples as written, and our read of the file: the same colours.
         const QByteArray stored = Pelor::Test::Tiff::magickSamples(path, c.gray ? "gray" : "rgb", 8);

@@ -37,6 +37,8 @@
 namespace {
 
 namespace Png = Pelor::Test::Png;
+using Pelor::Test::lcmsGammaCurve;
+using Pelor::Test::lcmsToSrgb;
 using Pelor::ISize;
 using Pelor::CMM::cProfile;
 using Pelor::DataStorage::PixelPlane;
@@ -1388,26 +1390,18 @@ QByteArray colourChunk(const char* type, std::initializer_list<uint32_t> values)
     return Png::chunk(type, data);
 }
 
-cmsToneCurve* referenceCurve(double gamma)
-{
-    if (gamma > 0.0)
-        return cmsBuildGamma(nullptr, 1.0 / gamma);
-    const double srgb[5] = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
-    return cmsBuildParametricToneCurve(nullptr, 4, srgb);
-}
-
 cmsHPROFILE referenceProfile(const ColourChunkCase& c, bool gray)
 {
     if (c.reference == 0) {
         if (!gray)
             return cmsCreate_sRGBProfile();
-        cmsToneCurve* curve = referenceCurve(1 / 2.2);
+        cmsToneCurve* curve = lcmsGammaCurve(1 / 2.2);
         cmsHPROFILE profile = cmsCreateGrayProfile(cmsD50_xyY(), curve);
         cmsFreeToneCurve(curve);
         return profile;
     }
     const cmsCIExyY white{c.white[0], c.white[1], 1.0};
-    cmsToneCurve* curve = referenceCurve(c.gamma);
+    cmsToneCurve* curve = lcmsGammaCurve(c.gamma);
     cmsHPROFILE profile = nullptr;
     if (gray) {
         profile = cmsCreateGrayProfile(&white, curve);
@@ -1420,22 +1414,6 @@ cmsHPROFILE referenceProfile(const ColourChunkCase& c, bool gray)
     }
     cmsFreeToneCurve(curve);
     return profile;
-}
-
-// The samples through a profile into sRGB, 8 bits.
-std::vector<uint8_t> throughProfile(cmsHPROFILE in, bool gray, const std::vector<uint8_t>& samples)
-{
-    cmsHPROFILE out = cmsCreate_sRGBProfile();
-    cmsHTRANSFORM t = cmsCreateTransform(in, gray ? TYPE_GRAY_8 : TYPE_RGB_8, out, TYPE_RGB_8,
-                                         INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
-    const size_t pixels = samples.size() / (gray ? 1 : 3);
-    std::vector<uint8_t> result(pixels * 3, 0);
-    if (t) {
-        cmsDoTransform(t, samples.data(), result.data(), cmsUInt32Number(pixels));
-        cmsDeleteTransform(t);
-    }
-    cmsCloseProfile(out);
-    return result;
 }
 
 // A read of a file's bytes by LoadPlane: the plane, the profile and the
@@ -1553,10 +1531,10 @@ TEST(PngRead, ColourChunksGiveTheColoursLittleCmsGivesThem)
         const QByteArray ours = profile->Serialized();
         cmsHPROFILE opened = cmsOpenProfileFromMem(ours.constData(), cmsUInt32Number(ours.size()));
         ASSERT_TRUE(opened);
-        const std::vector<uint8_t> got = throughProfile(opened, gray, in);
+        const std::vector<uint8_t> got = lcmsToSrgb(opened, gray, in);
         cmsCloseProfile(opened);
         cmsHPROFILE reference = referenceProfile(c, gray);
-        const std::vector<uint8_t> want = throughProfile(reference, gray, in);
+        const std::vector<uint8_t> want = lcmsToSrgb(reference, gray, in);
         cmsCloseProfile(reference);
         int worst = 0;
         size_t at = 0;
