@@ -492,9 +492,13 @@ bool TiffFileStruct::ReadTags(const ContainerNode::ptr& root)
     // image nor a transparency mask (bits 0 and 2 of NewSubfileType; a
     // directory without the tag has TIFF's default 0, a full image, as every
     // reader takes it), else the first such sub-directory of a directory
-    // that is.
+    // that is. A directory of the old SubfileType alone (255) is reduced
+    // when it says 2, as the image list takes it: its full image is read,
+    // not the reduced one ahead of it.
     const auto fullImage = [](const ContainerNode& directory) {
-        return !present(directory, "NewSubfileType") || (firstValue(directory, "NewSubfileType") & 0x5) == 0;
+        if (present(directory, "NewSubfileType"))
+            return (firstValue(directory, "NewSubfileType") & 0x5) == 0;
+        return !present(directory, "SubfileType") || firstValue(directory, "SubfileType") != 2;
     };
     ContainerNode::ptr page;
     pagesInChain = 0;

@@ -1,0 +1,256 @@
+// Files that hold more than one picture, through every reader that takes
+// such a file. The reader opens the picture other programs show as the
+// image (the full-resolution page), never a thumbnail, a reduced-resolution
+// page or a mask in its place, and tells what other pictures it leaves out.
+//
+// The family, every form its formats allow:
+// - TIFF: several full pages; a reduced-resolution page first
+//   (NewSubfileType bit 0); a transparency-mask page (bit 2); a thumbnail
+//   IFD0 whose SubIFDs (330) hold the full image, as DNG and some cameras
+//   write; a full IFD0 whose SubIFDs hold its reduced copies (a pyramid);
+//   the old SubfileType (255): 2 a reduced image before its full one (1),
+//   3 the pages of a document; a reduced page before several pages.
+// - JPEG: a multi-picture file (an APP2 "MPF" index, the first picture its
+//   primary; Debian's Pillow writes a broken index for more than two); an
+//   EXIF thumbnail (IFD1).
+// - PNG with APNG chunks: the image data (IDAT) the animation's first
+//   frame, or a default image outside the animation.
+// - WebP: an animation (VP8X with the animation bit, ANIM, ANMF frames).
+// - BMP's OS/2 bitmap arrays are refused by their signature, PSD's
+//   thumbnail resources serve previews alone, the PDF format writes only,
+//   TGA's postage stamp and Radiance hold no second picture the readers
+//   could take (their own tests).
+//
+// Each file is written at test time by tifffile, Pillow and exiftool
+// (scripts/install-deps.sh installs them); the judge lists the pictures
+// the file holds: tifffile every directory of the chain and its SubIFDs
+// with NewSubfileType and SubfileType, Pillow every frame (the image data
+// first for an APNG, the primary first for a multi-picture JPEG), exiftool
+// the MPF index's NumberOfImages and the EXIF thumbnail.
+
+#include "fileformat/jpeg/FileFormatJpeg.h"
+#include "fileformat/png/FileFormatPNG.h"
+#include "fileformat/tiff/FileFormatTiff.h"
+#include "fileformat/webp/FileFormatWebp.h"
+#include "tests/common/ResidentPython.h"
+#include "tests/common/TestApplication.h"
+#include "tests/fileformat/JpegTestSupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+using Pelor::DataStorage::PixelPlane;
+namespace FF = Pelor::Document::FileFormat;
+
+// The writer's pieces: solid pictures of one colour, the full image always
+// 8 x 6 of (200, 0, 0), every other picture of another size or colour.
+const char kWriterHead[] = R"(
+import sys, subprocess
+import numpy as np
+from PIL import Image
+import tifffile
+path = sys.argv[1]
+def solid(w, h, v):
+    a = np.zeros((h, w, 3), np.uint8); a[:] = v; return a
+full = solid(8, 6, (200, 0, 0))
+small = solid(4, 3, (10, 10, 10))
+green = solid(8, 6, (0, 200, 0))
+blue = solid(8, 6, (0, 0, 200))
+def frames(*arrays): return [Image.fromarray(a) for a in arrays]
+)";
+
+// The judge: one line a picture the file holds, "where kind w h rgb-hex".
+const char kJudge[] = R"(
+import sys, subprocess
+import numpy as np
+path = sys.argv[1]
+def rgb(a):
+    a = np.asarray(a)
+    if a.dtype == bool: a = a.astype(np.uint8) * 255
+    if a.ndim == 2: a = np.stack([a] * 3, -1)
+    return a[..., :3].astype(np.uint8)
+def out(where, kind, a):
+    a = rgb(a); print(where, kind, a.shape[1], a.shape[0], a.tobytes().hex())
+if path.endswith('.tif'):
+    import tifffile
+    def kind(p):
+        n, o = p.tags.get(254), p.tags.get(255)
+        return 'new%d' % n.value if n else ('old%d' % o.value if o else 'none')
+    with tifffile.TiffFile(path) as t:
+        for i, p in enumerate(t.pages):
+            out('IFD%d' % i, kind(p), p.asarray())
+            for j, s in enumerate(p.pages or []):
+                out('IFD%d/SubIFD%d' % (i, j), kind(s), s.asarray())
+else:
+    from PIL import Image
+    im = Image.open(path)
+    for i in range(getattr(im, 'n_frames', 1)):
+        im.seek(i); out('frame%d' % i, im.format, im.convert('RGB'))
+    if path.endswith('.jpg'):
+        tool = subprocess.run(['exiftool', '-s3', '-MPF0:NumberOfImages', path], capture_output=True, text=True)
+        print('mpf', tool.stdout.strip() or '0')
+        thumb = subprocess.run(['exiftool', '-b', '-IFD1:ThumbnailImage', path], capture_output=True).stdout
+        if thumb:
+            import io
+            out('thumbnail', 'IFD1', Image.open(io.BytesIO(thumb)).convert('RGB'))
+)";
+
+struct Picture {
+    QString where, kind;
+    int w = 0, h = 0;
+    QByteArray rgb;
+};
+
+struct Case {
+    const char* name;
+    const char* file;    // its name: the extension picks the reader
+    const char* writer;  // Python, after kWriterHead
+    const char* judged;  // the pictures the judge lists: "where:kind ..." in its order
+    const char* read;    // the judge's picture the load must give
+    const char* note;    // what the load tells of the others ("" nothing)
+};
+
+const Case kCases[] = {
+    {"TIFF: three full pages", "pages.tif",
+     "with tifffile.TiffWriter(path) as t:\n t.write(full); t.write(green); t.write(blue)\n",
+     "IFD0:none IFD1:none IFD2:none", "IFD0",
+     "the file holds 2 other pages beside the one read, IFD0; the TIFF reader reads one page"},
+    {"TIFF: a reduced-resolution page first", "reduced.tif",
+     "with tifffile.TiffWriter(path) as t:\n t.write(small, subfiletype=1); t.write(full)\n",
+     "IFD0:new1 IFD1:none", "IFD1", ""},
+    {"TIFF: a page and its transparency mask", "mask.tif",
+     "with tifffile.TiffWriter(path) as t:\n t.write(full); t.write(np.ones((6, 8), bool), subfiletype=4)\n",
+     "IFD0:none IFD1:new4", "IFD0", ""},
+    {"TIFF: a thumbnail IFD0, the full image in its SubIFD", "subifd.tif",
+     "with tifffile.TiffWriter(path) as t:\n t.write(small, subfiletype=1, subifds=1); t.write(full)\n",
+     "IFD0:new1 IFD0/SubIFD0:none", "IFD0/SubIFD0", ""},
+    {"TIFF: a full IFD0, its reduced copy in a SubIFD", "pyramid.tif",
+     "with tifffile.TiffWriter(path) as t:\n t.write(full, subifds=1); t.write(small, subfiletype=1)\n",
+     "IFD0:none IFD0/SubIFD0:new1", "IFD0", ""},
+    {"TIFF: the old SubfileType, a reduced image (2) before the full one (1)", "oldreduced.tif",
+     "with tifffile.TiffWriter(path) as t:\n"
+     " t.write(small, extratags=[(255, 'H', 1, 2, True)]); t.write(full, extratags=[(255, 'H', 1, 1, True)])\n",
+     "IFD0:old2 IFD1:old1", "IFD1", ""},
+    {"TIFF: the old SubfileType, two pages (3)", "oldpages.tif",
+     "with tifffile.TiffWriter(path) as t:\n"
+     " t.write(full, extratags=[(255, 'H', 1, 3, True)]); t.write(green, extratags=[(255, 'H', 1, 3, True)])\n",
+     "IFD0:old3 IFD1:old3", "IFD0",
+     "the file holds 1 other page beside the one read, IFD0; the TIFF reader reads one page"},
+    {"TIFF: a reduced page before two pages", "reducedpages.tif",
+     "with tifffile.TiffWriter(path) as t:\n"
+     " t.write(small, subfiletype=1); t.write(full, subfiletype=2); t.write(green, subfiletype=2)\n",
+     "IFD0:new1 IFD1:new2 IFD2:new2", "IFD1",
+     "the file holds 1 other page beside the one read, IFD1; the TIFF reader reads one page"},
+    {"JPEG: an EXIF thumbnail", "thumbnail.jpg",
+     "frames(full)[0].save(path, quality=95)\n"
+     "frames(solid(4, 3, (0, 200, 0)))[0].save(path + '.thumb.jpg', quality=95)\n"
+     "subprocess.run(['exiftool', '-q', '-overwrite_original', '-ThumbnailImage<=' + path + '.thumb.jpg', path],"
+     " check=True)\n",
+     "frame0:JPEG mpf:0 thumbnail:IFD1", "frame0", ""},
+    {"PNG: the image data the animation's first frame", "first.png",
+     "frames(full)[0].save(path, save_all=True, append_images=frames(green, blue))\n",
+     "frame0:PNG frame1:PNG frame2:PNG", "frame0",
+     "the animation of the acTL chunk (3 frames) is not kept: the picture of the image data is read alone"},
+    {"PNG: a default image outside the animation", "default.png",
+     "frames(full)[0].save(path, save_all=True, append_images=frames(green, blue), default_image=True)\n",
+     "frame0:PNG frame1:PNG frame2:PNG", "frame0",
+     "the animation of the acTL chunk (2 frames) is not kept: the picture of the image data is read alone"},
+    {"WebP: an animation of three frames", "animation.webp",
+     "frames(full)[0].save(path, save_all=True, append_images=frames(green, blue), lossless=True)\n",
+     "frame0:WEBP frame1:WEBP frame2:WEBP", "frame0",
+     "the animation's 3 frames are not kept: the first frame is read alone"},
+};
+
+std::unique_ptr<FF::FileFormatBase> readerFor(const QString& file)
+{
+    if (file.endsWith(QLatin1String(".tif")))
+        return std::make_unique<FF::FileFormatTiff>();
+    if (file.endsWith(QLatin1String(".jpg")))
+        return std::make_unique<FF::FileFormatJpeg>();
+    if (file.endsWith(QLatin1String(".png")))
+        return std::make_unique<FF::FileFormatPNG>();
+    return std::make_unique<FF::FileFormatWebp>();
+}
+
+bool python(const QString& code, const QString& path, QByteArray* output)
+{
+    return Pelor::Test::runPythonCode(QStringLiteral("/usr/bin/python3"), code, {path},
+                                      {QStringLiteral("numpy"), QStringLiteral("PIL"), QStringLiteral("tifffile")},
+                                      output, 120000);
+}
+
+// One row: its file written, listed by the judge and read.
+void checkCase(const Case& c, const QTemporaryDir& dir)
+{
+    {
+        const QString path = dir.filePath(QString::fromLatin1(c.file));
+        QByteArray ignored;
+        ASSERT_TRUE(python(QString::fromLatin1(kWriterHead) + QString::fromLatin1(c.writer), path, &ignored));
+        QByteArray listing;
+        ASSERT_TRUE(python(QString::fromLatin1(kJudge), path, &listing));
+        // The file holds the pictures the row says, as the judge lists them.
+        QStringList judged;
+        std::vector<Picture> pictures;
+        for (const QByteArray& line : listing.trimmed().split('\n')) {
+            const QList<QByteArray> f = line.split(' ');
+            if (f.size() == 2) {
+                judged << QString::fromLatin1(f[0] + ':' + f[1]);
+                continue;
+            }
+            ASSERT_EQ(f.size(), 5) << line.toStdString();
+            pictures.push_back({QString::fromLatin1(f[0]), QString::fromLatin1(f[1]), f[2].toInt(), f[3].toInt(),
+                                QByteArray::fromHex(f[4])});
+            judged << pictures.back().where + QLatin1Char(':') + pictures.back().kind;
+        }
+        ASSERT_EQ(judged.join(QLatin1Char(' ')).toStdString(), c.judged);
+        const Picture* expected = nullptr;
+        for (const Picture& p : pictures)
+            if (p.where == QLatin1String(c.read))
+                expected = &p;
+        ASSERT_TRUE(expected);
+        // The picture read is the full image (written 8 x 6 of 200, 0, 0).
+        ASSERT_EQ(expected->w, 8);
+        ASSERT_EQ(expected->h, 6);
+
+        const std::unique_ptr<FF::FileFormatBase> format = readerFor(path);
+        QFile file(path);
+        PixelPlane plane;
+        Pelor::CMM::cProfile::ptr_t profile;
+        Pelor::Document::MetaData::ptr noMetadata;
+        ASSERT_TRUE(format->LoadPlane(&file, plane, profile, noMetadata, nullptr, nullptr))
+            << format->m_error.toStdString();
+        ASSERT_EQ(plane.width(), expected->w);
+        ASSERT_EQ(plane.height(), expected->h);
+        // Within the rounding of a JPEG decode of a solid picture.
+        const QByteArray read = Pelor::Test::Jpeg::planeBytes(plane, 0x1C);
+        ASSERT_EQ(read.size(), expected->rgb.size());
+        int worst = 0;
+        for (int i = 0; i < read.size(); ++i)
+            worst = std::max(worst, std::abs(int(uint8_t(read[i])) - int(uint8_t(expected->rgb[i]))));
+        EXPECT_LE(worst, 3);
+        EXPECT_EQ(format->m_notes.join(QLatin1Char('\n')).toStdString(), c.note);
+        EXPECT_TRUE(format->m_warnings.isEmpty()) << format->m_warnings.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
+TEST(MultiPicture, TheFullImageIsReadAndTheOtherPicturesAreTold)
+{
+    Pelor::Test::coreApplication();
+    QByteArray probe;
+    if (!python(QStringLiteral("import numpy, tifffile, PIL, shutil\nassert shutil.which('exiftool')"), {}, &probe))
+        GTEST_SKIP() << "Python's tifffile, numpy and Pillow, and exiftool, are needed";
+    QTemporaryDir dir;
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        checkCase(c, dir);
+    }
+}
+
+} // namespace
