@@ -346,6 +346,7 @@ bool FileFormatJpeg::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane
                                MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress)
 {
     m_warnings.clear();
+    m_notes.clear();
     if (!Probe(device))
         return false;
     return RunGuarded("FileFormatJpeg", "LoadPlane", [&] {
@@ -357,6 +358,12 @@ bool FileFormatJpeg::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane
         jpeg.ReadExifOrientation();
         jpegReadMetadata(jpeg, root);
         jpeg.ReadPlane(plane, 1, true, jpeg.m_orientation, progress);
+        // The first picture of a multi-picture file is its primary image, the
+        // one every viewer shows; the others are told.
+        if (const uint32_t pictures = jpeg.m_source ? jpeg.m_source->m_mpfPictures : 0; pictures > 1)
+            m_notes << formatText("the file holds %1 beside the one read, the first of its multi-picture (MPF) "
+                                  "index; the JPEG reader reads one picture")
+                           .arg(countOf(pictures - 1, "other picture", "other pictures"));
         jpegWarnDamaged(jpeg, device);
         profile = jpegProfile(jpeg, root, jpeg.m_damage);
         const CMM::cProfile::ptr_t read = profile;

@@ -104,7 +104,9 @@ uint32_t exifU32(const uint8_t* p, bool little)
 
 void MyJpegSourceMgr::ReadSegment(int marker, const uint8_t* data, unsigned length)
 {
-    if (marker == JPEG_APP0 + 2)
+    if (marker == JPEG_APP0 + 2 && length >= 4 && std::memcmp(data, "MPF", 4) == 0)
+        ReadMpfMarker(data, length);
+    else if (marker == JPEG_APP0 + 2)
         ReadIccMarker(data, length);
     else if (marker == JPEG_APP0 + 1)
         ReadApp1Marker(data, length);
@@ -127,6 +129,28 @@ void MyJpegSourceMgr::ReadIccMarker(const uint8_t* data, unsigned length)
         m_iccChunks[number - 1].append(chunk);
     else
         m_iccUnnumbered.emplace_back(number, chunk);
+}
+
+// The multi-picture index: a TIFF header after "MPF" and its zero byte,
+// the index directory with NumberOfImages (0xB001, one LONG). The pictures
+// after the first are further streams past the first one's end, which the
+// decoder never reaches; they are counted to be told.
+void MyJpegSourceMgr::ReadMpfMarker(const uint8_t* data, unsigned length)
+{
+    const uint8_t* tiff = data + 4;
+    const uint64_t size = length - 4;
+    if (size < 8 || !((tiff[0] == 'I' && tiff[1] == 'I') || (tiff[0] == 'M' && tiff[1] == 'M')))
+        return;
+    const bool little = tiff[0] == 'I';
+    const uint64_t ifd = exifU32(tiff + 4, little);
+    if (exifU16(tiff + 2, little) != 42 || ifd + 2 > size)
+        return;
+    const unsigned entries = exifU16(tiff + ifd, little);
+    for (unsigned i = 0; i < entries && ifd + 2 + 12 * uint64_t(i + 1) <= size; ++i) {
+        const uint8_t* entry = tiff + ifd + 2 + 12 * i;
+        if (exifU16(entry, little) == 0xB001 && exifU16(entry + 2, little) == 4 && exifU32(entry + 4, little) == 1)
+            m_mpfPictures = exifU32(entry + 8, little);
+    }
 }
 
 void MyJpegSourceMgr::ReadApp1Marker(const uint8_t* data, unsigned length)
@@ -286,6 +310,7 @@ void MyJpegSourceMgr::StartSegments()
     m_padPending = false;
     m_xmpChunks.clear();
     m_resourceDamage.clear();
+    m_mpfPictures = 0;
 }
 
 void MyJpegSourceMgr::FinishSegments()

@@ -98,9 +98,13 @@ public:
     // save writes (the copyright flag, a URL, the caption digest...), in
     // the order met, each once.
     std::vector<uint16_t> m_resourcesLeftOut;
+    // The pictures the multi-picture index (an APP2 "MPF" segment) counts,
+    // the one the stream opens with among them; 0 without an index.
+    uint32_t m_mpfPictures = 0;
 
 private:
     void ReadIccMarker(const uint8_t* data, unsigned length);
+    void ReadMpfMarker(const uint8_t* data, unsigned length);
     void ReadApp1Marker(const uint8_t* data, unsigned length);
     void ReadPhotoshopMarker(const uint8_t* data, unsigned length);
     // Walks the whole resources of m_resources and drops them; with

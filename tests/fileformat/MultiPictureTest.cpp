@@ -148,6 +148,11 @@ const Case kCases[] = {
      " t.write(small, subfiletype=1); t.write(full, subfiletype=2); t.write(green, subfiletype=2)\n",
      "IFD0:new1 IFD1:new2 IFD2:new2", "IFD1",
      "the file holds 1 other page beside the one read, IFD1; the TIFF reader reads one page"},
+    {"JPEG: a multi-picture file of two", "two.jpg",
+     "frames(full, green)[0].save(path, format='MPO', save_all=True, append_images=frames(green), quality=95)\n",
+     "frame0:MPO frame1:MPO mpf:2", "frame0",
+     "the file holds 1 other picture beside the one read, the first of its multi-picture (MPF) index; the "
+     "JPEG reader reads one picture"},
     {"JPEG: an EXIF thumbnail", "thumbnail.jpg",
      "frames(full)[0].save(path, quality=95)\n"
      "frames(solid(4, 3, (0, 200, 0)))[0].save(path + '.thumb.jpg', quality=95)\n"
