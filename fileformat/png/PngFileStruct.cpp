@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace Pelor::Document::FileFormat {
 
@@ -499,9 +500,18 @@ void PngFileStruct::noteChunkFaults()
             animationNoted = true;
             const uint32_t frames = uint32_t(uint8_t(head[0])) << 24 | uint32_t(uint8_t(head[1])) << 16 |
                                     uint32_t(uint8_t(head[2])) << 8 | uint32_t(uint8_t(head[3]));
+            // A frame control chunk ahead of the image data makes that picture
+            // the animation's first frame; without one it is no frame of it.
+            const auto firstOf = [&](uint32_t wanted) {
+                const auto found = std::find_if(chunks.begin(), chunks.end(),
+                                                [&](const auto& chunk) { return chunk.second == wanted; });
+                return found == chunks.end() ? std::numeric_limits<int64_t>::max() : found->first;
+            };
+            const bool imageDataFirstFrame = firstOf(0x6663544C) < firstOf(kIDAT); // fcTL
             m_notes << QStringLiteral("the animation of the acTL chunk (%1) is not kept: the picture of the image "
-                                      "data is read alone")
-                           .arg(countOf(frames, "frame", "frames"));
+                                      "data%2 is read alone")
+                           .arg(countOf(frames, "frame", "frames"),
+                                imageDataFirstFrame ? QStringLiteral(", its first frame,") : QString());
         }
     }
     if (faults > kToldOneByOne)

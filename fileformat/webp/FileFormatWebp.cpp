@@ -904,8 +904,10 @@ bool FileFormatWebp::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane
         m_warnings << frame.Damage();
         m_notes << frame.PassedOver();
         if (frame.Frames() > 1)
-            m_notes << QStringLiteral("the animation's %1 are not kept: the first frame is read alone")
-                           .arg(countOf(frame.Frames(), "frame", "frames"));
+            m_notes << QStringLiteral("%1 of the animation's %2 %3 not kept: the first frame is read alone")
+                           .arg(frame.Frames() - 1)
+                           .arg(countOf(frame.Frames(), "frame", "frames"),
+                                QLatin1String(frame.Frames() == 2 ? "is" : "are"));
         profile = ReadEmbeddedProfile(frame.Chunk("ICCP"), 2, m_warnings);
         const CMM::cProfile::ptr_t read = profile;
         const bool missing = ResolveVirtualProfile(profile, 2);

@@ -162,7 +162,8 @@ const Case kCases[] = {
     {"PNG: the image data the animation's first frame", "first.png",
      "frames(full)[0].save(path, save_all=True, append_images=frames(green, blue))\n",
      "frame0:PNG frame1:PNG frame2:PNG", "frame0",
-     "the animation of the acTL chunk (3 frames) is not kept: the picture of the image data is read alone"},
+     "the animation of the acTL chunk (3 frames) is not kept: the picture of the image data, its first frame, is "
+     "read alone"},
     {"PNG: a default image outside the animation", "default.png",
      "frames(full)[0].save(path, save_all=True, append_images=frames(green, blue), default_image=True)\n",
      "frame0:PNG frame1:PNG frame2:PNG", "frame0",
@@ -170,7 +171,7 @@ const Case kCases[] = {
     {"WebP: an animation of three frames", "animation.webp",
      "frames(full)[0].save(path, save_all=True, append_images=frames(green, blue), lossless=True)\n",
      "frame0:WEBP frame1:WEBP frame2:WEBP", "frame0",
-     "the animation's 3 frames are not kept: the first frame is read alone"},
+     "2 of the animation's 3 frames are not kept: the first frame is read alone"},
 };
 
 std::unique_ptr<FF::FileFormatBase> readerFor(const QString& file)

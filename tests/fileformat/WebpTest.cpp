@@ -196,8 +196,8 @@ TEST(WebpRead, AnimationsLoadTheirFirstFrameAndBadProfilesAreDropped)
     EXPECT_EQ(J::planeBytes(plane, 0x201C), canvas);
     // The frames lost are told, as the PNG reader tells an acTL animation
     // (webpinfo lists 2 ANMF chunks).
-    EXPECT_EQ(format.m_notes, QStringList{QStringLiteral("the animation's 2 frames are not kept: the first frame is "
-                                                         "read alone")});
+    EXPECT_EQ(format.m_notes, QStringList{QStringLiteral("1 of the animation's 2 frames is not kept: the first frame "
+                                                         "is read alone")});
     ImageInfo info;
     ASSERT_TRUE(format.GetImageInfo(&animated, info));
     EXPECT_EQ(ISize(info.width, info.height), ISize(57, 33));
