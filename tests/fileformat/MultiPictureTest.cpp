@@ -15,7 +15,8 @@
 //   EXIF thumbnail (IFD1).
 // - PNG with APNG chunks: the image data (IDAT) the animation's first
 //   frame, or a default image outside the animation.
-// - WebP: an animation (VP8X with the animation bit, ANIM, ANMF frames).
+// - WebP: an animation (VP8X with the animation bit, ANIM, ANMF frames);
+//   the animation bit without frames, frames without the bit (refused).
 // - BMP's OS/2 bitmap arrays are refused by their signature, PSD's
 //   thumbnail resources serve previews alone, the PDF format writes only,
 //   TGA's postage stamp and Radiance hold no second picture the readers
@@ -243,6 +244,12 @@ void checkCase(const Case& c, const QTemporaryDir& dir)
         EXPECT_LE(worst, 3);
         EXPECT_EQ(format->m_notes.join(QLatin1Char('\n')).toStdString(), c.note);
         EXPECT_TRUE(format->m_warnings.isEmpty()) << format->m_warnings.join(QLatin1Char('\n')).toStdString();
+        // The image information names the same picture's size.
+        FF::ImageInfo info;
+        const std::unique_ptr<FF::FileFormatBase> asked = readerFor(path);
+        ASSERT_TRUE(asked->GetImageInfo(&file, info));
+        EXPECT_EQ(info.width, expected->w);
+        EXPECT_EQ(info.height, expected->h);
     }
 }
 
@@ -256,6 +263,67 @@ TEST(MultiPicture, TheFullImageIsReadAndTheOtherPicturesAreTold)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         checkCase(c, dir);
+    }
+}
+
+// The forms of an animated WebP whose flags and chunks disagree, which
+// libwebp's demuxer (Pillow, webpinfo) refuses, are refused, never read
+// as a still picture or as the first frame: the animation bit without an
+// ANMF frame, and ANMF frames without the animation bit. The files are
+// Pillow's, their chunks rearranged.
+TEST(MultiPicture, AnimatedWebpWhoseFlagsAndChunksDisagreeIsRefused)
+{
+    Pelor::Test::coreApplication();
+    const char kRearranged[] = R"(
+import struct
+from PIL import Image
+def chunks(b):
+    i, out = 12, []
+    while i < len(b):
+        t, n = b[i:i + 4], struct.unpack('<I', b[i + 4:i + 8])[0]
+        out.append((t, b[i + 8:i + 8 + n])); i += 8 + n + (n & 1)
+    return out
+def riff(cs):
+    body = b''.join(t + struct.pack('<I', len(d)) + d + (b'\0' if len(d) & 1 else b'') for t, d in cs)
+    return b'RIFF' + struct.pack('<I', len(body) + 4) + b'WEBP' + body
+frames = [Image.new('RGB', (8, 6), c) for c in [(200, 0, 0), (0, 200, 0)]]
+frames[0].save(path + '.anim.webp', save_all=True, append_images=frames[1:], lossless=True)
+frames[0].save(path + '.still.webp', lossless=True)
+anim, still = chunks(open(path + '.anim.webp', 'rb').read()), chunks(open(path + '.still.webp', 'rb').read())
+assert [t for t, _ in anim] == [b'VP8X', b'ANIM', b'ANMF', b'ANMF'] and anim[0][1][0] & 2
+if form == 'flag':
+    cs = anim[:2] + [still[0]]
+else:
+    flags = bytes([anim[0][1][0] & ~2]) + anim[0][1][1:]
+    cs = [(b'VP8X', flags)] + anim[1:]
+open(path, 'wb').write(riff(cs))
+try:
+    Image.open(path).load(); print('read')
+except Exception:
+    print('refused')
+)";
+    const struct {
+        const char* form;
+        const char* what;
+    } cases[] = {{"flag", "the animation bit, ANIM and a still VP8L chunk"},
+                 {"frames", "ANIM and ANMF frames without the animation bit"}};
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath(QStringLiteral("%1.webp").arg(QLatin1String(c.form)));
+        QByteArray judged;
+        if (!python(QStringLiteral("import sys\npath, form = sys.argv[1], '%1'\n").arg(QLatin1String(c.form)) +
+                        QString::fromLatin1(kRearranged),
+                    path, &judged))
+            GTEST_SKIP() << "Python's Pillow with WebP is needed";
+        ASSERT_EQ(judged.trimmed().toStdString(), "refused");
+        FF::FileFormatWebp format;
+        QFile file(path);
+        PixelPlane plane;
+        Pelor::CMM::cProfile::ptr_t profile;
+        Pelor::Document::MetaData::ptr noMetadata;
+        EXPECT_FALSE(format.LoadPlane(&file, plane, profile, noMetadata, nullptr, nullptr));
+        EXPECT_TRUE(format.m_error.startsWith(QLatin1String("Bad File Format ("))) << format.m_error.toStdString();
     }
 }
 
