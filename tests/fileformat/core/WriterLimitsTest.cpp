@@ -1,0 +1,194 @@
+// The writers at and past the limits of their formats' fields. A save at a
+// limit makes a file an outside reader reads whole; past it, the save is
+// refused in words before a byte is written, or it leaves out (or cuts)
+// what does not fit and says so: never a wrapped size field, never a text
+// lost without a word.
+//
+// The family, writer by writer (the sides are SideLimitTest's table):
+// - BMP: bfSize and biSizeImage are 32-bit (the side fields signed 32-bit).
+//   An uncompressed file past 4 GiB - 1 is refused before it is written;
+//   32-bit pixels reach it from 1,073,741,790 pixels (32,768 x 32,768),
+//   24-bit ones not within the image limits (3 GiB), 8-bit run-length rows
+//   neither. Table BmpSizeFields.
+// - JPEG: a segment's length is 16-bit (65,533 bytes of payload). A
+//   comment is cut to the whole UTF-8 characters that fit, an XMP packet
+//   above 65,503 bytes is left out, an Exif block above 65,530 bytes loses
+//   its largest fields (JpegMetaDataSave), each with a line; ICC profiles go
+//   over up to 255 numbered segments and IPTC over as many APP13 segments
+//   as it takes (JpegMetaDataSave). Table JpegSegmentTexts.
+// - PSD/PSB: an RLE row's count is 16-bit in PSD (a row of 30,000 pixels
+//   at 16 bits takes at most 60,470 bytes; 32-bit rows are stored raw), a
+//   layer channel's length and the layer section's 32-bit in PSD, 64-bit
+//   in PSB; layer names are Pascal strings of 255 bytes with the whole name
+//   in "luni"; saved paths are resources 2000 to 2997, 998 of them, named
+//   by Pascal strings of 255 bytes: a path past them, and a name cut, are
+//   told (table PsdSavedPaths); IPTC datasets past 32,767 bytes take the
+//   extended form.
+// - TIFF: offsets 32-bit; a file that would pass 4 GiB is refused
+//   (TiffWriter); no BigTIFF is written.
+// - PDF: pages past 14,400 units a side take a UserUnit; an object past
+//   the xref's ten digits is refused (PdfWriterTest).
+// - PNG: chunk lengths 2^31 - 1; the only keywords written are "Software"
+//   and the iCCP name (1 to 79 bytes, PngColourChunkTest).
+// - WebP: the RIFF container is libwebp's mux; sides 16,383.
+// - ODI: minizip without zip64; a member past 4 GiB fails the save.
+
+#include "fileformat/bmp/FileFormatBMP.h"
+#include "fileformat/core/FileSaveOptionsBMP.h"
+#include "tests/common/ChildProcess.h"
+#include "tests/common/TestApplication.h"
+#include "tests/common/TestSupport.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+namespace WriterLimitsTestFile {
+
+namespace {
+
+namespace FF = Pelor::Document::FileFormat;
+using Pelor::DataStorage::PixelPlane;
+
+// A device that takes the first `limit` bytes written and refuses more:
+// a save of a picture of gigabytes shows its header, and ends there.
+class HeadDevice : public QIODevice {
+public:
+    explicit HeadDevice(qint64 limit) : m_limit(limit) {}
+    QByteArray head;
+
+protected:
+    qint64 readData(char*, qint64) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        if (pos() + size > m_limit)
+            return -1;
+        const qint64 end = pos() + size;
+        if (head.size() < end)
+            head.resize(int(end));
+        std::memcpy(head.data() + pos(), data, size_t(size));
+        return size;
+    }
+
+private:
+    qint64 m_limit;
+};
+
+uint32_t u32(const QByteArray& b, int at)
+{
+    return uint32_t(uint8_t(b[at])) | uint32_t(uint8_t(b[at + 1])) << 8 | uint32_t(uint8_t(b[at + 2])) << 16 |
+           uint32_t(uint8_t(b[at + 3])) << 24;
+}
+
+struct BmpCase {
+    const char* name;
+    uint32_t bits;
+    int width, height;
+    bool fits;
+    uint64_t fileSize;  // the file's bytes: header, table and rows, by hand
+    uint64_t imageSize; // biSizeImage: the rows' bytes with bit fields, else 0
+};
+
+class BmpSizeFields : public ::testing::TestWithParam<BmpCase> {};
+
+// Against the sizes worked out here: 14 bytes of file header, 40 of
+// BITMAPINFOHEADER (124 with the bit fields of 32-bit pixels), 1,024 of a
+// gray table, rows padded to 4 bytes. Small files are written whole and
+// must be as long as their header says, and read by Pillow; large ones
+// are written into a device that ends after their first rows. Before, a
+// 32-bit picture of 32,768 x 32,768 pixels was written with a file size of
+// 138 bytes and a pixel size of 0, both wrapped, as a success.
+TEST_P(BmpSizeFields, TheSizeFieldsHoldTheFileOrTheSaveIsRefusedBeforeAByte)
+{
+    Pelor::Test::coreApplication();
+    const BmpCase& c = GetParam();
+    const bool gray = c.bits == 8;
+    const bool alpha = c.bits == 32;
+    const PixelPlane plane(Pelor::DataStorage::ChannelSet((gray ? 0x2u : 0x1Cu) | (alpha ? 0x2000u : 0u)), -1,
+                           Pelor::ISize(c.width, c.height));
+    FF::FileFormatBMP format;
+    Pelor::SharedPtr<FF::FileSaveOptionsBMP> job(
+        new FF::FileSaveOptionsBMP(&format, gray ? 1 : 2, -1, 7, 0, QString(), false));
+    job->m_bitsPerPixel = c.bits;
+    job->m_plane = plane;
+    const bool small = c.fileSize < (64u << 20);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    HeadDevice head(1 << 20);
+    QIODevice& device = small ? static_cast<QIODevice&>(buffer) : head;
+    device.open(QIODevice::WriteOnly);
+    job->m_device = &device;
+    const bool saved = format.Save(FF::FileSaveOptionsPtr(job.get()), nullptr);
+    const QByteArray& written = small ? bytes : head.head;
+    if (!c.fits) {
+        EXPECT_FALSE(saved);
+        EXPECT_EQ(format.m_error.toStdString(),
+                  "BMP stores files of at most 4,294,967,295 bytes (its size fields are 32-bit); this one of " +
+                      std::to_string(c.width) + " x " + std::to_string(c.height) + " pixels at " +
+                      std::to_string(c.bits) + " bits would take " +
+                      QLocale(QLocale::English).toString(qulonglong(c.fileSize)).toStdString() + " bytes");
+        EXPECT_TRUE(written.isEmpty());
+        return;
+    }
+    EXPECT_EQ(saved, small) << format.m_error.toStdString();
+    ASSERT_GE(written.size(), 54);
+    EXPECT_EQ(written.left(2), QByteArray("BM"));
+    EXPECT_EQ(u32(written, 2), uint32_t(c.fileSize));
+    EXPECT_EQ(u32(written, 34), uint32_t(c.imageSize));
+    if (!small)
+        return;
+    EXPECT_EQ(uint64_t(written.size()), c.fileSize);
+    const QString python = QStringLiteral("/usr/bin/python3");
+    if (!QFile::exists(python))
+        return;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("limit.bmp"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(written) == written.size());
+    file.close();
+    // Pillow reads the pixels whole (ImageMagick's policy refuses a side
+    // of 300,000 pixels).
+    const Pelor::Test::ChildRun run = Pelor::Test::runChild(
+        python, {QStringLiteral("-c"),
+                 QStringLiteral("import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\nim.load()\n"
+                                "print(im.size[0], im.size[1], im.mode)"),
+                 path});
+    ASSERT_TRUE(run.ok()) << run.errors.toStdString();
+    EXPECT_EQ(run.output.trimmed().toStdString(), std::to_string(c.width) + " " + std::to_string(c.height) + " " +
+                                                      (c.bits == 32 ? "RGBA" : c.bits == 24 ? "RGB" : "L"));
+}
+
+constexpr uint64_t kSide = 32768;
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, BmpSizeFields,
+    ::testing::Values(
+        // Small files, whole.
+        BmpCase{"24 bits one row", 24, 300000, 1, true, 54 + 900000, 0},
+        BmpCase{"24 bits padded rows", 24, 5, 3, true, 54 + 3 * 16, 0},
+        BmpCase{"32 bits one row", 32, 300000, 1, true, 138 + 1200000, 1200000},
+        BmpCase{"8 bits gray one row", 8, 300000, 1, true, 54 + 1024 + 300000, 0},
+        // The largest: 32-bit pixels 5 bytes short of 4 GiB (229,334 x 4,682
+        // is the largest picture of whole sides under it) fit, and 24-bit ones
+        // of the image limits' 2^30 pixels.
+        BmpCase{"32 bits just under 4 GiB", 32, 229334, 4682, true, 138 + 4 * 229334ull * 4682, 4 * 229334ull * 4682},
+        BmpCase{"24 bits of 2^30 pixels", 24, int(kSide), int(kSide), true, 54 + 3 * kSide * kSide, 0},
+        // Past 4 GiB - 1: refused, the least past (3 bytes) and 2^30 pixels.
+        BmpCase{"32 bits just past 4 GiB", 32, 276595, 3882, false, 138 + 4 * 276595ull * 3882, 0},
+        BmpCase{"32 bits of 2^30 pixels", 32, int(kSide), int(kSide), false, 138 + 4 * kSide * kSide, 0}),
+    [](const auto& info) { return Pelor::Test::caseNameOf(info.param.name); });
+
+} // namespace
+
+} // namespace WriterLimitsTestFile
