@@ -35,6 +35,9 @@
 
 #include "fileformat/bmp/FileFormatBMP.h"
 #include "fileformat/core/FileSaveOptionsBMP.h"
+#include "fileformat/core/FileSaveOptionsJpeg.h"
+#include "fileformat/jpeg/FileFormatJpeg.h"
+#include "document/core/MetaData.h"
 #include "tests/common/ChildProcess.h"
 #include "tests/common/TestApplication.h"
 #include "tests/common/TestSupport.h"
@@ -60,6 +63,7 @@ namespace {
 
 namespace FF = Pelor::Document::FileFormat;
 using Pelor::DataStorage::PixelPlane;
+using Pelor::Document::MetaData;
 
 // A device that takes the first `limit` bytes written and refuses more:
 // a save of a picture of gigabytes shows its header, and ends there.
@@ -187,6 +191,114 @@ INSTANTIATE_TEST_SUITE_P(
         // Past 4 GiB - 1: refused, the least past (3 bytes) and 2^30 pixels.
         BmpCase{"32 bits just past 4 GiB", 32, 276595, 3882, false, 138 + 4 * 276595ull * 3882, 0},
         BmpCase{"32 bits of 2^30 pixels", 32, int(kSide), int(kSide), false, 138 + 4 * kSide * kSide, 0}),
+    [](const auto& info) { return Pelor::Test::caseNameOf(info.param.name); });
+
+// ---- JPEG segments of text ----
+
+struct Saved {
+    QByteArray bytes;
+    QStringList warnings;
+};
+
+Saved saveJpeg(const MetaData::ptr& metadata)
+{
+    FF::FileFormatJpeg format;
+    const PixelPlane plane(Pelor::DataStorage::ChannelSet(0x1C), -1, Pelor::ISize(8, 8));
+    const FF::FileSaveOptionsPtr options =
+        format.CreateSaveOptions(2, -1, plane.size(), unsigned(format.Capabilities()), 0, QString());
+    auto* job = dynamic_cast<FF::FileSaveOptionsJpeg*>(options.get());
+    job->SetUsedExif(true);
+    job->m_colorSpace = 2;
+    format.SetPlaneForSave(options, plane, {}, metadata);
+    Saved saved;
+    QBuffer buffer(&saved.bytes);
+    buffer.open(QIODevice::WriteOnly);
+    job->m_device = &buffer;
+    EXPECT_TRUE(format.Save(options, nullptr)) << format.m_error.toStdString();
+    saved.warnings = format.m_warnings;
+    return saved;
+}
+
+// An XMP packet of exactly `size` bytes, padded with blanks as the packet
+// wrapper allows, naming a dc:format exiftool reads.
+QByteArray xmpPacket(int size)
+{
+    const QByteArray front = "<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+                             "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description "
+                             "rdf:about='' xmlns:dc='http://purl.org/dc/elements/1.1/'><dc:format>limit/test"
+                             "</dc:format></rdf:Description></rdf:RDF></x:xmpmeta>";
+    const QByteArray back = "<?xpacket end='w'?>";
+    return front + QByteArray(size - front.size() - back.size(), ' ') + back;
+}
+
+struct TextCase {
+    const char* name;
+    bool xmp;        // an XMP packet, else a comment
+    QString comment; // the comment's text
+    int packetBytes; // the XMP packet's size
+    int keptBytes;   // what exiftool reads back, 0 for nothing
+    std::string warning;
+};
+
+class JpegSegmentTexts : public ::testing::TestWithParam<TextCase> {};
+
+// exiftool's reading of the saved file is the judge: the comment's bytes,
+// the packet's dc:format. Before, a comment past a segment was cut and an
+// XMP packet past one left out, both without a word.
+TEST_P(JpegSegmentTexts, ATextPastItsSegmentIsCutOrLeftOutWithALine)
+{
+    Pelor::Test::coreApplication();
+    if (QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty())
+        GTEST_SKIP() << "exiftool is not installed";
+    const TextCase& c = GetParam();
+    MetaData::ptr metadata(new MetaData);
+    if (c.xmp)
+        metadata->GetSectionRW("/XMP")->SetValue("XMLPacket", xmpPacket(c.packetBytes));
+    else
+        metadata->GetSectionRW("/TMP/TEXT")->SetValue("0", c.comment);
+    const Saved saved = saveJpeg(metadata);
+    QStringList lines;
+    for (const QString& w : saved.warnings)
+        if (w.contains(QLatin1String("comment")) || w.contains(QLatin1String("XMP")))
+            lines << w;
+    EXPECT_EQ(lines.join(QLatin1Char('\n')).toStdString(), c.warning);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("limit.jpg"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(saved.bytes) == saved.bytes.size());
+    file.close();
+    const Pelor::Test::ChildRun run = Pelor::Test::runChild(
+        QStringLiteral("exiftool"), {QStringLiteral("-json"), QStringLiteral("-b"), QStringLiteral("-Comment"),
+                                     QStringLiteral("-XMP-dc:Format"), QStringLiteral("-validate"),
+                                     QStringLiteral("-Warning"), path});
+    ASSERT_TRUE(run.ok()) << run.errors.toStdString();
+    const QJsonObject reading = QJsonDocument::fromJson(run.output).array().at(0).toObject();
+    EXPECT_FALSE(reading.contains(QStringLiteral("Warning"))) << run.output.toStdString();
+    if (c.xmp) {
+        EXPECT_EQ(reading.value(QStringLiteral("Format")).toString().toStdString(),
+                  c.keptBytes ? "limit/test" : "");
+    } else {
+        const QByteArray comment = reading.value(QStringLiteral("Comment")).toString().toUtf8();
+        EXPECT_EQ(comment.size(), c.keptBytes);
+        EXPECT_TRUE(c.comment.toUtf8().startsWith(comment));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, JpegSegmentTexts,
+    ::testing::Values(
+        TextCase{"comment that fills its segment", false, QString(65533, QLatin1Char('c')), 0, 65533, ""},
+        TextCase{"comment a byte past", false, QString(65534, QLatin1Char('c')), 0, 65533,
+                 "the JPEG comment 1 of 65,534 bytes is cut to its first 65,533 bytes (a JPEG comment segment holds "
+                 "at most 65,533 bytes)"},
+        // Two-byte characters: the cut keeps whole ones.
+        TextCase{"comment of two-byte characters", false, QString(40000, QChar(0xE9)), 0, 65532,
+                 "the JPEG comment 1 of 80,000 bytes is cut to its first 65,532 bytes (a JPEG comment segment holds "
+                 "at most 65,533 bytes)"},
+        TextCase{"XMP packet that fills its segment", true, QString(), 65503, 65503, ""},
+        TextCase{"XMP packet a byte past", true, QString(), 65504, 0,
+                 "the XMP packet of 65,504 bytes is not kept (a JPEG's XMP segment holds a packet of at most 65,503 "
+                 "bytes)"}),
     [](const auto& info) { return Pelor::Test::caseNameOf(info.param.name); });
 
 } // namespace
