@@ -37,7 +37,12 @@
 #include "fileformat/core/FileSaveOptionsBMP.h"
 #include "fileformat/core/FileSaveOptionsJpeg.h"
 #include "fileformat/jpeg/FileFormatJpeg.h"
+#include "fileformat/psd/FileFormatPSD.h"
+#include "datastorage/paths/VPaths.h"
+#include "document/DocumentData.h"
+#include "document/core/DocPath.h"
 #include "document/core/MetaData.h"
+#include "tests/fileformat/psd/PsdTestSupport.h"
 #include "tests/common/ChildProcess.h"
 #include "tests/common/TestApplication.h"
 #include "tests/common/TestSupport.h"
@@ -299,6 +304,96 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"XMP packet a byte past", true, QString(), 65504, 0,
                  "the XMP packet of 65,504 bytes is not kept (a JPEG's XMP segment holds a packet of at most 65,503 "
                  "bytes)"}),
+    [](const auto& info) { return Pelor::Test::caseNameOf(info.param.name); });
+
+// ---- PSD saved paths ----
+
+struct PathsCase {
+    const char* name;
+    int paths;      // saved paths, each a line of its own
+    int nameLength; // the last one's name, "p" and "x"s; 0: "p<index>"
+    int keptPaths;  // resources 2000... psd-tools finds
+    std::string line;
+};
+
+class PsdSavedPaths : public ::testing::TestWithParam<PathsCase> {};
+
+QString pathName(const PathsCase& c, int k)
+{
+    if (c.nameLength && k == c.paths - 1)
+        return QStringLiteral("p") + QString(c.nameLength - 1, QLatin1Char('x'));
+    return QStringLiteral("p%1").arg(k);
+}
+
+// psd-tools' reading of the saved paths' resources (their ids and names)
+// is the judge. Before, the paths past the 998th went out of the file and a
+// name past 255 characters was cut, both without a word.
+TEST_P(PsdSavedPaths, PathsPastTheResourcesOrNamesPastAPascalStringAreTold)
+{
+    Pelor::Test::coreApplication();
+    if (!Pelor::Test::Psd::havePsdTools())
+        GTEST_SKIP() << "psd-tools is not installed";
+    const PathsCase& c = GetParam();
+    FF::FileFormatPSD format;
+    const PixelPlane plane(Pelor::DataStorage::ChannelSet(0x1C), -1, Pelor::ISize(4, 4));
+    const FF::FileSaveOptionsPtr options =
+        format.CreateSaveOptions(2, -1, plane.size(), unsigned(format.Capabilities()), 0, QString());
+    auto* job = dynamic_cast<FF::FileSaveOptionsPSD*>(options.get());
+    ASSERT_TRUE(job);
+    format.SetPlaneForSave(options, plane, {}, {});
+    for (int k = 0; k < c.paths; ++k) {
+        Pelor::DataStorage::VPath::shared_ptr_t line(new Pelor::DataStorage::VPath);
+        line->moveTo(0, 0);
+        line->lineTo(3, double(k % 4));
+        Pelor::DataStorage::VPaths::shared_ptr_t paths(new Pelor::DataStorage::VPaths);
+        paths->push_back(line);
+        Pelor::Document::DocPath::ptr_t path(new Pelor::Document::DocPath);
+        path->SetModified()->paths = paths;
+        path->SetId(uint32_t(100 + k));
+        path->SetName(pathName(c, k));
+        job->m_docPaths.push_back(path);
+    }
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("paths.psd"));
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        job->m_device = &out;
+        ASSERT_TRUE(format.Save(options, nullptr)) << format.m_error.toStdString();
+    }
+    QStringList lines;
+    for (const QString& w : format.m_warnings)
+        if (w.contains(QLatin1String("path")))
+            lines << w;
+    EXPECT_EQ(lines.join(QLatin1Char('\n')).toStdString(), c.line);
+    QByteArray output;
+    ASSERT_TRUE(Pelor::Test::Psd::runPsdPython(
+        QStringLiteral("from psd_tools.psd import PSD\n"
+                       "psd = PSD.read(open(sys.argv[1], 'rb'))\n"
+                       "for r in psd.image_resources.values():\n"
+                       "    if 2000 <= int(r.key) <= 2998:\n"
+                       "        print(int(r.key), r.name)\n"),
+        {file}, &output));
+    const QStringList read = QString::fromUtf8(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(read.size(), c.keptPaths);
+    for (int k = 0; k < c.keptPaths; ++k) {
+        const QString name = pathName(c, k);
+        EXPECT_EQ(read[k].toStdString(), QString::number(2000 + k).toStdString() + " " + name.left(255).toStdString());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, PsdSavedPaths,
+    ::testing::Values(PathsCase{"998 paths", 998, 0, 998, ""},
+                      PathsCase{"999 paths", 999, 0, 998,
+                                "the path 'p998' is not saved: a PSD holds at most 998 saved paths"},
+                      PathsCase{"1000 paths", 1000, 0, 998,
+                                "the paths 'p998', 'p999' are not saved: a PSD holds at most 998 saved paths"},
+                      PathsCase{"name of 255 characters", 1, 255, 1, ""},
+                      PathsCase{"name of 256 characters", 1, 256, 1,
+                                "the path 'p" + std::string(255, 'x') +
+                                    "' is saved with the first 255 characters of its name: a PSD's path names are "
+                                    "Pascal strings"}),
     [](const auto& info) { return Pelor::Test::caseNameOf(info.param.name); });
 
 } // namespace
