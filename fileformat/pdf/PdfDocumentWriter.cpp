@@ -358,8 +358,15 @@ void DocumentWriter::BeginPage(int width, int height)
 void DocumentWriter::SetUserUnit(double xResolution, double yResolution)
 {
     const auto usable = [](double r) { return std::isfinite(r) && r > 0.01; };
-    if (!m_pageOpen || !usable(xResolution))
+    if (!m_pageOpen)
         return;
+    // Without a resolution the page stays as begun, a point a pixel, up to
+    // the largest page: a larger one counts in larger units all the same.
+    if (!usable(xResolution)) {
+        if (std::max(m_pageWidth, m_pageHeight) <= kMaxPageUnits)
+            return;
+        xResolution = yResolution = 72.0;
+    }
     if (!usable(yResolution))
         yResolution = xResolution;
     // Viewers size a page by its MediaBox in points and take at most 14,400
