@@ -19,7 +19,8 @@
 // - PSD/PSB: an RLE row's count is 16-bit in PSD (a row of 30,000 pixels
 //   at 16 bits takes at most 60,470 bytes; 32-bit rows are stored raw), a
 //   layer channel's length and the layer section's 32-bit in PSD, 64-bit
-//   in PSB; layer names are Pascal strings of 255 bytes with the whole name
+//   in PSB, a length past the PSD's refused in words naming the PSB (table
+//   PsdLengthFields); layer names are Pascal strings of 255 bytes with the whole name
 //   in "luni"; saved paths are resources 2000 to 2997, 998 of them, named
 //   by Pascal strings of 255 bytes: a path past them, and a name cut, are
 //   told (table PsdSavedPaths); IPTC datasets past 32,767 bytes take the
@@ -38,6 +39,8 @@
 #include "fileformat/core/FileSaveOptionsJpeg.h"
 #include "fileformat/jpeg/FileFormatJpeg.h"
 #include "fileformat/psd/FileFormatPSD.h"
+#include "fileformat/psd/PsdFileStruct.h"
+#include "fileformat/core/FileFormatError.h"
 #include "datastorage/paths/VPaths.h"
 #include "document/DocumentData.h"
 #include "document/core/DocPath.h"
@@ -395,6 +398,60 @@ INSTANTIATE_TEST_SUITE_P(
                                     "' is saved with the first 255 characters of its name: a PSD's path names are "
                                     "Pascal strings"}),
     [](const auto& info) { return Pelor::Test::caseNameOf(info.param.name); });
+
+// ---- PSD length fields ----
+
+struct LengthCase {
+    const char* name;
+    uint16_t version; // 1 PSD, 2 PSB
+    uint64_t length;  // a layer channel's bytes
+    bool fits;
+};
+
+class PsdLengthFields : public ::testing::TestWithParam<LengthCase> {};
+
+// A layer channel's length in the layer record: 32-bit in a PSD, 64-bit in a
+// PSB, read back at its place (the layer count's 2 bytes, the bounds' 16,
+// the channel count's 2 and the channel id's 2 before it). Past the PSD's
+// field the save is refused in words that name the PSB; it said "Write
+// error!" alone. (A channel of 4 GiB is a picture of gigabytes: the length
+// is set here, as the channel writer hands it to the record.)
+TEST_P(PsdLengthFields, ALengthPastItsFieldIsRefusedInWordsThatNameThePsb)
+{
+    Pelor::Test::coreApplication();
+    const LengthCase& c = GetParam();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    FF::PsdFileStruct file(&buffer, c.version);
+    file.layerRecords.emplace_back();
+    file.layerRecords.back().channels.push_back(FF::PsdChannelEntry{0, 2, c.length, {}});
+    if (!c.fits) {
+        try {
+            file.WriteLayerRecords();
+            ADD_FAILURE() << "written";
+        } catch (const FF::FileFormatError& error) {
+            EXPECT_EQ(std::string(error.what()),
+                      "Write error! (a layer's channel of " +
+                          QLocale(QLocale::English).toString(qulonglong(c.length)).toStdString() +
+                          " bytes passes the 4,294,967,295 bytes a PSD's length field holds; a PSB holds it)");
+        }
+        return;
+    }
+    file.WriteLayerRecords();
+    buffer.close();
+    ASSERT_GE(bytes.size(), 30);
+    uint64_t stored = 0;
+    for (int k = 0; k < (c.version == 2 ? 8 : 4); ++k)
+        stored = stored << 8 | uint8_t(bytes[22 + k]);
+    EXPECT_EQ(stored, c.length);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, PsdLengthFields,
+                         ::testing::Values(LengthCase{"PSD 4 GiB - 1", 1, 0xFFFFFFFFull, true},
+                                           LengthCase{"PSD 4 GiB", 1, 0x100000000ull, false},
+                                           LengthCase{"PSB 4 GiB", 2, 0x100000000ull, true}),
+                         [](const auto& info) { return Pelor::Test::caseNameOf(info.param.name); });
 
 } // namespace
 
