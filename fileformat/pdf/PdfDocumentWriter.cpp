@@ -3,6 +3,7 @@
 
 #include "fileformat/pdf/PdfDocumentWriter.h"
 
+#include "app/CountWords.h"
 #include "datastorage/planes/PlaneTransfer.h"
 #include "fileformat/core/FileFormatBase.h"
 #include "fileformat/core/FileFormatError.h"
@@ -135,7 +136,10 @@ void DocumentWriter::RecordOffset(int32_t number)
 {
     const int64_t offset = position();
     if (offset < 0 || offset > kMaxOffset)
-        throwFormatError("Unsupported image size!");
+        throwFormatError("Unsupported image size!",
+                         QStringLiteral("an object at byte %1 is past the %2 the ten digits of a cross-reference "
+                                        "entry address")
+                             .arg(countText(offset), countOf(kMaxOffset, "byte", "bytes")));
     m_offsets[number] = offset;
 }
 

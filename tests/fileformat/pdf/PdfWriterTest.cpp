@@ -633,7 +633,10 @@ TEST(PdfFile, OffsetsBeyondFourGibibytesUpToTheTenDigitsOfAnEntry)
     FarDevice beyond(PDF::DocumentWriter::kMaxOffset - 8);
     FileFormatPDF refused;
     EXPECT_FALSE(savePdf(refused, patternPlane(0x1C, -1, 16, 16), {}, &beyond));
-    EXPECT_EQ(refused.m_error, QStringLiteral("Unsupported image size!"));
+    // The first object lies 16 bytes past the device's start, 8 past the
+    // last offset an entry holds.
+    EXPECT_EQ(refused.m_error.toStdString(), "Unsupported image size! (an object at byte 10,000,000,007 is past the "
+                                             "9,999,999,999 bytes the ten digits of a cross-reference entry address)");
 }
 
 TEST(PdfFormat, ProbeConstantsAndRefusedLoad)
