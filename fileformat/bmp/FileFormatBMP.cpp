@@ -2,6 +2,7 @@
 
 #include "fileformat/bmp/FileFormatBMP.h"
 
+#include "app/CountWords.h"
 #include "app/VisibleText.h"
 #include "cmm/planes/Thumbnail.h"
 #include "cmm/profile/Profile.h"
@@ -17,6 +18,7 @@
 #include "fileformat/core/ScreenResolution.h"
 #include "fileformat/png/FileFormatPNG.h"
 
+#include <QCoreApplication>
 #include <QIODevice>
 
 #include <algorithm>
@@ -285,13 +287,31 @@ void writeGrayTable(BmpFileStruct& file)
     }
 }
 
+// The bytes of a row of uncompressed pixels: 32-bit pixels fill whole words,
+// the others are padded to one.
+int64_t rowBytesOf(int64_t width, uint32_t bits)
+{
+    return bits == 32 ? 4 * width : ((bits / 8) * width + 3) & ~int64_t(3);
+}
+
+QString tooLargeRefusal(int64_t width, int64_t height, uint32_t bits, uint64_t bytes)
+{
+    return QCoreApplication::translate("FileFormat", "BMP stores files of at most %1 (its size fields are 32-bit); "
+                                                     "this one of %2 x %3 pixels at %4 bits would take %5")
+        .arg(countOf(uint64_t(UINT32_MAX), "byte", "bytes"))
+        .arg(width)
+        .arg(height)
+        .arg(bits)
+        .arg(countOf(bytes, "byte", "bytes"));
+}
+
 // The plane's rows in the file's order and layout; the bytes written.
 int64_t writeRows(BmpFileStruct& file, const PixelPlane& plane, uint32_t bits, bool gray, bool topDown,
                   bool compress, DataStorage::ProgressData* progress)
 {
     const int64_t width = plane.size().width();
     const int64_t height = plane.size().height();
-    const int64_t rowBytes = bits == 32 ? 4 * width : ((bits / 8) * width + 3) & ~int64_t(3);
+    const int64_t rowBytes = rowBytesOf(width, bits);
     std::vector<uint8_t> row(size_t(rowBytes), 0);
     namespace ET = DataStorage::ElementType;
     const PixelFormat colourFormat = bits == 32 ? PixelFormat({Id::Blue, Id::Green, Id::Red, Id::Alpha}, ET::UInt8)
@@ -383,6 +403,16 @@ bool FileFormatBMP::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
         BmpFileStruct file(device);
         const int64_t start = device->pos();
         describeFile(file, width, height, bits, compress, topDown, table);
+        // The file's size and the pixels' are 32-bit fields: a larger file is
+        // refused before a byte is written, where the fields would wrap.
+        if (!compress) {
+            const uint64_t bytes = uint64_t(file.m_dataOffset) + uint64_t(rowBytesOf(width, bits)) * uint64_t(height);
+            if (bytes > UINT32_MAX)
+                throw FileFormatError(tooLargeRefusal(width, height, bits, bytes));
+            // Known ahead, and in the first header too.
+            file.m_fileSize = uint32_t(bytes);
+            file.m_imageSize = bits == 32 ? uint32_t(bytes - file.m_dataOffset) : 0;
+        }
         // The header of sRGB's colour space carries the picture's rendering
         // intent, in its own numbers.
         if (file.m_colorSpaceType == BmpFileStruct::kColorSpaceSRGB)
@@ -400,6 +430,8 @@ bool FileFormatBMP::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
             progress->setTotal(int(height));
         const int64_t written = writeRows(file, plane, bits, gray, topDown, compress, progress);
 
+        if (uint64_t(written) + file.m_dataOffset > UINT32_MAX)
+            throw FileFormatError(tooLargeRefusal(width, height, bits, uint64_t(written) + file.m_dataOffset));
         file.m_fileSize = uint32_t(written + file.m_dataOffset);
         // Only uncompressed pixels without bit fields may leave the size 0.
         file.m_imageSize = compress || bits == 32 ? uint32_t(written) : 0;

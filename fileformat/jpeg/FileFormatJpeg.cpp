@@ -640,14 +640,15 @@ ContainerNode::ptr jpegExifDirectory(const FileSaveOptionsJpeg& job, const DataS
 
 // With metadata: the Exif segment (its first directory and the thumbnail's
 // directory of 256 pixels at quality 90) and, with the Exif feature, the XMP,
-// Photoshop (IPTC) and comment segments. The line of the fields an Exif
-// block too large for its segment leaves out, if any.
-QString jpegWriteMetadataMarkers(JpegFileStruct& jpeg, const FileSaveOptionsJpeg& job,
-                                 const DataStorage::PixelPlane& plane, const JpegSaveTexts& texts)
+// Photoshop (IPTC) and comment segments. The lines of what does not fit its
+// segment: the fields an Exif block too large leaves out, an XMP packet
+// left out, the comments cut.
+QStringList jpegWriteMetadataMarkers(JpegFileStruct& jpeg, const FileSaveOptionsJpeg& job,
+                                     const DataStorage::PixelPlane& plane, const JpegSaveTexts& texts)
 {
     const MetaData::ptr& metadata = job.m_metadata;
     if (!metadata)
-        return QString();
+        return {};
     ContainerNode::ptr ifd0 = jpegExifDirectory(job, plane, texts, jpeg.m_compress->jpeg_color_space);
     // The thumbnail is of the same pixels, turned as they are.
     ContainerNode::ptr ifd1 = ContainerNode::Create("IFD1");
@@ -659,17 +660,19 @@ QString jpegWriteMetadataMarkers(JpegFileStruct& jpeg, const FileSaveOptionsJpeg
     jpegAddValue(ifd1, "JPEGInterchangeFormatArray", MakeJpegThumbnail(plane, 256, 90));
     int64_t wholeSize = 0;
     const QStringList left = jpeg.WriteExifMarker(ifd0, ifd1, &wholeSize);
+    QStringList lines;
+    if (!left.isEmpty())
+        lines << FieldsNotKeptLine("EXIF field", left,
+                                   QStringLiteral("the JPEG writer writes an EXIF block of at most 65,530 bytes, and "
+                                                  "the whole would hold %1")
+                                       .arg(countOf(wholeSize, "byte", "bytes")));
     if (texts.exifOn) {
-        jpeg.WriteXmpMarker(metadata);
+        if (const QString xmp = jpeg.WriteXmpMarker(metadata); !xmp.isEmpty())
+            lines << xmp;
         jpeg.WritePhotoshopMarker(metadata);
-        jpeg.WriteCommentMarkers(metadata);
+        lines << jpeg.WriteCommentMarkers(metadata);
     }
-    if (left.isEmpty())
-        return QString();
-    return FieldsNotKeptLine("EXIF field", left,
-                             QStringLiteral("the JPEG writer writes an EXIF block of at most 65,530 bytes, and "
-                                            "the whole would hold %1")
-                                 .arg(countOf(wholeSize, "byte", "bytes")));
+    return lines;
 }
 
 // The ICC profile where it is kept: the plane's own, or for a plane without
@@ -747,8 +750,7 @@ bool FileFormatJpeg::Save(const FileSaveOptionsPtr& options, DataStorage::Progre
         JpegFileStruct jpeg(job->m_device, JpegFileStruct::ForWriting{});
         const JpegSaveTexts texts = jpegSaveTexts(*job);
         jpegStartCompression(jpeg, plane, layout, job->m_quality, texts);
-        if (const QString left = jpegWriteMetadataMarkers(jpeg, *job, plane, texts); !left.isEmpty())
-            m_warnings << left;
+        m_warnings << jpegWriteMetadataMarkers(jpeg, *job, plane, texts);
         jpegWriteProfile(jpeg, *job, plane);
         jpegWriteRows(jpeg, plane, layout, progress);
         jpeg.FinishCompress();

@@ -619,6 +619,7 @@ void JpegFileStruct::WriteMarker(int marker, const QByteArray& payload)
 namespace {
 
 constexpr int kLargestExifPayload = 65530;
+constexpr int kLargestXmpPacket = 65503;
 
 // The APP1 payload of the directories: "Exif", two zero bytes and the
 // big-endian TIFF block of IFD0 (its Exif and GPS directories inside)
@@ -726,15 +727,20 @@ QStringList JpegFileStruct::WriteExifMarker(const std::shared_ptr<ContainerNode>
     return left;
 }
 
-void JpegFileStruct::WriteXmpMarker(const Pelor::SharedPtr<MetaData>& metadata)
+QString JpegFileStruct::WriteXmpMarker(const Pelor::SharedPtr<MetaData>& metadata)
 {
     if (!metadata)
-        return;
+        return QString();
     QByteArray extended;
     QByteArray guid;
     const QByteArray packet = XmpStandardPacketBytes(*metadata, &extended, &guid);
-    if (packet.isEmpty() || packet.size() > 65503)
-        return;
+    if (packet.isEmpty())
+        return QString();
+    // The segment's length field holds 65535 bytes, its own two and the
+    // identifier's 29 among them.
+    if (packet.size() > kLargestXmpPacket)
+        return QStringLiteral("the XMP packet of %1 is not kept (a JPEG's XMP segment holds a packet of at most %2)")
+            .arg(countOf(packet.size(), "byte", "bytes"), countOf(kLargestXmpPacket, "byte", "bytes"));
     WriteMarker(0xE1, QByteArray("http://ns.adobe.com/xap/1.0/\0", 29) + packet);
     // The extension after it, in chunks that fill a segment: the header of
     // 75 bytes, then up to 65458 bytes of it.
@@ -747,23 +753,32 @@ void JpegFileStruct::WriteXmpMarker(const Pelor::SharedPtr<MetaData>& metadata)
                 header += char(v >> shift);
         WriteMarker(0xE1, header + extended.mid(offset, kChunk));
     }
+    return QString();
 }
 
-void JpegFileStruct::WriteCommentMarkers(const Pelor::SharedPtr<MetaData>& metadata)
+QStringList JpegFileStruct::WriteCommentMarkers(const Pelor::SharedPtr<MetaData>& metadata)
 {
+    QStringList cut;
     if (!metadata)
-        return;
+        return cut;
     constexpr int kLargest = 65533;
-    for (const QString& comment : JpegComments(*metadata)) {
-        QByteArray bytes = Utf8Bytes(comment);
+    const QStringList comments = JpegComments(*metadata);
+    for (int k = 0; k < comments.size(); ++k) {
+        QByteArray bytes = Utf8Bytes(comments[k]);
         if (bytes.size() > kLargest) {
+            const qsizetype whole = bytes.size();
             int end = kLargest;
             while (end > 0 && (uint8_t(bytes[end]) & 0xC0) == 0x80)
                 --end;
             bytes.truncate(end);
+            cut << QStringLiteral("the JPEG comment %1 of %2 is cut to its first %3 (a JPEG comment segment "
+                                  "holds at most %4)")
+                       .arg(QString::number(k + 1), countOf(int64_t(whole), "byte", "bytes"),
+                            countOf(int64_t(end), "byte", "bytes"), countOf(int64_t(kLargest), "byte", "bytes"));
         }
         WriteMarker(0xFE, bytes);
     }
+    return cut;
 }
 
 void JpegFileStruct::WritePhotoshopMarker(const Pelor::SharedPtr<MetaData>& metadata)

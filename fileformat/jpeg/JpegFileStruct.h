@@ -228,12 +228,14 @@ public:
     QStringList WriteExifMarker(const std::shared_ptr<ContainerNode>& ifd0, const std::shared_ptr<ContainerNode>& ifd1,
                                 int64_t* wholeSize = nullptr);
     // APP1 XMP: the "XMP" "XMLPacket" of 1 to 65503 bytes, well-formed
-    // UTF-8, behind the namespace identifier; nothing otherwise.
-    void WriteXmpMarker(const Pelor::SharedPtr<MetaData>& metadata);
+    // UTF-8, behind the namespace identifier; nothing otherwise. Returns the
+    // line that names a longer packet, which is left out, and its size.
+    QString WriteXmpMarker(const Pelor::SharedPtr<MetaData>& metadata);
     // A COM segment for each comment a JPEG was read with ("/TMP/TEXT"),
     // in UTF-8, in their order; one longer than a segment holds keeps the
-    // whole characters that fit.
-    void WriteCommentMarkers(const Pelor::SharedPtr<MetaData>& metadata);
+    // whole characters that fit. Returns a line for each comment cut so,
+    // with its size and what was kept.
+    QStringList WriteCommentMarkers(const Pelor::SharedPtr<MetaData>& metadata);
     // APP13 "Photoshop 3.0" with one 8BIM IPTC-NAA resource (id 0x0404) of
     // the metadata's IPTC block; nothing for an empty block. A resource
     // that does not fit one segment goes on in the next APP13 segments,

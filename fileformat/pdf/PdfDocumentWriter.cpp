@@ -3,6 +3,7 @@
 
 #include "fileformat/pdf/PdfDocumentWriter.h"
 
+#include "app/CountWords.h"
 #include "datastorage/planes/PlaneTransfer.h"
 #include "fileformat/core/FileFormatBase.h"
 #include "fileformat/core/FileFormatError.h"
@@ -135,7 +136,10 @@ void DocumentWriter::RecordOffset(int32_t number)
 {
     const int64_t offset = position();
     if (offset < 0 || offset > kMaxOffset)
-        throwFormatError("Unsupported image size!");
+        throwFormatError("Unsupported image size!",
+                         QStringLiteral("an object at byte %1 is past the %2 the ten digits of a cross-reference "
+                                        "entry address")
+                             .arg(countText(offset), countOf(kMaxOffset, "byte", "bytes")));
     m_offsets[number] = offset;
 }
 
@@ -358,8 +362,15 @@ void DocumentWriter::BeginPage(int width, int height)
 void DocumentWriter::SetUserUnit(double xResolution, double yResolution)
 {
     const auto usable = [](double r) { return std::isfinite(r) && r > 0.01; };
-    if (!m_pageOpen || !usable(xResolution))
+    if (!m_pageOpen)
         return;
+    // Without a resolution the page stays as begun, a point a pixel, up to
+    // the largest page: a larger one counts in larger units all the same.
+    if (!usable(xResolution)) {
+        if (std::max(m_pageWidth, m_pageHeight) <= kMaxPageUnits)
+            return;
+        xResolution = yResolution = 72.0;
+    }
     if (!usable(yResolution))
         yResolution = xResolution;
     // Viewers size a page by its MediaBox in points and take at most 14,400

@@ -5,6 +5,7 @@
 
 #include "fileformat/psd/PsdFileStruct.h"
 
+#include "app/CountWords.h"
 #include "datastorage/paths/VPaths.h"
 #include "document/adjustments/HueSaturation.h"
 #include "document/combiner/LayerCombiner.h"
@@ -46,6 +47,14 @@ bool hasNameAsRead(const PsdLayerRecord& record)
 
 constexpr int kMaxRecords = 32767;
 
+// The refusal of a length past a PSD's 32-bit field: the PSB's field holds it.
+[[noreturn]] void tooLongForPsd(const char* what, uint64_t length)
+{
+    throwFormatError("Write error!", QStringLiteral("%1 of %2 passes the %3 a PSD's length field holds; a PSB holds it")
+                                         .arg(QLatin1String(what), countOf(length, "byte", "bytes"),
+                                              countOf(uint64_t(0xFFFFFFFFu), "byte", "bytes")));
+}
+
 // A length in the field's width; a PSD field cannot hold 32 bits or more.
 void writeLength(PsdFileStruct& file, uint64_t length, bool wide)
 {
@@ -54,7 +63,7 @@ void writeLength(PsdFileStruct& file, uint64_t length, bool wide)
         return;
     }
     if (length > 0xFFFFFFFFu)
-        throwFormatError("Write error!");
+        tooLongForPsd("a block", length);
     file.WriteU32(uint32_t(length));
 }
 
@@ -811,7 +820,7 @@ uint64_t PsdFileStruct::WriteLayerRecords()
             if (IsPsb())
                 n += WriteU64(entry.dataLength);
             else if (entry.dataLength > 0xFFFFFFFFu)
-                throwFormatError("Write error!");
+                tooLongForPsd("a layer's channel", entry.dataLength);
             else
                 n += WriteU32(uint32_t(entry.dataLength));
         }

@@ -5,9 +5,11 @@
 
 #include "fileformat/psd/PsdFileStruct.h"
 
+#include "app/VisibleText.h"
 #include "datastorage/paths/VPaths.h"
 #include "document/DocumentData.h"
 #include "fileformat/core/FileFormatError.h"
+#include "fileformat/core/StoredText.h"
 #include "fileformat/psd/PsdKeys.h"
 
 #include <QStringList>
@@ -426,12 +428,17 @@ uint64_t PsdFileStruct::WritePathResources()
 {
     uint64_t total = 0;
     uint16_t nextSaved = 2000;
+    // The saved paths' resources are numbered 2000 to 2997: the paths past
+    // them are named in one line, as are the names cut to a Pascal string.
+    QStringList leftOut;
     for (const DocPath::ptr_t& path : pathsToWrite) {
         if (!path || !path->Data() || !path->Data()->paths || path->Data()->paths->empty())
             continue;
         const bool workPath = path->Id() == DocumentData::kWorkPathId;
-        if (!workPath && nextSaved > 2997)
-            break;
+        if (!workPath && nextSaved > 2997) {
+            leftOut << visibleText(path->Name());
+            continue;
+        }
         WriteU32(fourCC("8BIM"));
         WriteU16(workPath ? 1025 : nextSaved++);
         uint64_t n = 6;
@@ -441,6 +448,10 @@ uint64_t PsdFileStruct::WritePathResources()
             // The Pascal string's length byte counts the name alone; a
             // pad byte after it makes the field's size even.
             const QByteArray name = MacRomanBytes(path->Name(), 255);
+            if (MacRomanBytes(path->Name()).size() > name.size())
+                saveNotes << QStringLiteral("the path '%1' is saved with the first 255 characters of its name: a "
+                                            "PSD's path names are Pascal strings")
+                                 .arg(visibleText(path->Name()));
             n += WriteU8(uint8_t(name.size()));
             n += WriteBytes(name.constData(), name.size());
             if (name.size() % 2 == 0)
@@ -461,6 +472,11 @@ uint64_t PsdFileStruct::WritePathResources()
             throwFormatError("Write error!");
         total += n + records;
     }
+    if (!leftOut.isEmpty())
+        saveNotes << QStringLiteral("the %1 %2 %3 not saved: a PSD holds at most 998 saved paths")
+                         .arg(QLatin1String(leftOut.size() == 1 ? "path" : "paths"),
+                              QLatin1Char('\'') + leftOut.join(QStringLiteral("', '")) + QLatin1Char('\''),
+                              QLatin1String(leftOut.size() == 1 ? "is" : "are"));
     return total;
 }
 

@@ -531,6 +531,12 @@ TEST(PdfFile, ThePageMeasuresThePixelsAtTheResolution)
          nullptr, "600 x 450", 72, 72},
         {"infinite", metadataWith({{"XResolution", 1.0 / 0.0}, {"ResolutionUnit", 2u}}), 600, 450, "600 450",
          nullptr, "600 x 450", 72, 72},
+        // Without a usable resolution a page past the largest side still
+        // counts in larger units (it went out as 21,600 points).
+        {"not a number, past 14,400 pixels", metadataWith({{"XResolution", nan}, {"ResolutionUnit", 2u}}), 21600,
+         15, "14400 10", "1.5", "14400 x 10", 108, 108},
+        {"not a number, 14,400 pixels", metadataWith({{"XResolution", nan}, {"ResolutionUnit", 2u}}), 14400, 15,
+         "14400 15", nullptr, "14400 x 15", 72, 72},
         {"tiny pixels", metadataWith({{"XResolution", 1e9}, {"ResolutionUnit", 2u}}), 600, 450,
          "0.0000432 0.0000324", "1", nullptr, 0, 0},
         // 21,600 x 14,400 points: in units of 1.5 points.
@@ -627,7 +633,10 @@ TEST(PdfFile, OffsetsBeyondFourGibibytesUpToTheTenDigitsOfAnEntry)
     FarDevice beyond(PDF::DocumentWriter::kMaxOffset - 8);
     FileFormatPDF refused;
     EXPECT_FALSE(savePdf(refused, patternPlane(0x1C, -1, 16, 16), {}, &beyond));
-    EXPECT_EQ(refused.m_error, QStringLiteral("Unsupported image size!"));
+    // The first object lies 16 bytes past the device's start, 8 past the
+    // last offset an entry holds.
+    EXPECT_EQ(refused.m_error.toStdString(), "Unsupported image size! (an object at byte 10,000,000,007 is past the "
+                                             "9,999,999,999 bytes the ten digits of a cross-reference entry address)");
 }
 
 TEST(PdfFormat, ProbeConstantsAndRefusedLoad)
