@@ -1315,6 +1315,8 @@ void TiffFileStruct::FillMetaData(const ContainerNode::ptr& root)
         tmp->AddContainer(hints);
     }
     hints->AddData(DataNode::Create("FileFormat", QStringLiteral("TIFF")));
+    if (const QStringList fields = FirstDirectoryFieldsLeftOut(*root->ContainerByPath("TMP/IFD0")); !fields.isEmpty())
+        hints->AddData(DataNode::Create(kTiffFieldsLeftOutHint, fields.join(QLatin1Char('\n'))));
     const QString resourcesLeftOut = tiffResourcesLeftOut(*root);
     if (!resourcesLeftOut.isEmpty())
         hints->AddData(DataNode::Create(kImageResourcesLeftOutHint, resourcesLeftOut));
