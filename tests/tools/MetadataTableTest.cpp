@@ -1628,8 +1628,9 @@ TEST(MetadataTable, ThePhotoshopResourcesNoSaveWritesAreNamedByEverySave)
 // a TIFF by tifffile, once alone and once beside the directory's own
 // resolution, IPTC (33723), profile (34675) and XMP (700) fields holding the
 // same. The TIFF read takes in none of the resources (not the guides, not
-// the path): every save names, in one line, each one but the thumbnails
-// (a save makes its own) and those the directory's own fields carry, and
+// the path) but the IPTC records where no tag 33723 holds them: every save
+// names, in one line, each one but the thumbnails (a save makes its own),
+// those the directory's own fields carry and those IPTC records, and
 // exiftool finds the named ones (the global light, the slices) in no save.
 // The first file holds the editor's layers too (ImageSourceData, 37724),
 // which the read does not take in: every save names them, and exiftool
@@ -1677,12 +1678,15 @@ TEST(MetadataTable, ATiffsPhotoshopResourcesAreNamedByEverySave)
     // The thumbnails are every save's own; the directory's own fields carry
     // the resolution (tifffile writes one in every file), the IPTC records,
     // the profile and XMP.
+    // The IPTC records the resources hold alone (no tag 33723) are read as
+    // the IPTC they are, as a PSD's and a JPEG's are.
     std::set<int> aloneLost = held;
     aloneLost.erase(1005);
+    aloneLost.erase(1028);
     aloneLost.erase(1033);
     aloneLost.erase(1036);
     std::set<int> besideLost = aloneLost;
-    for (const int id : {1028, 1039, 1060})
+    for (const int id : {1039, 1060})
         besideLost.erase(id);
     const std::map<QString, std::set<int>> sources = {{alone, aloneLost}, {beside, besideLost}};
 
@@ -2077,6 +2081,90 @@ TEST(MetadataTable, EveryFieldOfATiffsFirstDirectoryIsKeptOrNamedByEverySave)
             }
         }
     }
+}
+
+// The IPTC records a TIFF holds in its ImageResources field alone
+// (resource 1028, no tag 33723), little- and big-endian, through every
+// writer: the writers of IPTC (JPEG, TIFF, PSD) keep the caption and the
+// by-line as exiftool reads them in the source, the others name them, and
+// no save names resource 1028. The TIFF save stores tag 33723 as LONG, the
+// type exiftool writes it as: exiftool -validate finds no fault in it, and
+// the records come back from it through the JPEG writer. Before, the read
+// took the resource for one it did not read and every save named it, and
+// the TIFF writer's UNDEFINED field was a "Non-standard format" to exiftool.
+TEST(MetadataTable, TheIptcOfATiffsImageResourcesAloneIsReadAndTheTiffSaveTypesItAsExiftoolDoes)
+{
+    if (!haveTool("exiftool") || !haveTool("tiffdump") || Pelor::Test::Tiff::python().isEmpty())
+        GTEST_SKIP() << "exiftool, tiffdump and tifffile are needed";
+    QTemporaryDir dir;
+    const QString little = dir.filePath(QStringLiteral("little.tif"));
+    const QString big = dir.filePath(QStringLiteral("big.tif"));
+    // Caption (2:120) and by-line (2:80) after the record version; an odd
+    // block, padded in its resource.
+    ASSERT_TRUE(Pelor::Test::Tiff::runPython(
+        QStringLiteral("import sys, struct, numpy, tifffile\n"
+                       "d = lambda n, t: b'\\x1c\\x02' + bytes([n]) + struct.pack('>H', len(t)) + t\n"
+                       "i = d(0, b'\\x00\\x04') + d(120, b'a caption') + d(80, b'a writer')\n"
+                       "r = b'8BIM' + struct.pack('>H', 1028) + bytes(2) + struct.pack('>I', len(i)) + i\n"
+                       "r += bytes(len(r) % 2)\n"
+                       "a = numpy.full((4, 4, 3), 128, numpy.uint8)\n"
+                       "for path, order in ((sys.argv[1], '<'), (sys.argv[2], '>')):\n"
+                       "    tifffile.imwrite(path, a, photometric='rgb', byteorder=order,\n"
+                       "        extratags=[(34377, 7, len(r), r, True)])\n"),
+        {little, big}));
+    std::vector<Job> jobs;
+    for (const QString& source : {little, big})
+        for (const char* w : {"jpg", "tif", "psd", "webp", "png", "pelor"})
+            jobs.push_back({source, dir.filePath(QStringLiteral("out-%1.%2").arg(QFileInfo(source).completeBaseName(),
+                                                                                  QLatin1String(w)))});
+    runAll(jobs);
+    // The TIFF saves through the JPEG writer.
+    std::vector<Job> again;
+    for (const QString& source : {little, big})
+        again.push_back({dir.filePath(QStringLiteral("out-%1.tif").arg(QFileInfo(source).completeBaseName())),
+                         dir.filePath(QStringLiteral("again-%1.jpg").arg(QFileInfo(source).completeBaseName()))});
+    runAll(again);
+    QStringList files{little, big};
+    for (const std::vector<Job>* list : {&jobs, &again})
+        for (const Job& job : *list)
+            if (!job.out.endsWith(QLatin1String(".pelor")))
+                files << job.out;
+    const std::map<QString, QJsonObject> readings = exiftoolReadings(files);
+    // exiftool groups the records inside the image resources as "IPTC2".
+    const auto iptc = [&](const QString& file, const char* key) {
+        const QJsonObject& r = readings.at(file);
+        const QJsonValue v = r.value(QStringLiteral("IPTC:%1").arg(QLatin1String(key)));
+        return v.isUndefined() ? r.value(QStringLiteral("IPTC2:%1").arg(QLatin1String(key))).toString() : v.toString();
+    };
+    const char* keys[] = {"Caption-Abstract", "By-line"};
+    for (const QString& source : {little, big}) {
+        EXPECT_EQ(iptc(source, keys[0]), QStringLiteral("a caption"));
+        EXPECT_EQ(iptc(source, keys[1]), QStringLiteral("a writer"));
+    }
+    for (const std::vector<Job>* list : {&jobs, &again})
+        for (const Job& job : *list) {
+            SCOPED_TRACE(job.out.section(QLatin1Char('/'), -1).toStdString());
+            EXPECT_EQ(job.code, 0) << job.errors.toStdString();
+            int lines = 0;
+            EXPECT_TRUE(namedResources(job.errors, lines).empty()) << job.errors.toStdString();
+            const QString w = job.out.section(QLatin1Char('.'), -1);
+            const bool keeps = w == QLatin1String("jpg") || w == QLatin1String("tif") || w == QLatin1String("psd");
+            if (w != QLatin1String("pelor"))
+                for (const char* key : keys)
+                    EXPECT_EQ(iptc(job.out, key) == iptc(list == &jobs ? job.in : little, key), keeps) << key;
+            EXPECT_EQ(toldNotKept(job.errors, "IPTC dataset"), !keeps && w != QLatin1String("pelor"))
+                << job.errors.toStdString();
+            if (w != QLatin1String("tif"))
+                continue;
+            QByteArray dump;
+            ASSERT_TRUE(runTool(QStringLiteral("tiffdump"), {job.out}, &dump, nullptr, 60000));
+            EXPECT_TRUE(dump.contains("33723 (0x83bb) LONG (4)")) << dump.toStdString();
+            QByteArray validation;
+            runTool(QStringLiteral("exiftool"),
+                    {QStringLiteral("-validate"), QStringLiteral("-warning"), QStringLiteral("-a"), job.out},
+                    &validation, nullptr, 60000);
+            EXPECT_FALSE(validation.contains("0x83bb")) << validation.toStdString();
+        }
 }
 
 } // namespace MetadataTableTestFile
