@@ -1925,7 +1925,8 @@ struct TiffTagRow {
 // the position on the page (XPosition, YPosition), PageNumber, a clipping
 // path (ClipPath, XClipPathUnits), OPIProxy, ImageID, a printer's PrintIM,
 // GeoTIFF's six fields, GDAL's two, DNG's texts in a plain TIFF
-// (UniqueCameraModel, CameraSerialNumber), Windows' Padding and
+// (UniqueCameraModel, CameraSerialNumber), the maker-note data of DNG
+// (DNGPrivateData) and Leaf (LeafPKTS), Windows' Padding and
 // OffsetSchema, a private number no table names; the software and the
 // fields of the picture (HalftoneHints, DotRange, Indexed,
 // YCbCrCoefficients). The image resources (34377), the layers (37724),
@@ -1960,6 +1961,8 @@ const std::vector<TiffTagRow>& tiffTagRows()
         {42113, "GDALNoData", "IFD0:GDALNoData", Fate::Named},
         {50708, "UniqueCameraModel", "IFD0:UniqueCameraModel", Fate::Named},
         {50735, "CameraSerialNumber", "IFD0:CameraSerialNumber", Fate::Named},
+        {50740, "DNGPrivateData", "", Fate::Named},
+        {34310, "LeafPKTS", "", Fate::Named},
         {59932, "Padding", "IFD0:Padding", Fate::Named},
         {59933, "OffsetSchema", "IFD0:OffsetSchema", Fate::Named},
         {50000, "Unknown (50000)", "IFD0:Exif_0xc350", Fate::Named},
@@ -2022,7 +2025,8 @@ TEST(MetadataTable, EveryFieldOfATiffsFirstDirectoryIsKeptOrNamedByEverySave)
             "    (34264, 12, 16, tuple(float(k == j) for k in range(4) for j in range(4))),\n"
             "    (34735, 3, 12, (1, 1, 0, 2, 1024, 0, 1, 1, 3076, 34736, 1, 0)), (34736, 12, 1, (1.0,)),\n"
             "    (34737, 2, 0, 'WGS 84|'), (42112, 2, 0, '<GDALMetadata></GDALMetadata>'), (42113, 2, 0, '-9999'),\n"
-            "    (50708, 2, 0, 'camera'), (50735, 2, 0, 'serial'), (59932, 7, 0, bytes(32)), (59933, 9, 1, 4242),\n"
+            "    (50708, 2, 0, 'camera'), (50735, 2, 0, 'serial'), (50740, 1, 0, b'Adobe\\0MakN' + bytes(20)),\n"
+            "    (34310, 7, 0, bytes(8)), (59932, 7, 0, bytes(32)), (59933, 9, 1, 4242),\n"
             "    (50000, 2, 0, 'private'), (321, 3, 2, (10, 250)), (336, 1, 2, (0, 255)), (346, 3, 1, 0),\n"
             "    (529, 5, 3, (299, 1000, 587, 1000, 114, 1000))]\n"
             "tifffile.imwrite(sys.argv[1], a, photometric='rgb', software='tifffile.py',\n"
