@@ -635,6 +635,18 @@ void layerDataLosses(Losses& l, const MetaData& metadata)
                                          .arg(countOf(bytes, "byte", "bytes")));
 }
 
+// The fields of a TIFF's first directory no save writes
+// (kTiffFieldsLeftOutHint), in one line, whichever the writer.
+void tiffFieldLosses(Losses& l, const MetaData& metadata)
+{
+    const MetaDataSection::ptr& hints = metadata.GetSection("/TMP/FileHints");
+    const QStringList names =
+        hints ? hints->GetValue(kTiffFieldsLeftOutHint).toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+              : QStringList();
+    if (!names.isEmpty())
+        l.lines << FieldsNotKeptLine("TIFF field", names, l.tableWhy());
+}
+
 // The linked files of a PSD read, which the PSD and native saves leave out
 // (their smart objects are saved as pixels), in one line.
 void linkedFileLosses(Losses& l, const MetaData& metadata)
@@ -904,6 +916,7 @@ QStringList MetadataLeftOut(const char* extension, const MetaData::ptr& metadata
         l.ownSummary = kPdfInformation;
     resourceLosses(l, *metadata);
     layerDataLosses(l, *metadata);
+    tiffFieldLosses(l, *metadata);
     linkedFileLosses(l, *metadata);
     if (writer && !chosen)
         return l.lines;
@@ -914,6 +927,31 @@ QStringList MetadataLeftOut(const char* extension, const MetaData::ptr& metadata
     xmpLosses(l, *metadata);
     commentLosses(l, *metadata);
     return l.lines;
+}
+
+QStringList FirstDirectoryFieldsLeftOut(const ContainerNode& ifd0)
+{
+    // Those the saves write from elsewhere or name by a hint of their own.
+    static constexpr const char* kCarried[] = {
+        "XResolution", "YResolution", "ResolutionUnit", "Software", "DateTime", "ImageResources", "ImageSourceData",
+        "JPEGInterchangeFormatArray",
+    };
+    QStringList names;
+    for (const DataNode::ptr& node : ifd0.m_data) {
+        if (!node || node->m_values.empty() || node->Attribute("NoValues").toBool())
+            continue;
+        const QByteArray& name = node->m_name;
+        const auto is = [&](const char* field) { return name == field; };
+        if (DescribesFilePicture(name) || std::any_of(std::begin(kCarried), std::end(kCarried), is) ||
+            std::any_of(std::begin(kSummaryTexts), std::end(kSummaryTexts),
+                        [&](const SummaryText& t) { return name == t.tag; }) ||
+            std::any_of(std::begin(kOtherFirstDirectoryFields), std::end(kOtherFirstDirectoryFields), is))
+            continue;
+        const QString shown = QString::fromLatin1(name);
+        if (!names.contains(shown))
+            names << shown;
+    }
+    return names;
 }
 
 bool DescribesFilePicture(const QByteArray& name)

@@ -22,6 +22,9 @@
 //   no save writes ("/TMP/FileHints" kImageResourcesLeftOutHint), which
 //   every save names, and a PSD's linked files (kLinkedFilesLeftOutHint),
 //   which the PSD and native saves name.
+// - The fields of a TIFF's first directory that no save writes (its
+//   position on the page, GeoTIFF's fields, a private number...,
+//   kTiffFieldsLeftOutHint), which every save names.
 // The software and the time of the last change are every writer's own, not
 // a loss, and so are the fields that describe a file's own picture
 // (DescribesFilePicture): no writer copies another file's. Its Orientation
@@ -47,6 +50,21 @@ inline constexpr char kMakerNoteLeftOutHint[] = "MakerNoteLeftOut";
 // first directory holds (ImageSourceData, 37724), which it does not read and
 // no save writes: their size in bytes. Every save names them.
 inline constexpr char kLayerDataLeftOutHint[] = "LayerDataLeftOut";
+// The "/TMP/FileHints" value a TIFF read leaves of its first directory's
+// fields that no save writes (FirstDirectoryFieldsLeftOut): their names,
+// one a line. Every save names them.
+inline constexpr char kTiffFieldsLeftOutHint[] = "TiffFieldsLeftOut";
+
+// The fields of a first directory read from a file (a "TMP/IFD0"
+// container) that no save writes, by the names the reader gave them, in
+// the directory's order: every one that holds values but the summary texts
+// and the other texts of the table, the resolution, the software and the
+// time of the last change (every writer's own), the fields of the file's
+// picture (DescribesFilePicture), and the image resources and the editor's
+// layers, which their own hints name (the position on the page, a clipping
+// path, GeoTIFF's fields, a printer's PrintIM, DNG's fields, padding, a
+// field no table names...).
+QStringList FirstDirectoryFieldsLeftOut(const ContainerNode& ifd0);
 
 // The first directory's summary texts ("TMP/IFD0" of the root) into the
 // root's "STD" container by the EXIF text rule, white space trimmed; the
@@ -157,8 +175,9 @@ QStringList JpegComments(const MetaData& metadata);
 // kind of field; `chosen` is whether the save keeps metadata (its Exif
 // feature chosen: a user who turns it off is told nothing).
 // Every save also names the image resources of a PSD read that no save
-// writes (kImageResourcesLeftOutHint), whatever `chosen` is, and the PSD
-// and native saves its linked files.
+// writes (kImageResourcesLeftOutHint) and the fields of a TIFF's first
+// directory that no save writes (kTiffFieldsLeftOutHint), whatever
+// `chosen` is, and the PSD and native saves its linked files.
 QStringList MetadataLeftOut(const char* extension, const MetaData::ptr& metadata, bool chosen);
 
 } // namespace Pelor::Document::FileFormat

@@ -238,6 +238,14 @@ std::vector<Entry> dataEntries(const ContainerNode& container, std::span<const T
             e.type = uint16_t(entryNode.Attribute("Type").toUInt());
             e.count = entryNode.Attribute("Length").toUInt();
             e.value = encodeEntry(entryNode, e.type, e.count, le);
+            if (tiffKind && e.tag == 33723) {
+                // The IPTC records as LONGs, the type exiftool writes and
+                // libtiff reads the field by: the block's bytes as they
+                // stand, zero bytes after it to a whole LONG.
+                e.value.append(QByteArray(int((4 - e.value.size() % 4) % 4), '\0'));
+                e.type = 4;
+                e.count = uint32_t(e.value.size() / 4);
+            }
             entries.push_back(std::move(e));
         } else if (tiffKind && node->m_name == "JPEGInterchangeFormatArray") {
             const QByteArray jpeg = node->ByteArrayValue(0);

@@ -144,7 +144,9 @@ constexpr TagName kMainNames[] = {
     {33432, "Copyright"},
     {33434, "ExposureTime"},
     {33437, "FNumber"},
+    {33550, "ModelPixelScaleTag"},
     {33723, "IPTCNAA"},
+    {33922, "ModelTiepointTag"},
     {34016, "IT8Site"},
     {34017, "IT8ColorSequence"},
     {34018, "IT8Header"},
@@ -163,11 +165,15 @@ constexpr TagName kMainNames[] = {
     {34031, "IT8TrapIndicator"},
     {34032, "IT8CMYKEquivalent"},
     {34232, "FrameCount"},
+    {34264, "ModelTransformationTag"},
     {34310, "LeafPKTS"},
     {34377, "ImageResources"},
     {34665, "Exif IFD Pointer"},
     {34675, "InterColorProfile"},
     {34732, "ImageLayer"},
+    {34735, "GeoKeyDirectoryTag"},
+    {34736, "GeoDoubleParamsTag"},
+    {34737, "GeoAsciiParamsTag"},
     {34750, "JBIGOptions"},
     {34850, "ExposureProgram"},
     {34852, "SpectralSensitivity"},
@@ -276,6 +282,8 @@ constexpr TagName kMainNames[] = {
     {42080, "CompositeImage"},
     {42081, "SourceImageNumberOfCompositeImage"},
     {42082, "SourceExposureTimesOfCompositeImage"},
+    {42112, "GDALMetadata"},
+    {42113, "GDALNoData"},
     {42240, "Gamma"},
     {50341, "PrintIM"},
     {50706, "DNGVersion"},
@@ -376,6 +384,8 @@ constexpr TagName kMainNames[] = {
     {51113, "CacheBlob"},
     {51114, "CacheVersion"},
     {51125, "DefaultUserCrop"},
+    {59932, "Padding"},
+    {59933, "OffsetSchema"},
     {65024, "KodakKDCPrivateIFD"},
     {65535, "DCSHueShiftValues"},
 };
@@ -513,7 +523,7 @@ constexpr TagName kIptcNames[] = {
     {131274, "ObjDataPreviewData"},
 };
 
-static_assert(std::size(kMainNames) == 355);
+static_assert(std::size(kMainNames) == 365);
 static_assert(std::size(kGpsNames) == 32);
 static_assert(std::size(kPrivateNames) == 24);
 static_assert(std::size(kIptcNames) == 68);

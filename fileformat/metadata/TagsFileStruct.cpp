@@ -248,6 +248,8 @@ void TagsFileStruct::readEntry(const ContainerNode::ptr& root, const ContainerNo
         break;
     case kLeafPkts:
         ReadMakerNote(root, node->Attribute("Offset").toULongLong(), node->Attribute("Length").toUInt(), visited);
+        // Not read, but left in its directory for the saves to name.
+        directory->AddData(node);
         break;
     case kExifIfd:
         ReadExifDirectory(root, first, visited, depth + 1);
@@ -257,6 +259,7 @@ void TagsFileStruct::readEntry(const ContainerNode::ptr& root, const ContainerNo
         break;
     case kDngPrivate:
         ReadDNGPrivateData(directory, node->Value(0));
+        directory->AddData(node);
         break;
     case kPrivateIfd:
         ReadPrivateDirectory(directory, first, visited, depth + 1);

@@ -1292,6 +1292,23 @@ QString tiffResourcesLeftOut(const ContainerNode& root)
     return ids.join(QLatin1Char(' '));
 }
 
+// The IPTC records an editor keeps in the ImageResources field alone
+// (resource 1028, no tag 33723), read as a PSD's or a JPEG's are.
+void readResourceIptc(const ContainerNode::ptr& root)
+{
+    const ContainerNode::ptr iptc = root->Container("IPTC");
+    if (iptc && !iptc->IsEmpty())
+        return;
+    const DataNode::ptr field = root->ContainerByPath("TMP/IFD0")->Data("ImageResources");
+    if (!field || field->IsEmpty())
+        return;
+    for (const auto& [id, data] : PsdFileStruct::SplitResources(field->ByteArrayValue(0)))
+        if (id == 1028 && !data.isEmpty()) {
+            TagsFileStruct::ReadIptc(root, data);
+            return;
+        }
+}
+
 } // namespace TiffFileStructDetail
 
 void TiffFileStruct::FillMetaData(const ContainerNode::ptr& root)
@@ -1319,6 +1336,9 @@ void TiffFileStruct::FillMetaData(const ContainerNode::ptr& root)
         tmp->AddContainer(hints);
     }
     hints->AddData(DataNode::Create("FileFormat", QStringLiteral("TIFF")));
+    readResourceIptc(root);
+    if (const QStringList fields = FirstDirectoryFieldsLeftOut(*root->ContainerByPath("TMP/IFD0")); !fields.isEmpty())
+        hints->AddData(DataNode::Create(kTiffFieldsLeftOutHint, fields.join(QLatin1Char('\n'))));
     const QString resourcesLeftOut = tiffResourcesLeftOut(*root);
     if (!resourcesLeftOut.isEmpty())
         hints->AddData(DataNode::Create(kImageResourcesLeftOutHint, resourcesLeftOut));

@@ -1628,8 +1628,9 @@ TEST(MetadataTable, ThePhotoshopResourcesNoSaveWritesAreNamedByEverySave)
 // a TIFF by tifffile, once alone and once beside the directory's own
 // resolution, IPTC (33723), profile (34675) and XMP (700) fields holding the
 // same. The TIFF read takes in none of the resources (not the guides, not
-// the path): every save names, in one line, each one but the thumbnails
-// (a save makes its own) and those the directory's own fields carry, and
+// the path) but the IPTC records where no tag 33723 holds them: every save
+// names, in one line, each one but the thumbnails (a save makes its own),
+// those the directory's own fields carry and those IPTC records, and
 // exiftool finds the named ones (the global light, the slices) in no save.
 // The first file holds the editor's layers too (ImageSourceData, 37724),
 // which the read does not take in: every save names them, and exiftool
@@ -1677,12 +1678,15 @@ TEST(MetadataTable, ATiffsPhotoshopResourcesAreNamedByEverySave)
     // The thumbnails are every save's own; the directory's own fields carry
     // the resolution (tifffile writes one in every file), the IPTC records,
     // the profile and XMP.
+    // The IPTC records the resources hold alone (no tag 33723) are read as
+    // the IPTC they are, as a PSD's and a JPEG's are.
     std::set<int> aloneLost = held;
     aloneLost.erase(1005);
+    aloneLost.erase(1028);
     aloneLost.erase(1033);
     aloneLost.erase(1036);
     std::set<int> besideLost = aloneLost;
-    for (const int id : {1028, 1039, 1060})
+    for (const int id : {1039, 1060})
         besideLost.erase(id);
     const std::map<QString, std::set<int>> sources = {{alone, aloneLost}, {beside, besideLost}};
 
@@ -1888,6 +1892,282 @@ TEST(MetadataTable, ACameraRawFilesCaptureFieldsGoOutUnderTheirExifTagsFromEvery
             const QStringList allowed = warnings.count(s.read.at(beside)) ? warnings.at(s.read.at(beside)) : QStringList();
             for (const QString& w : warnings.count(read) ? warnings.at(read) : QStringList())
                 EXPECT_TRUE(allowed.contains(w)) << saved.toStdString() << ": " << w.toStdString();
+        }
+}
+
+} // namespace MetadataTableTestFile
+
+namespace MetadataTableTestFile {
+
+// What becomes of a first directory's field through a save.
+enum class Fate {
+    // A text of the table: exiftool finds it as in the source, or the save
+    // names it ("the EXIF field DocumentName is not kept").
+    Text,
+    // Written by no save: every save names it in its one line of TIFF
+    // fields, and exiftool finds it in none.
+    Named,
+    // The writer's own (the software) or one of the file's picture (its
+    // coding, halftoning, colorimetry): no save names it or copies the
+    // source's.
+    Own,
+};
+
+struct TiffTagRow {
+    int tag;
+    const char* told;     // the name a save gives it
+    const char* exiftool; // exiftool's key in the source; empty where it shows none of its own
+    Fate fate;
+};
+
+// Members: a first directory's texts of the table (DocumentName, PageName,
+// HostComputer, TargetPrinter, Make, Model, Artist, Copyright, XPTitle),
+// the position on the page (XPosition, YPosition), PageNumber, a clipping
+// path (ClipPath, XClipPathUnits), OPIProxy, ImageID, a printer's PrintIM,
+// GeoTIFF's six fields, GDAL's two, DNG's texts in a plain TIFF
+// (UniqueCameraModel, CameraSerialNumber), the maker-note data of DNG
+// (DNGPrivateData) and Leaf (LeafPKTS), Windows' Padding and
+// OffsetSchema, a private number no table names; the software and the
+// fields of the picture (HalftoneHints, DotRange, Indexed,
+// YCbCrCoefficients). The image resources (34377), the layers (37724),
+// XMP, IPTC, the profile, EXIF and GPS have their own tables above.
+const std::vector<TiffTagRow>& tiffTagRows()
+{
+    static const std::vector<TiffTagRow> rows = {
+        {269, "DocumentName", "IFD0:DocumentName", Fate::Text},
+        {285, "PageName", "IFD0:PageName", Fate::Text},
+        {316, "HostComputer", "IFD0:HostComputer", Fate::Text},
+        {337, "TargetPrinter", "IFD0:TargetPrinter", Fate::Text},
+        {271, "Make", "IFD0:Make", Fate::Text},
+        {272, "Model", "IFD0:Model", Fate::Text},
+        {315, "Artist", "IFD0:Artist", Fate::Text},
+        {33432, "Copyright", "IFD0:Copyright", Fate::Text},
+        {40091, "XPTitle", "IFD0:XPTitle", Fate::Text},
+        {286, "XPosition", "IFD0:XPosition", Fate::Named},
+        {287, "YPosition", "IFD0:YPosition", Fate::Named},
+        {297, "PageNumber", "IFD0:PageNumber", Fate::Named},
+        {343, "ClipPath", "IFD0:ClipPath", Fate::Named},
+        {344, "XClipPathUnits", "IFD0:XClipPathUnits", Fate::Named},
+        {351, "OPIProxy", "IFD0:OPIProxy", Fate::Named},
+        {32781, "ImageID", "IFD0:ImageID", Fate::Named},
+        {50341, "PrintIM", "PrintIM:PrintIMVersion", Fate::Named},
+        {33550, "ModelPixelScaleTag", "IFD0:PixelScale", Fate::Named},
+        {33922, "ModelTiepointTag", "IFD0:ModelTiePoint", Fate::Named},
+        {34264, "ModelTransformationTag", "IFD0:ModelTransform", Fate::Named},
+        {34735, "GeoKeyDirectoryTag", "GeoTiff:GTModelType", Fate::Named},
+        {34736, "GeoDoubleParamsTag", "", Fate::Named},
+        {34737, "GeoAsciiParamsTag", "", Fate::Named},
+        {42112, "GDALMetadata", "IFD0:GDALMetadata", Fate::Named},
+        {42113, "GDALNoData", "IFD0:GDALNoData", Fate::Named},
+        {50708, "UniqueCameraModel", "IFD0:UniqueCameraModel", Fate::Named},
+        {50735, "CameraSerialNumber", "IFD0:CameraSerialNumber", Fate::Named},
+        {50740, "DNGPrivateData", "", Fate::Named},
+        {34310, "LeafPKTS", "", Fate::Named},
+        {59932, "Padding", "IFD0:Padding", Fate::Named},
+        {59933, "OffsetSchema", "IFD0:OffsetSchema", Fate::Named},
+        {50000, "Unknown (50000)", "IFD0:Exif_0xc350", Fate::Named},
+        {305, "Software", "IFD0:Software", Fate::Own},
+        {321, "HalftoneHints", "IFD0:HalftoneHints", Fate::Own},
+        {336, "DotRange", "IFD0:DotRange", Fate::Own},
+        {346, "Indexed", "IFD0:Indexed", Fate::Own},
+        {529, "YCbCrCoefficients", "IFD0:YCbCrCoefficients", Fate::Own},
+    };
+    return rows;
+}
+
+// The fields a save's one line of TIFF fields names ("the TIFF fields A, B
+// and C are not kept (...)"), with the count of such lines.
+std::set<std::string> namedTiffFields(const QByteArray& errors, int& lines)
+{
+    std::set<std::string> named;
+    lines = 0;
+    static const QRegularExpression kLine(QStringLiteral("the TIFF fields? (.+) (?:is|are) not kept \\("));
+    for (const QString& line : QString::fromUtf8(errors).split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch m = kLine.match(line);
+        if (!m.hasMatch())
+            continue;
+        ++lines;
+        QString list = m.captured(1);
+        const int last = list.lastIndexOf(QLatin1String(" and "));
+        if (last >= 0)
+            list.replace(last, 5, QStringLiteral(", "));
+        for (const QString& name : list.split(QStringLiteral(", ")))
+            named.insert(name.toStdString());
+    }
+    return named;
+}
+
+// A TIFF by tifffile whose first directory holds every row's field, through
+// every writer: each text comes back as exiftool read it in the source or
+// the save names it; every field no save writes is named by every save in
+// one line and found by exiftool in none; the software and the picture's
+// own fields are neither named nor copied. Before, every save left the
+// position, the clipping path, GeoTIFF's and GDAL's fields, PrintIM, DNG's
+// texts, the padding and the private field out without a word.
+TEST(MetadataTable, EveryFieldOfATiffsFirstDirectoryIsKeptOrNamedByEverySave)
+{
+    if (!haveTool("exiftool") || Pelor::Test::Tiff::python().isEmpty())
+        GTEST_SKIP() << "exiftool and tifffile are needed";
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("tags.tif"));
+    ASSERT_TRUE(Pelor::Test::Tiff::runPython(
+        QStringLiteral(
+            "import sys, numpy, tifffile\n"
+            "a = numpy.full((4, 4, 3), 128, numpy.uint8)\n"
+            "u16 = lambda t: t.encode('utf-16-le') + b'\\0\\0'\n"
+            "tags = [(269, 2, 0, 'doc name'), (285, 2, 0, 'page name'), (316, 2, 0, 'host'),\n"
+            "    (337, 2, 0, 'printer'), (271, 2, 0, 'maker'), (272, 2, 0, 'model'), (315, 2, 0, 'artist'),\n"
+            "    (33432, 2, 0, 'rights'), (40091, 1, 0, u16('xp title')),\n"
+            "    (286, 5, 1, (3, 2)), (287, 5, 1, (5, 4)), (297, 3, 2, (0, 1)),\n"
+            "    (343, 1, 0, bytes(range(8))), (344, 4, 1, 100), (351, 3, 1, 1), (32781, 2, 0, 'image id'),\n"
+            "    (50341, 7, 0, b'PrintIM\\x000300\\x00\\x00\\x00\\x00'),\n"
+            "    (33550, 12, 3, (1.0, 1.0, 0.0)), (33922, 12, 6, (0, 0, 0, 500000.0, 4000000.0, 0)),\n"
+            "    (34264, 12, 16, tuple(float(k == j) for k in range(4) for j in range(4))),\n"
+            "    (34735, 3, 12, (1, 1, 0, 2, 1024, 0, 1, 1, 3076, 34736, 1, 0)), (34736, 12, 1, (1.0,)),\n"
+            "    (34737, 2, 0, 'WGS 84|'), (42112, 2, 0, '<GDALMetadata></GDALMetadata>'), (42113, 2, 0, '-9999'),\n"
+            "    (50708, 2, 0, 'camera'), (50735, 2, 0, 'serial'), (50740, 1, 0, b'Adobe\\0MakN' + bytes(20)),\n"
+            "    (34310, 7, 0, bytes(8)), (59932, 7, 0, bytes(32)), (59933, 9, 1, 4242),\n"
+            "    (50000, 2, 0, 'private'), (321, 3, 2, (10, 250)), (336, 1, 2, (0, 255)), (346, 3, 1, 0),\n"
+            "    (529, 5, 3, (299, 1000, 587, 1000, 114, 1000))]\n"
+            "tifffile.imwrite(sys.argv[1], a, photometric='rgb', software='tifffile.py',\n"
+            "    extratags=[(t, y, n, v, True) for t, y, n, v in tags])\n"),
+        {source}));
+    std::vector<Job> jobs;
+    for (const char* w : {"jpg", "tif", "psd", "webp", "png", "pelor"})
+        jobs.push_back({source, dir.filePath(QStringLiteral("out.%1").arg(QLatin1String(w)))});
+    runAll(jobs);
+    QStringList files{source};
+    for (const Job& job : jobs)
+        if (!job.out.endsWith(QLatin1String(".pelor")))
+            files << job.out;
+    QByteArray output;
+    runTool(QStringLiteral("exiftool"),
+            QStringList{QStringLiteral("-json"), QStringLiteral("-G1"), QStringLiteral("-a"), QStringLiteral("-u")} +
+                files,
+            &output, nullptr, 120000);
+    std::map<QString, QJsonObject> readings;
+    for (const QJsonValue& v : QJsonDocument::fromJson(output).array())
+        readings[v.toObject().value(QStringLiteral("SourceFile")).toString()] = v.toObject();
+    std::set<std::string> named;
+    for (const TiffTagRow& row : tiffTagRows()) {
+        if (*row.exiftool)
+            ASSERT_FALSE(readings[source].value(QLatin1String(row.exiftool)).isUndefined())
+                << row.exiftool << " in the source";
+        if (row.fate == Fate::Named)
+            named.insert(row.told);
+    }
+    for (const Job& job : jobs) {
+        SCOPED_TRACE(job.out.section(QLatin1Char('/'), -1).toStdString());
+        EXPECT_EQ(job.code, 0) << job.errors.toStdString();
+        int lines = 0;
+        EXPECT_EQ(namedTiffFields(job.errors, lines), named) << job.errors.toStdString();
+        EXPECT_EQ(lines, 1) << job.errors.toStdString();
+        if (job.out.endsWith(QLatin1String(".pelor")))
+            continue;
+        const QJsonObject& r = readings[job.out];
+        for (const TiffTagRow& row : tiffTagRows()) {
+            SCOPED_TRACE(row.told);
+            const QJsonValue in = readings[source].value(QLatin1String(row.exiftool));
+            const QJsonValue out = r.value(QLatin1String(row.exiftool));
+            switch (row.fate) {
+            case Fate::Text:
+                EXPECT_TRUE(out == in || toldNotKept(job.errors, row.told))
+                    << textOf(out).toStdString() << "\n" << job.errors.toStdString();
+                break;
+            case Fate::Named:
+                if (*row.exiftool)
+                    EXPECT_TRUE(out.isUndefined()) << textOf(out).toStdString();
+                break;
+            case Fate::Own:
+                EXPECT_FALSE(toldNotKept(job.errors, row.told)) << job.errors.toStdString();
+                EXPECT_NE(out, in) << textOf(out).toStdString();
+                break;
+            }
+        }
+    }
+}
+
+// The IPTC records a TIFF holds in its ImageResources field alone
+// (resource 1028, no tag 33723), little- and big-endian, through every
+// writer: the writers of IPTC (JPEG, TIFF, PSD) keep the caption and the
+// by-line as exiftool reads them in the source, the others name them, and
+// no save names resource 1028. The TIFF save stores tag 33723 as LONG, the
+// type exiftool writes it as: exiftool -validate finds no fault in it, and
+// the records come back from it through the JPEG writer. Before, the read
+// took the resource for one it did not read and every save named it, and
+// the TIFF writer's UNDEFINED field was a "Non-standard format" to exiftool.
+TEST(MetadataTable, TheIptcOfATiffsImageResourcesAloneIsReadAndTheTiffSaveTypesItAsExiftoolDoes)
+{
+    if (!haveTool("exiftool") || !haveTool("tiffdump") || Pelor::Test::Tiff::python().isEmpty())
+        GTEST_SKIP() << "exiftool, tiffdump and tifffile are needed";
+    QTemporaryDir dir;
+    const QString little = dir.filePath(QStringLiteral("little.tif"));
+    const QString big = dir.filePath(QStringLiteral("big.tif"));
+    // Caption (2:120) and by-line (2:80) after the record version; an odd
+    // block, padded in its resource.
+    ASSERT_TRUE(Pelor::Test::Tiff::runPython(
+        QStringLiteral("import sys, struct, numpy, tifffile\n"
+                       "d = lambda n, t: b'\\x1c\\x02' + bytes([n]) + struct.pack('>H', len(t)) + t\n"
+                       "i = d(0, b'\\x00\\x04') + d(120, b'a caption') + d(80, b'a writer')\n"
+                       "r = b'8BIM' + struct.pack('>H', 1028) + bytes(2) + struct.pack('>I', len(i)) + i\n"
+                       "r += bytes(len(r) % 2)\n"
+                       "a = numpy.full((4, 4, 3), 128, numpy.uint8)\n"
+                       "for path, order in ((sys.argv[1], '<'), (sys.argv[2], '>')):\n"
+                       "    tifffile.imwrite(path, a, photometric='rgb', byteorder=order,\n"
+                       "        extratags=[(34377, 7, len(r), r, True)])\n"),
+        {little, big}));
+    std::vector<Job> jobs;
+    for (const QString& source : {little, big})
+        for (const char* w : {"jpg", "tif", "psd", "webp", "png", "pelor"})
+            jobs.push_back({source, dir.filePath(QStringLiteral("out-%1.%2").arg(QFileInfo(source).completeBaseName(),
+                                                                                  QLatin1String(w)))});
+    runAll(jobs);
+    // The TIFF saves through the JPEG writer.
+    std::vector<Job> again;
+    for (const QString& source : {little, big})
+        again.push_back({dir.filePath(QStringLiteral("out-%1.tif").arg(QFileInfo(source).completeBaseName())),
+                         dir.filePath(QStringLiteral("again-%1.jpg").arg(QFileInfo(source).completeBaseName()))});
+    runAll(again);
+    QStringList files{little, big};
+    for (const std::vector<Job>* list : {&jobs, &again})
+        for (const Job& job : *list)
+            if (!job.out.endsWith(QLatin1String(".pelor")))
+                files << job.out;
+    const std::map<QString, QJsonObject> readings = exiftoolReadings(files);
+    // exiftool groups the records inside the image resources as "IPTC2".
+    const auto iptc = [&](const QString& file, const char* key) {
+        const QJsonObject& r = readings.at(file);
+        const QJsonValue v = r.value(QStringLiteral("IPTC:%1").arg(QLatin1String(key)));
+        return v.isUndefined() ? r.value(QStringLiteral("IPTC2:%1").arg(QLatin1String(key))).toString() : v.toString();
+    };
+    const char* keys[] = {"Caption-Abstract", "By-line"};
+    for (const QString& source : {little, big}) {
+        EXPECT_EQ(iptc(source, keys[0]), QStringLiteral("a caption"));
+        EXPECT_EQ(iptc(source, keys[1]), QStringLiteral("a writer"));
+    }
+    for (const std::vector<Job>* list : {&jobs, &again})
+        for (const Job& job : *list) {
+            SCOPED_TRACE(job.out.section(QLatin1Char('/'), -1).toStdString());
+            EXPECT_EQ(job.code, 0) << job.errors.toStdString();
+            int lines = 0;
+            EXPECT_TRUE(namedResources(job.errors, lines).empty()) << job.errors.toStdString();
+            const QString w = job.out.section(QLatin1Char('.'), -1);
+            const bool keeps = w == QLatin1String("jpg") || w == QLatin1String("tif") || w == QLatin1String("psd");
+            if (w != QLatin1String("pelor"))
+                for (const char* key : keys)
+                    EXPECT_EQ(iptc(job.out, key) == iptc(list == &jobs ? job.in : little, key), keeps) << key;
+            EXPECT_EQ(toldNotKept(job.errors, "IPTC dataset"), !keeps && w != QLatin1String("pelor"))
+                << job.errors.toStdString();
+            if (w != QLatin1String("tif"))
+                continue;
+            QByteArray dump;
+            ASSERT_TRUE(runTool(QStringLiteral("tiffdump"), {job.out}, &dump, nullptr, 60000));
+            EXPECT_TRUE(dump.contains("33723 (0x83bb) LONG (4)")) << dump.toStdString();
+            QByteArray validation;
+            runTool(QStringLiteral("exiftool"),
+                    {QStringLiteral("-validate"), QStringLiteral("-warning"), QStringLiteral("-a"), job.out},
+                    &validation, nullptr, 60000);
+            EXPECT_FALSE(validation.contains("0x83bb")) << validation.toStdString();
         }
 }
 
