@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ProfileMatchTestFile {
@@ -439,8 +440,7 @@ QByteArray lcmsGrey(double version, int raise = 0, bool tabulated = true)
 // into the other lies from its conversion from the first into itself (which
 // is the identity but at the flat foot of a tabulated curve), over a grid of
 // samples (every 4369th level a channel) and the greys of every level, so
-// that each level of each channel goes through; relative colorimetric, or
-// absolute where the white points are what is compared.
+// that each level of each channel goes through.
 int lcmsLargestChange(const QByteArray& from, const QByteArray& to, bool gray, bool absolute)
 {
     std::vector<uint16_t> in;
@@ -450,12 +450,11 @@ int lcmsLargestChange(const QByteArray& from, const QByteArray& to, bool gray, b
         for (int g = 0; g <= 65535; g += 4369)
             for (int b = 0; b <= 65535; b += 4369)
                 in.insert(in.end(), {uint16_t(r), uint16_t(g), uint16_t(b)});
-    const auto converted = [&](const QByteArray& into) {
+    const auto converted = [&](const QByteArray& into, cmsUInt32Number intent, cmsUInt32Number flags) {
         LcmsProfile a = lcmsOpen(from), b = lcmsOpen(into);
         const cmsUInt32Number format = gray ? TYPE_GRAY_16 : TYPE_RGB_16;
-        LcmsTransform t(cmsCreateTransform(a.get(), format, b.get(), format,
-                                           absolute ? INTENT_ABSOLUTE_COLORIMETRIC : INTENT_RELATIVE_COLORIMETRIC,
-                                           cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE));
+        LcmsTransform t(cmsCreateTransform(a.get(), format, b.get(), format, intent,
+                                           flags | cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE));
         std::vector<uint16_t> out;
         if (t) {
             out.resize(in.size());
@@ -463,12 +462,19 @@ int lcmsLargestChange(const QByteArray& from, const QByteArray& to, bool gray, b
         }
         return out;
     };
-    const std::vector<uint16_t> itself = converted(from), other = converted(to);
-    if (itself.empty() || other.empty())
-        return -1;
+    // Relative colorimetric, and perceptual with black-point compensation
+    // (the conversions' default), or absolute colorimetric.
+    const std::pair<cmsUInt32Number, cmsUInt32Number> conversions[2] = {
+        {absolute ? INTENT_ABSOLUTE_COLORIMETRIC : INTENT_RELATIVE_COLORIMETRIC, 0},
+        {absolute ? INTENT_ABSOLUTE_COLORIMETRIC : INTENT_PERCEPTUAL, absolute ? 0 : cmsFLAGS_BLACKPOINTCOMPENSATION}};
     int worst = 0;
-    for (size_t i = 0; i < in.size(); ++i)
-        worst = std::max(worst, std::abs(int(itself[i]) - int(other[i])));
+    for (const auto& [intent, flags] : conversions) {
+        const std::vector<uint16_t> itself = converted(from, intent, flags), other = converted(to, intent, flags);
+        if (itself.empty() || other.empty())
+            return -1;
+        for (size_t i = 0; i < in.size(); ++i)
+            worst = std::max(worst, std::abs(int(itself[i]) - int(other[i])));
+    }
     return worst;
 }
 
