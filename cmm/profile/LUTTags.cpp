@@ -11,6 +11,7 @@
 #include "cmm/core/Numeric.h"
 #include "cmm/core/Signature.h"
 #include "cmm/pipeline/LUT.h"
+#include "cmm/pixel/Packers.h"
 #include "cmm/profile/Profile.h"
 
 #include <QDataStream>
@@ -526,7 +527,7 @@ bool writeByteTables(QDataStream& s, const cLUT& lut, bool input)
         const cToneCurve* set = input ? lut.curves1 : lut.curves2;
         for (int c = 0; c < channels; ++c)
             for (uint16_t v : set[c].table)
-                s << quint8((uint32_t(v) + 127) / 257);
+                s << quint8(Detail::WordToByte(v));
     } else {
         for (int c = 0; c < channels; ++c)
             for (int i = 0; i < 256; ++i)
@@ -551,7 +552,7 @@ bool writeLut8(sTagIO& io, const cLUT& lut)
     if (!writeByteTables(s, lut, true))
         return false;
     for (uint16_t v : lut.grid)
-        s << quint8(form.alignedGrid ? std::min<uint32_t>((uint32_t(v) + 128) >> 8, 255) : (uint32_t(v) + 127) / 257);
+        s << quint8(form.alignedGrid ? std::min<uint32_t>((uint32_t(v) + 128) >> 8, 255) : Detail::WordToByte(v));
     return writeByteTables(s, lut, false);
 }
 
@@ -644,7 +645,7 @@ bool writeLutAtoBOrBtoA(sTagIO& io, const cLUT& lut, bool aToB)
                 s << quint16(v);
         else if (lut.gridPrecision == 1)
             for (uint16_t v : lut.grid)
-                s << quint8((uint32_t(v) + 127) / 257);
+                s << quint8(Detail::WordToByte(v));
         if (!PadTo4(io))
             return false;
     }

@@ -1,6 +1,7 @@
 #include "cmm/profile/ProfileMatch.h"
 
 #include "cmm/core/ColorMath.h"
+#include "cmm/core/ToneCurve.h"
 #include "cmm/pixel/ColorFormat.h"
 #include "cmm/pixel/Processing.h"
 #include "cmm/profile/BuiltinProfiles.h"
@@ -69,6 +70,69 @@ bool sameCurveTag(const cProfile& a, const cProfile& b, uint32_t signature)
             return false;
     }
     return std::abs(int(x->Eval(0xFFFF)) - int(y->Eval(0xFFFF))) <= kCurveTolerance;
+}
+
+// --- Matrix-shapers of one colour in other words ------------------------------
+
+// Within the rounding of the tags' own numbers: two steps of the XYZ
+// numbers' 1/65536, three 16-bit steps of a curve. Little CMS's 16-bit
+// conversion between two such profiles moves no sample by more than a few
+// steps; the sRGB profiles of makers whose numbers differ (Little CMS's own
+// against the sRGB.icc of the colour packages, 0.0002 apart in a colorant)
+// move samples by 86 to 350.
+constexpr float kSameXYZ = 3.0e-5f;
+constexpr int kSameCurve = 3;
+
+bool withinXYZ(const sCIEXYZ& a, const sCIEXYZ& b, float tolerance)
+{
+    return std::fabs(a.X - b.X) <= tolerance && std::fabs(a.Y - b.Y) <= tolerance && std::fabs(a.Z - b.Z) <= tolerance;
+}
+
+// Two curves within `tolerance` at every 16th input, the last, and the
+// input of every entry of a table of either (so that one entry changed is
+// seen wherever it stands).
+bool curvesWithin(const cToneCurve& x, const cToneCurve& y, int tolerance)
+{
+    const auto near = [&](uint16_t in) { return std::abs(int(x.Eval(in)) - int(y.Eval(in))) <= tolerance; };
+    for (uint32_t v = 0; v <= 0xFFFF; v += 16)
+        if (!near(uint16_t(v)))
+            return false;
+    for (const cToneCurve* curve : {&x, &y}) {
+        const size_t n = curve->table.size();
+        for (size_t i = 0; n > 1 && i < n; ++i)
+            if (!near(uint16_t((i * 0xFFFFu + (n - 1) / 2) / (n - 1))))
+                return false;
+    }
+    return near(0xFFFF);
+}
+
+// Matrix-shaper profiles (no tables in either) of the same colours whatever
+// their bytes: their colorants, the white they were measured under and their
+// curves, each within the rounding of its numbers. So are an sRGB profile
+// of another maker and the built-in one, or a version 2 profile and its
+// version 4 form, one profile.
+bool sameShaperContent(const cProfile& a, const cProfile& b)
+{
+    if (hasTables(a) || hasTables(b) || !HasMatrixShaperTags(a) || !HasMatrixShaperTags(b))
+        return false;
+    if (!withinXYZ(sourceWhite(a), sourceWhite(b), kSameXYZ))
+        return false;
+    const bool gray = a.colorSpace == Sig("GRAY");
+    if (!gray)
+        for (const uint32_t colorant : {Sig("rXYZ"), Sig("gXYZ"), Sig("bXYZ")}) {
+            const sCIEXYZ* x = a.Tag<sCIEXYZ>(colorant);
+            const sCIEXYZ* y = b.Tag<sCIEXYZ>(colorant);
+            if (!x || !y || !withinXYZ(*x, *y, kSameXYZ))
+                return false;
+        }
+    const uint32_t curves[3] = {gray ? Sig("kTRC") : Sig("rTRC"), Sig("gTRC"), Sig("bTRC")};
+    for (int c = 0; c < (gray ? 1 : 3); ++c) {
+        const cToneCurve* x = a.Tag<cToneCurve>(curves[c]);
+        const cToneCurve* y = b.Tag<cToneCurve>(curves[c]);
+        if (!x || !y || !curvesWithin(*x, *y, kSameCurve))
+            return false;
+    }
+    return true;
 }
 
 // --- Profiles with tables, compared by what their conversions give ----------
@@ -240,16 +304,21 @@ bool SameProfile(const cProfile* a, const cProfile* b)
     if (!a || !b)
         return false;
     // What the header says first: most profiles differ there already.
-    if (a->colorSpace != b->colorSpace || a->pcs != b->pcs || a->deviceClass != b->deviceClass ||
-        a->version != b->version)
+    if (a->colorSpace != b->colorSpace || a->pcs != b->pcs || a->deviceClass != b->deviceClass)
         return false;
     // By content, whatever the identifiers say: a program that changes a
     // profile may leave the identifier of what it was in its header (Little
     // CMS saves the one it read), and one that saves it again unchanged
     // gives it another date, creator or maker, and a version 4 identifier of
     // its own.
-    const QByteArray x = a->Serialized(), y = b->Serialized();
-    return sameIdentifiedBytes(x, y) || sameColourContent(x, y);
+    if (a->version == b->version) {
+        const QByteArray x = a->Serialized(), y = b->Serialized();
+        if (sameIdentifiedBytes(x, y) || sameColourContent(x, y))
+            return true;
+    }
+    // The same colorants, white and curves in other numbers or tag types
+    // (another maker's sRGB, a version 4 form of a version 2 profile).
+    return sameShaperContent(*a, *b);
 }
 
 bool SameProfile(const DataStorage::ColorProfileBase* a, const DataStorage::ColorProfileBase* b)

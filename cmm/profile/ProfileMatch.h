@@ -28,6 +28,13 @@ class cProfile;
 // connection space and back costs colour (1.6 to 5.1 CIEDE2000 for the
 // CMYK tables of Little CMS and Ghostscript). A profile read from a file
 // and the same one embedded in a picture are two objects of one profile.
+// Matrix-shaper profiles (RGB or grey, no tables) of one class and spaces are
+// one profile too when their colorants and source white lie within 3e-5 and
+// their curves within 3 16-bit steps of each other, whatever their version,
+// tag types or numbers' encoding: another maker's sRGB of the built-in's
+// numbers, a version 4 form of a version 2 profile (Little CMS moves no
+// 16-bit sample between them by more than a few steps; the engine's
+// conversion moved them by up to 57).
 bool SameProfile(const cProfile* a, const cProfile* b);
 // The same for the profiles of pixel storage's planes and pyramids, which
 // are only ever the engine's.

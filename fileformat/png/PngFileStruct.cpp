@@ -949,9 +949,54 @@ bool PngFileStruct::readGammaAlone(CMM::cProfile::ptr_t& profile)
     return bool(built);
 }
 
+int64_t PngFileStruct::profileAfterSrgb(uint32_t& type)
+{
+    // Without an iCCP chunk a second sRGB chunk changes nothing: the first
+    // is read, the second told (noteChunkRules).
+    if (!hasChunk(kiCCP))
+        return -1;
+    int64_t srgb = -1;
+    for (auto range = m_chunks.equal_range(int32_t(ksRGB)); range.first != range.second && srgb < 0; ++range.first)
+        if (!m_passedOver.count(range.first->second))
+            srgb = range.first->second;
+    if (srgb < 0)
+        return -1;
+    // libpng reads a later sRGB chunk of its one byte, or an iCCP chunk of
+    // at least the 14 bytes of a name, its zero, the method and a zlib
+    // stream, as a second profile; shorter ones it passes over alone.
+    int64_t later = -1;
+    for (const uint32_t kind : {ksRGB, kiCCP})
+        for (auto range = m_chunks.equal_range(int32_t(kind)); range.first != range.second; ++range.first) {
+            int64_t at = range.first->second;
+            if (at <= srgb || (later >= 0 && at > later))
+                continue;
+            const uint32_t length = ReadU32At(at);
+            if (kind == ksRGB ? length == 1 : length >= 14) {
+                later = range.first->second;
+                type = kind;
+            }
+        }
+    return later;
+}
+
 void PngFileStruct::ReadProfile(CMM::cProfile::ptr_t& profile)
 {
     uint32_t length = 0;
+    // A second profile after an sRGB chunk: libpng keeps none of the colour
+    // chunks, and ImageMagick, which reads with it, shows the picture as the
+    // sRGB chunk says (sRGB's colours); so is it read here, the iCCP chunk's
+    // profile, wherever it stands, passed over.
+    uint32_t second = 0;
+    if (const int64_t at = profileAfterSrgb(second); at >= 0 && enterChunk(ksRGB, length)) {
+        const int64_t srgbAt = Pos() - 8;
+        readSrgbProfile(profile);
+        NoteDamage(QStringLiteral("the %1 chunk at byte %2 follows the sRGB chunk at byte %3: PNG has one profile; "
+                                  "the picture is read as the sRGB chunk says, as ImageMagick shows it, and no "
+                                  "iCCP chunk is read (libpng: %1: too many profiles; it keeps none of the colour "
+                                  "chunks)")
+                       .arg(chunkName(second), countText(at), countText(srgbAt)));
+        return;
+    }
     if (enterChunk(kiCCP, length)) {
         if (readIccProfile(length, profile))
             return;

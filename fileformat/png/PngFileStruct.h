@@ -210,6 +210,11 @@ private:
     // of the chunk that set the profile ("sRGB chunk"), null for none.
     const char* readOtherColourChunks(CMM::cProfile::ptr_t& profile);
     bool readSrgbProfile(CMM::cProfile::ptr_t& profile);
+    // The position of an sRGB or iCCP chunk that follows the sRGB chunk
+    // read, -1 for none: libpng then keeps none of the colour chunks ("too
+    // many profiles"), and ImageMagick shows the picture as the sRGB chunk
+    // says. `type` gets the chunk's type.
+    int64_t profileAfterSrgb(uint32_t& type);
     // A gAMA or cHRM beside an sRGB chunk read that says other than sRGB
     // does, told as libpng tells it (the sRGB chunk is read).
     void noteChunksBesideSrgb();

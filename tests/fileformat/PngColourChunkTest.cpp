@@ -577,6 +577,82 @@ TEST(PngColourChunks, TheSrgbChunkIsSrgbWhateverTheWorkingRgbProfile)
     EXPECT_EQ(manager->WorkingProfileName(2), before);
 }
 
+// ImageMagick's ICC profile of a PNG file (libpng's iCCP chunk, when it
+// keeps one): its description, empty for none.
+std::string magickProfile(const QTemporaryDir& dir, const QByteArray& file)
+{
+    const QString path = Pelor::Test::Tiff::writeFile(dir, QStringLiteral("profile.png"), file);
+    QByteArray output;
+    runTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%[profile:icc]"), path}, &output);
+    return output.trimmed().toStdString();
+}
+
+// Two profiles in one file, an sRGB and an iCCP chunk, in each order, beside
+// a gAMA, twice, and an iCCP libpng finds too short to be one: libpng keeps
+// the iCCP chunk before an sRGB chunk (both, the profile first for
+// ImageMagick), and none of the colour chunks when an sRGB chunk comes
+// before another profile ("too many profiles"), where ImageMagick shows sRGB's
+// colours. The read gives the colours ImageMagick shows, in RGB and grey
+// pictures, and tells the second profile it passes over.
+TEST(PngColourChunks, AProfileAfterAnSrgbChunkIsPassedOverAsLibpngPassesItOver)
+{
+    Pelor::Test::coreApplication();
+    if (!haveTool("identify"))
+        GTEST_SKIP() << "ImageMagick's identify is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray proPhoto = iccBytes("ProPhotoRGB.icc");
+    ASSERT_FALSE(proPhoto.isEmpty());
+    cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
+    const QByteArray linearGrey = Pelor::Test::lcmsProfileBytes(cmsCreateGrayProfile(cmsD50_xyY(), linear));
+    cmsFreeToneCurve(linear);
+    const QByteArray srgbChunk = Png::chunk("sRGB", QByteArray(1, '\1'));
+    const QByteArray gammaChunk = colourChunk("gAMA", {45455});
+    const QByteArray shortIccp = Png::chunk("iCCP", QByteArray("P\0\0", 3) + QByteArray(10, 'x'));
+    for (const bool gray : {false, true}) {
+        const QByteArray icc = gray ? linearGrey : proPhoto;
+        const QByteArray iccp = iccpChunk(icc);
+        const struct {
+            const char* what;
+            QByteArray chunks;
+            bool profile; // the iCCP chunk's profile is the picture's
+            bool told;
+        } cases[] = {
+            {"an iCCP chunk alone", iccp, true, false},
+            {"an sRGB chunk alone", srgbChunk, false, false},
+            {"an iCCP chunk, then an sRGB chunk", iccp + srgbChunk, true, false},
+            {"an sRGB chunk, then an iCCP chunk", srgbChunk + iccp, false, true},
+            {"gAMA, sRGB, then iCCP", gammaChunk + srgbChunk + iccp, false, true},
+            {"iCCP, sRGB, then iCCP again", iccp + srgbChunk + iccp, false, true},
+            {"iCCP, sRGB, then sRGB again", iccp + srgbChunk + srgbChunk, false, true},
+            {"two iCCP chunks", iccp + iccp, true, true},
+            {"an sRGB chunk, then an iCCP chunk too short for libpng", srgbChunk + shortIccp, false, true},
+        };
+        const std::vector<uint8_t> samples = judgedSamples(gray);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(gray ? "grey: " : "RGB: ") + c.what);
+            const QByteArray file = pictureOf(samples, gray, c.chunks);
+            // The judge: whether libpng leaves ImageMagick the profile.
+            ASSERT_EQ(!magickProfile(dir, file).empty(), c.profile);
+            const Loaded loaded = loadPng(file);
+            ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+            EXPECT_EQ(!loaded.warnings.isEmpty(), c.told) << loaded.warnings.join(" | ").toStdString();
+            std::vector<uint8_t> want;
+            if (c.profile) {
+                cmsHPROFILE own = cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size()));
+                want = lcmsToSrgb(own, gray, samples);
+                cmsCloseProfile(own);
+            } else {
+                cmsHPROFILE implied = impliedProfile(Implied(), gray);
+                want = lcmsToSrgb(implied, gray, samples);
+                cmsCloseProfile(implied);
+            }
+            EXPECT_LE(worstDifference(coloursOfProfile(loaded.profile, gray, samples), want), 1)
+                << loaded.warnings.join(" | ").toStdString();
+        }
+    }
+}
+
 // The chunk types of a PNG file, in order.
 std::vector<std::string> chunkTypes(const QByteArray& file)
 {

@@ -10,6 +10,7 @@
 #include <QBuffer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -275,6 +276,112 @@ TEST(LUTTags, LutAtoBResamplesUnequalCurvesAndWritesOffsets)
     lut2->Eval(in, b);
     EXPECT_EQ(a[0], b[0]);
     EXPECT_EQ(a[2], b[2]);
+}
+
+// Every table entry computed in memory (a word that is no byte times 257)
+// goes out of an 8-bit table as the byte nearest it, v x 255 / 65535 to the
+// nearest as a double gives it (never a half): the input and output tables
+// and the grid of a lut8, and the 8-bit grid of a version 4 table, over every
+// 16-bit word. The words 257 k + 129 came out one byte low.
+TEST(LUTTags, EightBitTablesWriteEveryWordAsTheNearestByte)
+{
+    // An RGB to XYZ lut8 of two grid points a side, its tables off the ramp
+    // so that they are kept, and the same as a version 4 table of an 8-bit
+    // grid: identity curves around a grid of 33 points a side.
+    Bytes tables;
+    tables.tag("mft1").u8(3).u8(3).u8(2).u8(0);
+    for (int i = 0; i < 9; ++i)
+        tables.s15(i % 4 == 0 ? 1.0 : 0.0);
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 256; ++i)
+            tables.u8(uint32_t(offRamp(c, i)));
+    for (int i = 0; i < 24; ++i)
+        tables.u8(uint32_t(gridPattern(i)));
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 256; ++i)
+            tables.u8(uint32_t(offRamp(c, i)));
+    Bytes wide;
+    wide.tag("mft1").u8(3).u8(3).u8(33).u8(0);
+    for (int i = 0; i < 9; ++i)
+        wide.s15(i % 4 == 0 ? 1.0 : 0.0);
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 256; ++i)
+            wide.u8(uint32_t(i));
+    for (int i = 0; i < 33 * 33 * 33 * 3; ++i)
+        wide.u8(uint32_t(gridPattern(i)));
+    for (int c = 0; c < 3; ++c)
+        for (int i = 0; i < 256; ++i)
+            wide.u8(uint32_t(i));
+    Bytes v4;
+    v4.tag("mAB ").u8(3).u8(3).u16(0);
+    const uint32_t clutAt = 32 + 3 * 12;
+    const uint32_t clutSize = 20 + 33 * 33 * 33 * 3;
+    v4.u32(32).u32(0).u32(0).u32(clutAt).u32(clutAt + ((clutSize + 3) & ~3u));
+    for (int c = 0; c < 3; ++c)
+        v4.tag("curv").u32(0);
+    for (int i = 0; i < 3; ++i)
+        v4.u8(33);
+    v4.zeros(13).u8(1).zeros(3);
+    for (int i = 0; i < 33 * 33 * 33 * 3; ++i)
+        v4.u8(uint32_t(gridPattern(i)));
+    v4.pad4();
+    for (int c = 0; c < 3; ++c)
+        v4.tag("curv").u32(0);
+
+    // Where each kind's bytes stand in its tag, and how many words it takes.
+    struct Case {
+        const char* what;
+        QByteArray profile;
+        int at;    // first byte of the entries in the tag (-1: where the grid's offset says)
+        int count; // entries
+        int kind;  // 1 input tables, 0 grid, 2 output tables
+    } const cases[] = {
+        {"lut8 input tables", profileWith("A2B0", tables, sig("RGB "), sig("XYZ ")), 48, 3 * 256, 1},
+        {"lut8 grid", profileWith("A2B0", wide, sig("RGB "), sig("XYZ ")), 48 + 3 * 256, 33 * 33 * 33 * 3, 0},
+        {"lut8 output tables", profileWith("A2B0", tables, sig("RGB "), sig("XYZ ")), 48 + 3 * 256 + 24, 3 * 256,
+         2},
+        {"8-bit grid of a version 4 table", profileWith("A2B0", v4, sig("RGB "), sig("XYZ "), 0x04200000),
+         -1, 33 * 33 * 33 * 3, 0},
+    };
+    for (const Case& c : cases) {
+        const cProfile::ptr_t p = load(c.profile);
+        ASSERT_TRUE(p) << c.what;
+        const cLUT* read = p->Tag<cLUT>(Sig("A2B0"));
+        ASSERT_TRUE(read) << c.what;
+        ASSERT_TRUE(c.kind == 0 || (read->flags & (c.kind == 1 ? cLUT::Curves1 : cLUT::Curves2))) << c.what;
+        int wrong = 0, first = -1;
+        // Every word, as many tables as it takes.
+        for (int start = 0; start < 65536; start += c.count) {
+            cLUT lut(*read);
+            for (int i = 0; i < c.count; ++i) {
+                const uint16_t word = uint16_t(std::min(start + i, 65535));
+                if (c.kind == 0)
+                    lut.grid[size_t(i)] = word;
+                else
+                    (c.kind == 1 ? lut.curves1 : lut.curves2)[i / 256].table[size_t(i % 256)] = word;
+            }
+            cProfile copy(*p);
+            copy.SetLUT(Sig("A2B0"), lut);
+            const QByteArray tag = tagBytes(save(copy), Sig("A2B0"));
+            // A version 4 table's grid stands where its offset says, behind
+            // its 16 point counts and its precision (1: bytes).
+            int at = c.at;
+            if (c.at < 0) {
+                ASSERT_GE(tag.size(), 32) << c.what;
+                at = int(qFromBigEndian<quint32>(tag.constData() + 24)) + 20;
+                ASSERT_GE(tag.size(), at) << c.what;
+                ASSERT_EQ(int(tag[at - 4]), 1) << c.what;
+            }
+            ASSERT_GE(tag.size(), at + c.count) << c.what;
+            for (int i = 0; i < c.count; ++i) {
+                const int word = std::min(start + i, 65535);
+                const long nearest = std::lround(word * 255.0 / 65535.0);
+                if (uint8_t(tag[at + i]) != nearest && wrong++ == 0)
+                    first = word;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << c.what << ": the first word written off its nearest byte is " << first;
+    }
 }
 
 TEST(LUTTags, XYZProfileWritesIdentityLut16Tags)

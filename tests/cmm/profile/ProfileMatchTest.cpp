@@ -3,7 +3,9 @@
 // system's sRGB profiles, and the committed linear profiles whose
 // descriptions begin with "sRGB" and "Linear"; whose greys are sRGB's.
 
+#include "cmm/manager/ManagerXForm.h"
 #include "cmm/pipeline/LUT.h"
+#include "cmm/processing/CMMProcessing.h"
 #include "cmm/profile/BuiltinProfiles.h"
 #include "cmm/profile/Profile.h"
 #include "cmm/profile/ProfileMatch.h"
@@ -12,14 +14,17 @@
 #include "tests/common/TestSupport.h"
 
 #include <QBuffer>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ProfileMatchTestFile {
@@ -368,6 +373,195 @@ TEST(ProfileMatch, SameProfileIsOneProfileByItsBytesOrIdentifier)
     EXPECT_TRUE(SameProfile(built.get(), bytes.get()));
     built->SetXYZ(Sig("rXYZ"), sCIEXYZ{0.70, 0.29, 0.01});
     EXPECT_FALSE(SameProfile(built.get(), bytes.get()));
+}
+
+} // namespace ProfileMatchTestFile
+
+namespace ProfileMatchTestFile {
+
+namespace {
+
+// The ICC bytes of a tag (the first directory entry of the signature), as
+// an offset into the bytes, or -1.
+int tagOffset(const QByteArray& bytes, const char* signature)
+{
+    const uint32_t count = qFromBigEndian<quint32>(bytes.constData() + 128);
+    for (uint32_t i = 0; i < count; ++i)
+        if (bytes.mid(int(132 + 12 * i), 4) == QByteArray(signature, 4))
+            return int(qFromBigEndian<quint32>(bytes.constData() + 136 + 12 * i));
+    return -1;
+}
+
+// The bytes with the first two directory entries swapped: the same tags
+// listed in another order.
+QByteArray tagsReordered(QByteArray bytes)
+{
+    const QByteArray first = bytes.mid(132, 12);
+    bytes.replace(132, 12, bytes.mid(144, 12));
+    bytes.replace(144, 12, first);
+    return bytes;
+}
+
+// The bytes with one 16-bit entry of a 'curv' tag raised.
+QByteArray curveEntryRaised(QByteArray bytes, const char* signature, int entry, int by)
+{
+    const int at = tagOffset(bytes, signature) + 12 + 2 * entry;
+    const int v = std::min(65535, int(qFromBigEndian<quint16>(bytes.constData() + at)) + by);
+    bytes[at] = char(v >> 8);
+    bytes[at + 1] = char(v);
+    return bytes;
+}
+
+// The bytes with the media white point's X and Y raised by 0.01.
+QByteArray whiteMoved(QByteArray bytes)
+{
+    for (const int at : {tagOffset(bytes, "wtpt") + 8, tagOffset(bytes, "wtpt") + 12})
+        qToBigEndian<quint32>(qFromBigEndian<quint32>(bytes.constData() + at) + 655, bytes.data() + at);
+    return bytes;
+}
+
+// A grey profile of Little CMS over a tabulated curve of gamma 2.2 (1024
+// entries), its white D65, one entry raised by `raise` at 500.
+QByteArray lcmsGrey(double version, int raise = 0, bool tabulated = true)
+{
+    std::vector<cmsUInt16Number> table(1024);
+    for (size_t i = 0; i < table.size(); ++i)
+        table[i] = cmsUInt16Number(std::lround(65535.0 * std::pow(double(i) / 1023.0, 2.2)));
+    table[500] = cmsUInt16Number(std::min(65535, table[500] + raise));
+    cmsToneCurve* curve = tabulated ? cmsBuildTabulatedToneCurve16(nullptr, cmsUInt32Number(table.size()), table.data())
+                                    : cmsBuildGamma(nullptr, 2.2);
+    const cmsCIExyY d65{0.3127, 0.3290, 1.0};
+    LcmsProfile p(cmsCreateGrayProfile(&d65, curve));
+    cmsFreeToneCurve(curve);
+    return lcmsBytes(p.get(), version);
+}
+
+// The judge: how far Little CMS's 16-bit conversion from the one profile
+// into the other lies from its conversion from the first into itself (which
+// is the identity but at the flat foot of a tabulated curve), over a grid of
+// samples (every 4369th level a channel) and the greys of every level, so
+// that each level of each channel goes through.
+int lcmsLargestChange(const QByteArray& from, const QByteArray& to, bool gray, bool absolute)
+{
+    std::vector<uint16_t> in;
+    for (int v = 0; v <= 65535; ++v)
+        in.insert(in.end(), gray ? 1 : 3, uint16_t(v));
+    for (int r = 0; !gray && r <= 65535; r += 4369)
+        for (int g = 0; g <= 65535; g += 4369)
+            for (int b = 0; b <= 65535; b += 4369)
+                in.insert(in.end(), {uint16_t(r), uint16_t(g), uint16_t(b)});
+    const auto converted = [&](const QByteArray& into, cmsUInt32Number intent, cmsUInt32Number flags) {
+        LcmsProfile a = lcmsOpen(from), b = lcmsOpen(into);
+        const cmsUInt32Number format = gray ? TYPE_GRAY_16 : TYPE_RGB_16;
+        LcmsTransform t(cmsCreateTransform(a.get(), format, b.get(), format, intent,
+                                           flags | cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE));
+        std::vector<uint16_t> out;
+        if (t) {
+            out.resize(in.size());
+            cmsDoTransform(t.get(), in.data(), out.data(), cmsUInt32Number(in.size() / (gray ? 1 : 3)));
+        }
+        return out;
+    };
+    // Relative colorimetric, and perceptual with black-point compensation
+    // (the conversions' default), or absolute colorimetric.
+    const std::pair<cmsUInt32Number, cmsUInt32Number> conversions[2] = {
+        {absolute ? INTENT_ABSOLUTE_COLORIMETRIC : INTENT_RELATIVE_COLORIMETRIC, 0},
+        {absolute ? INTENT_ABSOLUTE_COLORIMETRIC : INTENT_PERCEPTUAL, absolute ? 0 : cmsFLAGS_BLACKPOINTCOMPENSATION}};
+    int worst = 0;
+    for (const auto& [intent, flags] : conversions) {
+        const std::vector<uint16_t> itself = converted(from, intent, flags), other = converted(to, intent, flags);
+        if (itself.empty() || other.empty())
+            return -1;
+        for (size_t i = 0; i < in.size(); ++i)
+            worst = std::max(worst, std::abs(int(itself[i]) - int(other[i])));
+    }
+    return worst;
+}
+
+} // namespace
+
+// Profiles equal by content over the kinds of pairs a picture meets: the
+// same bytes read twice, the same colours under another description, date,
+// rendering intent or tag order, a version 2 profile and its version 4
+// form, another maker's sRGB (the sRGB.icc of the colour packages, version
+// 2 and the colord one of version 4, against the built-in sRGB), and truly
+// other colours: one curve entry changed, another white point, another
+// maker's sRGB numbers 0.0002 apart in a colorant (Little CMS's own,
+// Artifex's); RGB and grey. Little CMS is the judge: one profile where its
+// 16-bit conversion from the one into the other gives every sample within
+// 8 steps (0.012 %) of its conversion from the one into itself, else two. (A version
+// 2 display profile's media white is D50 to Little CMS, as its colorants
+// are adapted: the white is compared in version 4 profiles.) Every place that asks whether two profiles are one
+// asks SameProfile (the plane conversions through createCMMProcessing, the
+// colour values, the view, the host bridge, the native format's colour
+// records); the conversion of a plane from the one into the other is none
+// for one profile (the samples stay as they are: the engine's conversion
+// between two profiles of sRGB's colours moved 16-bit samples by up to 57),
+// and is made for two.
+TEST(ProfileMatch, ProfilesOfOneContentAreOneWhateverTheirBytesSay)
+{
+    LcmsProfile lcmsSrgb(cmsCreate_sRGBProfile());
+    const QByteArray system = readAll(systemProfile("sRGB.icc"));
+    const QByteArray colord = readAll(systemProfile("colord/sRGB.icc"));
+    const QByteArray artifex = readAll(systemProfile("ghostscript/srgb.icc"));
+    ASSERT_FALSE(system.isEmpty()) << "scripts/install-deps.sh installs the colour packages' profiles";
+    ASSERT_FALSE(colord.isEmpty());
+    ASSERT_FALSE(artifex.isEmpty());
+    const QByteArray builtIn = CreateSRGBProfile()->Serialized();
+    const QByteArray lcmsV2 = lcmsBytes(lcmsSrgb.get(), 2.1), lcmsV4 = lcmsBytes(lcmsSrgb.get(), 4.3);
+    const QByteArray renamed = lcmsResaved(system, [](cmsHPROFILE p) {
+        cmsMLU* text = cmsMLUalloc(nullptr, 1);
+        cmsMLUsetASCII(text, "en", "US", "IEC 61966-2.1 Default RGB colour space - sRGB");
+        cmsWriteTag(p, cmsSigProfileDescriptionTag, text);
+        cmsMLUfree(text);
+    });
+    ASSERT_EQ(system.mid(8, 4), QByteArray("\x02\x30\0\0", 4)) << "the system's sRGB.icc is of version 2.3";
+    ASSERT_EQ(colord.mid(8, 1), QByteArray("\x04", 1)) << "colord's sRGB.icc is of version 4";
+    struct Case {
+        const char* what;
+        QByteArray a, b;
+        bool gray = false, absolute = false;
+    } const cases[] = {
+        {"the same bytes read twice", system, system},
+        {"another description, saved again by Little CMS", system, renamed},
+        {"another date and rendering intent", system,
+         withWord(withWord(system, 24, "\x07\xea\0\x01"), 64, "\0\0\0\2")},
+        {"the tags listed in another order", system, tagsReordered(system)},
+        {"versions 2 and 4 of Little CMS's sRGB", lcmsV2, lcmsV4},
+        {"the built-in sRGB and the colour packages' sRGB.icc of version 2", builtIn, system},
+        {"the built-in sRGB and colord's sRGB of version 4", builtIn, colord},
+        {"version 2 and version 4 of sRGB by other makers", system, colord},
+        {"one curve entry raised by 200", system, curveEntryRaised(system, "rTRC", 300, 200)},
+        {"another media white (version 4)", colord, whiteMoved(colord), false, true},
+        {"Little CMS's sRGB numbers against the built-in sRGB", builtIn, lcmsV2},
+        {"Artifex's sRGB numbers against the built-in sRGB", builtIn, artifex},
+        {"grey versions 2 and 4 of one curve", lcmsGrey(2.1), lcmsGrey(4.3), true},
+        {"grey: one curve entry raised by 300", lcmsGrey(2.1), lcmsGrey(2.1, 300), true},
+        {"grey: a table and the gamma it samples", lcmsGrey(2.1), lcmsGrey(2.1, 0, false), true},
+        {"grey: another media white (version 4)", lcmsGrey(4.3), whiteMoved(lcmsGrey(4.3)), true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int change = lcmsLargestChange(c.a, c.b, c.gray, c.absolute);
+        ASSERT_GE(change, 0);
+        // The rows lie at 6 or below, or at 99 or above.
+        ASSERT_TRUE(change <= 8 || change >= 50) << "Little CMS changes samples by " << change;
+        const bool one = change <= 8;
+        const cProfile::ptr_t a = profileOfBytes(c.a), b = profileOfBytes(c.b);
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(SameProfile(a.get(), b.get()), one) << "Little CMS changes samples by " << change;
+        EXPECT_EQ(SameProfile(b.get(), a.get()), one);
+        if (one) {
+            EXPECT_TRUE(SameColors(*a, *b));
+        }
+        // A plane's conversion from the one into the other.
+        using namespace Pelor::DataStorage;
+        const PixelFormat format = c.gray ? PixelFormat({ChannelId::Gray}, ElementType::UInt16)
+                                          : PixelFormat({ChannelId::Red, ChannelId::Green, ChannelId::Blue},
+                                                        ElementType::UInt16);
+        cProfile::ptr_t from = a, to = b;
+        EXPECT_EQ(!createCMMProcessing(format, from, format, to, sXFormOptions{}), one);
+    }
 }
 
 } // namespace ProfileMatchTestFile
