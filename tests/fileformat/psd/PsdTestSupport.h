@@ -649,8 +649,9 @@ inline SavedAsPixels savedAsPixelsAndTold(const Document::DocumentData::ptr_t& d
         if (layer->Name() == name)
             saved.layer = layer;
     EXPECT_TRUE(saved.layer) << "no layer " << name.toStdString() << " read back";
-    if (saved.layer)
+    if (saved.layer) {
         EXPECT_EQ(saved.layer->Kind(), Document::Layer::RasterKind);
+    }
     return saved;
 }
 
