@@ -149,6 +149,19 @@ constexpr double kPlainLevel = 0.25;
 // over the level's bytes), and a piece they show taking runs is parsed
 // whole before it does.
 constexpr int kSampledLastLevel = 2;
+// At 3 to 9, samples that plainly show runs spare a piece the whole parse of
+// its matches: their matches kPlainRunsMargin or more over the level's
+// margin over runs' bits, or reaching less than 1/kPlainFewMatches of the
+// samples beyond runs at no fewer bits (noise of many values), where the
+// whole piece's runs come to within kLikeSamples of the bits its samples'
+// runs foretold. The whole parse of the matches was a third of the write of
+// a photograph's rows at 6 (its samples' matches 7.4 to 8.2 % over runs,
+// the whole pieces' 9 %; their runs' bits within 0.7 % of the samples');
+// a piece whose runs come out otherwise (a band of text or line art
+// between the photograph's rows) is parsed whole as before.
+constexpr double kPlainRunsMargin = 0.03;
+constexpr size_t kPlainFewMatches = 128;
+constexpr double kLikeSamples = 0.01;
 // A piece deflated on its samples' verdict whose stream comes out more
 // than this share off what the samples foretold is not like its samples (a
 // band of text or line art between a photograph's rows, say): it is
@@ -807,6 +820,16 @@ private:
                 const double scale = double(n) / double(sampled.bytes);
                 return {way, (way == Way::Literals ? sampled.literalsBits : sampled.runsBits) * scale};
             }
+            if (plainRuns(sampled, level)) {
+                RunsParse withRuns(data, n, dictionary > 0);
+                withRuns.parseTo(n);
+                ParseSums whole;
+                whole.runsBits = withRuns.bits();
+                whole.literalsBits = withRuns.literalsBits();
+                const double foretold = sampled.runsBits * double(n) / double(sampled.bytes);
+                if (std::abs(whole.runsBits / std::max(1.0, foretold) - 1.0) <= kLikeSamples)
+                    return {runsOrLiterals(whole, level, false), 0};
+            }
         }
         RunsParse withRuns(data, n, dictionary > 0);
         MatchesParse matches(data, dictionary, n, parseTables, places);
@@ -840,6 +863,13 @@ private:
     // them by literalsMargin (zlib's Huffman-only coding is the fastest way:
     // on two-valued noise 4.5 ns a byte, its run-length pass 8.2, its level
     // 1 7.2); else runs.
+    static bool plainRuns(const ParseSums& sums, int level)
+    {
+        const double over = sums.matchesBits / std::max(1.0, sums.runsBits) - 1.0;
+        return over >= runsMargin(level) + kPlainRunsMargin ||
+               (sums.matchedFar * kPlainFewMatches < sums.bytes && over >= 0.0);
+    }
+
     static Way runsOrLiterals(const ParseSums& sums, int level, bool fastest)
     {
         if (sums.literalsBits <= sums.runsBits ||

@@ -55,8 +55,12 @@
 // matches come out over them by a margin (-4 % at 1, 4 % at 2), else runs;
 // a stream that comes out more than 12.5 % off the bits the samples
 // foretold is deflated at the level too and the smaller kept. At 3 to 9
-// samples that show the level send the piece to it, and a piece they show
-// taking runs (or a smaller piece) is parsed whole, 16 KiB, then
+// samples that show the level send the piece to it; samples that plainly
+// show runs (their matches 3 % over the level's margin below, or next to
+// none beyond runs) leave the piece's matches unparsed where the whole
+// piece's runs come within 1 % of the bits the samples' runs foretold; a
+// piece they show taking runs otherwise (or a smaller piece) is parsed
+// whole, 16 KiB, then
 // 64 KiB at a time, taking the level as soon as the stretches so far show
 // its matches 3 % under runs, or, after the first stretch, more than 2 %
 // short of the level's margin below (the level never comes out over the

@@ -564,6 +564,45 @@ TEST(PngSave, NoiseDithersTokensAndTilesStayWithinOnePerCentOfZlibAtEveryLevel)
     }
 }
 
+// A photograph's grain of 1024 x 400 RGB (image data of 1.2 MiB: a first
+// piece of 1 MiB judged by samples) with a band of a repeated 7 x 13 tile
+// over the rows 5 to 44, between the first two samples. The samples show
+// runs plainly, but the whole piece's runs come out far from what they
+// foretold, so the piece is parsed whole and takes the level: at 3, 6 and 7
+// the image data stays within 1 % of zlib's one stream of the same rows,
+// the same bytes at one, three and eight workers. Taking the samples' word
+// alone, the band went out as runs: 1.05 to 1.11 of zlib's stream.
+TEST(PngSave, APhotographWithABandOfRepeatsBetweenItsSamplesStaysWithinOnePerCentOfZlib)
+{
+    Pelor::Test::coreApplication();
+    using Kind = Pelor::Test::NoisePicture::Kind;
+    const int w = 1024, h = 400;
+    const Pelor::Test::NoisePicture photo{"photo", Kind::Photo, 0x1C, -1, w, h};
+    const Pelor::Test::NoisePicture tile{"tile", Kind::Tile, 0x1C, -1, w, h};
+    std::vector<uint16_t> samples = Pelor::Test::noisePictureSamples(photo, 7);
+    const std::vector<uint16_t> band = Pelor::Test::noisePictureSamples(tile, 8);
+    const size_t row = size_t(w) * 3;
+    std::copy(band.begin() + std::ptrdiff_t(5 * row), band.begin() + std::ptrdiff_t(45 * row),
+              samples.begin() + std::ptrdiff_t(5 * row));
+    PixelPlane plane(ChannelSet(0x1C), -1, ISize(w, h));
+    Pelor::DataStorage::setData(plane, plane.rect(), samples.data(), 0, PixelFormat(ChannelSet(0x1C), -2));
+    std::string line = "photograph with a band of repeats";
+    for (const int level : {3, 6, 7}) {
+        const std::string what = "level " + std::to_string(level);
+        const QByteArray file = savedAtEveryWorkerCount(plane, -1, false, level, what);
+        ASSERT_FALSE(file.isEmpty()) << what;
+        const QByteArray idat = chunkData(file, "IDAT");
+        const std::vector<uint8_t> rows = inflatedRows(idat, size_t(h) * (1 + row));
+        ASSERT_FALSE(rows.empty()) << what << ": the image data inflates whole to the rows";
+        const size_t single = zlibStreamSize(rows, level, Z_DEFAULT_STRATEGY);
+        EXPECT_LE(double(idat.size()), 1.01 * double(single)) << what << ": " << idat.size() << " against " << single;
+        char figure[64];
+        std::snprintf(figure, sizeof figure, "  L%d %.4f", level, double(idat.size()) / double(single));
+        line += figure;
+    }
+    std::printf("%s\n", line.c_str());
+}
+
 // A watercolour painting's rows (a crop of the program's painting of the
 // rocket photo, tests/data/paintings): at every level 1 to 9 the image data
 // is at most 1 % over zlib's one stream of the same filtered rows at the
