@@ -173,17 +173,20 @@ bool SettingsXML::parse(QIODevice& device)
                 stack.append({Array, name, false, outer + name + QLatin1Char('/')});
                 break;
             }
-            case AItem:
+            case AItem: {
                 if (a.size() != 2 || expected <= 0) {
                     r.raiseError(QStringLiteral("Invalid Array item"));
                 } else {
+                    // The index and the value, in either order.
+                    const int value = a.at(1).name() == QLatin1String("idx") ? 0 : 1;
                     setValue(outer + a.value(QLatin1String("idx")).toString() + QLatin1Char('/') +
-                                 a.at(1).name().toString(),
-                             textToVariant(a.at(1).value().toString()));
+                                 a.at(value).name().toString(),
+                             textToVariant(a.at(value).value().toString()));
                     --expected;
                 }
                 stack.append({AItem, r.name().toString(), false, outer});
                 break;
+            }
             case Other:
                 break;
             }

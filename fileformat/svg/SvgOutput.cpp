@@ -38,19 +38,49 @@ void put(QIODevice* device, const QByteArray& bytes)
         throwFormatError("Write error!");
 }
 
+// A byte that cannot stand as itself in the text or in an attribute value
+// ("..."): the markup characters, the control characters (XML 1.0 allows
+// tab, line feed and carriage return alone, and only as references where a
+// reader would change them) and the start of a character past ASCII.
+bool needsEscape(char c)
+{
+    return c == '&' || c == '<' || c == '>' || c == '"' || uchar(c) < 0x20 || uchar(c) >= 0x80;
+}
+
+// UTF-8 text as XML character data: well formed (a lone surrogate is
+// U+FFFD), the markup escaped, a carriage return as "&#13;" (a reader turns
+// a written one into a line feed) and, in an attribute, a tab and a line
+// feed as references too (a reader turns written ones into blanks). The
+// characters no XML 1.0 document may hold, the control characters but
+// those three and U+FFFE and U+FFFF, become U+FFFD: written as they are,
+// no reader would open the file.
 QByteArray escaped(const QByteArray& bytes, bool attribute)
 {
-    if (!std::any_of(bytes.begin(), bytes.end(), [](char c) { return c == '&' || c == '<' || c == '>' || c == '"'; }))
+    if (!std::any_of(bytes.begin(), bytes.end(), needsEscape))
         return bytes;
+    const QByteArray text = WellFormedUtf8(bytes);
     QByteArray out;
-    out.reserve(bytes.size() + 16);
-    for (const char c : bytes) {
+    out.reserve(text.size() + 16);
+    for (int i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         switch (c) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
         case '>': out += "&gt;"; break;
         case '"': out += attribute ? QByteArray("&quot;") : QByteArray(1, c); break;
-        default: out += c;
+        case '\r': out += "&#13;"; break;
+        case '\t': out += attribute ? QByteArray("&#9;") : QByteArray(1, c); break;
+        case '\n': out += attribute ? QByteArray("&#10;") : QByteArray(1, c); break;
+        default:
+            if (uchar(c) < 0x20) {
+                out += "\xEF\xBF\xBD";
+            } else if (uchar(c) == 0xEF && i + 2 < text.size() && uchar(text[i + 1]) == 0xBF &&
+                       (uchar(text[i + 2]) == 0xBE || uchar(text[i + 2]) == 0xBF)) {
+                out += "\xEF\xBF\xBD"; // U+FFFE, U+FFFF
+                i += 2;
+            } else {
+                out += c;
+            }
         }
     }
     return out;

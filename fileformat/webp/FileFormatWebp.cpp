@@ -708,8 +708,82 @@ constexpr WebpStdField kWebpStdFields[] = {
     {"Comment", {"exif:UserComment", "dc:description", nullptr}},
 };
 
+// The namespaces of the properties of kWebpStdFields, by the prefix the
+// table names them with.
+constexpr std::pair<const char*, const char*> kWebpXmpNamespaces[] = {
+    {"exif", "http://ns.adobe.com/exif/1.0/"},     {"tiff", "http://ns.adobe.com/tiff/1.0/"},
+    {"xmp", "http://ns.adobe.com/xap/1.0/"},       {"dc", "http://purl.org/dc/elements/1.1/"},
+    {"photoshop", "http://ns.adobe.com/photoshop/1.0/"},
+};
+constexpr char kWebpRdfNamespace[] = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
+
+// A property's name as the table writes it: the table's prefix of its
+// namespace, whatever prefix the packet binds to it (the prefix as written
+// for another namespace).
+QString webpXmpPropertyName(QStringView uri, QStringView prefix, QStringView name)
+{
+    for (const auto& [tablePrefix, tableUri] : kWebpXmpNamespaces)
+        if (uri == QLatin1String(tableUri))
+            return QLatin1String(tablePrefix) + u':' + name.toString();
+    return prefix.isEmpty() ? name.toString() : prefix.toString() + u':' + name.toString();
+}
+
+// The text of the element the reader stands at the start of, to its end:
+// its character data however it is written (references, CDATA sections,
+// parts between comments and processing instructions). A value that is
+// an RDF array (rdf:Bag, rdf:Seq, rdf:Alt) gives its item in the
+// language "x-default", else its first; any other structure gives none.
+QString webpXmpPropertyText(QXmlStreamReader& reader)
+{
+    QString text;
+    QString first;
+    QString chosen;
+    bool structured = false;
+    bool firstTaken = false;
+    bool chosenTaken = false;
+    int depth = 0;
+    const auto isRdf = [&](const char* name) {
+        return reader.namespaceUri() == QLatin1String(kWebpRdfNamespace) && reader.name() == QLatin1String(name);
+    };
+    while (!reader.atEnd()) {
+        const QXmlStreamReader::TokenType token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            ++depth;
+            structured = true;
+            if (depth == 2 && isRdf("li")) {
+                const bool fallback = !firstTaken;
+                const bool preferred =
+                    !chosenTaken && reader.attributes().value(QLatin1String("xml:lang")) == QLatin1String("x-default");
+                const QString item = webpXmpPropertyText(reader);
+                --depth;
+                if (fallback) {
+                    first = item;
+                    firstTaken = true;
+                }
+                if (preferred) {
+                    chosen = item;
+                    chosenTaken = true;
+                }
+            } else if (depth != 1 || !(isRdf("Bag") || isRdf("Seq") || isRdf("Alt"))) {
+                reader.skipCurrentElement();
+                --depth;
+            }
+        } else if (token == QXmlStreamReader::EndElement) {
+            if (depth == 0)
+                break;
+            --depth;
+        } else if (token == QXmlStreamReader::Characters && depth == 0) {
+            text += reader.text();
+        }
+    }
+    if (!structured)
+        return text;
+    return chosenTaken ? chosen : first;
+}
+
 // Standard fields the "STD" container lacks, read from the XMP packet by
-// the prefixes as written; an "exif:" value is final.
+// the namespaces of the properties, as elements or as attributes of an
+// rdf:Description; an "exif:" value is final.
 void webpXmpStandardFields(const QString& text, ContainerNode& std)
 {
     QMap<QString, const WebpStdField*> wanted;
@@ -722,35 +796,11 @@ void webpXmpStandardFields(const QString& text, ContainerNode& std)
             if (property)
                 wanted.insert(QString::fromLatin1(property), &row);
     }
-    QXmlStreamReader reader(text);
-    while (!reader.atEnd() && !wanted.isEmpty()) {
-        if (reader.readNext() != QXmlStreamReader::StartElement)
-            continue;
-        const QString prefix = reader.prefix().toString();
-        const QString name = prefix.isEmpty() ? reader.name().toString() : prefix + u':' + reader.name();
+    const auto take = [&](const QString& name, QString value) {
         const auto found = wanted.constFind(name);
-        if (found == wanted.constEnd())
-            continue;
+        if (found == wanted.constEnd() || value.isEmpty())
+            return;
         const WebpStdField* row = found.value();
-        if (prefix == QLatin1String("dc")) {
-            // The first item of the property's list.
-            if (reader.readNext() != QXmlStreamReader::StartElement) {
-                while (!reader.atEnd() && reader.tokenType() != QXmlStreamReader::StartElement)
-                    reader.readNext();
-            }
-            const QStringView list = reader.name();
-            if (list != QLatin1String("Bag") && list != QLatin1String("Seq") && list != QLatin1String("Alt"))
-                continue;
-            while (!reader.atEnd() && reader.readNext() != QXmlStreamReader::StartElement) {
-            }
-            if (reader.name() != QLatin1String("li"))
-                continue;
-        }
-        if (reader.readNext() != QXmlStreamReader::Characters)
-            continue;
-        QString value = reader.text().toString();
-        if (value.isEmpty())
-            continue;
         if (name.endsWith(QLatin1String("Resolution")) && value.contains(u'/')) {
             const QStringList parts = value.split(u'/', Qt::SkipEmptyParts);
             if (parts.size() == 2) {
@@ -767,11 +817,25 @@ void webpXmpStandardFields(const QString& text, ContainerNode& std)
         auto node = std::make_shared<DataNode>(QByteArray(row->stdName));
         node->m_values.push_back(value);
         std.AddData(node);
-        if (prefix == QLatin1String("exif")) {
+        if (name.startsWith(QLatin1String("exif:"))) {
             for (const char* property : row->properties)
                 if (property)
                     wanted.remove(QString::fromLatin1(property));
         }
+    };
+    QXmlStreamReader reader(text);
+    while (!reader.atEnd() && !wanted.isEmpty()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (reader.namespaceUri() == QLatin1String(kWebpRdfNamespace) && reader.name() == QLatin1String("Description")) {
+            const QXmlStreamAttributes attributes = reader.attributes();
+            for (const QXmlStreamAttribute& a : attributes)
+                take(webpXmpPropertyName(a.namespaceUri(), a.prefix(), a.name()), a.value().toString());
+            continue;
+        }
+        const QString name = webpXmpPropertyName(reader.namespaceUri(), reader.prefix(), reader.name());
+        if (wanted.contains(name))
+            take(name, webpXmpPropertyText(reader));
     }
 }
 

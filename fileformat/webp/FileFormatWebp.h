@@ -17,7 +17,9 @@
 //
 // Metadata: loading takes the "EXIF" chunk's "STD" and "EXIF" tags, the
 // "XMP " packet cut to its x:xmpmeta element (and the standard fields it
-// names, by the prefixes as written, where the EXIF chunk gave none), the
+// names, by their namespaces, as elements or as attributes of a
+// description, of an array its "x-default" item or its first, where the
+// EXIF chunk gave none), the
 // canvas size, and from a full load the missing-profile hint. With the Exif
 // feature, which a resolution other than 72 dpi asks for too, saving writes
 // the metadata's EXIF block and XMP packet (of any size) as "EXIF" and

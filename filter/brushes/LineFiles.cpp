@@ -127,7 +127,9 @@ bool loadLines(const QString& path, ISize size, OutlineList& out, QString* reaso
     if (size.w <= 0 || size.h <= 0 || path.isEmpty())
         return false;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    // As bytes: the parser takes every line end itself, and a text-mode read,
+    // which drops each byte 13, breaks a UTF-16 document.
+    if (!file.open(QIODevice::ReadOnly)) {
         qWarning("Error opening for read '%s': %s\n", qUtf8Printable(visibleText(path)),
                  qUtf8Printable(file.errorString()));
         if (reason)

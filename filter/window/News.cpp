@@ -26,17 +26,29 @@ using WindowSupport::windowApplication;
 
 namespace {
 
-// The text of the element just opened: its last non-white-space character
-// run before its end element (empty when the document ends first).
+// The text of the element just opened: its character data however it is
+// written (references, CDATA sections, parts between comments and
+// processing instructions), without the runs of white space alone before
+// its first other run and after its last; empty when the document ends
+// first.
 QString elementText(QXmlStreamReader& xml, const QString& name)
 {
     QString text;
+    QString blanks; // white-space runs since the last other run
     while (!xml.atEnd() && !xml.hasError()) {
         const QXmlStreamReader::TokenType t = xml.readNext();
         if (t == QXmlStreamReader::Invalid)
             return QString();
-        if (t == QXmlStreamReader::Characters && !xml.isWhitespace())
-            text = xml.text().toString();
+        if (t == QXmlStreamReader::Characters) {
+            if (xml.isWhitespace()) {
+                blanks += xml.text();
+            } else {
+                if (!text.isEmpty())
+                    text += blanks;
+                blanks.clear();
+                text += xml.text();
+            }
+        }
         if (t == QXmlStreamReader::EndElement && xml.name() == name)
             return text;
     }

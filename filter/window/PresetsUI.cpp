@@ -195,7 +195,9 @@ bool PresetsUI::loadFile(const QString& path, bool quiet)
         return false;
     };
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    // As bytes: the parser takes every line end itself, and a text-mode read,
+    // which drops each byte 13, breaks a UTF-16 document.
+    if (!file.open(QIODevice::ReadOnly))
         return fail(QCoreApplication::translate("PresetsUIClass", "Cannot read file %1:\n%2.")
                         .arg(Pelor::visibleText(path), file.errorString()));
     // The whole file is read into a list of its own: a damaged file changes

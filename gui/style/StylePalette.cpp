@@ -234,7 +234,9 @@ template <typename Value, typename Read>
 Value loadPaletteFile(const QString& path, const Value& start, Read read)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    // As bytes: the parser takes every line end itself, and a text-mode read,
+    // which drops each byte 13, breaks a UTF-16 document.
+    if (!file.open(QIODevice::ReadOnly)) {
         qDebug().noquote() << "Can not find standard palette file:" << path;
         return start;
     }

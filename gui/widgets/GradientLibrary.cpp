@@ -4,6 +4,7 @@
 #include "app/PelorApplication.h"
 #include "app/Settings.h"
 #include "app/SettingsGroup.h"
+#include "app/SettingsXML.h"
 #include "app/VisibleText.h"
 #include "gui/PelorMessageBox.h"
 #include "gui/style/StyleResources.h"
@@ -128,7 +129,9 @@ bool GradientLibrary::readLibraryFile(const QString& path, FileMode mode, std::v
         return false;
     };
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    // As bytes: the parser takes every line end itself, and a text-mode read,
+    // which drops each byte 13, breaks a UTF-16 document.
+    if (!file.open(QIODevice::ReadOnly))
         return fail(file.errorString());
 
     QXmlStreamReader xml(&file);
@@ -155,6 +158,11 @@ bool GradientLibrary::readLibraryFile(const QString& path, FileMode mode, std::v
         FileGradient g;
         const QXmlStreamAttributes attributes = xml.attributes();
         g.name = attributes.value(QLatin1String("Name")).toString();
+        // The parser passes half a surrogate pair of a UTF-16 document, which
+        // no XML document holds, nor could the library write again.
+        if (!Pelor::Detail::isXmlText(g.name))
+            return fail(QStringLiteral("a gradient's name holds characters XML cannot carry (line %1)")
+                            .arg(xml.lineNumber()));
         g.id = intAttribute(attributes, "Id", &bad);
         if (mode == FileMode::Preset)
             g.id = g.id >= 0 && g.id <= 999 ? g.id - 1000 : 0;
@@ -208,6 +216,17 @@ bool GradientLibrary::readLibraryFile(const QString& path, FileMode mode, std::v
 
 bool GradientLibrary::writeLibraryFile(const QString& path, const std::map<int, Entry>& entries, QString* error)
 {
+    // A name with a character no XML document may hold (a control character,
+    // U+FFFE, U+FFFF, half a surrogate pair) is refused in words: the
+    // writer would drop it, or lose the rest of the file.
+    for (const auto& [id, entry] : entries)
+        if (!Pelor::Detail::isXmlText(entry.name)) {
+            if (error)
+                *error = QStringLiteral("the gradient \"%1\" cannot be written: its name holds characters a "
+                                        "library file cannot store")
+                             .arg(visibleText(entry.name));
+            return false;
+        }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text)) {
         if (error)

@@ -324,6 +324,45 @@ TEST(SettingsXmlDocument, ArraysAndForeignElementsAreRead)
     EXPECT_TRUE(s.contains("g/" + SettingsXML::nilMarker));
 }
 
+// The forms a valid settings document may take read as its plain form:
+// attributes in another order (an array item's value before its index was
+// read as a key "idx"), single quotes and blanks around "=", comments
+// and processing instructions wherever they may stand, character and
+// entity references, UTF-16 with a byte-order mark and CR LF line ends.
+TEST(SettingsXmlDocument, EveryFormOfADocumentReadsAsItsPlainForm)
+{
+    const QString plain = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Pelor>\n<group name=\"g\">\n<item k=\"Mo\u010D &amp; x\"/>\n"
+        "<array name=\"a\" size=\"2\">\n<aitem idx=\"1\" v=\"x\"/>\n<aitem idx=\"2\" v=\"y\"/>\n</array>\n</group>\n</Pelor>\n");
+    QString utf16 = plain;
+    utf16.replace(QLatin1String("UTF-8"), QLatin1String("UTF-16")).replace(QLatin1String("\n"), QLatin1String("\r\n"));
+    QByteArray utf16Bytes("\xFF\xFE", 2);
+    for (const QChar c : utf16)
+        utf16Bytes += QByteArray(1, char(c.unicode() & 0xFF)) + char(c.unicode() >> 8);
+    const std::pair<const char*, QByteArray> forms[] = {
+        {"plain", plain.toUtf8()},
+        {"attributes in another order",
+         QStringLiteral("<Pelor><group name='g'><item k='Mo\u010D &amp; x'/><array size='2' name='a'>"
+                        "<aitem v='x' idx='1'/><aitem v = \"y\" idx = \"2\"/></array></group></Pelor>")
+             .toUtf8()},
+        {"comments, instructions, references",
+         QByteArray("<?xml version='1.0'?><!-- c --><?pi x?><Pelor><!-- c --><group name=\"&#103;\"><?pi?>"
+                    "<item k=\"Mo&#x10D; &#38; x\"/><array name=\"a\" size=\"2\"><!-- c --><aitem idx=\"1\" v=\"&#120;\"/>"
+                    "<aitem idx=\"2\" v=\"y\"/></array></group></Pelor><!-- after -->")},
+        {"UTF-16LE, CR LF", utf16Bytes},
+    };
+    for (const auto& [name, bytes] : forms) {
+        SCOPED_TRACE(name);
+        QByteArray doc = bytes;
+        SettingsXML s(&doc, true);
+        EXPECT_EQ(s.status(), 0) << SettingsXML::lastXmlError().toStdString();
+        EXPECT_EQ(s.value("g/k").toString(), QStringLiteral("Mo\u010D & x"));
+        EXPECT_EQ(s.value("g/a/1/v").toString(), "x");
+        EXPECT_EQ(s.value("g/a/2/v").toString(), "y");
+        EXPECT_FALSE(s.contains("g/a/1/idx"));
+    }
+}
+
 TEST(SettingsXmlDocument, MalformedDocumentsKeepWhatWasReadAndSayWhy)
 {
     struct Case {

@@ -2,7 +2,8 @@
 // document metadata (found by a RIFF chunk walk written here), the sections
 // that LoadPlane and LoadMetaInfo make of them (the EXIF tags, the XMP
 // packet cut to its x:xmpmeta element, standard fields taken from XMP by
-// the prefixes as written, the canvas size) and the missing-profile hint.
+// their namespaces in every form of the packet, the canvas size) and the
+// missing-profile hint.
 
 #include "fileformat/webp/FileFormatWebp.h"
 
@@ -13,6 +14,9 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocale>
 #include <QProcess>
 #include <QStandardPaths>
@@ -126,6 +130,185 @@ TEST(WebpMetaData, XmpPacketIsStoredCutAndGivesStandardFields)
         EXPECT_EQ(value(back, "/STD", "Width").toInt(), 5);
         EXPECT_EQ(value(back, "/STD", "Height").toInt(), 3);
         EXPECT_EQ(value(back, "/TMP/FileHints", "MissingProfile").toBool(), full);
+    }
+}
+
+// The grammar an XMP packet's standard fields may be written in: each
+// form gives the fields its plain form gives, and exiftool reads the same
+// values from it. The forms: properties as elements; as attributes of the
+// rdf:Description; under other prefixes, and in a default namespace;
+// one rdf:Description for each namespace; values written with character
+// and entity references, CDATA sections, comments and processing
+// instructions between their parts; a language alternative whose
+// "x-default" item is not the first, and a list and an alternative laid
+// out over indented lines (the first read only the prefixes as written,
+// elements alone, and the first piece of a value, and took the blanks
+// before an array for the value).
+TEST(WebpMetaData, EveryFormOfAnXmpPacketGivesTheSameStandardFields)
+{
+    Pelor::Test::coreApplication();
+    const QString head = QStringLiteral(
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">");
+    const QString tail = QStringLiteral("</rdf:RDF></x:xmpmeta>");
+    const QString ns = QStringLiteral(" xmlns:tiff=\"http://ns.adobe.com/tiff/1.0/\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\""
+                                      " xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\"");
+    const auto alt = [](const QString& item) {
+        return QStringLiteral("<rdf:Alt><rdf:li xml:lang=\"x-default\">") + item + QStringLiteral("</rdf:li></rdf:Alt>");
+    };
+    const QString plain =
+        head + QStringLiteral("<rdf:Description rdf:about=\"\"") + ns + QStringLiteral(">") +
+        QStringLiteral("<tiff:Make>Can&amp;on &lt;1&gt;</tiff:Make><tiff:Model>X\u00e9 2</tiff:Model>"
+                       "<xmp:CreatorTool>Tool 1</xmp:CreatorTool>"
+                       "<dc:creator><rdf:Seq><rdf:li>Ann</rdf:li><rdf:li>Bob</rdf:li></rdf:Seq></dc:creator>"
+                       "<dc:title>") + alt(QStringLiteral("The title")) +
+        QStringLiteral("</dc:title><dc:rights>") + alt(QStringLiteral("(c) R")) + QStringLiteral("</dc:rights>") +
+        QStringLiteral("</rdf:Description>") + tail;
+    // exiftool's reader departs from XML in two of the forms: it takes
+    // comments and instructions inside a value for its text, and reads
+    // neither a default namespace nor another prefix for "x:xmpmeta".
+    const struct {
+        const char* label;
+        QString packet;
+        bool exiftool = true;
+    } forms[] = {
+        {"elements", plain},
+        {"attributes of the description",
+         head + QStringLiteral("<rdf:Description rdf:about=\"\"") + ns +
+             QStringLiteral(" tiff:Model='X\u00e9 2' xmp:CreatorTool=\"Tool 1\" tiff:Make=\"Can&amp;on &lt;1&gt;\">"
+                            "<dc:creator><rdf:Seq><rdf:li>Ann</rdf:li><rdf:li>Bob</rdf:li></rdf:Seq></dc:creator>"
+                            "<dc:title>") + alt(QStringLiteral("The title")) +
+             QStringLiteral("</dc:title><dc:rights>") + alt(QStringLiteral("(c) R")) +
+             QStringLiteral("</dc:rights></rdf:Description>") + tail},
+        {"other prefixes and a default namespace",
+         QStringLiteral("<m:xmpmeta xmlns:m=\"adobe:ns:meta/\"><r:RDF xmlns:r=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+                        "<r:Description r:about=\"\" xmlns:t=\"http://ns.adobe.com/tiff/1.0/\" "
+                        "xmlns:e=\"http://purl.org/dc/elements/1.1/\" t:Make=\"Can&amp;on &lt;1&gt;\">"
+                        "<Model xmlns=\"http://ns.adobe.com/tiff/1.0/\">X\u00e9 2</Model>"
+                        "<CreatorTool xmlns=\"http://ns.adobe.com/xap/1.0/\">Tool 1</CreatorTool>"
+                        "<e:creator><r:Seq><r:li>Ann</r:li><r:li>Bob</r:li></r:Seq></e:creator>"
+                        "<e:title><r:Alt><r:li xml:lang=\"x-default\">The title</r:li></r:Alt></e:title>"
+                        "<e:rights><r:Alt><r:li xml:lang=\"x-default\">(c) R</r:li></r:Alt></e:rights>"
+                        "</r:Description></r:RDF></m:xmpmeta>"),
+         false},
+        {"one description for each namespace",
+         head + QStringLiteral("<rdf:Description rdf:about=\"\" xmlns:tiff=\"http://ns.adobe.com/tiff/1.0/\">"
+                               "<tiff:Make>Can&amp;on &lt;1&gt;</tiff:Make><tiff:Model>X\u00e9 2</tiff:Model></rdf:Description>"
+                               "<rdf:Description rdf:about=\"\" xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:CreatorTool=\"Tool 1\"/>"
+                               "<rdf:Description rdf:about=\"\" xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+                               "<dc:creator><rdf:Seq><rdf:li>Ann</rdf:li><rdf:li>Bob</rdf:li></rdf:Seq></dc:creator>"
+                               "<dc:title>") + alt(QStringLiteral("The title")) + QStringLiteral("</dc:title><dc:rights>") +
+             alt(QStringLiteral("(c) R")) + QStringLiteral("</dc:rights></rdf:Description>") + tail},
+        {"references, CDATA sections, comments and instructions",
+         QStringLiteral("<?xpacket begin=\"\uFEFF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n<!-- packet -->\n") + head +
+             QStringLiteral("<rdf:Description rdf:about=\"\"") + ns + QStringLiteral(">") +
+             QStringLiteral("<tiff:Make>Can<![CDATA[&on]]><!-- c --> &#x3C;1<?pi x?>&#62;</tiff:Make>"
+                            "<tiff:Model>X&#xE9;<!-- c --> 2</tiff:Model><xmp:CreatorTool><![CDATA[Tool 1]]></xmp:CreatorTool>"
+                            "<dc:creator><!-- c --><rdf:Seq><?pi?><rdf:li>A<!-- c -->nn</rdf:li><rdf:li>Bob</rdf:li></rdf:Seq></dc:creator>"
+                            "<dc:title>") + alt(QStringLiteral("The <![CDATA[title]]>")) +
+             QStringLiteral("</dc:title><dc:rights>") + alt(QStringLiteral("&#40;c) R")) + QStringLiteral("</dc:rights>") +
+             QStringLiteral("</rdf:Description>") + tail + QStringLiteral("<?xpacket end=\"w\"?>"),
+         false},
+        {"indented, languages in another order",
+         head + QStringLiteral("\n <rdf:Description rdf:about=\"\"") + ns +
+             QStringLiteral(">\n  <tiff:Make>Can&amp;on &lt;1&gt;</tiff:Make>\n  <tiff:Model>X\u00e9 2</tiff:Model>\n"
+                            "  <xmp:CreatorTool>Tool 1</xmp:CreatorTool>\n  <dc:creator>\n   <rdf:Seq>\n"
+                            "    <rdf:li>Ann</rdf:li>\n    <rdf:li>Bob</rdf:li>\n   </rdf:Seq>\n  </dc:creator>\n"
+                            "  <dc:title>\n   <rdf:Alt>\n    <rdf:li xml:lang=\"de\">Der Titel</rdf:li>\n"
+                            "    <rdf:li xml:lang=\"x-default\">The title</rdf:li>\n   </rdf:Alt>\n  </dc:title>\n"
+                            "  <dc:rights>\n   <rdf:Alt>\n    <rdf:li xml:lang=\"x-default\">(c) R</rdf:li>\n"
+                            "   </rdf:Alt>\n  </dc:rights>\n </rdf:Description>\n") + tail},
+    };
+    const std::pair<const char*, const char*> fields[] = {
+        {"Make", "Make"},     {"Model", "Model"},   {"Software", "CreatorTool"},
+        {"Author", "Creator"}, {"Title", "Title"}, {"Copyright", "Rights"},
+    };
+    const QString expected[] = {QStringLiteral("Can&on <1>"), QStringLiteral("X\u00e9 2"), QStringLiteral("Tool 1"),
+                                QStringLiteral("Ann"),        QStringLiteral("The title"),  QStringLiteral("(c) R")};
+    // Python's parser with the RDF rules for these properties: an
+    // attribute of a description or an element, an array's "x-default"
+    // item or its first, the text of all its parts.
+    const char* script = R"PY(
+import json, sys
+import xml.etree.ElementTree as ET
+RDF = "{http://www.w3.org/1999/02/22-rdf-syntax-ns#}"
+TIFF, DC, XMP = "{http://ns.adobe.com/tiff/1.0/}", "{http://purl.org/dc/elements/1.1/}", "{http://ns.adobe.com/xap/1.0/}"
+props = {"Make": TIFF + "Make", "Model": TIFF + "Model", "CreatorTool": XMP + "CreatorTool",
+         "Creator": DC + "creator", "Title": DC + "title", "Rights": DC + "rights"}
+out = {}
+for d in ET.fromstring(open(sys.argv[1], "rb").read()).iter(RDF + "Description"):
+    for key, name in props.items():
+        if key in out:
+            continue
+        if name in d.attrib:
+            out[key] = d.attrib[name]
+            continue
+        e = d.find(name)
+        if e is None:
+            continue
+        arrays = [c for c in e if c.tag in (RDF + "Alt", RDF + "Seq", RDF + "Bag")]
+        if arrays:
+            items = arrays[0].findall(RDF + "li")
+            chosen = [i for i in items if i.get("{http://www.w3.org/XML/1998/namespace}lang") == "x-default"]
+            out[key] = "".join((chosen or items)[0].itertext())
+        else:
+            out[key] = "".join(e.itertext())
+print(json.dumps(out))
+)PY";
+    const bool haveExiftool = !QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty();
+    QTemporaryDir dir;
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.label);
+        MetaData::ptr md(new MetaData);
+        md->GetSectionRW("/XMP")->SetValue("XMLPacket", form.packet);
+        const MetaData::ptr back = load(save(md, true), false);
+        for (size_t i = 0; i < std::size(fields); ++i)
+            EXPECT_EQ(value(back, "/STD", fields[i].first).toString(), expected[i]) << fields[i].first;
+        const QString path = dir.filePath(QStringLiteral("form.xmp"));
+        {
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(form.packet.toUtf8());
+        }
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path});
+        ASSERT_TRUE(python.waitForFinished(30000) && python.exitCode() == 0) << python.readAllStandardError().toStdString();
+        const QJsonObject oracle = QJsonDocument::fromJson(python.readAllStandardOutput()).object();
+        for (size_t i = 0; i < std::size(fields); ++i)
+            EXPECT_EQ(oracle.value(QLatin1String(fields[i].second)).toString(), expected[i]) << fields[i].second;
+        if (!haveExiftool || !form.exiftool)
+            continue;
+        QProcess exiftool;
+        exiftool.start(QStringLiteral("exiftool"),
+                       {QStringLiteral("-json"), QStringLiteral("-XMP-tiff:all"), QStringLiteral("-XMP-dc:all"),
+                        QStringLiteral("-XMP-xmp:all"), path});
+        ASSERT_TRUE(exiftool.waitForFinished(30000));
+        const QJsonObject theirs = QJsonDocument::fromJson(exiftool.readAllStandardOutput()).array().at(0).toObject();
+        for (size_t i = 0; i < std::size(fields); ++i) {
+            const QJsonValue v = theirs.value(QLatin1String(fields[i].second));
+            EXPECT_EQ(v.isArray() ? v.toArray().at(0).toString() : v.toString(), expected[i]) << fields[i].second;
+        }
+    }
+
+    // An EXIF comment is a language alternative too: laid out over lines, its
+    // item is the comment, not the blanks before the array.
+    MetaData::ptr md(new MetaData);
+    const QString comment = head + QStringLiteral("\n <rdf:Description rdf:about=\"\" xmlns:exif=\"http://ns.adobe.com/exif/1.0/\">\n"
+                                                  "  <exif:UserComment>\n   <rdf:Alt>\n    <rdf:li xml:lang=\"x-default\">Hello</rdf:li>\n"
+                                                  "   </rdf:Alt>\n  </exif:UserComment>\n </rdf:Description>\n") + tail;
+    md->GetSectionRW("/XMP")->SetValue("XMLPacket", comment);
+    EXPECT_EQ(value(load(save(md, true), false), "/STD", "Comment").toString(), QStringLiteral("Hello"));
+    if (haveExiftool) {
+        const QString path = dir.filePath(QStringLiteral("comment.xmp"));
+        {
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(comment.toUtf8());
+        }
+        QProcess exiftool;
+        exiftool.start(QStringLiteral("exiftool"), {QStringLiteral("-json"), QStringLiteral("-XMP-exif:all"), path});
+        ASSERT_TRUE(exiftool.waitForFinished(30000));
+        const QJsonObject theirs = QJsonDocument::fromJson(exiftool.readAllStandardOutput()).array().at(0).toObject();
+        EXPECT_EQ(theirs.value(QLatin1String("UserComment")).toString(), QStringLiteral("Hello"));
     }
 }
 

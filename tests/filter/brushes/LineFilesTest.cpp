@@ -149,6 +149,54 @@ TEST(LineFiles, TheReaderAcceptsMoreThanTheWriterMakes)
     }
 }
 
+// The written file in the other encodings and line ends a valid document
+// may have reads as the written one: UTF-8 with a byte-order mark, CR LF
+// line ends, UTF-16 in both byte orders with CR LF (a text-mode read
+// dropped the byte 13 of each CR and read every unit after it shifted by
+// a byte).
+TEST(LineFiles, EveryEncodingOfTheFileReadsAsTheWrittenOne)
+{
+    const QString path = tempFile("e.direction");
+    const ISize size{640, 480};
+    ASSERT_TRUE(saveLines(path, size, someLines(120)));
+    const QByteArray written = fileBytes(path);
+    OutlineList plain;
+    ASSERT_TRUE(loadLines(path, size, plain));
+    ASSERT_EQ(plain.size(), 120);
+    QString crlf = QString::fromUtf8(written);
+    crlf.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    QString utf16 = crlf;
+    utf16.replace(QLatin1String("encoding=\"UTF-8\""), QLatin1String("encoding=\"UTF-16\""));
+    const auto units = [](const QString& text, bool little) {
+        QByteArray bytes = little ? QByteArray("\xFF\xFE", 2) : QByteArray("\xFE\xFF", 2);
+        for (const QChar c : text) {
+            const char lo = char(c.unicode() & 0xFF), hi = char(c.unicode() >> 8);
+            bytes += little ? QByteArray(1, lo) + hi : QByteArray(1, hi) + lo;
+        }
+        return bytes;
+    };
+    const std::pair<const char*, QByteArray> forms[] = {
+        {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + written},
+        {"UTF-8, CR LF", crlf.toUtf8()},
+        {"UTF-16LE, CR LF", units(utf16, true)},
+        {"UTF-16BE, CR LF", units(utf16, false)},
+    };
+    for (const auto& [name, bytes] : forms) {
+        SCOPED_TRACE(name);
+        writeFile(path, bytes);
+        OutlineList back;
+        QString reason;
+        ASSERT_TRUE(loadLines(path, size, back, &reason)) << reason.toStdString();
+        ASSERT_EQ(back.size(), plain.size());
+        for (int i = 0; i < back.size(); ++i) {
+            EXPECT_EQ(back[i].x1, plain[i].x1) << i;
+            EXPECT_EQ(back[i].y1, plain[i].y1) << i;
+            EXPECT_EQ(back[i].x2, plain[i].x2) << i;
+            EXPECT_EQ(back[i].y2, plain[i].y2) << i;
+        }
+    }
+}
+
 // Every kind of value a segment can hold, written and read back: inside the
 // image, on its edges, past them on every side by less and by more than one
 // image size (a line dragged out of a small picture in a large view), tiny

@@ -9,6 +9,7 @@
 #include "tests/filter/window/WindowTestSupport.h"
 
 #include <QLabel>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -137,6 +138,45 @@ TEST(NewsFeed, ParsesItemsWithADate)
     EXPECT_EQ(first->description, QStringLiteral("a <b>bold</b> word"));
     EXPECT_EQ(first->date.time(), QTime(4, 0));
     EXPECT_FALSE(first->read);
+}
+
+// The forms an item's texts may be written in read as their plain form
+// does, and as Python's parser reads their text (the runs of white space
+// alone at the edges left out): references, a CDATA section between blank
+// lines, text in parts around a CDATA section, a comment and a processing
+// instruction (the reader took the last part alone).
+TEST(NewsFeed, EveryFormOfATextReadsAsItsPlainForm)
+{
+    const struct {
+        const char* name;
+        const char* title;
+    } forms[] = {
+        {"plain", "Big &amp; new"},
+        {"character references", "Big &#38; &#x6E;ew"},
+        {"CDATA between blank lines", "\n  <![CDATA[Big & new]]>\n  "},
+        {"parts around a CDATA section", "Big <![CDATA[&]]> new"},
+        {"parts around a comment", "Big &amp;<!-- c --> new"},
+        {"parts around an instruction", "Big<?pi x?> &amp; new"},
+    };
+    const char* script = R"PY(
+import sys
+import xml.etree.ElementTree as ET
+t = ET.fromstring(sys.stdin.buffer.read()).find("channel/item/title")
+sys.stdout.buffer.write("".join(t.itertext()).strip().encode("utf-8"))
+)PY";
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.name);
+        const QByteArray feed = feedOf(item("Tue, 10 Jun 2025 04:00:00", f.title));
+        const NewsMap map = parseNewsFeed(feed);
+        ASSERT_EQ(map.size(), 1);
+        EXPECT_EQ(map.first()->title, QStringLiteral("Big & new"));
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script)});
+        python.write(feed);
+        python.closeWriteChannel();
+        ASSERT_TRUE(python.waitForFinished(30000) && python.exitCode() == 0) << python.readAllStandardError().toStdString();
+        EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()), map.first()->title);
+    }
 }
 
 TEST(NewsFeed, DamagedAndForeignFeeds)

@@ -1014,6 +1014,42 @@ TEST_F(PresetsWindowTest, TheSelectAllBoxAndTheOkButton)
 // engine from the window's construction on: opening the texture library
 // afterwards must not replace that engine (a canvas preview then read a
 // freed engine).
+// A preset file in UTF-16 of either byte order with CR LF line ends reads
+// as its UTF-8 form (a text-mode read dropped each byte 13: a name holding
+// U+010D, and every unit after a carriage return, came out as others).
+TEST_F(PresetsWindowTest, AUtf16PresetFileReadsAsItsUtf8Form)
+{
+    PluginUI& w = make();
+    const QString names[] = {QString::fromUtf8("Mo\u010D \u0D2D"), QStringLiteral("Plain")};
+    const QByteArray utf8 =
+        presetFile({preset(names[0], {{"kOSi", "5"}}), preset(names[1], {{"kOSi", "4"}})}, StyleOil);
+    QString text = QString::fromUtf8(utf8);
+    ASSERT_TRUE(text.contains(QLatin1String("encoding=\"UTF-8\"")));
+    text.replace(QLatin1String("encoding=\"UTF-8\""), QLatin1String("encoding=\"UTF-16\""))
+        .replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    const auto units = [&](bool little) {
+        QByteArray bytes = little ? QByteArray("\xFF\xFE", 2) : QByteArray("\xFE\xFF", 2);
+        for (const QChar c : text) {
+            const char lo = char(c.unicode() & 0xFF), hi = char(c.unicode() >> 8);
+            bytes += little ? QByteArray(1, lo) + hi : QByteArray(1, hi) + lo;
+        }
+        return bytes;
+    };
+    const std::pair<const char*, QByteArray> forms[] = {
+        {"UTF-8", utf8}, {"UTF-16LE, CR LF", units(true)}, {"UTF-16BE, CR LF", units(false)}};
+    for (const auto& [label, bytes] : forms) {
+        SCOPED_TRACE(label);
+        const QString file = dir.filePath(QStringLiteral("encoded.canvora"));
+        ASSERT_TRUE(writeFile(file, bytes));
+        PresetsUI dialog(true, &w);
+        ASSERT_TRUE(dialog.loadFile(file, true));
+        ASSERT_EQ(dialog.presets().size(), 2);
+        EXPECT_EQ(dialog.presets()[0].name, names[0]);
+        EXPECT_EQ(dialog.presets()[1].name, names[1]);
+        EXPECT_EQ(getPresetString(dialog.presets()[0], optionCode(QStringLiteral("kOSi")), "?"), QStringLiteral("5"));
+    }
+}
+
 TEST_F(PresetsWindowTest, OpeningTheTextureLibraryKeepsThePreviewEngine)
 {
     PostArtPage page;

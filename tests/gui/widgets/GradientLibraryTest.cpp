@@ -198,6 +198,195 @@ print(json.dumps(out))
 
 } // namespace
 
+// The grammar a library document may be written in: each form reads as
+// its plain UTF-8 form does, and as Python's parser reads the same bytes.
+// The forms: UTF-8 with and without a byte-order mark and with CR LF line
+// ends; UTF-16 in both byte orders with a byte-order mark and CR LF line
+// ends (a text-mode read dropped every byte 13, which turned the names
+// whose characters hold one, U+010D and U+0D2D, and every unit after a
+// CR, into others); comments and processing instructions wherever they
+// may stand, attributes in another order, single quotes and blanks
+// around "=", character and entity references for the name's characters.
+TEST_F(GradientLibraryTest, EveryFormOfTheDocumentReadsAsItsPlainForm)
+{
+    const QString names[] = {QString::fromUtf8("Mo\xC4\x8D & <Ice>"), QString::fromUtf8("\xE0\xB4\xAD\xF0\x9F\x98\x80 \"q\"")};
+    const QString points = QStringLiteral("<Point Position=\"0\" ColorEnabled=\"1\" OpacityEnabled=\"1\" "
+                                          "Opacity=\"100\" Color=\"1;2;3\"/>\n<Point Position=\"1\" "
+                                          "ColorEnabled=\"1\" OpacityEnabled=\"0\" Opacity=\"40\" Color=\"250;251;252\"/>\n");
+    const auto escapedName = [](const QString& name) { return name.toHtmlEscaped(); };
+    const auto plain = [&](const QString& declaration, const QString& end) {
+        QString text = declaration + QStringLiteral("<GradientLibrary>\n");
+        for (int i = 0; i < 2; ++i)
+            text += QStringLiteral("<Gradient Name=\"%1\" Id=\"%2\" Smooth=\"5\">\n").arg(escapedName(names[i])).arg(i + 1) +
+                    points + QStringLiteral("</Gradient>\n");
+        text += QStringLiteral("</GradientLibrary>\n");
+        text.replace(QLatin1Char('\n'), end);
+        return text;
+    };
+    const QString utf8Declaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+    const QString utf16Declaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n");
+    const auto utf16 = [](const QString& text, bool little) {
+        QByteArray bytes = little ? QByteArray("\xFF\xFE", 2) : QByteArray("\xFE\xFF", 2);
+        for (const QChar c : text) {
+            const char lo = char(c.unicode() & 0xFF), hi = char(c.unicode() >> 8);
+            bytes += little ? QByteArray(1, lo) + hi : QByteArray(1, hi) + lo;
+        }
+        return bytes;
+    };
+    // Every character of the names as a reference, the markup ones by name.
+    QString referenced = QStringLiteral("<?xml version='1.0'?>\n<!-- before -->\n<?app a?>\n<GradientLibrary>");
+    for (int i = 0; i < 2; ++i) {
+        QString name;
+        for (const uint c : names[i].toUcs4())
+            name += c == '&' ? QStringLiteral("&amp;") : c == '<' ? QStringLiteral("&lt;")
+                    : c == '"' ? QStringLiteral("&quot;") : QStringLiteral("&#x%1;").arg(c, 0, 16);
+        referenced += QStringLiteral("<!-- c --><Gradient Smooth = '5'\n\tId='%1' Name = \"%2\"><?pi x?>").arg(i + 1).arg(name) +
+                      points + QStringLiteral("<!-- in --></Gradient >");
+    }
+    referenced += QStringLiteral("</GradientLibrary>\n<!-- after -->\n<?app b?>\n");
+    const struct {
+        const char* label;
+        QByteArray bytes;
+    } forms[] = {
+        {"UTF-8", plain(utf8Declaration, QStringLiteral("\n")).toUtf8()},
+        {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + plain(utf8Declaration, QStringLiteral("\n")).toUtf8()},
+        {"UTF-8, CR LF", plain(utf8Declaration, QStringLiteral("\r\n")).toUtf8()},
+        {"UTF-16LE, CR LF", utf16(plain(utf16Declaration, QStringLiteral("\r\n")), true)},
+        {"UTF-16BE, CR LF", utf16(plain(utf16Declaration, QStringLiteral("\r\n")), false)},
+        {"UTF-16LE without a declaration", utf16(plain(QString(), QStringLiteral("\n")), true)},
+        {"references, comments, instructions", referenced.toUtf8()},
+    };
+    const char* script = R"PY(
+import json, sys
+import xml.etree.ElementTree as ET
+print(json.dumps([g.get("Name") for g in ET.parse(sys.argv[1]).getroot()]))
+)PY";
+    for (const auto& form : forms) {
+        SCOPED_TRACE(form.label);
+        const QString path = dir.filePath(QStringLiteral("form.gradlib"));
+        {
+            QFile out(path);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            out.write(form.bytes);
+        }
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path});
+        ASSERT_TRUE(python.waitForFinished(30000) && python.exitCode() == 0) << python.readAllStandardError().toStdString();
+        const QJsonArray theirs = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+        ASSERT_EQ(theirs.size(), 2);
+        std::vector<GradientLibrary::FileGradient> read;
+        QString error;
+        ASSERT_TRUE(GradientLibrary::readLibraryFile(path, GradientLibrary::FileMode::User, read, &error))
+            << error.toStdString();
+        ASSERT_EQ(read.size(), 2u);
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(theirs[i].toString(), names[i]) << i;
+            EXPECT_EQ(read[size_t(i)].name, names[i]) << i;
+            EXPECT_EQ(read[size_t(i)].id, i + 1);
+            EXPECT_EQ(read[size_t(i)].gradient.smooth, 5);
+            ASSERT_EQ(read[size_t(i)].gradient.points.size(), 2u);
+            EXPECT_EQ(read[size_t(i)].gradient.points[1].opacity, 40);
+            EXPECT_FALSE(read[size_t(i)].gradient.points[1].opacityEnabled);
+            EXPECT_EQ(read[size_t(i)].gradient.points[1].color.toQColor().rgb(), qRgb(250, 251, 252));
+        }
+    }
+
+    // Half a surrogate pair in a UTF-16 document is no character: xmllint
+    // refuses the file (Python's expat joins it with the next unit into
+    // another character), and so does ours, in words.
+    QString broken = plain(utf16Declaration, QStringLiteral("\n"));
+    ASSERT_TRUE(broken.contains(escapedName(names[0])));
+    broken.replace(escapedName(names[0]), QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"));
+    const QString path = dir.filePath(QStringLiteral("surrogate.gradlib"));
+    {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(utf16(broken, true));
+    }
+    QProcess lint;
+    lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), path});
+    if (lint.waitForStarted(30000)) {
+        ASSERT_TRUE(lint.waitForFinished(30000));
+        EXPECT_NE(lint.exitCode(), 0);
+    }
+    std::vector<GradientLibrary::FileGradient> read;
+    QString error;
+    EXPECT_FALSE(GradientLibrary::readLibraryFile(path, GradientLibrary::FileMode::User, read, &error));
+    EXPECT_TRUE(error.contains(QStringLiteral("cannot carry"))) << error.toStdString();
+}
+
+// Every class of character a gradient's name can hold, written by the
+// export: where XML 1.0 holds it (markup, "]]>", tab, line feed, carriage
+// return alone and before a line feed, blanks at the edges, a character
+// past U+FFFF) xmllint takes the file and Python's parser and the import
+// give the name back; a name with one it cannot hold (a control
+// character, NUL, U+FFFE, U+FFFF, a lone surrogate) is refused in words
+// that name the gradient, and no file is written (the writer dropped the
+// character, or lost the rest of the file, and the error said nothing).
+TEST_F(GradientLibraryTest, EveryCharacterOfANameIsWrittenOrRefusedInWords)
+{
+    const struct {
+        const char* label;
+        QString name;
+        bool kept;
+    } rows[] = {
+        {"markup", QStringLiteral("a&b<c>d\"e'f"), true},
+        {"end of a CDATA section", QStringLiteral("x]]>y"), true},
+        {"tab", QStringLiteral("a\tb"), true},
+        {"line feed", QStringLiteral("a\nb"), true},
+        {"carriage return", QStringLiteral("a\rb"), true},
+        {"carriage return, line feed", QStringLiteral("a\r\nb"), true},
+        {"blanks at the edges", QStringLiteral("  a b  "), true},
+        {"past U+FFFF", QString::fromUtf8("a\xF0\x9F\x98\x80" "b"), true},
+        {"control character", QStringLiteral("a\x01" "b"), false},
+        {"vertical tab", QStringLiteral("a\x0B" "b"), false},
+        {"NUL", QStringLiteral("a") + QChar(0) + "b", false},
+        {"U+FFFE", QStringLiteral("a") + QChar(0xFFFE), false},
+        {"U+FFFF", QStringLiteral("a") + QChar(0xFFFF), false},
+        {"lone surrogate", QStringLiteral("a") + QChar(0xDC00) + "b", false},
+    };
+    const char* script = R"PY(
+import json, sys
+import xml.etree.ElementTree as ET
+print(json.dumps([g.get("Name") for g in ET.parse(sys.argv[1]).getroot()]))
+)PY";
+    int index = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.label);
+        const QString path = dir.filePath(QStringLiteral("names-%1.gradlib").arg(index++));
+        std::map<int, GradientLibrary::Entry> entries;
+        entries[1] = {QStringLiteral("Plain"), firstGradient()};
+        entries[2] = {row.name, secondGradient()};
+        QString error;
+        const bool written = GradientLibrary::writeLibraryFile(path, entries, &error);
+        if (!row.kept) {
+            EXPECT_FALSE(written);
+            EXPECT_FALSE(QFile::exists(path));
+            EXPECT_TRUE(error.contains(QStringLiteral("cannot store"))) << error.toStdString();
+            EXPECT_TRUE(error.contains(QStringLiteral("\"a"))) << error.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(written) << error.toStdString();
+        QProcess lint;
+        lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), path});
+        if (lint.waitForStarted(30000)) {
+            ASSERT_TRUE(lint.waitForFinished(30000));
+            EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
+        }
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path});
+        ASSERT_TRUE(python.waitForFinished(30000) && python.exitCode() == 0) << python.readAllStandardError().toStdString();
+        const QJsonArray theirs = QJsonDocument::fromJson(python.readAllStandardOutput()).array();
+        ASSERT_EQ(theirs.size(), 2);
+        EXPECT_EQ(theirs[1].toString(), row.name);
+        std::vector<GradientLibrary::FileGradient> read;
+        ASSERT_TRUE(GradientLibrary::readLibraryFile(path, GradientLibrary::FileMode::User, read, &error))
+            << error.toStdString();
+        ASSERT_EQ(read.size(), 2u);
+        EXPECT_EQ(read[1].name, row.name);
+    }
+}
+
 TEST_F(GradientLibraryTest, ItemGroupsArePaddedToFiveDigits)
 {
     EXPECT_EQ(GradientLibrary::itemGroupName(7), QStringLiteral("Item_00007"));
