@@ -509,8 +509,9 @@ TEST_P(WebpContainerEnd, ReadsAsDwebpDecodes)
     ASSERT_EQ(read, c.read) << c.name << ": " << format.m_error.toStdString();
     if (!c.read) {
         EXPECT_EQ(format.m_error.toStdString(), std::string("Bad File Format (") + c.told + ")");
-        if (judged)
+        if (judged) {
             EXPECT_TRUE(theirs.isEmpty()) << c.name;
+        }
         return;
     }
     EXPECT_EQ((format.m_warnings + format.m_notes).join(QLatin1Char('\n')).toStdString(), c.told) << c.name;
