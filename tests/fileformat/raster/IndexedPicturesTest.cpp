@@ -8,6 +8,7 @@
 //   opaque), one alpha for every entry (partial alphas), a tRNS longer than
 //   the palette (ignored, as libpng ignores it), and a 1-bit palette of 4
 //   entries with a tRNS of the 2 its indexes reach and of 3 (ignored);
+//   palettes of the grey ramp of their depth (read as grey) with a tRNS;
 //   grey with a tRNS key at 1, 2, 4, 8 and 16 bits, RGB at 8 and 16 bits,
 //   16-bit keys compared at 16 bits (a key differing in the low byte only
 //   matches its samples alone): ImageMagick's decode (libpng).
@@ -134,7 +135,10 @@ INSTANTIATE_TEST_SUITE_P(
         IndexedCase{"png-p4-e9-trns-long.png", 0, kLongTrns9}, IndexedCase{"png-p8-e256.png"},
         IndexedCase{"png-p8-e256-trns-short.png"}, IndexedCase{"png-p8-e256-trns-full.png"},
         IndexedCase{"png-p8-e5.png"}, IndexedCase{"png-p8-e5-trns-short.png"}, IndexedCase{"png-p8-e5-trns-full.png"},
-        IndexedCase{"png-p8-e5-trns-long.png", 0, kLongTrns5}, IndexedCase{"png-g1-key.png"},
+        IndexedCase{"png-p8-e5-trns-long.png", 0, kLongTrns5}, IndexedCase{"png-p1-e2-grey-ramp-trns.png"},
+        IndexedCase{"png-p2-e4-grey-ramp-trns.png"}, IndexedCase{"png-p4-e16-grey-ramp-trns.png"},
+        IndexedCase{"png-p8-e256-grey-ramp-trns.png"}, IndexedCase{"png-p8-e5-grey-ramp-trns.png"},
+        IndexedCase{"png-g1-key.png"},
         IndexedCase{"png-g2-key.png"}, IndexedCase{"png-g4-key.png"}, IndexedCase{"png-g8-key.png"},
         IndexedCase{"png-g16-key.png"}, IndexedCase{"png-g16-key-low-byte.png"}, IndexedCase{"png-rgb8-key.png"},
         IndexedCase{"png-rgb16-key.png"}, IndexedCase{"png-rgb16-key-low-byte.png"},

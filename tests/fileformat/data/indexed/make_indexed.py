@@ -7,7 +7,8 @@ red, green, blue, alpha, top row first.
   one, without tRNS, with a tRNS shorter than the palette, with one for
   every entry, with one longer than the palette, which
   pngcheck calls invalid and libpng ignores; a 1-bit palette of 4 entries
-  with a tRNS of 2 and of 3), grey pictures with a tRNS
+  with a tRNS of 2 and of 3; palettes of the grey ramp of their depth,
+  which are read as grey, with a tRNS), grey pictures with a tRNS
   key at 1, 2, 4, 8 and 16 bits and RGB ones at 8 and 16 bits (16-bit keys
   that differ from a sample in the low byte only): built here with struct
   and zlib, checked with pngcheck, decoded by ImageMagick (libpng).
@@ -119,6 +120,14 @@ def make_png():
             png(f"png-p{depth}-e{entries}-trns-full.png", depth, 3, rows, plte, alphas)
             if entries < full:
                 png(f"png-p{depth}-e{entries}-trns-long.png", depth, 3, rows, plte, alphas + b"\x10\x20", valid=False)
+    # Palettes of the grey ramp of their depth (read as grey), the whole
+    # ramp and at 8 bits its first 5 entries, with a short tRNS.
+    for depth, entries in ((1, 2), (2, 4), (4, 16), (8, 256), (8, 5)):
+        step = 255 // ((1 << depth) - 1)
+        plte = b"".join(bytes([k * step] * 3) for k in range(entries))
+        rows = [pack([index_at(x, y, entries) for x in range(W)], depth) for y in range(H)]
+        alphas = bytes(colour(i)[3] for i in range(max(1, entries // 2)))
+        png(f"png-p{depth}-e{entries}-grey-ramp-trns.png", depth, 3, rows, plte, alphas)
     # A palette of 4 entries at 1 bit, longer than its indexes reach: libpng
     # keeps the 2 they reach and judges the tRNS against them (pngcheck
     # calls the palette invalid).
