@@ -11,7 +11,8 @@
 //   palettes of the grey ramp of their depth (read as grey) with a tRNS;
 //   grey with a tRNS key at 1, 2, 4, 8 and 16 bits, RGB at 8 and 16 bits,
 //   16-bit keys compared at 16 bits (a key differing in the low byte only
-//   matches its samples alone): ImageMagick's decode (libpng).
+//   matches its samples alone), keys past the depth's samples (no pixel
+//   matches, noted as libpng warns): ImageMagick's decode (libpng).
 // - BMP colour tables of 1, 4 and 8 bits, biClrUsed 0 (2^n entries) and
 //   fewer, ImageMagick's tables and RLE8: ImageMagick's decode.
 // - TGA colour maps of 15, 16, 24 and 32-bit entries, starting at index 0
@@ -119,6 +120,7 @@ constexpr const char* kLongTrns5 =
 constexpr const char* kReachTrns =
     "the tRNS chunk holds 3 alpha values for a palette whose 1-bit indexes reach 2 colours of its 4; it is "
     "ignored, as libpng ignores it";
+#define PNG_KEY_RANGE "(libpng: tRNS chunk has out-of-range samples for bit_depth)"
 constexpr const char* kEightBitMap = "the ColorMap's values all lie below 256, where a ColorMap holds 16-bit "
                                      "colours: they are read as 8-bit colours, as libtiff reads them";
 
@@ -140,7 +142,15 @@ INSTANTIATE_TEST_SUITE_P(
         IndexedCase{"png-p8-e256-grey-ramp-trns.png"}, IndexedCase{"png-p8-e5-grey-ramp-trns.png"},
         IndexedCase{"png-g1-key.png"},
         IndexedCase{"png-g2-key.png"}, IndexedCase{"png-g4-key.png"}, IndexedCase{"png-g8-key.png"},
-        IndexedCase{"png-g16-key.png"}, IndexedCase{"png-g16-key-low-byte.png"}, IndexedCase{"png-rgb8-key.png"},
+        IndexedCase{"png-g16-key.png"}, IndexedCase{"png-g16-key-low-byte.png"},
+        IndexedCase{"png-g2-key-past-range.png", 0,
+                    "the tRNS key 257 lies past the largest 2-bit sample, 3: no pixel matches it " PNG_KEY_RANGE},
+        IndexedCase{"png-g8-key-past-range.png", 0,
+                    "the tRNS key 257 lies past the largest 8-bit sample, 255: no pixel matches it " PNG_KEY_RANGE},
+        IndexedCase{"png-rgb8-key.png"},
+        IndexedCase{"png-rgb8-key-past-range.png", 0,
+                    "the tRNS key 80, 306, 90 lies past the largest 8-bit sample, 255: no pixel matches it "
+                    PNG_KEY_RANGE},
         IndexedCase{"png-rgb16-key.png"}, IndexedCase{"png-rgb16-key-low-byte.png"},
         IndexedCase{"bmp-1-clrused0.bmp"}, IndexedCase{"bmp-4-clrused0.bmp"}, IndexedCase{"bmp-8-clrused0.bmp"},
         IndexedCase{"bmp-4-clrused5.bmp"}, IndexedCase{"bmp-8-clrused6.bmp"}, IndexedCase{"bmp-magick-c2.bmp"},

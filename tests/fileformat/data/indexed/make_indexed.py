@@ -10,7 +10,8 @@ red, green, blue, alpha, top row first.
   with a tRNS of 2 and of 3; palettes of the grey ramp of their depth,
   which are read as grey, with a tRNS), grey pictures with a tRNS
   key at 1, 2, 4, 8 and 16 bits and RGB ones at 8 and 16 bits (16-bit keys
-  that differ from a sample in the low byte only): built here with struct
+  that differ from a sample in the low byte only, 2 and 8-bit keys past
+  the depth's samples, which match no pixel): built here with struct
   and zlib, checked with pngcheck, decoded by ImageMagick (libpng).
 - BMP colour tables of 1, 4 and 8 bits, biClrUsed 0 (2^n entries) and
   fewer entries, RLE8 of few colours: written by ImageMagick (bmp3:) and
@@ -146,11 +147,17 @@ def make_png():
         png(f"png-g{depth}-key.png", depth, 0, rows, trns=struct.pack(">H", grey(2, 1)))
         if depth == 16:
             png("png-g16-key-low-byte.png", 16, 0, rows, trns=struct.pack(">H", grey(2, 1) ^ 1))
+        # A key past the depth's samples, whose low bits are a sample's:
+        # libpng matches no pixel (and warns).
+        if depth in (2, 8):
+            png(f"png-g{depth}-key-past-range.png", depth, 0, rows, trns=struct.pack(">H", 0x100 + grey(2, 1)))
 
     def rgb(x, y):
         return ((x * 40) % 256, (y * 50) % 256, ((x + y) * 30) % 256)
     rows = [b"".join(bytes(rgb(x, y)) for x in range(W)) for y in range(H)]
     png("png-rgb8-key.png", 8, 2, rows, trns=struct.pack(">HHH", *rgb(2, 1)))
+    r, g, b = rgb(2, 1)
+    png("png-rgb8-key-past-range.png", 8, 2, rows, trns=struct.pack(">HHH", r, g + 0x100, b))
     # 16-bit samples whose low byte is the column's parity: the key of pixel
     # (2, 1) matches the even columns of its colour only.
     rows = [b"".join(struct.pack(">HHH", *(c * 257 + (x & 1) for c in rgb(x, y))) for x in range(W))
