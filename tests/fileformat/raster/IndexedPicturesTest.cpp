@@ -24,7 +24,8 @@
 //   tiff2rgba.
 // - PSD indexed mode with the transparency index resource (1047) naming an
 //   entry, naming 296 (none of the 256), and 0xFFFF (none): psd-tools'
-//   colours, alpha 0 at exactly the pixels of the named entry.
+//   colours, alpha 0 at exactly the pixels of the named entry; indexed
+//   pictures of 16 and 1-bit samples refused, as ImageMagick refuses them.
 // Each row also says what the load notes (nothing read as success wrongly).
 // Palette indexes past the table of a BMP or PNG are refused as ImageMagick
 // refuses them: the format tests hold those rows. No writer chooses a
@@ -48,6 +49,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace IndexedPicturesTestFile {
 
@@ -169,6 +171,30 @@ INSTANTIATE_TEST_SUITE_P(
         IndexedCase{"psd-indexed-transparent40.psd"}, IndexedCase{"psd-indexed-transparent296.psd"},
         IndexedCase{"psd-indexed-transparent-none.psd"}),
     [](const auto& info) { return Pelor::Test::caseNameOf(info.param.file); });
+
+// Indexed PSD pictures of 16-bit and 1-bit samples, whose indexes name no
+// palette entry, are refused as ImageMagick refuses them (the 16-bit one
+// read as transparent black and the 1-bit one as entries 0 and 255).
+TEST(IndexedPictures, PsdIndexesOfAnotherDepthThanEightAreRefused)
+{
+    Pelor::Test::coreApplication();
+    const std::pair<const char*, const char*> rows[] = {
+        {"psd-indexed-16bit.psd",
+         "Unsupported bit depth! (header: an indexed picture of 16 bits a sample, where indexes are 8 bits)"},
+        {"psd-indexed-1bit.psd",
+         "Unsupported bit depth! (header: an indexed picture of 1 bit a sample, where indexes are 8 bits)"},
+    };
+    for (const auto& [name, error] : rows) {
+        SCOPED_TRACE(name);
+        QFile file(indexedPath(name));
+        FileFormatPSD format;
+        PixelPlane plane;
+        Pelor::CMM::cProfile::ptr_t profile;
+        Pelor::Document::MetaData::ptr noMetadata;
+        EXPECT_FALSE(format.LoadPlane(&file, plane, profile, noMetadata, nullptr, nullptr));
+        EXPECT_EQ(format.m_error.toStdString(), error);
+    }
+}
 
 } // namespace
 

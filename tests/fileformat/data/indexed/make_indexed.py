@@ -27,7 +27,9 @@ red, green, blue, alpha, top row first.
   resource (1047) naming entry 40, naming 296 (no entry: 256 + 40) and
   0xFFFF (none), and the colour count resource (1046): built here; the
   colours are psd-tools' composite, the alpha 0 exactly at the pixels whose
-  index the resource names (psd-tools does not read 1047).
+  index the resource names (psd-tools does not read 1047); and indexed
+  pictures of 16 and 1-bit samples, which ImageMagick refuses (no
+  reference).
 
 Run from anywhere with Debian's python3 (Pillow, numpy, tifffile,
 psd-tools), ImageMagick 6, libtiff-tools and pngcheck:
@@ -259,8 +261,8 @@ def make_tiff():
 
 # PSD -----------------------------------------------------------------------
 
-def psd(name, transparency=None, count=None):
-    header = b"8BPS" + struct.pack(">H6xHIIHH", 1, 1, H, W, 8, 2)
+def psd(name, transparency=None, count=None, depth=8):
+    header = b"8BPS" + struct.pack(">H6xHIIHH", 1, 1, H, W, depth, 2)
     palette = bytes(colour(i)[c] for c in range(3) for i in range(256))
     blocks = b""
     for key, value in ((1046, count), (1047, transparency)):
@@ -268,9 +270,17 @@ def psd(name, transparency=None, count=None):
             blocks += b"8BIM" + struct.pack(">HHI", key, 0, 2) + struct.pack(">H", value)
     indexes = [index_at(x, y, 7) * 40 for y in range(H) for x in range(W)]
     data = header + struct.pack(">I", 768) + palette + struct.pack(">I", len(blocks)) + blocks
-    data += struct.pack(">I", 0) + struct.pack(">H", 0) + bytes(indexes)
+    if depth == 16:
+        samples = b"".join(struct.pack(">H", 257 * index) for index in indexes)
+    elif depth == 1:
+        samples = bytes([0xAA]) * H
+    else:
+        samples = bytes(indexes)
+    data += struct.pack(">I", 0) + struct.pack(">H", 0) + samples
     with open(path(name), "wb") as f:
         f.write(data)
+    if depth != 8:
+        return  # refused, as ImageMagick refuses it; no reference
     rgb = PSDImage.open(path(name)).composite().convert("RGB").tobytes()
     rgba = bytearray()
     for i, index in enumerate(indexes):
@@ -283,6 +293,8 @@ def make_psd():
     psd("psd-indexed-transparent40.psd", transparency=40, count=7)
     psd("psd-indexed-transparent296.psd", transparency=296, count=7)
     psd("psd-indexed-transparent-none.psd", transparency=0xFFFF, count=7)
+    psd("psd-indexed-16bit.psd", depth=16)
+    psd("psd-indexed-1bit.psd", depth=1)
 
 
 if __name__ == "__main__":
