@@ -1077,7 +1077,21 @@ bool PngFileStruct::ReadTransparency()
     default:
         break;
     }
-    return storedCrcMatches();
+    if (!storedCrcMatches())
+        return false;
+    // A key past the samples of the bit depth matches no pixel; libpng warns
+    // and reads the picture opaque.
+    const unsigned largest = (1u << std::min<unsigned>(m_bitDepth, 16)) - 1;
+    const bool gray = m_colorType % 4 == 0;
+    if (m_colorType % 4 != 3 &&
+        (gray ? m_keyGray > largest : m_keyRed > largest || m_keyGreen > largest || m_keyBlue > largest))
+        NoteDamage(QStringLiteral("the tRNS key %1 lies past the largest %2-bit sample, %3: no pixel matches it "
+                                  "(libpng: tRNS chunk has out-of-range samples for bit_depth)")
+                       .arg(gray ? QString::number(m_keyGray)
+                                 : QStringLiteral("%1, %2, %3").arg(m_keyRed).arg(m_keyGreen).arg(m_keyBlue))
+                       .arg(m_bitDepth)
+                       .arg(largest));
+    return true;
 }
 
 bool PngFileStruct::ReadBackground()

@@ -331,7 +331,8 @@ struct MergedRows {
 
     // An indexed image's one channel of indexes, expanded through the
     // palette into red, green and blue, and into alpha where the file names
-    // a transparent index.
+    // a transparent index (one of the palette's 256: a larger one names no
+    // entry, and no pixel is transparent).
     void decodeIndexed()
     {
         std::vector<Target> targets;
@@ -348,7 +349,7 @@ struct MergedRows {
                     if (k < 3)
                         out[x] = T((*palette[k])[index]);
                     else
-                        out[x] = T(transparent >= 0 && index == uint8_t(transparent) ? 0 : 255);
+                        out[x] = T(int(index) == int(transparent) ? 0 : 255);
                 }
             }
         });

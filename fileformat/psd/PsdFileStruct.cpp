@@ -128,6 +128,12 @@ void PsdFileStruct::ReadHeader()
         Refuse("Unsupported bit depth!", readingPart,
                QStringLiteral("%1 a sample").arg(countOf(bitsPerSample, "bit", "bits")));
     }
+    // An indexed picture's indexes are bytes: at another depth they name
+    // no palette entry (ImageMagick refuses such files too).
+    if (colorMode == 2 && bitsPerSample != 8)
+        Refuse("Unsupported bit depth!", readingPart,
+               QStringLiteral("an indexed picture of %1 a sample, where indexes are 8 bits")
+                   .arg(countOf(bitsPerSample, "bit", "bits")));
     // Nothing is allocated for a picture the format cannot hold.
     const int64_t side = IsPsb() ? kMaxImageSide : 30000;
     if (width == 0 || height == 0 || width > side || height > side || !imageSizeAccepted(width, height))

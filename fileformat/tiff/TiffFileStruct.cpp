@@ -594,8 +594,10 @@ bool TiffFileStruct::ParseImageIFD(const ContainerNode::ptr& directory, uint16_t
     // Associated alpha (ExtraSamples 1) is premultiplied into the colours;
     // the plane holds them straight.
     alphaPremultiplied = !extraSamples.empty() && extraSamples.front() == 1;
-    if (photometric == 3 && present(d, "ColorMap"))
+    if (photometric == 3 && present(d, "ColorMap")) {
         checkColorMap(*d.Data("ColorMap"), bitsPerSample);
+        checkEightBitColorMap();
+    }
     if (predictor == 3 && compressionTakesPredictor(compression))
         checkFloatPredictor(sampleFormat, bitsPerSample);
     if (predictor == 2 && compressionTakesPredictor(compression))
@@ -762,6 +764,7 @@ void TiffFileStruct::resetDescription(uint16_t defaultOrientation)
     t4Options = 0;
     fillOrder = 1;
     colorMap.clear();
+    colorMapEightBit = false;
     jpegQTables.clear();
     jpegDCTables.clear();
     jpegACTables.clear();
@@ -930,6 +933,16 @@ void TiffFileStruct::readCodingTables(const ContainerNode& d)
         jpegACTables = allValues(d, "JPEGACTables");
     if (present(d, "JPEGInterchangeFormatArray"))
         jpegInterchange = d.Data("JPEGInterchangeFormatArray")->ByteArrayValue(0);
+}
+
+void TiffFileStruct::checkEightBitColorMap()
+{
+    colorMapEightBit = !colorMap.empty() && std::all_of(colorMap.begin(), colorMap.end(), [](const TiffColor& c) {
+        return c.red < 256 && c.green < 256 && c.blue < 256;
+    });
+    if (colorMapEightBit)
+        NoteDamage(formatText("the ColorMap's values all lie below 256, where a ColorMap holds 16-bit colours: they "
+                              "are read as 8-bit colours, as libtiff reads them"));
 }
 
 void TiffFileStruct::readPhotometric(const ContainerNode& d)

@@ -49,7 +49,9 @@
 // floating point; and a YCbCr page (uncompressed, LZW or old-style JPEG)
 // whose YCbCrCoefficients give no RGB (a green of 0). A palette page whose
 // ColorMap is not 3 x 2^bits SHORT values (3 x 65536 past 16 bits) is
-// refused with "Invalid color map: ..." saying what the map holds. An RGB
+// refused with "Invalid color map: ..." saying what the map holds; one
+// whose values all lie below 256 is read as 8-bit colours, as libtiff and
+// ImageMagick read it, and noted. An RGB
 // page of four samples without ExtraSamples has its fourth sample as
 // associated alpha, as libtiff takes it: the colours are premultiplied by
 // it. A grey page (a page without PhotometricInterpretation among them) has
@@ -220,6 +222,8 @@ public:
     // Writing: the colour kind of the plane (0 to 5), read by the JPEG codec.
     int32_t colorKind = 0;
     std::vector<TiffColor> colorMap;
+    // The ColorMap's values all lie below 256: 8-bit colours, read as such.
+    bool colorMapEightBit = false;
     QByteArray jpegTables;
     // Old-style JPEG: the bytes at JPEGInterchangeFormat (empty without
     // them), the stream's header that the strips go on from.
@@ -261,6 +265,9 @@ private:
     void readSampleLayout(const ContainerNode& directory);
     void readUnits(const ContainerNode& directory);
     void readCodingTables(const ContainerNode& directory);
+    // A palette's ColorMap whose values all lie below 256 holds 8-bit
+    // colours (libtiff: "Assuming 8-bit colormap"): colorMapEightBit, noted.
+    void checkEightBitColorMap();
     void readPhotometric(const ContainerNode& directory);
     // The photometric libtiff reads a page by that has no usable
     // PhotometricInterpretation; refuses the page where libtiff does.

@@ -395,9 +395,11 @@ private:
         if (index >= f.colorMap.size())
             throwFormatError("Invalid palette index!");
         const TiffColor& c = f.colorMap[index];
-        px[0] = S::FromMap(c.red);
-        px[1] = S::FromMap(c.green);
-        px[2] = S::FromMap(c.blue);
+        // 257 x v gives an 8-bit colour v back at every plane depth.
+        const unsigned scale = f.colorMapEightBit ? 257u : 1u;
+        px[0] = S::FromMap(uint16_t(c.red * scale));
+        px[1] = S::FromMap(uint16_t(c.green * scale));
+        px[2] = S::FromMap(uint16_t(c.blue * scale));
     }
 
     Plane convertAlpha(Word w) const

@@ -1555,8 +1555,9 @@ namespace {
 // Every colour type at every bit depth it allows, plain and Adam7, in
 // pictures as small as the passes and larger, with and without tRNS (a grey
 // or RGB key that the picture holds, a key whose bits above the depth are
-// set, a palette alpha of fewer entries than colours; palettes of 1, 2, 16
-// and 256 entries, more than the depth reaches among them): the full decode,
+// set, told as libpng warns of it (it was read without a word), a palette
+// alpha of fewer entries than colours; palettes of 1, 2, 16 and 256
+// entries, more than the depth reaches among them): the full decode,
 // the reduced planes and the preview hold the samples the file gives, and
 // ImageMagick's decode of every file is the same.
 struct SampleCase {
@@ -1654,6 +1655,18 @@ SampleFile sampleFile(const SampleCase& c)
                           .arg(1 << c.depth)
                           .arg(c.paletteEntries);
         alpha.clear(); // the file keeps its tRNS; the picture is opaque
+    }
+    // A key past the depth's samples matches no pixel: told, as libpng
+    // warns of it.
+    if (c.transparency == 2) {
+        QStringList values;
+        for (int i = 0; i < channels; ++i)
+            values << QString::number(samples[size_t(i)] | 0x100u);
+        file.damage = QStringLiteral("the tRNS key %1 lies past the largest %2-bit sample, %3: no pixel matches it "
+                                     "(libpng: tRNS chunk has out-of-range samples for bit_depth)")
+                          .arg(values.join(QStringLiteral(", ")))
+                          .arg(c.depth)
+                          .arg((1 << c.depth) - 1);
     }
     file.bytes = Png::signature() + Png::ihdr(uint32_t(c.width), uint32_t(c.height), c.depth, c.colorType, c.interlace) +
                  extra + Png::chunk("IDAT", Png::deflated(rows)) + Png::chunk("IEND", QByteArray());
