@@ -349,11 +349,17 @@ void PsdFileStruct::ReadImageResources(int64_t position, const ContainerNode::pt
             case kResolution: {
                 // Both values are pixels per inch; the unit fields only say
                 // how the editor shows them (the horizontal one is kept as
-                // the unit, as ImageMagick and GIMP read the resource).
+                // the unit, as ImageMagick and GIMP read the resource). All
+                // four are kept as stored for a PSD save to write back.
                 resolutionX = int32_t(ReadU32()) / 65536.0;
-                resolutionUnit = ReadU16() == 1 ? 2 : 3;
-                ReadU16();
+                const uint16_t horizontalUnit = ReadU16();
+                resolutionUnit = horizontalUnit == 1 ? 2 : 3;
+                const uint16_t widthUnit = ReadU16();
                 resolutionY = int32_t(ReadU32()) / 65536.0;
+                const uint16_t verticalUnit = ReadU16();
+                const uint16_t heightUnit = ReadU16();
+                setData(TagsFileStruct::childContainer(root, "PELOR"), kResolutionDisplayUnitsKey,
+                        QStringLiteral("%1 %2 %3 %4").arg(horizontalUnit).arg(widthUnit).arg(verticalUnit).arg(heightUnit));
                 break;
             }
             case kTargetLayer:
@@ -656,6 +662,39 @@ uint64_t PsdFileStruct::writeGlobalLight(const MetaData::ptr& metadata, uint16_t
     return n + WriteU32(uint32_t(int32_t(value)));
 }
 
+PsdFileStruct::ResolutionUnits PsdFileStruct::resolutionUnits(const MetaData::ptr& metadata) const
+{
+    // The unit of the resolution (1 per inch, 2 per centimetre) and the
+    // units the editor shows sizes in (1 inches, 2 centimetres, 3 points,
+    // 4 picas, 5 columns): as a read of this resource kept them while the
+    // document's unit is still the one read, else the unit's own length.
+    ResolutionUnits units;
+    units.horizontal = units.vertical = resolutionUnit == 2 ? 1 : 2;
+    units.width = units.height = units.horizontal;
+    const MetaDataSection::ptr& section = metadata ? metadata->GetSection("/PELOR") : MetaDataSection::NullHandle();
+    if (!section || !section->HasValue(kResolutionDisplayUnitsKey))
+        return units;
+    const QStringList fields =
+        section->GetValue(kResolutionDisplayUnitsKey).toString().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (fields.size() != 4)
+        return units;
+    uint16_t kept[4] = {};
+    for (int k = 0; k < 4; ++k) {
+        bool ok = false;
+        const unsigned value = fields[k].toUInt(&ok);
+        const unsigned largest = k % 2 == 0 ? 2 : 5;
+        if (!ok || value < 1 || value > largest)
+            return units;
+        kept[k] = uint16_t(value);
+    }
+    if (kept[0] != units.horizontal)
+        return units;
+    units.width = kept[1];
+    units.vertical = kept[2];
+    units.height = kept[3];
+    return units;
+}
+
 uint64_t PsdFileStruct::writeExif(const ContainerNode::ptr& exifTree)
 {
     if (!exifTree || exifTree->IsEmpty())
@@ -679,13 +718,13 @@ uint64_t PsdFileStruct::WriteImageResources(const MetaData::ptr& metadata, const
     const int64_t start = Pos();
     WriteU32(0);
     uint64_t total = writeResourceHeader(kResolution, 16);
-    const uint16_t unit = resolutionUnit == 2 ? 1 : 2;
+    const ResolutionUnits units = resolutionUnits(metadata);
     total += WriteU32(uint32_t(fixedResolution(resolutionX)));
-    total += WriteU16(unit);
-    total += WriteU16(3);
+    total += WriteU16(units.horizontal);
+    total += WriteU16(units.width);
     total += WriteU32(uint32_t(fixedResolution(resolutionY)));
-    total += WriteU16(unit);
-    total += WriteU16(3);
+    total += WriteU16(units.vertical);
+    total += WriteU16(units.height);
     if (layerResources && hasTargetLayer) {
         total += writeResourceHeader(kTargetLayer, 2);
         total += WriteU16(targetLayerIndex);
