@@ -76,16 +76,21 @@ void setData(const ContainerNode::ptr& container, const char* name, const QVaria
     container->AddData(DataNode::Create(QByteArray(name), value));
 }
 
-// A fixed-point resolution of the resolution resource, rounded half away
-// from zero and kept within 32 bits.
-int32_t fixedResolution(double value)
+// The largest resolution the resource holds, pixels per inch: its fields
+// are unsigned 16.16 fixed point, as the editor, ImageMagick, psd-tools and
+// exiftool read them.
+constexpr double kLargestResolution = 4294967295.0 / 65536.0;
+
+// A fixed-point resolution of the resolution resource, rounded to the
+// nearest step (half away from zero) and kept within its 32 bits.
+uint32_t fixedResolution(double value)
 {
     const double scaled = value * 65536.0;
-    if (!(scaled > -2147483648.0))
-        return scaled == scaled ? std::numeric_limits<int32_t>::min() : 0;
-    if (scaled >= 2147483647.0)
-        return std::numeric_limits<int32_t>::max();
-    return int32_t(std::lround(scaled));
+    if (!(scaled > 0.0))
+        return 0;
+    if (scaled >= 4294967295.0)
+        return std::numeric_limits<uint32_t>::max();
+    return uint32_t(std::llround(scaled));
 }
 
 // The names of the alpha channel names resource: Pascal strings one after
@@ -351,11 +356,11 @@ void PsdFileStruct::ReadImageResources(int64_t position, const ContainerNode::pt
                 // how the editor shows them (the horizontal one is kept as
                 // the unit, as ImageMagick and GIMP read the resource). All
                 // four are kept as stored for a PSD save to write back.
-                resolutionX = int32_t(ReadU32()) / 65536.0;
+                resolutionX = ReadU32() / 65536.0;
                 const uint16_t horizontalUnit = ReadU16();
                 resolutionUnit = horizontalUnit == 1 ? 2 : 3;
                 const uint16_t widthUnit = ReadU16();
-                resolutionY = int32_t(ReadU32()) / 65536.0;
+                resolutionY = ReadU32() / 65536.0;
                 const uint16_t verticalUnit = ReadU16();
                 const uint16_t heightUnit = ReadU16();
                 setData(TagsFileStruct::childContainer(root, "PELOR"), kResolutionDisplayUnitsKey,
@@ -533,8 +538,8 @@ void PsdFileStruct::TakeSaveResolution(const MetaData::ptr& metadata)
         // As the resource holds them (pixels per inch, to its step), which
         // the Exif block gives too in the unit: a read of the file takes the
         // one value from both.
-        resolutionX = std::round(std::min(r->xPerInch(), 32767.0) / kStep) * kStep;
-        resolutionY = std::round(std::min(r->yPerInch(), 32767.0) / kStep) * kStep;
+        resolutionX = std::round(std::min(r->xPerInch(), kLargestResolution) / kStep) * kStep;
+        resolutionY = std::round(std::min(r->yPerInch(), kLargestResolution) / kStep) * kStep;
         resolutionUnit = int(r->unit);
     }
 }
@@ -719,10 +724,10 @@ uint64_t PsdFileStruct::WriteImageResources(const MetaData::ptr& metadata, const
     WriteU32(0);
     uint64_t total = writeResourceHeader(kResolution, 16);
     const ResolutionUnits units = resolutionUnits(metadata);
-    total += WriteU32(uint32_t(fixedResolution(resolutionX)));
+    total += WriteU32(fixedResolution(resolutionX));
     total += WriteU16(units.horizontal);
     total += WriteU16(units.width);
-    total += WriteU32(uint32_t(fixedResolution(resolutionY)));
+    total += WriteU32(fixedResolution(resolutionY));
     total += WriteU16(units.vertical);
     total += WriteU16(units.height);
     if (layerResources && hasTargetLayer) {

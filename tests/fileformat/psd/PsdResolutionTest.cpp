@@ -2,7 +2,7 @@
 // every read and save, against psd-tools' reading (all six fields) and
 // exiftool's (XResolution, DisplayedUnitsX, DisplayedUnitsY) of the bytes.
 // Its fields, as the format lays them out:
-//  - horizontal resolution: 16.16 fixed point, pixels per inch;
+//  - horizontal resolution: 16.16 fixed point, unsigned, pixels per inch;
 //  - its unit: 1 pixels per inch, 2 pixels per centimetre (how the editor
 //    shows the resolution);
 //  - width unit: how the editor shows lengths across: 1 inches,
@@ -11,7 +11,8 @@
 // Sources: the editor's files read by psd-tools' and ag-psd's makers (a PSB
 // and a PSD) with the unit fields set to each combination, and the same
 // files without the resource. Saves: PSD, PSB, and PSD after a trip through
-// the native format.
+// the native format. The resolutions: 72, 96, 150, 300, 299.9999 per inch,
+// 28.3465 per centimetre, 0.5 and 65535.99 per inch, read and written.
 
 #include "tests/fileformat/JpegTestSupport.h"
 #include "tests/fileformat/psd/PsdTestSupport.h"
@@ -218,6 +219,61 @@ TEST(PsdResolution, ADocumentWithoutReadUnitsShowsItsResolutionUnit)
         const QJsonObject o = exif.count(paths[k]) ? exif.at(paths[k]) : QJsonObject();
         EXPECT_EQ(o.value(QStringLiteral("DisplayedUnitsX")).toInt(), expectedUnits[size_t(k)][0]) << rows[size_t(k)];
         EXPECT_EQ(o.value(QStringLiteral("DisplayedUnitsY")).toInt(), expectedUnits[size_t(k)][2]) << rows[size_t(k)];
+    }
+}
+
+// The resolutions of the table read as exiftool reads the stored fixed
+// point (the unsigned 16.16 value over 65536, per inch) and are written to
+// the nearest step of it, as a double-precision reference rounds them and
+// psd-tools reads the save. Before, a stored value of 32768 per inch or
+// more read as a negative one, and a save above 32767 per inch wrote 32767.
+TEST(PsdResolution, ResolutionsReadAndWriteToTheNearestStep)
+{
+    if (!haveJudges())
+        GTEST_SKIP() << "psd-tools and exiftool are needed";
+    struct Row {
+        double value;
+        unsigned unit; // 2 per inch, 3 per centimetre
+    } const rows[] = {{72.0, 2},  {96.0, 2},      {150.0, 2}, {300.0, 2}, {299.9999, 2},
+                      {28.3465, 3}, {0.5, 2}, {65535.99, 2}};
+    const QByteArray source = testDataBytes(kSources[1].file);
+    QTemporaryDir dir;
+    QStringList reads, saves;
+    std::vector<double> ours;
+    std::vector<uint32_t> steps;
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.value) + (r.unit == 3 ? " per centimetre" : " per inch"));
+        const double perInch = r.unit == 3 ? r.value * 2.54 : r.value;
+        const uint32_t step = uint32_t(std::llround(perInch * 65536.0));
+        steps.push_back(step);
+        const Units u = r.unit == 3 ? Units{2, 2, 2, 2} : Units{1, 1, 1, 1};
+        const QByteArray file = withResolution(source, resourceData(step, u, step));
+        reads << writeTemp(dir, ("r" + std::to_string(reads.size()) + ".psd").c_str(), file);
+        LoadedDocument loaded = loadDocument(file, false);
+        ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+        EXPECT_EQ(stdValue(*loaded.document, "ResolutionUnit").toUInt(), r.unit);
+        const double factor = r.unit == 3 ? 2.54 : 1.0;
+        ours.push_back(stdValue(*loaded.document, "XResolution").toDouble() * factor);
+        EXPECT_NEAR(stdValue(*loaded.document, "YResolution").toDouble() * factor, ours.back(), 1e-9);
+        // The document's own value, as a user sets it, saved.
+        MetaDataSection::ptr& std = loaded.document->GetMetaData()->GetSectionRW("/STD");
+        std->SetValue("XResolution", r.value);
+        std->SetValue("YResolution", r.value);
+        saves << writeTemp(dir, ("w" + std::to_string(saves.size()) + ".psd").c_str(), saved(loaded.document, Save::Psd));
+    }
+    const std::map<QString, QJsonObject> exif =
+        Pelor::Test::Jpeg::exiftoolReadings({QStringLiteral("-n"), QStringLiteral("-XResolution")}, reads + saves);
+    const std::vector<std::string> theirs = psdToolsFields(saves);
+    ASSERT_EQ(theirs.size(), std::size(rows));
+    for (size_t k = 0; k < std::size(rows); ++k) {
+        SCOPED_TRACE(std::to_string(rows[k].value) + (rows[k].unit == 3 ? " per centimetre" : " per inch"));
+        const auto xResolution = [&](const QString& path) {
+            return exif.count(path) ? exif.at(path).value(QStringLiteral("XResolution")).toDouble(-1.0) : -1.0;
+        };
+        EXPECT_NEAR(ours[k], xResolution(reads[int(k)]), 1e-9 * std::max(1.0, ours[k]));
+        EXPECT_NEAR(xResolution(saves[int(k)]), steps[k] / 65536.0, 1e-9 * steps[k] / 65536.0);
+        const Units u = rows[k].unit == 3 ? Units{2, 2, 2, 2} : Units{1, 1, 1, 1};
+        EXPECT_EQ(theirs[k], fieldsText(steps[k], u, steps[k]));
     }
 }
 
