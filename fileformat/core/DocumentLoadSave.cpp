@@ -81,7 +81,7 @@ void FileFormatBase::LostDocumentFeatures(const NamedDocumentList& documents, co
 
 bool IsKeptDocumentRecordKey(const QByteArray& name)
 {
-    return name == kGlobalLightAngleKey || name == kGlobalLightAltitudeKey;
+    return name == kGlobalLightAngleKey || name == kGlobalLightAltitudeKey || name == kResolutionDisplayUnitsKey;
 }
 
 QString DuotoneSaveWarning(const MetaData::ptr& metadata)

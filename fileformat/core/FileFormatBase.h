@@ -113,6 +113,11 @@ inline constexpr char kDuotoneDataHint[] = "DuotoneData";
 // records, not a metadata value of its own.
 inline constexpr char kGlobalLightAngleKey[] = "GlobalLightAngle";
 inline constexpr char kGlobalLightAltitudeKey[] = "GlobalLightAltitude";
+// The "/PELOR" key under which a PSD read keeps the four unit fields of its
+// resolution resource as stored (horizontal resolution unit, width unit,
+// vertical resolution unit, height unit; blank-separated numbers): the
+// units the editor shows the document in, which a PSD save writes back.
+inline constexpr char kResolutionDisplayUnitsKey[] = "ResolutionDisplayUnits";
 // Whether a value of "/PELOR" is one of those kept records.
 bool IsKeptDocumentRecordKey(const QByteArray& name);
 // What a save that does not keep that data tells: the picture goes out as

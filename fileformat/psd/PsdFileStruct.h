@@ -682,6 +682,11 @@ private:
     // read kept it in the metadata; nothing where it kept none.
     uint64_t writeGlobalLight(const MetaData::ptr& metadata, uint16_t id);
     uint64_t writeExif(const ContainerNode::ptr& exifTree);
+    // The four unit fields of the resolution resource a save writes.
+    struct ResolutionUnits {
+        uint16_t horizontal = 1, width = 1, vertical = 1, height = 1;
+    };
+    ResolutionUnits resolutionUnits(const MetaData::ptr& metadata) const;
     uint64_t writeRecordsAndChannels(int code);
     // The end of the block being read, the read end (the file's end when no
     // block is set).

@@ -76,16 +76,21 @@ void setData(const ContainerNode::ptr& container, const char* name, const QVaria
     container->AddData(DataNode::Create(QByteArray(name), value));
 }
 
-// A fixed-point resolution of the resolution resource, rounded half away
-// from zero and kept within 32 bits.
-int32_t fixedResolution(double value)
+// The largest resolution the resource holds, pixels per inch: its fields
+// are unsigned 16.16 fixed point, as the editor, ImageMagick, psd-tools and
+// exiftool read them.
+constexpr double kLargestResolution = 4294967295.0 / 65536.0;
+
+// A fixed-point resolution of the resolution resource, rounded to the
+// nearest step (half away from zero) and kept within its 32 bits.
+uint32_t fixedResolution(double value)
 {
     const double scaled = value * 65536.0;
-    if (!(scaled > -2147483648.0))
-        return scaled == scaled ? std::numeric_limits<int32_t>::min() : 0;
-    if (scaled >= 2147483647.0)
-        return std::numeric_limits<int32_t>::max();
-    return int32_t(std::lround(scaled));
+    if (!(scaled > 0.0))
+        return 0;
+    if (scaled >= 4294967295.0)
+        return std::numeric_limits<uint32_t>::max();
+    return uint32_t(std::llround(scaled));
 }
 
 // The names of the alpha channel names resource: Pascal strings one after
@@ -349,11 +354,17 @@ void PsdFileStruct::ReadImageResources(int64_t position, const ContainerNode::pt
             case kResolution: {
                 // Both values are pixels per inch; the unit fields only say
                 // how the editor shows them (the horizontal one is kept as
-                // the unit, as ImageMagick and GIMP read the resource).
-                resolutionX = int32_t(ReadU32()) / 65536.0;
-                resolutionUnit = ReadU16() == 1 ? 2 : 3;
-                ReadU16();
-                resolutionY = int32_t(ReadU32()) / 65536.0;
+                // the unit, as ImageMagick and GIMP read the resource). All
+                // four are kept as stored for a PSD save to write back.
+                resolutionX = ReadU32() / 65536.0;
+                const uint16_t horizontalUnit = ReadU16();
+                resolutionUnit = horizontalUnit == 1 ? 2 : 3;
+                const uint16_t widthUnit = ReadU16();
+                resolutionY = ReadU32() / 65536.0;
+                const uint16_t verticalUnit = ReadU16();
+                const uint16_t heightUnit = ReadU16();
+                setData(TagsFileStruct::childContainer(root, "PELOR"), kResolutionDisplayUnitsKey,
+                        QStringLiteral("%1 %2 %3 %4").arg(horizontalUnit).arg(widthUnit).arg(verticalUnit).arg(heightUnit));
                 break;
             }
             case kTargetLayer:
@@ -527,8 +538,8 @@ void PsdFileStruct::TakeSaveResolution(const MetaData::ptr& metadata)
         // As the resource holds them (pixels per inch, to its step), which
         // the Exif block gives too in the unit: a read of the file takes the
         // one value from both.
-        resolutionX = std::round(std::min(r->xPerInch(), 32767.0) / kStep) * kStep;
-        resolutionY = std::round(std::min(r->yPerInch(), 32767.0) / kStep) * kStep;
+        resolutionX = std::round(std::min(r->xPerInch(), kLargestResolution) / kStep) * kStep;
+        resolutionY = std::round(std::min(r->yPerInch(), kLargestResolution) / kStep) * kStep;
         resolutionUnit = int(r->unit);
     }
 }
@@ -656,6 +667,39 @@ uint64_t PsdFileStruct::writeGlobalLight(const MetaData::ptr& metadata, uint16_t
     return n + WriteU32(uint32_t(int32_t(value)));
 }
 
+PsdFileStruct::ResolutionUnits PsdFileStruct::resolutionUnits(const MetaData::ptr& metadata) const
+{
+    // The unit of the resolution (1 per inch, 2 per centimetre) and the
+    // units the editor shows sizes in (1 inches, 2 centimetres, 3 points,
+    // 4 picas, 5 columns): as a read of this resource kept them while the
+    // document's unit is still the one read, else the unit's own length.
+    ResolutionUnits units;
+    units.horizontal = units.vertical = resolutionUnit == 2 ? 1 : 2;
+    units.width = units.height = units.horizontal;
+    const MetaDataSection::ptr& section = metadata ? metadata->GetSection("/PELOR") : MetaDataSection::NullHandle();
+    if (!section || !section->HasValue(kResolutionDisplayUnitsKey))
+        return units;
+    const QStringList fields =
+        section->GetValue(kResolutionDisplayUnitsKey).toString().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (fields.size() != 4)
+        return units;
+    uint16_t kept[4] = {};
+    for (int k = 0; k < 4; ++k) {
+        bool ok = false;
+        const unsigned value = fields[k].toUInt(&ok);
+        const unsigned largest = k % 2 == 0 ? 2 : 5;
+        if (!ok || value < 1 || value > largest)
+            return units;
+        kept[k] = uint16_t(value);
+    }
+    if (kept[0] != units.horizontal)
+        return units;
+    units.width = kept[1];
+    units.vertical = kept[2];
+    units.height = kept[3];
+    return units;
+}
+
 uint64_t PsdFileStruct::writeExif(const ContainerNode::ptr& exifTree)
 {
     if (!exifTree || exifTree->IsEmpty())
@@ -679,13 +723,13 @@ uint64_t PsdFileStruct::WriteImageResources(const MetaData::ptr& metadata, const
     const int64_t start = Pos();
     WriteU32(0);
     uint64_t total = writeResourceHeader(kResolution, 16);
-    const uint16_t unit = resolutionUnit == 2 ? 1 : 2;
-    total += WriteU32(uint32_t(fixedResolution(resolutionX)));
-    total += WriteU16(unit);
-    total += WriteU16(3);
-    total += WriteU32(uint32_t(fixedResolution(resolutionY)));
-    total += WriteU16(unit);
-    total += WriteU16(3);
+    const ResolutionUnits units = resolutionUnits(metadata);
+    total += WriteU32(fixedResolution(resolutionX));
+    total += WriteU16(units.horizontal);
+    total += WriteU16(units.width);
+    total += WriteU32(fixedResolution(resolutionY));
+    total += WriteU16(units.vertical);
+    total += WriteU16(units.height);
     if (layerResources && hasTargetLayer) {
         total += writeResourceHeader(kTargetLayer, 2);
         total += WriteU16(targetLayerIndex);
