@@ -119,6 +119,8 @@ bool jpegReadMetadata(JpegFileStruct& jpeg, const ContainerNode::ptr& root)
             read = false;
         }
         found = found || read;
+        // Its first directory's fields no save writes, for the saves to name.
+        AddFirstDirectoryFieldsLeftOut(root);
         if (const ContainerNode::ptr ifd0 = root->ContainerByPath("TMP/IFD0")) {
             const auto value = [&](const char* name) {
                 const DataNode::ptr node = ifd0->Data(QByteArray(name));

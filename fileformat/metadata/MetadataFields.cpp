@@ -192,14 +192,19 @@ QString nameList(const QStringList& names)
 }
 
 // A value's name in a save's words: a tag the EXIF block reader names by
-// its number ("tag:9c9b") by the tag tables' name where they have one.
+// its number ("tag:9c9b") by the tag tables' name where they have one, else
+// as the tag directory readers name a number they do not know ("Unknown
+// (50000)").
 QString shownName(const QString& name)
 {
     if (name.startsWith(QLatin1String("tag:"))) {
         bool ok = false;
         const uint32_t tag = name.mid(4).toUInt(&ok, 16);
-        if (const QByteArray known = ok ? TagsFileStruct::MainTagName(tag) : QByteArray(); !known.isEmpty())
+        if (!ok)
+            return name;
+        if (const QByteArray known = TagsFileStruct::MainTagName(tag); !known.isEmpty())
             return QString::fromLatin1(known);
+        return QStringLiteral("Unknown (%1)").arg(tag);
     }
     return name;
 }
@@ -229,15 +234,18 @@ bool inExifBlockTable(const QString& name)
 }
 
 // Whether an "/EXIF" value is one of the first directory's (the EXIF block
-// reader files those there too): a summary text, counted as such, or one
-// that describes the file's picture, the software or the time of the last
-// change, which every writer gives its own.
+// reader files those there too) that the summary counts or no writer takes
+// from there: a summary text, counted as such, or one that describes the
+// file's picture, the software or the time of the last change, which every
+// writer gives its own. The position on the page is none of them: a field
+// like the EXIF directory's, which the writer of EXIF blocks keeps.
 bool firstDirectoryRow(const QString& name)
 {
     const QByteArray n = name.toLatin1();
     for (const ExifTagRow& row : ExifTagTable())
         if (n.compare(row.name, Qt::CaseInsensitive) == 0)
-            return std::strcmp(row.directory, "image") == 0;
+            return std::strcmp(row.directory, "image") == 0 &&
+                   (std::strcmp(row.group, "EXIF") != 0 || DescribesFilePicture(QByteArray(row.name)));
     return false;
 }
 
@@ -635,16 +643,20 @@ void layerDataLosses(Losses& l, const MetaData& metadata)
                                          .arg(countOf(bytes, "byte", "bytes")));
 }
 
-// The fields of a TIFF's first directory no save writes
-// (kTiffFieldsLeftOutHint), in one line, whichever the writer.
-void tiffFieldLosses(Losses& l, const MetaData& metadata)
+// The fields of a first directory no save writes
+// (kFirstDirectoryFieldsLeftOutHint), in one line, whichever the writer:
+// a TIFF's as TIFF fields, an EXIF block's as EXIF fields.
+void firstDirectoryFieldLosses(Losses& l, const MetaData& metadata)
 {
     const MetaDataSection::ptr& hints = metadata.GetSection("/TMP/FileHints");
     const QStringList names =
-        hints ? hints->GetValue(kTiffFieldsLeftOutHint).toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+        hints ? hints->GetValue(kFirstDirectoryFieldsLeftOutHint).toString().split(QLatin1Char('\n'),
+                                                                                   Qt::SkipEmptyParts)
               : QStringList();
-    if (!names.isEmpty())
-        l.lines << FieldsNotKeptLine("TIFF field", names, l.tableWhy());
+    if (names.isEmpty())
+        return;
+    const bool tiff = hints->GetValue("FileFormat").toString() == QLatin1String("TIFF");
+    l.lines << FieldsNotKeptLine(tiff ? "TIFF field" : "EXIF field", names, l.tableWhy());
 }
 
 // The linked files of a PSD read, which the PSD and native saves leave out
@@ -916,7 +928,7 @@ QStringList MetadataLeftOut(const char* extension, const MetaData::ptr& metadata
         l.ownSummary = kPdfInformation;
     resourceLosses(l, *metadata);
     layerDataLosses(l, *metadata);
-    tiffFieldLosses(l, *metadata);
+    firstDirectoryFieldLosses(l, *metadata);
     linkedFileLosses(l, *metadata);
     if (writer && !chosen)
         return l.lines;
@@ -952,6 +964,18 @@ QStringList FirstDirectoryFieldsLeftOut(const ContainerNode& ifd0)
             names << shown;
     }
     return names;
+}
+
+void AddFirstDirectoryFieldsLeftOut(const ContainerNode::ptr& root)
+{
+    const ContainerNode::ptr ifd0 = root->ContainerByPath("TMP/IFD0");
+    if (!ifd0)
+        return;
+    const QStringList fields = FirstDirectoryFieldsLeftOut(*ifd0);
+    if (fields.isEmpty())
+        return;
+    TagsFileStruct::childContainer(TagsFileStruct::childContainer(root, "TMP"), "FileHints")
+        ->AddData(DataNode::Create(kFirstDirectoryFieldsLeftOutHint, fields.join(QLatin1Char('\n'))));
 }
 
 bool DescribesFilePicture(const QByteArray& name)

@@ -22,9 +22,10 @@
 //   no save writes ("/TMP/FileHints" kImageResourcesLeftOutHint), which
 //   every save names, and a PSD's linked files (kLinkedFilesLeftOutHint),
 //   which the PSD and native saves name.
-// - The fields of a TIFF's first directory that no save writes (its
-//   position on the page, GeoTIFF's fields, a private number...,
-//   kTiffFieldsLeftOutHint), which every save names.
+// - The fields of a TIFF's first directory, or of the first directory of
+//   an EXIF block (a JPEG's, a PSD's, a WebP's), that no save writes (its
+//   position on the page, GeoTIFF's fields, a printer's PrintIM, a private
+//   number..., kFirstDirectoryFieldsLeftOutHint), which every save names.
 // The software and the time of the last change are every writer's own, not
 // a loss, and so are the fields that describe a file's own picture
 // (DescribesFilePicture): no writer copies another file's. Its Orientation
@@ -50,10 +51,12 @@ inline constexpr char kMakerNoteLeftOutHint[] = "MakerNoteLeftOut";
 // first directory holds (ImageSourceData, 37724), which it does not read and
 // no save writes: their size in bytes. Every save names them.
 inline constexpr char kLayerDataLeftOutHint[] = "LayerDataLeftOut";
-// The "/TMP/FileHints" value a TIFF read leaves of its first directory's
-// fields that no save writes (FirstDirectoryFieldsLeftOut): their names,
-// one a line. Every save names them.
-inline constexpr char kTiffFieldsLeftOutHint[] = "TiffFieldsLeftOut";
+// The "/TMP/FileHints" value a TIFF read, or the read of an EXIF block
+// (JPEG, PSD, WebP), leaves of its first directory's fields that no save
+// writes (FirstDirectoryFieldsLeftOut): their names, one a line. Every save
+// names them, as TIFF fields where the file read was a TIFF, else as EXIF
+// fields.
+inline constexpr char kFirstDirectoryFieldsLeftOutHint[] = "FirstDirectoryFieldsLeftOut";
 
 // The fields of a first directory read from a file (a "TMP/IFD0"
 // container) that no save writes, by the names the reader gave them, in
@@ -65,6 +68,11 @@ inline constexpr char kTiffFieldsLeftOutHint[] = "TiffFieldsLeftOut";
 // path, GeoTIFF's fields, a printer's PrintIM, DNG's fields, padding, a
 // field no table names...).
 QStringList FirstDirectoryFieldsLeftOut(const ContainerNode& ifd0);
+
+// Those of the root's first directory ("TMP/IFD0", none without one) into
+// the root's "TMP/FileHints" kFirstDirectoryFieldsLeftOutHint, where there
+// are any.
+void AddFirstDirectoryFieldsLeftOut(const ContainerNode::ptr& root);
 
 // The first directory's summary texts ("TMP/IFD0" of the root) into the
 // root's "STD" container by the EXIF text rule, white space trimmed; the
@@ -175,8 +183,8 @@ QStringList JpegComments(const MetaData& metadata);
 // kind of field; `chosen` is whether the save keeps metadata (its Exif
 // feature chosen: a user who turns it off is told nothing).
 // Every save also names the image resources of a PSD read that no save
-// writes (kImageResourcesLeftOutHint) and the fields of a TIFF's first
-// directory that no save writes (kTiffFieldsLeftOutHint), whatever
+// writes (kImageResourcesLeftOutHint) and the fields of a first directory
+// that no save writes (kFirstDirectoryFieldsLeftOutHint), whatever
 // `chosen` is, and the PSD and native saves its linked files.
 QStringList MetadataLeftOut(const char* extension, const MetaData::ptr& metadata, bool chosen);
 

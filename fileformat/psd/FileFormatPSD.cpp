@@ -60,7 +60,9 @@ void readToImageData(PsdFileStruct& file, const ContainerNode::ptr& root)
     file.ReadLayerAndMaskInfo(file.layerMaskOffset);
 }
 
-// "/TMP/FileHints" "FileFormat" = "PSD" (for PSB files too), a duotone's
+// "/TMP/FileHints" "FileFormat" = "PSD" (for PSB files too), the EXIF
+// resource's first-directory fields no save writes
+// (kFirstDirectoryFieldsLeftOutHint), a duotone's
 // data (kDuotoneDataHint) and the image resources no save writes
 // (kImageResourcesLeftOutHint), the linked files read
 // (kLinkedFilesLeftOutHint), the "/STD" summary, then the tree into the caller's metadata object itself (its
@@ -70,6 +72,8 @@ void fillMetaData(PsdFileStruct& file, const ContainerNode::ptr& root, const Met
     const ContainerNode::ptr hints =
         TagsFileStruct::childContainer(TagsFileStruct::childContainer(root, "TMP"), "FileHints");
     hints->AddData(DataNode::Create("FileFormat", QStringLiteral("PSD")));
+    // The EXIF resource's first-directory fields no save writes.
+    AddFirstDirectoryFieldsLeftOut(root);
     // A duotone reads as grey; its inks (the colour mode data, in a form of
     // the editor's own) are kept for the PSD saves of the grey picture.
     if (file.colorMode == 8 && !file.colorModeData.empty())

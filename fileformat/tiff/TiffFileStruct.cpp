@@ -1350,8 +1350,7 @@ void TiffFileStruct::FillMetaData(const ContainerNode::ptr& root)
     }
     hints->AddData(DataNode::Create("FileFormat", QStringLiteral("TIFF")));
     readResourceIptc(root);
-    if (const QStringList fields = FirstDirectoryFieldsLeftOut(*root->ContainerByPath("TMP/IFD0")); !fields.isEmpty())
-        hints->AddData(DataNode::Create(kTiffFieldsLeftOutHint, fields.join(QLatin1Char('\n'))));
+    AddFirstDirectoryFieldsLeftOut(root);
     const QString resourcesLeftOut = tiffResourcesLeftOut(*root);
     if (!resourcesLeftOut.isEmpty())
         hints->AddData(DataNode::Create(kImageResourcesLeftOutHint, resourcesLeftOut));

@@ -2172,3 +2172,168 @@ TEST(MetadataTable, TheIptcOfATiffsImageResourcesAloneIsReadAndTheTiffSaveTypesI
 }
 
 } // namespace MetadataTableTestFile
+
+namespace MetadataTableTestFile {
+
+struct ExifFirstDirectoryRow {
+    const char* told;     // the name a save gives it
+    const char* exiftool; // exiftool's key in the source and in a save that keeps it
+};
+
+// Members: the fields of an EXIF block's first directory that no table of
+// texts holds, one of each kind: the position on the page (XPosition), a
+// printer's PrintIM, a private number no table names, a DNG field
+// (UniqueCameraModel); and the summary texts every writer of EXIF keeps
+// (Make, Artist, Copyright). The block also holds EXIF, Interoperability
+// and GPS directories, whose pointers are no field of their own. Sources:
+// the block in a JPEG's APP1 segment, a PSD's resource 1058 and a WebP's
+// EXIF chunk.
+const std::vector<ExifFirstDirectoryRow>& exifFirstDirectoryRows()
+{
+    static const std::vector<ExifFirstDirectoryRow> rows = {
+        {"XPosition", "IFD0:XPosition"},
+        {"PrintIM", "PrintIM:PrintIMVersion"},
+        {"Unknown (50000)", "IFD0:Exif_0xc350"},
+        {"UniqueCameraModel", "IFD0:UniqueCameraModel"},
+        {"Make", "IFD0:Make"},
+        {"Artist", "IFD0:Artist"},
+        {"Copyright", "IFD0:Copyright"},
+    };
+    return rows;
+}
+
+// How many of a save's lines of EXIF or TIFF fields not kept ("the EXIF
+// fields A, B and C are not kept (...)") name each field.
+std::map<std::string, int> namedFirstDirectoryFields(const QByteArray& errors)
+{
+    std::map<std::string, int> named;
+    static const QRegularExpression kLine(QStringLiteral("the (?:EXIF|TIFF) fields? (.+) (?:is|are) not kept \\("));
+    for (const QString& line : QString::fromUtf8(errors).split(QLatin1Char('\n'))) {
+        const QRegularExpressionMatch m = kLine.match(line);
+        if (!m.hasMatch())
+            continue;
+        QString list = m.captured(1);
+        const int last = list.lastIndexOf(QLatin1String(" and "));
+        if (last >= 0)
+            list.replace(last, 5, QStringLiteral(", "));
+        for (const QString& name : list.split(QStringLiteral(", ")))
+            ++named[name.toStdString()];
+    }
+    return named;
+}
+
+// One EXIF block, made by tifffile with the rows' first-directory fields
+// and given EXIF, Interoperability and GPS directories by exiftool, in a
+// JPEG, a PSD and a WebP, through every writer: each row's field comes back
+// as exiftool read it in the source, or the save names it in exactly one
+// line, never both; a native save that names it not keeps it for the next
+// save, which keeps or names it. Before, the JPEG and PSD reads' position,
+// PrintIM, private number and DNG field went out of every save without a
+// word, the WebP save of a WebP put XPosition in the EXIF directory, where
+// it is no position on the page, and the other saves of a WebP named the
+// private number "tag:c350".
+TEST(MetadataTable, EveryFieldOfAnExifBlocksFirstDirectoryIsKeptOrNamedByEverySave)
+{
+    if (!haveTool("exiftool") || Pelor::Test::Tiff::python().isEmpty())
+        GTEST_SKIP() << "exiftool and tifffile are needed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(Pelor::Test::Tiff::runPython(
+        QStringLiteral(
+            "import sys, io, struct, numpy, tifffile\n"
+            "from PIL import Image\n"
+            "b = io.BytesIO()\n"
+            "tags = [(286, 5, 1, (3, 2)), (50341, 7, 0, b'PrintIM\\x000300\\x00\\x00\\x00\\x00'),\n"
+            "    (50000, 2, 0, 'private'), (50708, 2, 0, 'camera'), (315, 2, 0, 'artist'),\n"
+            "    (33432, 2, 0, 'rights'), (271, 2, 0, 'maker')]\n"
+            "tifffile.imwrite(b, numpy.zeros((1, 1), numpy.uint8),\n"
+            "    extratags=[(t, y, n, v, True) for t, y, n, v in tags])\n"
+            "block = b.getvalue()\n"
+            "im = Image.new('RGB', (8, 8), (120, 60, 30))\n"
+            "im.save(sys.argv[1] + '/src.jpg', exif=b'Exif\\x00\\x00' + block)\n"
+            "im.save(sys.argv[1] + '/src.webp', exif=b'Exif\\x00\\x00' + block, lossless=True)\n"
+            "def res(i, d):\n"
+            "    return (b'8BIM' + struct.pack('>H', i) + b'\\0\\0' + struct.pack('>I', len(d)) + d +\n"
+            "        (b'\\0' if len(d) % 2 else b''))\n"
+            "r = res(1058, block)\n"
+            "psd = b'8BPS' + struct.pack('>H', 1) + bytes(6) + struct.pack('>HIIHH', 3, 8, 8, 8, 3)\n"
+            "psd += struct.pack('>I', 0) + struct.pack('>I', len(r)) + r + struct.pack('>I', 0)\n"
+            "psd += struct.pack('>H', 0) + bytes([120] * 64 + [60] * 64 + [30] * 64)\n"
+            "open(sys.argv[1] + '/src.psd', 'wb').write(psd)\n"),
+        {dir.path()}));
+    const QStringList sources{dir.filePath(QStringLiteral("src.jpg")), dir.filePath(QStringLiteral("src.psd")),
+                              dir.filePath(QStringLiteral("src.webp"))};
+    ASSERT_TRUE(runTool(QStringLiteral("exiftool"),
+                        QStringList{QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                                    QStringLiteral("-GPSLatitude=10"), QStringLiteral("-GPSLatitudeRef=N"),
+                                    QStringLiteral("-ExposureTime=0.01"), QStringLiteral("-InteropIndex=R98")} +
+                            sources,
+                        nullptr, nullptr, 120000));
+    std::vector<Job> jobs;
+    for (const QString& source : sources)
+        for (const char* w : {"jpg", "tif", "psd", "webp", "png", "pelor"})
+            jobs.push_back({source, dir.filePath(QStringLiteral("%1.%2").arg(QFileInfo(source).suffix(),
+                                                                              QLatin1String(w)))});
+    runAll(jobs);
+    // The next save of each native file.
+    std::vector<Job> again;
+    for (const Job& job : jobs)
+        if (job.out.endsWith(QLatin1String(".pelor")))
+            again.push_back({job.out, job.out + QStringLiteral(".webp")});
+    runAll(again);
+    QStringList files = sources;
+    for (const std::vector<Job>* list : {&jobs, &again})
+        for (const Job& job : *list)
+            if (!job.out.endsWith(QLatin1String(".pelor")))
+                files << job.out;
+    QByteArray output;
+    runTool(QStringLiteral("exiftool"),
+            QStringList{QStringLiteral("-json"), QStringLiteral("-G1"), QStringLiteral("-a"), QStringLiteral("-u")} +
+                files,
+            &output, nullptr, 120000);
+    std::map<QString, QJsonObject> readings;
+    for (const QJsonValue& v : QJsonDocument::fromJson(output).array())
+        readings[v.toObject().value(QStringLiteral("SourceFile")).toString()] = v.toObject();
+    for (const QString& source : sources)
+        for (const ExifFirstDirectoryRow& row : exifFirstDirectoryRows())
+            ASSERT_FALSE(readings[source].value(QLatin1String(row.exiftool)).isUndefined())
+                << row.exiftool << " in " << source.toStdString();
+    const auto next = [&](const Job& job) -> const Job* {
+        for (const Job& a : again)
+            if (a.in == job.out)
+                return &a;
+        return nullptr;
+    };
+    for (const Job& job : jobs) {
+        SCOPED_TRACE(job.out.section(QLatin1Char('/'), -1).toStdString());
+        EXPECT_EQ(job.code, 0) << job.errors.toStdString();
+        const std::map<std::string, int> named = namedFirstDirectoryFields(job.errors);
+        const QJsonObject& source = readings[job.in];
+        for (const ExifFirstDirectoryRow& row : exifFirstDirectoryRows()) {
+            SCOPED_TRACE(row.told);
+            const auto it = named.find(row.told);
+            const int lines = it == named.end() ? 0 : it->second;
+            EXPECT_LE(lines, 1) << job.errors.toStdString();
+            const QJsonValue in = source.value(QLatin1String(row.exiftool));
+            if (const Job* second = next(job)) {
+                if (lines == 1)
+                    continue;
+                // Kept with the document: the next save keeps or names it.
+                SCOPED_TRACE("its WebP save");
+                const auto n = namedFirstDirectoryFields(second->errors);
+                const bool kept = readings[second->out].value(QLatin1String(row.exiftool)) == in;
+                const auto nt = n.find(row.told);
+                EXPECT_EQ(int(kept) + (nt == n.end() ? 0 : nt->second), 1) << second->errors.toStdString();
+                continue;
+            }
+            const QJsonObject& r = readings[job.out];
+            const bool kept = r.value(QLatin1String(row.exiftool)) == in;
+            EXPECT_EQ(int(kept) + lines, 1) << textOf(r.value(QLatin1String(row.exiftool))).toStdString() << "\n"
+                                            << job.errors.toStdString();
+        }
+        // The position on the page is a first directory's, never the EXIF
+        // directory's.
+        EXPECT_TRUE(readings[job.out].value(QLatin1String("ExifIFD:XPosition")).isUndefined());
+    }
+}
+
+} // namespace MetadataTableTestFile
