@@ -1152,11 +1152,12 @@ TEST(MetadataTable, EveryDateAndTimeFieldComesBackFromEveryWriterOrIsTold)
     // (the maker note goes with its Make).
     const QString camera = QStringLiteral("/usr/share/doc/rawtran/IMG_5952.CR2");
     const bool makerNote = QFile::exists(camera);
-    if (makerNote)
+    if (makerNote) {
         ASSERT_TRUE(runTool(QStringLiteral("exiftool"),
                             {QStringLiteral("-q"), QStringLiteral("-overwrite_original"), QStringLiteral("-tagsfromfile"),
                              camera, QStringLiteral("-Make"), QStringLiteral("-MakerNotes"), source},
                             nullptr, nullptr, 120000));
+    }
     ASSERT_TRUE(runTool(
         QStringLiteral("exiftool"),
         {QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("-overwrite_original"),
@@ -1268,8 +1269,9 @@ TEST(MetadataTable, EveryDateAndTimeFieldComesBackFromEveryWriterOrIsTold)
         const QStringList before = dateWarnings(job.in);
         for (const QString& w : dateWarnings(readOf(job)))
             EXPECT_TRUE(before.contains(w)) << w.toStdString();
-        if (makerNote)
+        if (makerNote) {
             EXPECT_TRUE(toldNotKept(s.words.at(job.out), "MakerNote")) << s.words.at(job.out).toStdString();
+        }
     }
 }
 
@@ -1513,8 +1515,9 @@ TEST(MetadataTable, EveryIptcDatasetComesBackFromEveryWriterOfIptcOrIsTold)
                           QJsonDocument(QJsonArray{expected}).toJson(QJsonDocument::Compact).toStdString());
             } else {
                 EXPECT_TRUE(value.isUndefined()) << textOf(value).toStdString();
-                if (r.told)
+                if (r.told) {
                     EXPECT_TRUE(toldIptc(words[job.out], r.told)) << words[job.out].toStdString();
+                }
             }
         }
         if (contains(iptcWriters, writer)) {
@@ -2050,9 +2053,10 @@ TEST(MetadataTable, EveryFieldOfATiffsFirstDirectoryIsKeptOrNamedByEverySave)
         readings[v.toObject().value(QStringLiteral("SourceFile")).toString()] = v.toObject();
     std::set<std::string> named;
     for (const TiffTagRow& row : tiffTagRows()) {
-        if (*row.exiftool)
+        if (*row.exiftool) {
             ASSERT_FALSE(readings[source].value(QLatin1String(row.exiftool)).isUndefined())
                 << row.exiftool << " in the source";
+        }
         if (row.fate == Fate::Named)
             named.insert(row.told);
     }
@@ -2075,8 +2079,9 @@ TEST(MetadataTable, EveryFieldOfATiffsFirstDirectoryIsKeptOrNamedByEverySave)
                     << textOf(out).toStdString() << "\n" << job.errors.toStdString();
                 break;
             case Fate::Named:
-                if (*row.exiftool)
+                if (*row.exiftool) {
                     EXPECT_TRUE(out.isUndefined()) << textOf(out).toStdString();
+                }
                 break;
             case Fate::Own:
                 EXPECT_FALSE(toldNotKept(job.errors, row.told)) << job.errors.toStdString();
@@ -2153,9 +2158,10 @@ TEST(MetadataTable, TheIptcOfATiffsImageResourcesAloneIsReadAndTheTiffSaveTypesI
             EXPECT_TRUE(namedResources(job.errors, lines).empty()) << job.errors.toStdString();
             const QString w = job.out.section(QLatin1Char('.'), -1);
             const bool keeps = w == QLatin1String("jpg") || w == QLatin1String("tif") || w == QLatin1String("psd");
-            if (w != QLatin1String("pelor"))
+            if (w != QLatin1String("pelor")) {
                 for (const char* key : keys)
                     EXPECT_EQ(iptc(job.out, key) == iptc(list == &jobs ? job.in : little, key), keeps) << key;
+            }
             EXPECT_EQ(toldNotKept(job.errors, "IPTC dataset"), !keeps && w != QLatin1String("pelor"))
                 << job.errors.toStdString();
             if (w != QLatin1String("tif"))

@@ -248,9 +248,10 @@ TEST(StyleParameters, EveryOptionValueIsTakenAsGivenOrRefusedByName)
                 const std::string label = std::string(Pelor::Filter::styleName(style)) + " " + code + "=" + value;
                 EXPECT_EQ(fault.empty(), asGiven) << label << ": " << fault << " (taken " << taken.value_or("none")
                                                   << ")";
-                if (!fault.empty())
+                if (!fault.empty()) {
                     EXPECT_NE(fault.find(code + "=" + value + ": "), std::string::npos) << label << ": "
                                                                                                       << fault;
+                }
                 ++checked;
             }
         }
@@ -317,8 +318,9 @@ TEST(StyleParameters, RefusalsNameTheRangeTheOptionTablesGive)
                 const std::string text = applyStyleParameters("", style, items);
                 const std::optional<std::string> taken = takenOf(text, code);
                 const std::string fault = optionItemsFault(text, items);
-                if (taken && *taken != value && wholeNumberOf(*taken))
+                if (taken && *taken != value && wholeNumberOf(*taken)) {
                     EXPECT_NE(fault, "") << code << "=" << value << " is taken as " << *taken;
+                }
                 ++numbered;
             }
         }

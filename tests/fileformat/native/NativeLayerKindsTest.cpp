@@ -918,8 +918,9 @@ TEST(NativeLayerRecords, ATextsLetterSpacingAndSmoothingComeBackOrAreToldDamaged
         QTextCursor later(back.Data()->document);
         later.setPosition(4);
         EXPECT_EQ(later.charFormat().fontLetterSpacing(), c.spacing);
-        if (c.spacing != 0)
+        if (c.spacing != 0) {
             EXPECT_EQ(later.charFormat().fontLetterSpacingType(), QFont::AbsoluteSpacing);
+        }
         EXPECT_EQ(int(back.Data()->smoothing), c.smoothing);
     }
 }
