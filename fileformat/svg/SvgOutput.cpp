@@ -47,22 +47,18 @@ bool needsEscape(char c)
     return c == '&' || c == '<' || c == '>' || c == '"' || uchar(c) < 0x20 || uchar(c) >= 0x80;
 }
 
-// UTF-8 text as XML character data: well formed (a lone surrogate is
-// U+FFFD), the markup escaped, a carriage return as "&#13;" (a reader turns
-// a written one into a line feed) and, in an attribute, a tab and a line
-// feed as references too (a reader turns written ones into blanks). The
-// characters no XML 1.0 document may hold, the control characters but
-// those three and U+FFFE and U+FFFF, become U+FFFD: written as they are,
-// no reader would open the file.
+// UTF-8 text as XML character data (XmlCharacters), the markup escaped, a
+// carriage return as "&#13;" (a reader turns a written one into a line
+// feed) and, in an attribute, a tab and a line feed as references too (a
+// reader turns written ones into blanks).
 QByteArray escaped(const QByteArray& bytes, bool attribute)
 {
     if (!std::any_of(bytes.begin(), bytes.end(), needsEscape))
         return bytes;
-    const QByteArray text = WellFormedUtf8(bytes);
+    const QByteArray text = XmlCharacters(bytes);
     QByteArray out;
     out.reserve(text.size() + 16);
-    for (int i = 0; i < text.size(); ++i) {
-        const char c = text[i];
+    for (const char c : text) {
         switch (c) {
         case '&': out += "&amp;"; break;
         case '<': out += "&lt;"; break;
@@ -71,16 +67,7 @@ QByteArray escaped(const QByteArray& bytes, bool attribute)
         case '\r': out += "&#13;"; break;
         case '\t': out += attribute ? QByteArray("&#9;") : QByteArray(1, c); break;
         case '\n': out += attribute ? QByteArray("&#10;") : QByteArray(1, c); break;
-        default:
-            if (uchar(c) < 0x20) {
-                out += "\xEF\xBF\xBD";
-            } else if (uchar(c) == 0xEF && i + 2 < text.size() && uchar(text[i + 1]) == 0xBF &&
-                       (uchar(text[i + 2]) == 0xBE || uchar(text[i + 2]) == 0xBF)) {
-                out += "\xEF\xBF\xBD"; // U+FFFE, U+FFFF
-                i += 2;
-            } else {
-                out += c;
-            }
+        default: out += c;
         }
     }
     return out;
@@ -154,6 +141,32 @@ void writeValue(QIODevice* device, const QVariant& value)
 }
 
 } // namespace
+
+QByteArray XmlCharacters(const QByteArray& bytes)
+{
+    const QByteArray text = WellFormedUtf8(bytes);
+    QByteArray out;
+    out.reserve(text.size());
+    for (int i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (uchar(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+            out += "\xEF\xBF\xBD";
+        } else if (uchar(c) == 0xEF && i + 2 < text.size() && uchar(text[i + 1]) == 0xBF &&
+                   (uchar(text[i + 2]) == 0xBE || uchar(text[i + 2]) == 0xBF)) {
+            out += "\xEF\xBF\xBD"; // U+FFFE, U+FFFF
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+int CharactersReplaced(const QString& text)
+{
+    const QChar replacement(0xFFFD);
+    return int(QString::fromUtf8(XmlCharacters(Utf8Bytes(text))).count(replacement) - text.count(replacement));
+}
 
 int PixelPlaneTypeId()
 {

@@ -13,14 +13,16 @@
 // encoded), a list of points as "x,y x,y", a colour by keyword or
 // hexadecimal, lengths and numbers with six significant digits. Attribute
 // values escape "&", "<", ">" and the double quote; texts "&", "<" and
-// ">". Every write is checked: a device that takes fewer bytes ends the
-// write with "Write error!".
+// ">"; both hold their characters as XmlCharacters gives them. Every
+// write is checked: a device that takes fewer bytes ends the write with
+// "Write error!".
 
 #include "fileformat/svg/SvgGradient.h"
 
 #include <QByteArray>
 #include <QColor>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <deque>
@@ -115,6 +117,9 @@ public:
 
     std::shared_ptr<GroupNode> root;
     std::deque<std::shared_ptr<GroupNode>> openGroups;
+    // What the element writers tell of a layer written otherwise than the
+    // document holds it, one line each: the save's warnings.
+    QStringList changed;
 
 private:
     void pop()
@@ -125,6 +130,17 @@ private:
     template <class T>
     T* push(std::shared_ptr<T> group);
 };
+
+// UTF-8 text as an XML 1.0 document can hold it, what the file holds of
+// every attribute value and text run: well formed (each sequence that is no
+// UTF-8, a lone surrogate among them, as U+FFFD) and each character no such
+// document may hold (the control characters but tab, line feed and
+// carriage return, U+FFFE and U+FFFF) as U+FFFD: written as they are, no
+// reader would open the file.
+QByteArray XmlCharacters(const QByteArray& bytes);
+// How many characters of the text the file holds as U+FFFD
+// (XmlCharacters); 0 where it holds the text as it is.
+int CharactersReplaced(const QString& text);
 
 // The written form of a value (not an image, point list or colour).
 QByteArray ValueText(const QVariant& value);

@@ -3,6 +3,8 @@
 
 #include "fileformat/svg/SvgSave.h"
 #include "fileformat/core/StoredText.h"
+#include "app/CountWords.h"
+#include "app/VisibleText.h"
 
 #include "datastorage/planes/PlaneCopy.h"
 #include "document/DocumentData.h"
@@ -339,8 +341,7 @@ QVariant inUserSpace(SVG::Gradient g, const QByteArray& transform)
 void writeGroupLayer(SVG::Builder& builder, const SVGLayerStruct& record, const SvgDocumentData& data)
 {
     SVG::GroupNode* group = builder.BeginGroup();
-    if (!record.name.isEmpty())
-        group->SetAttribute("id", Utf8Bytes(record.name));
+    SetLayerId(builder, *group, record);
     group->SetAttribute("opacity", record.opacity);
     for (const SVGLayerStruct::ptr& child : record.children)
         WriteLayer(builder, *child, data);
@@ -356,8 +357,7 @@ void writeRasterLayer(SVG::Builder& builder, const SVGLayerStruct& record)
     node->SetAttribute("height", record.plane->height());
     SVG::PixelPlaneTypeId();
     node->SetAttribute("xlink:href", QVariant::fromValue(*record.plane));
-    if (!record.name.isEmpty())
-        node->SetAttribute("id", Utf8Bytes(record.name));
+    SetLayerId(builder, *node, record);
     node->SetAttribute("x", record.x);
     node->SetAttribute("y", record.y);
 }
@@ -391,8 +391,7 @@ void writeShapesLayer(SVG::Builder& builder, const SVGLayerStruct& record)
     SVG::Node* node = WriteOutline(builder, paths, offset);
     if (!node)
         return;
-    if (!record.name.isEmpty())
-        node->SetAttribute("id", Utf8Bytes(record.name));
+    SetLayerId(builder, *node, record);
     node->SetFill(fill);
     if (stroke.isValid())
         node->SetStroke(stroke);
@@ -514,6 +513,37 @@ void WritePathObjects(SVG::Builder& builder, const SvgDocumentData& data)
             node->SetAttribute("id", "SVG::Path" + QByteArray::number(qulonglong(i)));
     }
     builder.EndDefs();
+}
+
+namespace {
+
+// Why a file holds a character as U+FFFD (CharactersReplaced).
+const char* const kNoSuchCharacters = "an SVG file holds no control characters but tab, line feed and carriage "
+                                      "return, no U+FFFE or U+FFFF and no half of a surrogate pair";
+
+} // namespace
+
+void SetLayerId(SVG::Builder& builder, SVG::Node& node, const SVGLayerStruct& record)
+{
+    if (record.name.isEmpty())
+        return;
+    const QByteArray id = Utf8Bytes(record.name);
+    node.SetAttribute("id", id);
+    if (SVG::CharactersReplaced(record.name) != 0)
+        builder.changed << QStringLiteral("the layer name '%1' is saved as '%2': %3")
+                               .arg(visibleText(record.name), visibleText(SVG::XmlCharacters(id)),
+                                    QLatin1String(kNoSuchCharacters));
+}
+
+void TellTextReplaced(SVG::Builder& builder, const SVGLayerStruct& record, int replaced)
+{
+    if (replaced == 0)
+        return;
+    const QString layer = record.name.isEmpty() ? QStringLiteral("a layer without a name")
+                                                : QStringLiteral("layer '%1'").arg(visibleText(record.name));
+    builder.changed << QStringLiteral("the text of %1 is saved with %2 as U+FFFD: %3")
+                           .arg(layer, countOf(int64_t(replaced), "character", "characters"),
+                                QLatin1String(kNoSuchCharacters));
 }
 
 void WriteLayer(SVG::Builder& builder, const SVGLayerStruct& record, const SvgDocumentData& data)
@@ -695,6 +725,7 @@ bool FileFormatSVG::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
         SVG::Builder builder;
         WriteDocument(builder, data);
         builder.Write(job->m_device, progress);
+        m_warnings << builder.changed;
         return true;
     });
 }

@@ -65,6 +65,12 @@ void WritePathObjects(SVG::Builder& builder, const SvgDocumentData& data);
 void WriteTextLayer(SVG::Builder& builder, const SVGLayerStruct& record);
 // Nothing for a fitted text that overflows its path.
 void WriteTextOnPathLayer(SVG::Builder& builder, const SVGLayerStruct& record, const SvgDocumentData& data);
+// The layer's name as the element's id (none for a layer without one); the
+// builder's line where the file holds the name otherwise (CharactersReplaced).
+void SetLayerId(SVG::Builder& builder, SVG::Node& node, const SVGLayerStruct& record);
+// The builder's line of a layer whose text the file holds with `replaced`
+// characters as U+FFFD; none for 0.
+void TellTextReplaced(SVG::Builder& builder, const SVGLayerStruct& record, int replaced);
 // The outline moved by the offset; the element written, or null.
 SVG::Node* WriteOutline(SVG::Builder& builder, const DataStorage::VPaths& paths, const DPoint& offset);
 

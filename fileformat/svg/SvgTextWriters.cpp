@@ -229,8 +229,7 @@ void WriteTextLayer(SVG::Builder& builder, const SVGLayerStruct& record)
     const double X0 = record.x - minX, Y0 = record.y - minY;
 
     SVG::Text* text = builder.BeginText();
-    if (!record.name.isEmpty())
-        text->SetAttribute("id", Utf8Bytes(record.name));
+    SetLayerId(builder, *text, record);
     if (!data.HasFrame()) {
         const Qt::Alignment align = runs.front().alignment;
         if (align & Qt::AlignRight)
@@ -245,6 +244,10 @@ void WriteTextLayer(SVG::Builder& builder, const SVGLayerStruct& record)
     AppendSkew(*text, std::atan(shx) * kDegreesPerRadian, std::atan(shy) * kDegreesPerRadian);
     AppendScale(*text, data.dpiX * sx / 96, data.dpiY * sy / 96);
     double runningX = X0;
+    int replaced = 0;
+    for (const Run& r : runs)
+        replaced += SVG::CharactersReplaced(r.text);
+    TellTextReplaced(builder, record, replaced);
     for (const Run& r : runs) {
         SVG::Tspan* span = builder.AddTspan(r.text);
         span->SetAttribute("fill", QVariant(r.colour));
@@ -281,8 +284,7 @@ void WriteTextOnPathLayer(SVG::Builder& builder, const SVGLayerStruct& record, c
     if (data.alignment == 3 && TextOnPathLayer::sDataHolder::IsTextCut(data, buffers))
         return;
     SVG::Text* text = builder.BeginText();
-    if (!record.name.isEmpty())
-        text->SetAttribute("id", Utf8Bytes(record.name));
+    SetLayerId(builder, *text, record);
     if (data.stroke.mode == 1) {
         text->SetStroke(data.stroke.color.toQColor());
         text->SetAttribute("stroke-width", data.stroke.width);
@@ -292,6 +294,7 @@ void WriteTextOnPathLayer(SVG::Builder& builder, const SVGLayerStruct& record, c
     text->SetAttribute("font-weight", weightText(data.weight));
     text->SetFill(textOnPathFill(data, svg));
     text->SetAttribute("font-style", QByteArray(data.italic ? "italic" : "normal"));
+    TellTextReplaced(builder, record, SVG::CharactersReplaced(data.text));
     if (!data.path || !data.path->Data()) {
         builder.AddTspan(data.text);
         builder.EndText();

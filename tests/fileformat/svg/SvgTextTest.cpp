@@ -9,6 +9,7 @@
 #include "fileformat/svg/SvgRecords.h"
 #include "tests/common/TestApplication.h"
 #include "tests/common/WorkMeasures.h"
+#include "tests/fileformat/svg/SvgCharacterRows.h"
 #include "tests/fileformat/svg/SvgDocumentSupport.h"
 #include "tests/fileformat/svg/SvgTestSupport.h"
 #include "tests/fileformat/VectorTestSupport.h"
@@ -313,7 +314,7 @@ TEST(SvgText, ALoadedDocumentDrawsItsTextLayers)
     EXPECT_GT(ink, 300);
 }
 
-QByteArray savedSvg(const DocumentData::ptr_t& document);
+QByteArray savedSvg(const DocumentData::ptr_t& document, QStringList* warnings = nullptr);
 
 // The first and last rows of a picture's dark ink between two columns
 // (-1, -1 without ink).
@@ -382,7 +383,7 @@ TEST(SvgText, TextSitsOnItsBaselineAsRsvgConvertDrawsIt)
     }
 }
 
-QByteArray savedSvg(const DocumentData::ptr_t& document)
+QByteArray savedSvg(const DocumentData::ptr_t& document, QStringList* warnings)
 {
     FileFormatSVG svg;
     FileSaveOptionsPtr options = svg.CreateSaveOptions(2, -1, document->Size(), unsigned(svg.Capabilities()), 0, {});
@@ -395,6 +396,8 @@ QByteArray savedSvg(const DocumentData::ptr_t& document)
     buffer.open(QIODevice::WriteOnly);
     options->m_device = &buffer;
     EXPECT_TRUE(svg.Save(options, nullptr)) << svg.m_error.toStdString();
+    if (warnings)
+        *warnings = svg.m_warnings;
     return bytes;
 }
 
@@ -435,6 +438,58 @@ TEST(SvgTextWriter, TextLayersAreWrittenAsTextAndReadBack)
     const auto& pb = static_cast<const TextOnPathLayer&>(*second.document->Root()->Children().front());
     EXPECT_EQ(pb.Data()->text, pa.Data()->text);
     EXPECT_NEAR(pb.Data()->startFraction, pa.Data()->startFraction, 1e-6);
+}
+
+
+// A text layer and a text on a path of the words of every class of
+// character (SvgCharacterRows.h): the file is well formed by xmllint,
+// Python's parser reads the words on the path in it or U+FFFD in place of
+// each character XML 1.0 cannot hold, and the save tells each text it
+// holds so in one line naming its layer, and nothing of one it holds as it
+// is.
+TEST(SvgTextWriter, EveryCharacterOfATextComesBackOrIsTold)
+{
+    PELOR_REQUIRE_TOOL("xmllint", "libxml2-utils");
+    PELOR_REQUIRE_TOOL("python3", "python3");
+    Pelor::Test::widgetApplication();
+    const char* onPath = R"PY(
+import json, sys
+import xml.etree.ElementTree as ET
+ns = "{http://www.w3.org/2000/svg}"
+print(json.dumps({"run": "".join(ET.parse(sys.argv[1]).getroot().find(".//" + ns + "textPath").itertext())}))
+)PY";
+    QTemporaryDir dir;
+    for (const Pelor::Test::Svg::CharacterRow& row : Pelor::Test::Svg::characterRows()) {
+        SCOPED_TRACE(row.label);
+        const Pelor::Test::Svg::Loaded texts = Pelor::Test::Svg::loadDocument(QByteArray(
+            "<svg width='200' height='100'><defs><path id='p' d='M 10 60 L 190 60'/></defs>"
+            "<text id='words' x='10' y='20' font-family='Liberation Sans' font-size='12'>x</text>"
+            "<text id='curve' font-family='Liberation Sans' font-size='12'><textPath xlink:href='#p'>y</textPath>"
+            "</text></svg>"));
+        ASSERT_TRUE(texts.document) << texts.error.toStdString();
+        ASSERT_EQ(texts.document->Root()->Children().size(), 2u);
+        auto& curve = static_cast<TextOnPathLayer&>(*texts.document->Root()->Children().front());
+        auto& words = static_cast<TextLayer&>(*texts.document->Root()->Children().back());
+        ASSERT_EQ(curve.Name(), QStringLiteral("curve"));
+        ASSERT_EQ(words.Name(), QStringLiteral("words"));
+        curve.GetDataRW()->text = row.text;
+        words.GetDataRW()->document->setPlainText(row.text);
+        QStringList warnings;
+        const QByteArray bytes = savedSvg(texts.document, &warnings);
+        // The words with the indentation of a run written without attributes.
+        EXPECT_TRUE(Pelor::Test::Svg::judgedSvg(bytes, dir, onPath).value("run").toString().contains(row.expected))
+            << bytes.toStdString();
+        QStringList lines;
+        for (const char* layer : {"curve", "words"}) // in sorted order
+            if (row.replaced)
+                lines << QStringLiteral("the text of layer '%1' is saved with %2 as U+FFFD%3")
+                             .arg(QLatin1String(layer),
+                                  row.replaced == 1 ? QStringLiteral("1 character")
+                                                    : QStringLiteral("%1 characters").arg(row.replaced),
+                                  Pelor::Test::Svg::charactersReplacedWhy());
+        warnings.sort();
+        EXPECT_EQ(warnings, lines) << warnings.join('\n').toStdString();
+    }
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "fileformat/svg/SvgSave.h"
 #include "fileformat/svg/SvgStyle.h"
 #include "tests/fileformat/VectorTestSupport.h"
+#include "tests/fileformat/svg/SvgCharacterRows.h"
 #include "tests/fileformat/svg/SvgDocumentSupport.h"
 #include "tests/fileformat/svg/SvgTestSupport.h"
 
@@ -249,7 +250,8 @@ TEST(SvgOutlineWriter, ReaderOutlinesComeBackAsTheirElements)
 }
 
 // Saves a document through the format's three steps into a device.
-bool saveDocument(const DocumentData::ptr_t& document, QIODevice* device, QString* error = nullptr)
+bool saveDocument(const DocumentData::ptr_t& document, QIODevice* device, QString* error = nullptr,
+                  QStringList* warnings = nullptr)
 {
     FileFormatSVG svg;
     FileSaveOptionsPtr options = svg.CreateSaveOptions(2, -1, document->Size(), unsigned(svg.Capabilities()), 0, QString());
@@ -261,16 +263,18 @@ bool saveDocument(const DocumentData::ptr_t& document, QIODevice* device, QStrin
     const bool ok = svg.Save(options, nullptr);
     if (error)
         *error = svg.m_error;
+    if (warnings)
+        *warnings = svg.m_warnings;
     return ok;
 }
 
-QByteArray saved(const DocumentData::ptr_t& document)
+QByteArray saved(const DocumentData::ptr_t& document, QStringList* warnings = nullptr)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QString error;
-    EXPECT_TRUE(saveDocument(document, &buffer, &error)) << error.toStdString();
+    EXPECT_TRUE(saveDocument(document, &buffer, &error, warnings)) << error.toStdString();
     return bytes;
 }
 
@@ -582,38 +586,16 @@ TEST(SvgSave, EmptyDocumentsWriteTheRootAlone)
                   "xmlns:xlink=\"http://www.w3.org/1999/xlink\">\n</svg>\n");
 }
 
-// Every class of character a layer's name or a text's words can hold, in an
-// attribute (the id) and in a text run: the file is well formed by xmllint,
-// and Python's parser and our reader give back the text itself where XML
-// 1.0 can hold it (markup, "]]>", tab, line feed, carriage return alone and
-// before a line feed, blanks at the edges, a character past U+FFFF, the C1
-// controls and DEL), else U+FFFD in place of each character it cannot (the
-// other control characters, NUL, U+FFFE, U+FFFF, a lone surrogate).
+// Every class of character a layer's name or a text's words can hold
+// (SvgCharacterRows.h), in an attribute (the id) and in a text run: the
+// file is well formed by xmllint, and Python's parser and our reader give
+// back the text itself where XML 1.0 can hold it, else U+FFFD in place of
+// each character it cannot. The save tells each name it holds so in one
+// line, and says nothing of one it holds as it is.
 TEST(SvgSave, EveryCharacterOfANameOrTextComesBackOrIsReplaced)
 {
     PELOR_REQUIRE_TOOL("xmllint", "libxml2-utils");
     PELOR_REQUIRE_TOOL("python3", "python3");
-    const QChar r(0xFFFD);
-    const struct {
-        const char* label;
-        QString text;
-        QString expected;
-    } rows[] = {
-        {"markup", QStringLiteral("a&b<c>d\"e'f"), QStringLiteral("a&b<c>d\"e'f")},
-        {"end of a CDATA section", QStringLiteral("x]]>y"), QStringLiteral("x]]>y")},
-        {"tab", QStringLiteral("a\tb"), QStringLiteral("a\tb")},
-        {"line feed", QStringLiteral("a\nb"), QStringLiteral("a\nb")},
-        {"carriage return", QStringLiteral("a\rb"), QStringLiteral("a\rb")},
-        {"carriage return, line feed", QStringLiteral("a\r\nb"), QStringLiteral("a\r\nb")},
-        {"blanks at the edges", QStringLiteral("  a b  "), QStringLiteral("  a b  ")},
-        {"past U+FFFF", QString::fromUtf8("a\xF0\x9F\x98\x80" "b"), QString::fromUtf8("a\xF0\x9F\x98\x80" "b")},
-        {"C1 control and DEL", QString::fromUtf8("a\xC2\x85\x7F" "b"), QString::fromUtf8("a\xC2\x85\x7F" "b")},
-        {"control characters", QStringLiteral("a\x01" "b\x1F" "c\x0B"), QStringLiteral("a") + r + "b" + r + "c" + r},
-        {"NUL", QStringLiteral("a") + QChar(0) + "b", QStringLiteral("a") + r + "b"},
-        {"U+FFFE and U+FFFF", QStringLiteral("a") + QChar(0xFFFE) + "b" + QChar(0xFFFF),
-         QStringLiteral("a") + r + "b" + r},
-        {"lone surrogate", QStringLiteral("a") + QChar(0xD800) + "b", QStringLiteral("a") + r + "b"},
-    };
     const char* script = R"PY(
 import json, sys
 import xml.etree.ElementTree as ET
@@ -622,7 +604,7 @@ text = ET.parse(sys.argv[1]).getroot().find(ns + "text")
 print(json.dumps({"id": text.get("id"), "run": text.find(ns + "tspan").text}))
 )PY";
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/svg2-characters-XXXXXX"));
-    for (const auto& row : rows) {
+    for (const Pelor::Test::Svg::CharacterRow& row : Pelor::Test::Svg::characterRows()) {
         SCOPED_TRACE(row.label);
         SvgOut::Builder b;
         b.BeginSvg();
@@ -630,29 +612,24 @@ print(json.dumps({"id": text.get("id"), "run": text.find(ns + "tspan").text}))
         b.AddTspan(row.text)->SetAttribute("dx", 3);
         b.EndText();
         b.EndSvg();
-        const QString path = dir.filePath(QStringLiteral("characters.svg"));
-        {
-            QFile out(path);
-            ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            out.write(written(b));
-        }
-        const Pelor::Test::Vector::ToolResult lint =
-            Pelor::Test::Vector::runTool(QStringLiteral("xmllint"), {"--noout", path});
-        EXPECT_TRUE(lint.ran && lint.exitCode == 0) << lint.err.toStdString();
-        const Pelor::Test::Vector::ToolResult python = Pelor::Test::Vector::runTool(
-            QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromUtf8(script), path});
-        ASSERT_TRUE(python.ran && python.exitCode == 0) << python.err.toStdString();
-        const QJsonObject read = QJsonDocument::fromJson(python.out).object();
+        const QJsonObject read = Pelor::Test::Svg::judgedSvg(written(b), dir, script);
         EXPECT_EQ(read.value("id").toString(), row.expected);
         EXPECT_EQ(read.value("run").toString(), row.expected);
 
-        // A raster layer of that name, saved and read again by our reader.
+        // A raster layer of that name, saved and read again by our reader;
+        // the save tells the name it changes.
         const DocumentData::ptr_t document = rasterDocument();
         document->Root()->Children().front()->SetName(row.text);
-        const Pelor::Test::Svg::Loaded again = Pelor::Test::Svg::loadDocument(saved(document));
+        QStringList warnings;
+        const Pelor::Test::Svg::Loaded again = Pelor::Test::Svg::loadDocument(saved(document, &warnings));
         ASSERT_TRUE(again.document) << again.error.toStdString();
         ASSERT_EQ(again.document->Root()->Children().size(), 1u);
         EXPECT_EQ(again.document->Root()->Children().front()->Name(), row.expected);
+        const QStringList lines = row.replaced ? QStringList{QStringLiteral("the layer name '") + row.shown +
+                                                             "' is saved as '" + row.expected + "'" +
+                                                             Pelor::Test::Svg::charactersReplacedWhy()}
+                                               : QStringList();
+        EXPECT_EQ(warnings, lines) << warnings.join('\n').toStdString();
     }
 }
 
