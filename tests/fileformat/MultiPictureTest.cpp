@@ -10,7 +10,8 @@
 //   write; a full IFD0 whose SubIFDs hold its reduced copies (a pyramid);
 //   the old SubfileType (255): 2 a reduced image before its full one (1),
 //   3 the pages of a document; a reduced page before several pages; a
-//   mask of the page's size (the document load takes it as the
+//   DNG-like thumbnail IFD0 whose SubIFDs hold the full image and a reduced
+//   preview; a mask of the page's size (the document load takes it as the
 //   layer mask) and one of another size (left out); all kinds at once.
 //   Every picture left out is told, counted by kind, in one note.
 // - JPEG: a multi-picture file (an APP2 "MPF" index, the first picture its
@@ -150,6 +151,11 @@ const Case kCases[] = {
      "with tifffile.TiffWriter(path) as t:\n t.write(small, subfiletype=1, subifds=1); t.write(full)\n",
      "IFD0:new1 IFD0/SubIFD0:none tiffinfo:sound", "IFD0/SubIFD0",
      "the file holds 1 reduced-resolution copy beside the one read, SubIFD0; the TIFF reader reads one page"},
+    {"TIFF: a DNG-like thumbnail IFD0, the full image and a reduced preview in its SubIFDs", "dnglike.tif",
+     "with tifffile.TiffWriter(path) as t:\n"
+     " t.write(small, subfiletype=1, subifds=2); t.write(full); t.write(solid(2, 2, (0, 0, 99)), subfiletype=1)\n",
+     "IFD0:new1 IFD0/SubIFD0:none IFD0/SubIFD1:new1 tiffinfo:sound", "IFD0/SubIFD0",
+     "the file holds 2 reduced-resolution copies beside the one read, SubIFD0; the TIFF reader reads one page"},
     {"TIFF: a full IFD0, its reduced copy in a SubIFD", "pyramid.tif",
      "with tifffile.TiffWriter(path) as t:\n t.write(full, subifds=1); t.write(small, subfiletype=1)\n",
      "IFD0:none IFD0/SubIFD0:new1 tiffinfo:sound", "IFD0",
