@@ -987,7 +987,10 @@ void TiffFileStruct::readPhotometric(const ContainerNode& d)
     case 8:
     case 9:
     case 10:
+    // Colour filter array and linear raw data (DNG's) are sound pages of
+    // colour spaces the readers do not take: refused as such, not damaged.
     case 32803:
+    case 34892:
         photometric = v;
         break;
     case 32844:

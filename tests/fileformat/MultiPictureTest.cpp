@@ -14,6 +14,9 @@
 //   preview; a mask of the page's size (the document load takes it as the
 //   layer mask) and one of another size (left out); all kinds at once.
 //   Every picture left out is told, counted by kind, in one note.
+//   A page of colour filter array (32803) or linear raw (34892) data,
+//   DNG's, is a sound file whose colour space no reader takes: refused as
+//   such, never as a damaged file.
 // - JPEG: a multi-picture file (an APP2 "MPF" index, the first picture its
 //   primary; Debian's Pillow writes a broken index for more than two); an
 //   EXIF thumbnail (IFD1).
@@ -124,6 +127,7 @@ struct Case {
     const char* judged;  // the pictures the judge lists: "where:kind ..." in its order
     const char* read;    // the judge's picture the load must give
     const char* note;    // what the load tells of the others ("" nothing)
+    const char* refused = nullptr;  // the load's error, where it refuses the file
 };
 
 const Case kCases[] = {
@@ -183,6 +187,12 @@ const Case kCases[] = {
      "IFD0:new1 IFD1:new2 IFD2:new2 tiffinfo:sound", "IFD1",
      "the file holds 1 other page and 1 reduced-resolution copy beside the one read, IFD1; the TIFF reader reads one "
      "page"},
+    {"TIFF: a page of colour filter array data (DNG's 32803)", "cfa.tif",
+     "with tifffile.TiffWriter(path) as t:\n t.write(np.full((6, 8), 200, np.uint8), photometric=32803)\n",
+     "IFD0:none tiffinfo:sound", "IFD0", "", "Unsupported color space! (PhotometricInterpretation 32803)"},
+    {"TIFF: a page of linear raw data (DNG's 34892)", "linearraw.tif",
+     "with tifffile.TiffWriter(path) as t:\n t.write(full, photometric=34892)\n",
+     "IFD0:none tiffinfo:sound", "IFD0", "", "Unsupported color space! (PhotometricInterpretation 34892)"},
     {"JPEG: a multi-picture file of two", "two.jpg",
      "frames(full, green)[0].save(path, format='MPO', save_all=True, append_images=frames(green), quality=95)\n",
      "frame0:MPO frame1:MPO mpf:2", "frame0",
@@ -265,6 +275,12 @@ void checkCase(const Case& c, const QTemporaryDir& dir)
         PixelPlane plane;
         Pelor::CMM::cProfile::ptr_t profile;
         Pelor::Document::MetaData::ptr noMetadata;
+        if (c.refused) {
+            // A sound file (tiffinfo reads it) the reader does not take.
+            EXPECT_FALSE(format->LoadPlane(&file, plane, profile, noMetadata, nullptr, nullptr));
+            EXPECT_EQ(format->m_error.toStdString(), c.refused);
+            return;
+        }
         ASSERT_TRUE(format->LoadPlane(&file, plane, profile, noMetadata, nullptr, nullptr))
             << format->m_error.toStdString();
         ASSERT_EQ(plane.width(), expected->w);
