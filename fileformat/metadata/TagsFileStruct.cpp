@@ -184,10 +184,13 @@ ContainerNode::ptr directoryNode(const ContainerNode::ptr& parent, const QByteAr
     return directory;
 }
 
-// The name of a SubIFD of `parent`: SubIFD<number>, or the first later
-// number no directory of `parent` holds yet.
-QByteArray subDirectoryName(const ContainerNode& parent, int number)
+// The name of a further SubIFD of `parent`: the first SubIFD<number> no
+// directory of `parent` holds yet, from the number of directories it holds
+// (a chain of SubIFDs takes one name each: a search from 0 would go over
+// every name taken before, a long chain's names squared).
+QByteArray subDirectoryName(const ContainerNode& parent)
 {
+    int number = int(parent.m_containers.size());
     QByteArray name = "SubIFD" + QByteArray::number(number);
     while (!parent.Container(name)->IsEmpty())
         name = "SubIFD" + QByteArray::number(++number);
@@ -331,7 +334,7 @@ bool TagsFileStruct::ReadDirectory(const ContainerNode::ptr& root, const Contain
                 // after.
                 const bool taken = name.startsWith("SubIFD") && !parent->Container(name)->IsEmpty();
                 const ContainerNode::ptr directory =
-                    directoryNode(parent, taken ? subDirectoryName(*parent, 0) : name, offset, directoryCounter);
+                    directoryNode(parent, taken ? subDirectoryName(*parent) : name, offset, directoryCounter);
                 uint32_t thumbOffset = 0;
                 uint32_t thumbLength = 0;
                 std::set<int> tagsSeen;
