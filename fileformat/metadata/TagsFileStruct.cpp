@@ -184,6 +184,19 @@ ContainerNode::ptr directoryNode(const ContainerNode::ptr& parent, const QByteAr
     return directory;
 }
 
+// The name of a further SubIFD of `parent`: the first SubIFD<number> no
+// directory of `parent` holds yet, from the number of directories it holds
+// (a chain of SubIFDs takes one name each: a search from 0 would go over
+// every name taken before, a long chain's names squared).
+QByteArray subDirectoryName(const ContainerNode& parent)
+{
+    int number = int(parent.m_containers.size());
+    QByteArray name = "SubIFD" + QByteArray::number(number);
+    while (!parent.Container(name)->IsEmpty())
+        name = "SubIFD" + QByteArray::number(++number);
+    return name;
+}
+
 } // namespace TagsFileStructDetail
 
 // One entry of a directory at the current position: a value, or a pointer
@@ -313,7 +326,15 @@ bool TagsFileStruct::ReadDirectory(const ContainerNode::ptr& root, const Contain
             if (count > 0) {
                 if (uint64_t(offset) + 2 + 12 * uint64_t(count) > uint64_t(Size()))
                     throwFormatError("Read error!");
-                const ContainerNode::ptr directory = directoryNode(parent, name, offset, directoryCounter);
+                // A SubIFD is read as a directory of its own, never into
+                // one that holds its name already: the next directory of a
+                // SubIFD is the SubIFD after it (libtiff and tifffile chain
+                // the SubIFDs of a directory so), which takes the next free
+                // number, and a later SubIFD whose number it took the one
+                // after.
+                const bool taken = name.startsWith("SubIFD") && !parent->Container(name)->IsEmpty();
+                const ContainerNode::ptr directory =
+                    directoryNode(parent, taken ? subDirectoryName(*parent) : name, offset, directoryCounter);
                 uint32_t thumbOffset = 0;
                 uint32_t thumbLength = 0;
                 std::set<int> tagsSeen;

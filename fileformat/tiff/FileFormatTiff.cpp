@@ -32,6 +32,40 @@ T withTagTree(FileFormatTiff& format, QIODevice* device, T failed, Body body)
     });
 }
 
+// The transparency mask the document load takes as the layer mask of a
+// page of width x height: the first listed mask directory of that size
+// whose PhotometricInterpretation is 4 and which can be described; read
+// into `mask` where one is given. False when the file holds none.
+bool readLayerMask(QIODevice* device, int64_t width, int64_t height, DataStorage::PixelPlane* mask)
+{
+    TiffFileStruct tiff(device);
+    ContainerNode::ptr root = ContainerNode::Create();
+    try {
+        tiff.ReadTags(root);
+    } catch (const FileFormatError&) {
+        // A page the description refuses leaves the masks of the tree.
+    }
+    for (const QByteArray& path : TiffImagePaths(tiff, root, 4)) {
+        const ContainerNode::ptr directory = root->ContainerByPath(path);
+        const auto first = [&](const char* name) {
+            const std::vector<int64_t> values = TagsFileStruct::IntegerValues(*directory->Data(name));
+            return values.empty() ? int64_t(-1) : values.front();
+        };
+        if (first("PhotometricInterpretation") != 4 || first("ImageWidth") != width || first("ImageLength") != height)
+            continue;
+        try {
+            if (!tiff.ParseImageIFD(directory, 1))
+                continue;
+        } catch (const FileFormatError&) {
+            continue;
+        }
+        if (mask)
+            tiff.ReadImageScaled(*mask, 1, nullptr);
+        return true;
+    }
+    return false;
+}
+
 } // namespace
 
 bool FileFormatTiff::Probe(QIODevice* device)
@@ -106,8 +140,9 @@ bool FileFormatTiff::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane
             throwFormatError("Damaged file!");
         if (const QString note = tiff.SamplesNotRead(); !note.isEmpty())
             m_notes << note;
-        if (const QString note = tiff.PagesNotRead(); !note.isEmpty())
-            m_notes << note;
+        // Told where it stands, once the plane shows which mask the
+        // document load takes as its layer mask.
+        const int pagesNoteAt = int(m_notes.size());
         const int model = tiffColorModel(tiff.photometric, tiff.compression, tiff.samplesPerPixel);
         tiff.ReadColorProfile(root, model, profile);
         const CMM::cProfile::ptr_t read = profile;
@@ -120,6 +155,14 @@ bool FileFormatTiff::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane
         } else {
             tiff.ReadImageScaled(plane, 1, progress);
         }
+        int masksTaken = 0;
+        if (tiff.picturesLeftOut.masks > 0) {
+            const qint64 position = device->pos();
+            masksTaken = readLayerMask(device, plane.width(), plane.height(), nullptr) ? 1 : 0;
+            device->seek(position);
+        }
+        if (const QString note = tiff.PagesNotRead(masksTaken); !note.isEmpty())
+            m_notes.insert(pagesNoteAt, note);
         if (const QString note = tiff.clampedFloats.Told(); !note.isEmpty())
             m_notes << note;
         if (metadata) {
@@ -190,35 +233,12 @@ bool FileFormatTiff::LoadChannel(QIODevice* device, DataStorage::DataChannel::sh
     if (!channel)
         return false;
     return runQuietly(m_error, false, [&] {
-        TiffFileStruct tiff(device);
-        ContainerNode::ptr root = ContainerNode::Create();
-        try {
-            tiff.ReadTags(root);
-        } catch (const FileFormatError&) {
-            // A page the description refuses leaves the masks of the tree.
-        }
-        for (const QByteArray& path : TiffImagePaths(tiff, root, 4)) {
-            const ContainerNode::ptr directory = root->ContainerByPath(path);
-            const auto first = [&](const char* name) {
-                const std::vector<int64_t> values = TagsFileStruct::IntegerValues(*directory->Data(name));
-                return values.empty() ? int64_t(-1) : values.front();
-            };
-            if (first("PhotometricInterpretation") != 4 || first("ImageWidth") != channel->width() ||
-                first("ImageLength") != channel->height())
-                continue;
-            try {
-                if (!tiff.ParseImageIFD(directory, 1))
-                    continue;
-            } catch (const FileFormatError&) {
-                continue;
-            }
-            DataStorage::PixelPlane mask;
-            tiff.ReadImageScaled(mask, 1, nullptr);
-            channel.Detach();
-            mask.channelForWrite(DataStorage::ChannelId::Gray)->swap(*channel);
-            return true;
-        }
-        return false;
+        DataStorage::PixelPlane mask;
+        if (!readLayerMask(device, channel->width(), channel->height(), &mask))
+            return false;
+        channel.Detach();
+        mask.channelForWrite(DataStorage::ChannelId::Gray)->swap(*channel);
+        return true;
     });
 }
 

@@ -501,12 +501,10 @@ bool TiffFileStruct::ReadTags(const ContainerNode::ptr& root)
         return !present(directory, "SubfileType") || firstValue(directory, "SubfileType") != 2;
     };
     ContainerNode::ptr page;
-    pagesInChain = 0;
     for (const ContainerNode::ptr& directory : tmp->m_containers) {
         if (!directory || !directory->m_name.startsWith("IFD"))
             continue;
         if (fullImage(*directory)) {
-            ++pagesInChain;
             if (!page)
                 page = directory;
             continue;
@@ -519,6 +517,29 @@ bool TiffFileStruct::ReadTags(const ContainerNode::ptr& root)
     if (!page)
         page = root->ContainerByPath("TMP/IFD0");
     pageName = page ? page->m_name : QByteArray();
+    // Every other picture of the chain and its SubIFDs, by kind: a mask
+    // (NewSubfileType bit 2), a reduced-resolution copy (bit 0, or the old
+    // SubfileType 2; a thumbnail IFD0 beside a full SubIFD is one), else a
+    // full page.
+    picturesLeftOut = {};
+    const auto tally = [&](const ContainerNode::ptr& directory) {
+        if (!directory || directory == page)
+            return;
+        if (present(*directory, "NewSubfileType") && (firstValue(*directory, "NewSubfileType") & 0x4))
+            ++picturesLeftOut.masks;
+        else if (!fullImage(*directory))
+            ++picturesLeftOut.reduced;
+        else
+            ++picturesLeftOut.pages;
+    };
+    for (const ContainerNode::ptr& directory : tmp->m_containers) {
+        if (!directory || !directory->m_name.startsWith("IFD"))
+            continue;
+        tally(directory);
+        for (const ContainerNode::ptr& sub : directory->m_containers)
+            if (sub && sub->m_name.startsWith("SubIFD"))
+                tally(sub);
+    }
     if (!ParseImageIFD(page, 1)) {
         int64_t at = 4;
         const uint32_t first = ReadU32At(at);
@@ -966,7 +987,10 @@ void TiffFileStruct::readPhotometric(const ContainerNode& d)
     case 8:
     case 9:
     case 10:
+    // Colour filter array and linear raw data (DNG's) are sound pages of
+    // colour spaces the readers do not take: refused as such, not damaged.
     case 32803:
+    case 34892:
         photometric = v;
         break;
     case 32844:
@@ -1112,13 +1136,21 @@ QString TiffFileStruct::SamplesNotRead() const
         .arg(extraSamples.empty() ? QString() : formatText(" and its first extra sample, as alpha,"));
 }
 
-QString TiffFileStruct::PagesNotRead() const
+QString TiffFileStruct::PagesNotRead(int masksTaken) const
 {
-    const int others = pagesInChain - (pageName.startsWith("IFD") ? 1 : 0);
-    if (others <= 0)
+    QStringList kinds;
+    if (picturesLeftOut.pages > 0)
+        kinds << countOf(picturesLeftOut.pages, "other page", "other pages");
+    if (picturesLeftOut.reduced > 0)
+        kinds << countOf(picturesLeftOut.reduced, "reduced-resolution copy", "reduced-resolution copies");
+    if (const int masks = picturesLeftOut.masks - std::clamp(masksTaken, 0, picturesLeftOut.masks); masks > 0)
+        kinds << countOf(masks, "transparency mask", "transparency masks");
+    if (kinds.isEmpty())
         return QString();
+    const QString last = kinds.takeLast();
     return formatText("the file holds %1 beside the one read, %2; the TIFF reader reads one page")
-        .arg(countOf(others, "other page", "other pages"), QString::fromLatin1(pageName));
+        .arg(kinds.isEmpty() ? last : formatText("%1 and %2").arg(kinds.join(QLatin1String(", ")), last),
+             QString::fromLatin1(pageName));
 }
 
 void TiffFileStruct::checkSamplesOfModel() const

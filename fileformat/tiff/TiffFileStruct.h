@@ -129,10 +129,13 @@ public:
     // The floating-point samples of the page read last that lay outside 0
     // to 1, which the plane holds as 0 and 1 (the read's note).
     ClampedFloats clampedFloats;
-    // What a load tells of the pages of the file's directory chain that it
-    // does not read (full images beside the page: a multi-page document);
-    // empty for a file of one page.
-    QString PagesNotRead() const;
+    // What a load tells of the pictures of the file's directory chain and
+    // its SubIFDs that it does not read, counted by kind: full pages beside
+    // the page (a multi-page document), reduced-resolution copies (a
+    // pyramid's levels, a thumbnail IFD0 beside a full SubIFD) and
+    // transparency masks past the `masksTaken` the document load takes as a
+    // layer mask; empty when the page is all the file holds.
+    QString PagesNotRead(int masksTaken = 0) const;
     // Installs the codec of the page's compression.
     void CreateCodec();
 
@@ -184,10 +187,14 @@ public:
     uint32_t predictor = 1;
     uint32_t tileWidth = 0;
     uint32_t tileLength = 0;
-    // The page choice: the directory read and the number of full images in
-    // the directory chain.
+    // The page choice: the directory read and the other pictures of the
+    // chain and its SubIFDs, by kind.
     QByteArray pageName;
-    int pagesInChain = 0;
+    struct PicturesLeftOut {
+        int pages = 0;
+        int reduced = 0;
+        int masks = 0;
+    } picturesLeftOut;
     // Reading state: the next strip or tile, rows read from the current strip.
     uint32_t chunkIndex = 0;
     uint32_t rowsPerStrip = 0;

@@ -9,7 +9,14 @@
 //   IFD0 whose SubIFDs (330) hold the full image, as DNG and some cameras
 //   write; a full IFD0 whose SubIFDs hold its reduced copies (a pyramid);
 //   the old SubfileType (255): 2 a reduced image before its full one (1),
-//   3 the pages of a document; a reduced page before several pages.
+//   3 the pages of a document; a reduced page before several pages; a
+//   DNG-like thumbnail IFD0 whose SubIFDs hold the full image and a reduced
+//   preview; a mask of the page's size (the document load takes it as the
+//   layer mask) and one of another size (left out); all kinds at once.
+//   Every picture left out is told, counted by kind, in one note.
+//   A page of colour filter array (32803) or linear raw (34892) data,
+//   DNG's, is a sound file whose colour space no reader takes: refused as
+//   such, never as a damaged file.
 // - JPEG: a multi-picture file (an APP2 "MPF" index, the first picture its
 //   primary; Debian's Pillow writes a broken index for more than two); an
 //   EXIF thumbnail (IFD1).
@@ -27,7 +34,8 @@
 // the file holds: tifffile every directory of the chain and its SubIFDs
 // with NewSubfileType and SubfileType, Pillow every frame (the image data
 // first for an APNG, the primary first for a multi-picture JPEG), exiftool
-// the MPF index's NumberOfImages and the EXIF thumbnail.
+// the MPF index's NumberOfImages and the EXIF thumbnail; libtiff's tiffinfo
+// reads every TIFF without a word ("tiffinfo:sound").
 
 #include "fileformat/jpeg/FileFormatJpeg.h"
 #include "fileformat/png/FileFormatPNG.h"
@@ -38,6 +46,7 @@
 #include "tests/fileformat/JpegTestSupport.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -89,6 +98,8 @@ if path.endswith('.tif'):
             out('IFD%d' % i, kind(p), p.asarray())
             for j, s in enumerate(p.pages or []):
                 out('IFD%d/SubIFD%d' % (i, j), kind(s), s.asarray())
+    info = subprocess.run(['tiffinfo', path], capture_output=True, text=True)
+    print('tiffinfo', 'sound' if info.returncode == 0 and not info.stderr.strip() else 'refused')
 else:
     from PIL import Image
     im = Image.open(path)
@@ -116,39 +127,72 @@ struct Case {
     const char* judged;  // the pictures the judge lists: "where:kind ..." in its order
     const char* read;    // the judge's picture the load must give
     const char* note;    // what the load tells of the others ("" nothing)
+    const char* refused = nullptr;  // the load's error, where it refuses the file
 };
 
 const Case kCases[] = {
     {"TIFF: three full pages", "pages.tif",
      "with tifffile.TiffWriter(path) as t:\n t.write(full); t.write(green); t.write(blue)\n",
-     "IFD0:none IFD1:none IFD2:none", "IFD0",
+     "IFD0:none IFD1:none IFD2:none tiffinfo:sound", "IFD0",
      "the file holds 2 other pages beside the one read, IFD0; the TIFF reader reads one page"},
     {"TIFF: a reduced-resolution page first", "reduced.tif",
      "with tifffile.TiffWriter(path) as t:\n t.write(small, subfiletype=1); t.write(full)\n",
-     "IFD0:new1 IFD1:none", "IFD1", ""},
+     "IFD0:new1 IFD1:none tiffinfo:sound", "IFD1",
+     "the file holds 1 reduced-resolution copy beside the one read, IFD1; the TIFF reader reads one page"},
     {"TIFF: a page and its transparency mask", "mask.tif",
      "with tifffile.TiffWriter(path) as t:\n t.write(full); t.write(np.ones((6, 8), bool), subfiletype=4)\n",
-     "IFD0:none IFD1:new4", "IFD0", ""},
+     "IFD0:none IFD1:new4 tiffinfo:sound", "IFD0", ""},
+    {"TIFF: a page and a transparency mask of another size", "othermask.tif",
+     "with tifffile.TiffWriter(path) as t:\n t.write(full); t.write(np.ones((3, 4), bool), subfiletype=4)\n",
+     "IFD0:none IFD1:new4 tiffinfo:sound", "IFD0",
+     "the file holds 1 transparency mask beside the one read, IFD0; the TIFF reader reads one page"},
+    {"TIFF: two masks, one of the page's size", "twomasks.tif",
+     "with tifffile.TiffWriter(path) as t:\n"
+     " t.write(full); t.write(np.ones((3, 4), bool), subfiletype=4); t.write(np.ones((6, 8), bool), subfiletype=4)\n",
+     "IFD0:none IFD1:new4 IFD2:new4 tiffinfo:sound", "IFD0",
+     "the file holds 1 transparency mask beside the one read, IFD0; the TIFF reader reads one page"},
     {"TIFF: a thumbnail IFD0, the full image in its SubIFD", "subifd.tif",
      "with tifffile.TiffWriter(path) as t:\n t.write(small, subfiletype=1, subifds=1); t.write(full)\n",
-     "IFD0:new1 IFD0/SubIFD0:none", "IFD0/SubIFD0", ""},
+     "IFD0:new1 IFD0/SubIFD0:none tiffinfo:sound", "IFD0/SubIFD0",
+     "the file holds 1 reduced-resolution copy beside the one read, SubIFD0; the TIFF reader reads one page"},
+    {"TIFF: a DNG-like thumbnail IFD0, the full image and a reduced preview in its SubIFDs", "dnglike.tif",
+     "with tifffile.TiffWriter(path) as t:\n"
+     " t.write(small, subfiletype=1, subifds=2); t.write(full); t.write(solid(2, 2, (0, 0, 99)), subfiletype=1)\n",
+     "IFD0:new1 IFD0/SubIFD0:none IFD0/SubIFD1:new1 tiffinfo:sound", "IFD0/SubIFD0",
+     "the file holds 2 reduced-resolution copies beside the one read, SubIFD0; the TIFF reader reads one page"},
     {"TIFF: a full IFD0, its reduced copy in a SubIFD", "pyramid.tif",
      "with tifffile.TiffWriter(path) as t:\n t.write(full, subifds=1); t.write(small, subfiletype=1)\n",
-     "IFD0:none IFD0/SubIFD0:new1", "IFD0", ""},
+     "IFD0:none IFD0/SubIFD0:new1 tiffinfo:sound", "IFD0",
+     "the file holds 1 reduced-resolution copy beside the one read, IFD0; the TIFF reader reads one page"},
+    {"TIFF: a pyramid, a second page and a mask of another size", "everykind.tif",
+     "with tifffile.TiffWriter(path) as t:\n"
+     " t.write(full, subifds=1); t.write(small, subfiletype=1); t.write(green)\n"
+     " t.write(np.ones((3, 4), bool), subfiletype=4)\n",
+     "IFD0:none IFD0/SubIFD0:new1 IFD1:none IFD2:new4 tiffinfo:sound", "IFD0",
+     "the file holds 1 other page, 1 reduced-resolution copy and 1 transparency mask beside the one read, IFD0; the "
+     "TIFF reader reads one page"},
     {"TIFF: the old SubfileType, a reduced image (2) before the full one (1)", "oldreduced.tif",
      "with tifffile.TiffWriter(path) as t:\n"
      " t.write(small, extratags=[(255, 'H', 1, 2, True)]); t.write(full, extratags=[(255, 'H', 1, 1, True)])\n",
-     "IFD0:old2 IFD1:old1", "IFD1", ""},
+     "IFD0:old2 IFD1:old1 tiffinfo:sound", "IFD1",
+     "the file holds 1 reduced-resolution copy beside the one read, IFD1; the TIFF reader reads one page"},
     {"TIFF: the old SubfileType, two pages (3)", "oldpages.tif",
      "with tifffile.TiffWriter(path) as t:\n"
      " t.write(full, extratags=[(255, 'H', 1, 3, True)]); t.write(green, extratags=[(255, 'H', 1, 3, True)])\n",
-     "IFD0:old3 IFD1:old3", "IFD0",
+     "IFD0:old3 IFD1:old3 tiffinfo:sound", "IFD0",
      "the file holds 1 other page beside the one read, IFD0; the TIFF reader reads one page"},
     {"TIFF: a reduced page before two pages", "reducedpages.tif",
      "with tifffile.TiffWriter(path) as t:\n"
      " t.write(small, subfiletype=1); t.write(full, subfiletype=2); t.write(green, subfiletype=2)\n",
-     "IFD0:new1 IFD1:new2 IFD2:new2", "IFD1",
-     "the file holds 1 other page beside the one read, IFD1; the TIFF reader reads one page"},
+     "IFD0:new1 IFD1:new2 IFD2:new2 tiffinfo:sound", "IFD1",
+     "the file holds 1 other page and 1 reduced-resolution copy beside the one read, IFD1; the TIFF reader reads one "
+     "page"},
+    {"TIFF: a page of colour filter array data (DNG's 32803)", "cfa.tif",
+     "with tifffile.TiffWriter(path) as t:\n t.write(np.full((6, 8), 200, np.uint8), photometric=32803)\n",
+     "IFD0:none tiffinfo:sound", "IFD0", "", "Unsupported color space! (PhotometricInterpretation 32803)"},
+    {"TIFF: a page of linear raw data (DNG's 34892)", "linearraw.tif",
+     "with tifffile.TiffWriter(path) as t:\n t.write(full, photometric=34892)\n",
+     "IFD0:none tiffinfo:sound", "IFD0", "", "Unsupported color space! (PhotometricInterpretation 34892)"},
     {"JPEG: a multi-picture file of two", "two.jpg",
      "frames(full, green)[0].save(path, format='MPO', save_all=True, append_images=frames(green), quality=95)\n",
      "frame0:MPO frame1:MPO mpf:2", "frame0",
@@ -231,6 +275,12 @@ void checkCase(const Case& c, const QTemporaryDir& dir)
         PixelPlane plane;
         Pelor::CMM::cProfile::ptr_t profile;
         Pelor::Document::MetaData::ptr noMetadata;
+        if (c.refused) {
+            // A sound file (tiffinfo reads it) the reader does not take.
+            EXPECT_FALSE(format->LoadPlane(&file, plane, profile, noMetadata, nullptr, nullptr));
+            EXPECT_EQ(format->m_error.toStdString(), c.refused);
+            return;
+        }
         ASSERT_TRUE(format->LoadPlane(&file, plane, profile, noMetadata, nullptr, nullptr))
             << format->m_error.toStdString();
         ASSERT_EQ(plane.width(), expected->w);
@@ -243,6 +293,21 @@ void checkCase(const Case& c, const QTemporaryDir& dir)
             worst = std::max(worst, std::abs(int(uint8_t(read[i])) - int(uint8_t(expected->rgb[i]))));
         EXPECT_LE(worst, 3);
         EXPECT_EQ(format->m_notes.join(QLatin1Char('\n')).toStdString(), c.note);
+        // Every mask the judge lists is told or taken: the document load
+        // takes one as the layer mask exactly where the note names fewer.
+        int masks = 0;
+        for (const Picture& p : pictures)
+            if (p.kind.startsWith(QLatin1String("new")) && (p.kind.mid(3).toInt() & 4))
+                ++masks;
+        if (masks > 0) {
+            const QRegularExpression told(QStringLiteral("(\\d+) transparency mask"));
+            const QRegularExpressionMatch named = told.match(format->m_notes.join(QLatin1Char('\n')));
+            const int tellsOf = named.hasMatch() ? named.captured(1).toInt() : 0;
+            Pelor::DataStorage::DataChannel::shared_ptr_t channel(
+                new Pelor::DataStorage::DataChannel(plane.size(), Pelor::DataStorage::ElementType::UInt8));
+            EXPECT_EQ(format->LoadChannel(&file, channel), tellsOf < masks);
+            EXPECT_LE(masks - tellsOf, 1);
+        }
         EXPECT_TRUE(format->m_warnings.isEmpty()) << format->m_warnings.join(QLatin1Char('\n')).toStdString();
         // The image information names the same picture's size.
         FF::ImageInfo info;

@@ -151,9 +151,11 @@ TEST(TiffPages, TheFirstPageThatIsNeitherReducedNorAMask)
     }
 }
 
-// The pages a load leaves out are told: the full images of the directory
-// chain beside the page read (ImageMagick's identify lists them among its
-// frames, Pillow among its n_frames); reduced images and masks are no pages.
+// The pictures a load leaves out are told, by kind: the full images of the
+// directory chain beside the page read (ImageMagick's identify lists them
+// among its frames, Pillow among its n_frames), reduced-resolution copies
+// and masks the document load does not take (a grey page marked a mask is
+// no PhotometricInterpretation 4 mask: it is not taken).
 TEST(TiffPages, ThePagesBesideTheOneReadAreNoted)
 {
     Pelor::Test::coreApplication();
@@ -166,15 +168,19 @@ TEST(TiffPages, ThePagesBesideTheOneReadAreNoted)
         const char* note;
     } cases[] = {
         {"one page", {page(2, 2, 10)}, ""},
-        {"a page and its thumbnail", {page(2, 2, 10), page(1, 1, 20, {reduced})}, ""},
-        {"a page and its mask", {page(2, 2, 10), page(2, 2, 20, {mask})}, ""},
+        {"a page and its thumbnail", {page(2, 2, 10), page(1, 1, 20, {reduced})},
+         "the file holds 1 reduced-resolution copy beside the one read, IFD0; the TIFF reader reads one page"},
+        {"a page and its mask", {page(2, 2, 10), page(2, 2, 20, {mask})},
+         "the file holds 1 transparency mask beside the one read, IFD0; the TIFF reader reads one page"},
         {"two pages", {page(2, 2, 10, {pageOfMany}), page(2, 2, 20, {pageOfMany})},
          "the file holds 1 other page beside the one read, IFD0; the TIFF reader reads one page"},
         {"a thumbnail and three pages", {page(1, 1, 5, {reduced}), page(2, 2, 10), page(2, 2, 20), page(2, 2, 30)},
-         "the file holds 2 other pages beside the one read, IFD1; the TIFF reader reads one page"},
+         "the file holds 2 other pages and 1 reduced-resolution copy beside the one read, IFD1; the TIFF reader reads "
+         "one page"},
         {"a sub-directory read and a page after it",
          {TinyIfd{2, 2, gray(2, 2, 10), {reduced}, {page(2, 2, 30)}}, page(2, 2, 40)},
-         "the file holds 1 other page beside the one read, SubIFD0; the TIFF reader reads one page"},
+         "the file holds 1 other page and 1 reduced-resolution copy beside the one read, SubIFD0; the TIFF reader "
+         "reads one page"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
