@@ -164,16 +164,16 @@ void runAll(std::vector<Job>& jobs)
     }
 }
 
-// exiftool's readings of the files, by path: binary values and texts that
-// are no UTF-8 as "base64:..." (so that a byte that is no character shows
-// as such).
-std::map<QString, QJsonObject> exiftoolReadings(const QStringList& files)
+// exiftool's readings of the files, by path, with its options; by default
+// binary values and texts that are no UTF-8 as "base64:..." (so that a byte
+// that is no character shows as such).
+std::map<QString, QJsonObject> exiftoolReadings(const QStringList& files,
+                                                const QStringList& options = {QStringLiteral("-b"), QStringLiteral("-G1"),
+                                                                              QStringLiteral("-a")})
 {
     QByteArray output;
-    runTool(QStringLiteral("exiftool"),
-            QStringList{QStringLiteral("-json"), QStringLiteral("-b"), QStringLiteral("-G1"), QStringLiteral("-a")} +
-                files,
-            &output, nullptr, 120000);
+    runTool(QStringLiteral("exiftool"), QStringList{QStringLiteral("-json")} + options + files, &output, nullptr,
+            120000);
     std::map<QString, QJsonObject> readings;
     for (const QJsonValue& v : QJsonDocument::fromJson(output).array())
         readings[v.toObject().value(QStringLiteral("SourceFile")).toString()] = v.toObject();
@@ -2043,14 +2043,8 @@ TEST(MetadataTable, EveryFieldOfATiffsFirstDirectoryIsKeptOrNamedByEverySave)
     for (const Job& job : jobs)
         if (!job.out.endsWith(QLatin1String(".pelor")))
             files << job.out;
-    QByteArray output;
-    runTool(QStringLiteral("exiftool"),
-            QStringList{QStringLiteral("-json"), QStringLiteral("-G1"), QStringLiteral("-a"), QStringLiteral("-u")} +
-                files,
-            &output, nullptr, 120000);
-    std::map<QString, QJsonObject> readings;
-    for (const QJsonValue& v : QJsonDocument::fromJson(output).array())
-        readings[v.toObject().value(QStringLiteral("SourceFile")).toString()] = v.toObject();
+    std::map<QString, QJsonObject> readings =
+        exiftoolReadings(files, {QStringLiteral("-G1"), QStringLiteral("-a"), QStringLiteral("-u")});
     std::set<std::string> named;
     for (const TiffTagRow& row : tiffTagRows()) {
         if (*row.exiftool) {
@@ -2291,14 +2285,8 @@ TEST(MetadataTable, EveryFieldOfAnExifBlocksFirstDirectoryIsKeptOrNamedByEverySa
         for (const Job& job : *list)
             if (!job.out.endsWith(QLatin1String(".pelor")))
                 files << job.out;
-    QByteArray output;
-    runTool(QStringLiteral("exiftool"),
-            QStringList{QStringLiteral("-json"), QStringLiteral("-G1"), QStringLiteral("-a"), QStringLiteral("-u")} +
-                files,
-            &output, nullptr, 120000);
-    std::map<QString, QJsonObject> readings;
-    for (const QJsonValue& v : QJsonDocument::fromJson(output).array())
-        readings[v.toObject().value(QStringLiteral("SourceFile")).toString()] = v.toObject();
+    std::map<QString, QJsonObject> readings =
+        exiftoolReadings(files, {QStringLiteral("-G1"), QStringLiteral("-a"), QStringLiteral("-u")});
     for (const QString& source : sources)
         for (const ExifFirstDirectoryRow& row : exifFirstDirectoryRows())
             ASSERT_FALSE(readings[source].value(QLatin1String(row.exiftool)).isUndefined())

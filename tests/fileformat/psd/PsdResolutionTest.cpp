@@ -115,6 +115,27 @@ QVariant stdValue(const DocumentData& document, const char* key)
 
 bool haveJudges() { return havePsdTools() && haveTool("exiftool"); }
 
+// The saves of `paths` as the judges read them: psd-tools' six fields of
+// the resource as `expected` gives them, exiftool's two resolution units
+// (its DisplayedUnitsX and DisplayedUnitsY) as `units` does.
+void expectJudgesRead(const QStringList& paths, const std::vector<std::string>& expected,
+                      const std::vector<Units>& units, const std::vector<std::string>& rows)
+{
+    const std::vector<std::string> theirs = psdToolsFields(paths);
+    ASSERT_EQ(theirs.size(), expected.size());
+    for (size_t k = 0; k < expected.size(); ++k)
+        EXPECT_EQ(theirs[k], expected[k]) << rows[k];
+    const std::map<QString, QJsonObject> exif =
+        Pelor::Test::Jpeg::exiftoolReadings({QStringLiteral("-n"), QStringLiteral("-DisplayedUnitsX"),
+                                             QStringLiteral("-DisplayedUnitsY")},
+                                            paths);
+    for (int k = 0; k < paths.size(); ++k) {
+        const QJsonObject o = exif.count(paths[k]) ? exif.at(paths[k]) : QJsonObject();
+        EXPECT_EQ(o.value(QStringLiteral("DisplayedUnitsX")).toInt(), units[size_t(k)][0]) << rows[size_t(k)];
+        EXPECT_EQ(o.value(QStringLiteral("DisplayedUnitsY")).toInt(), units[size_t(k)][2]) << rows[size_t(k)];
+    }
+}
+
 } // namespace
 
 // Every combination of the unit fields read from the PSB and the PSD goes
@@ -150,19 +171,7 @@ TEST(PsdResolution, EveryUnitFieldReadGoesOutOfEverySave)
                 rows.push_back(row);
             }
         }
-    const std::vector<std::string> theirs = psdToolsFields(paths);
-    ASSERT_EQ(theirs.size(), expected.size());
-    for (size_t k = 0; k < expected.size(); ++k)
-        EXPECT_EQ(theirs[k], expected[k]) << rows[k];
-    const std::map<QString, QJsonObject> exif =
-        Pelor::Test::Jpeg::exiftoolReadings({QStringLiteral("-n"), QStringLiteral("-DisplayedUnitsX"),
-                                             QStringLiteral("-DisplayedUnitsY")},
-                                            paths);
-    for (int k = 0; k < paths.size(); ++k) {
-        const QJsonObject o = exif.count(paths[k]) ? exif.at(paths[k]) : QJsonObject();
-        EXPECT_EQ(o.value(QStringLiteral("DisplayedUnitsX")).toInt(), expectedUnits[size_t(k)][0]) << rows[size_t(k)];
-        EXPECT_EQ(o.value(QStringLiteral("DisplayedUnitsY")).toInt(), expectedUnits[size_t(k)][2]) << rows[size_t(k)];
-    }
+    expectJudgesRead(paths, expected, expectedUnits, rows);
 }
 
 // A document whose file held no resolution resource, or whose resolution
@@ -207,19 +216,7 @@ TEST(PsdResolution, ADocumentWithoutReadUnitsShowsItsResolutionUnit)
                 expectedUnits.push_back(c.written);
             }
         }
-    const std::vector<std::string> theirs = psdToolsFields(paths);
-    ASSERT_EQ(theirs.size(), expected.size());
-    for (size_t k = 0; k < expected.size(); ++k)
-        EXPECT_EQ(theirs[k], expected[k]) << rows[k];
-    const std::map<QString, QJsonObject> exif =
-        Pelor::Test::Jpeg::exiftoolReadings({QStringLiteral("-n"), QStringLiteral("-DisplayedUnitsX"),
-                                             QStringLiteral("-DisplayedUnitsY")},
-                                            paths);
-    for (int k = 0; k < paths.size(); ++k) {
-        const QJsonObject o = exif.count(paths[k]) ? exif.at(paths[k]) : QJsonObject();
-        EXPECT_EQ(o.value(QStringLiteral("DisplayedUnitsX")).toInt(), expectedUnits[size_t(k)][0]) << rows[size_t(k)];
-        EXPECT_EQ(o.value(QStringLiteral("DisplayedUnitsY")).toInt(), expectedUnits[size_t(k)][2]) << rows[size_t(k)];
-    }
+    expectJudgesRead(paths, expected, expectedUnits, rows);
 }
 
 // The resolutions of the table read as exiftool reads the stored fixed

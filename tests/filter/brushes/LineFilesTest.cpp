@@ -7,6 +7,7 @@
 
 #include "tests/common/TestApplication.h"
 #include "tests/common/TestSupport.h"
+#include "tests/common/Utf16Bytes.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -167,19 +168,11 @@ TEST(LineFiles, EveryEncodingOfTheFileReadsAsTheWrittenOne)
     crlf.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
     QString utf16 = crlf;
     utf16.replace(QLatin1String("encoding=\"UTF-8\""), QLatin1String("encoding=\"UTF-16\""));
-    const auto units = [](const QString& text, bool little) {
-        QByteArray bytes = little ? QByteArray("\xFF\xFE", 2) : QByteArray("\xFE\xFF", 2);
-        for (const QChar c : text) {
-            const char lo = char(c.unicode() & 0xFF), hi = char(c.unicode() >> 8);
-            bytes += little ? QByteArray(1, lo) + hi : QByteArray(1, hi) + lo;
-        }
-        return bytes;
-    };
     const std::pair<const char*, QByteArray> forms[] = {
         {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + written},
         {"UTF-8, CR LF", crlf.toUtf8()},
-        {"UTF-16LE, CR LF", units(utf16, true)},
-        {"UTF-16BE, CR LF", units(utf16, false)},
+        {"UTF-16LE, CR LF", Pelor::Test::utf16WithMark(utf16, true)},
+        {"UTF-16BE, CR LF", Pelor::Test::utf16WithMark(utf16, false)},
     };
     for (const auto& [name, bytes] : forms) {
         SCOPED_TRACE(name);

@@ -20,6 +20,7 @@
 #include "filter/window/StyleCompare.h"
 #include "gui/widgets/PelorComboBox.h"
 #include "tests/common/LogCapture.h"
+#include "tests/common/Utf16Bytes.h"
 #include "tests/document/support/PythonOracle.h"
 #include "tests/filter/window/WindowTestSupport.h"
 
@@ -1027,16 +1028,10 @@ TEST_F(PresetsWindowTest, AUtf16PresetFileReadsAsItsUtf8Form)
     ASSERT_TRUE(text.contains(QLatin1String("encoding=\"UTF-8\"")));
     text.replace(QLatin1String("encoding=\"UTF-8\""), QLatin1String("encoding=\"UTF-16\""))
         .replace(QLatin1Char('\n'), QLatin1String("\r\n"));
-    const auto units = [&](bool little) {
-        QByteArray bytes = little ? QByteArray("\xFF\xFE", 2) : QByteArray("\xFE\xFF", 2);
-        for (const QChar c : text) {
-            const char lo = char(c.unicode() & 0xFF), hi = char(c.unicode() >> 8);
-            bytes += little ? QByteArray(1, lo) + hi : QByteArray(1, hi) + lo;
-        }
-        return bytes;
-    };
     const std::pair<const char*, QByteArray> forms[] = {
-        {"UTF-8", utf8}, {"UTF-16LE, CR LF", units(true)}, {"UTF-16BE, CR LF", units(false)}};
+        {"UTF-8", utf8},
+        {"UTF-16LE, CR LF", Pelor::Test::utf16WithMark(text, true)},
+        {"UTF-16BE, CR LF", Pelor::Test::utf16WithMark(text, false)}};
     for (const auto& [label, bytes] : forms) {
         SCOPED_TRACE(label);
         const QString file = dir.filePath(QStringLiteral("encoded.canvora"));

@@ -28,6 +28,7 @@
 #include "tests/common/BoxAnswers.h"
 #include "tests/common/ScopedEnvironment.h"
 #include "tests/common/TestApplication.h"
+#include "tests/common/Utf16Bytes.h"
 
 #include <gtest/gtest.h>
 
@@ -225,14 +226,6 @@ TEST_F(GradientLibraryTest, EveryFormOfTheDocumentReadsAsItsPlainForm)
     };
     const QString utf8Declaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     const QString utf16Declaration = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n");
-    const auto utf16 = [](const QString& text, bool little) {
-        QByteArray bytes = little ? QByteArray("\xFF\xFE", 2) : QByteArray("\xFE\xFF", 2);
-        for (const QChar c : text) {
-            const char lo = char(c.unicode() & 0xFF), hi = char(c.unicode() >> 8);
-            bytes += little ? QByteArray(1, lo) + hi : QByteArray(1, hi) + lo;
-        }
-        return bytes;
-    };
     // Every character of the names as a reference, the markup ones by name.
     QString referenced = QStringLiteral("<?xml version='1.0'?>\n<!-- before -->\n<?app a?>\n<GradientLibrary>");
     for (int i = 0; i < 2; ++i) {
@@ -251,9 +244,9 @@ TEST_F(GradientLibraryTest, EveryFormOfTheDocumentReadsAsItsPlainForm)
         {"UTF-8", plain(utf8Declaration, QStringLiteral("\n")).toUtf8()},
         {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + plain(utf8Declaration, QStringLiteral("\n")).toUtf8()},
         {"UTF-8, CR LF", plain(utf8Declaration, QStringLiteral("\r\n")).toUtf8()},
-        {"UTF-16LE, CR LF", utf16(plain(utf16Declaration, QStringLiteral("\r\n")), true)},
-        {"UTF-16BE, CR LF", utf16(plain(utf16Declaration, QStringLiteral("\r\n")), false)},
-        {"UTF-16LE without a declaration", utf16(plain(QString(), QStringLiteral("\n")), true)},
+        {"UTF-16LE, CR LF", Pelor::Test::utf16WithMark(plain(utf16Declaration, QStringLiteral("\r\n")), true)},
+        {"UTF-16BE, CR LF", Pelor::Test::utf16WithMark(plain(utf16Declaration, QStringLiteral("\r\n")), false)},
+        {"UTF-16LE without a declaration", Pelor::Test::utf16WithMark(plain(QString(), QStringLiteral("\n")), true)},
         {"references, comments, instructions", referenced.toUtf8()},
     };
     const char* script = R"PY(
@@ -301,7 +294,7 @@ print(json.dumps([g.get("Name") for g in ET.parse(sys.argv[1]).getroot()]))
     {
         QFile out(path);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(utf16(broken, true));
+        out.write(Pelor::Test::utf16WithMark(broken, true));
     }
     QProcess lint;
     lint.start(QStringLiteral("xmllint"), {QStringLiteral("--noout"), path});
