@@ -64,6 +64,9 @@ test_packages=(
   # for written SVG, rsvg-convert and librsvg's test suite (SVG 1.1
   # reference files with their PNGs, crash files)
   poppler-utils qpdf libxml2-utils librsvg2-bin librsvg2-tests
+  # the user locales (de_DE.UTF-8, fr_FR.UTF-8) under which the writers must
+  # still write their numbers with a decimal point
+  locales-all
 )
 bench_packages=(
   libbenchmark-dev time bc
