@@ -21,6 +21,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QSpacerItem>
 #include <QStyle>
@@ -359,7 +360,11 @@ void Navigator::OnSyncImageZoomed(double imageZoom)
     const double steps = std::isfinite(position) ? std::trunc(position * double(range)) : 0.0;
     const int value = zoomSlider_->minimum() + int(std::clamp(steps, 0.0, double(range)));
     SignalsBlocker blocker({zoomEdit_, zoomEdit_->lineEdit(), zoomSlider_});
-    zoomEdit_->setEditText(QStringLiteral("%1%").arg(QString::number(percent, 'g', 6)));
+    // Shown as OnZoomEdit() reads it back, in the navigator's locale (a
+    // decimal comma under de_DE), without group separators.
+    QLocale shown = locale();
+    shown.setNumberOptions(shown.numberOptions() | QLocale::OmitGroupSeparator);
+    zoomEdit_->setEditText(QStringLiteral("%1%").arg(shown.toString(percent, 'g', 6)));
     zoomSlider_->GUI::SkinnedSlider::setValue(value);
 }
 

@@ -440,6 +440,45 @@ TEST_F(NavigatorTest, ZoomBoxIsReadWithTheNavigatorsLocale)
     EXPECT_DOUBLE_EQ(views()->ImageZoom(), 0.625);
 }
 
+// The box shows the zoom as the user of each locale writes it, and reads
+// what it shows: the shown text typed back sets the zoom it showed; the
+// number typed in the locale's own form zooms. No group separator (6400 is
+// not "6.400" under de_DE).
+TEST_F(NavigatorTest, ZoomBoxShowsWhatItReadsInEveryLocale)
+{
+    showImage(800, 600);
+    struct Case {
+        QLocale locale;
+        const char* third;   // a zoom of 1/3
+        const char* typed;   // 250.5 % as its users type it
+    } cases[] = {
+        {QLocale::c(), "33.3%", "250.5"},
+        {QLocale(QLocale::English, QLocale::UnitedStates), "33.3%", "250.5"},
+        {QLocale(QLocale::German, QLocale::Germany), "33,3%", "250,5"},
+        {QLocale(QLocale::French, QLocale::France), "33,3%", "250,5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        navigator->setLocale(c.locale);
+        views()->SetImageZoom(1.0 / 3.0, true);
+        ImageWindowTestAccess::Fire(*window);
+        EXPECT_EQ(zoomText(), QString::fromLatin1(c.third));
+        // The shown text typed back at another zoom sets the zoom shown
+        // (the view keeps a third as 0.333).
+        const QString shown = zoomText();
+        const double shownZoom = views()->ImageZoom();
+        views()->SetImageZoom(1.0, true);
+        typeZoom(shown);
+        EXPECT_DOUBLE_EQ(views()->ImageZoom(), shownZoom);
+        typeZoom(QString::fromLatin1(c.typed));
+        EXPECT_NEAR(views()->ImageZoom(), 2.505, 1e-12);
+        ImageWindowTestAccess::Fire(*window);
+        EXPECT_EQ(zoomText(), QString::fromLatin1(c.typed) + QLatin1Char('%'));
+        views()->SetImageZoom(64.0, true);
+        EXPECT_EQ(zoomText(), QStringLiteral("6400%"));
+    }
+}
+
 TEST_F(NavigatorTest, FitImageEntryFitsTheMainViewAndAsksForAClickUpdate)
 {
     showImage(1600, 1200);
