@@ -112,12 +112,16 @@ std::string convertIn(const char* locale, const QString& in, const QString& out)
 
 // A picture of decimal numbers everywhere a number may stand: a fractional
 // size and view box, path coordinates, a rotation about a fractional centre,
-// opacities, a stroke width.
+// opacities, a stroke width, a gradient's end points, offsets and opacity, a
+// rounded corner, a text's position and size (a text layer in PSD).
 const QByteArray kPicture =
     "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"40.5\" height=\"30.25\" viewBox=\"0 0 40.5 30.25\">"
-    "<path d=\"M1.5 2.25 L30.75 20.125 L5.5 25.5 Z\" fill=\"#336699\" fill-opacity=\"0.5\" stroke=\"#000\" "
+    "<defs><linearGradient id=\"g\" x1=\"0.1\" y1=\"0\" x2=\"0.9\" y2=\"1\"><stop offset=\"0.25\" "
+    "stop-color=\"#f00\" stop-opacity=\"0.75\"/><stop offset=\"0.8\" stop-color=\"#00f\"/></linearGradient></defs>"
+    "<path d=\"M1.5 2.25 L30.75 20.125 L5.5 25.5 Z\" fill=\"url(#g)\" fill-opacity=\"0.5\" stroke=\"#000\" "
     "stroke-width=\"1.5\" transform=\"rotate(12.5 10.5 10.5)\"/>"
-    "<rect x=\"3.5\" y=\"4.25\" width=\"10.5\" height=\"5.75\" opacity=\"0.625\"/></svg>";
+    "<rect x=\"3.5\" y=\"4.25\" width=\"10.5\" height=\"5.75\" opacity=\"0.625\" rx=\"1.25\"/>"
+    "<text x=\"2.5\" y=\"20.75\" font-size=\"7.5\">Ab</text></svg>";
 
 // The formats the converter saves that hold decimal numbers, and the ones
 // of them it also opens (all but PDF).
@@ -130,7 +134,7 @@ const char* const kReadBack[] = {"svg", "psd", "tif", "pelor", "hdr", "png"};
 const char* const kSvgNumbers = R"(
 import sys, re, xml.etree.ElementTree as ET
 numeric = {'x', 'y', 'width', 'height', 'opacity', 'fill-opacity', 'stroke-width', 'stroke-opacity', 'r', 'cx', 'cy',
-           'rx', 'ry', 'x1', 'y1', 'x2', 'y2'}
+           'rx', 'ry', 'x1', 'y1', 'x2', 'y2', 'offset', 'stop-opacity', 'font-size'}
 count = 0
 for e in ET.parse(sys.argv[1]).iter():
     for k, v in e.attrib.items():
@@ -197,7 +201,7 @@ TEST(NumbersUnderLocale, TheConverterWritesAndReadsTheSameBytesInEveryLocale)
     ASSERT_TRUE(runTool(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QLatin1String(kSvgNumbers), svg},
                         &counted, &errors))
         << errors.toStdString();
-    EXPECT_GE(counted.trimmed().toInt(), 8) << fileBytes(svg).toStdString();
+    EXPECT_GE(counted.trimmed().toInt(), 20) << fileBytes(svg).toStdString();
 
     // The judges of the PDF: qpdf finds no damage, poppler reads the page
     // box with its fraction: the 40 x 30 pixels at 96 pixels an inch are
