@@ -20,6 +20,8 @@
 //   settings     the XML settings document's numbers, points, rectangles and
 //                the host's unit values
 //   parameters   the parameter tree exchanged with the host (INFO text)
+//   the program  its stored limit of megapixels (a fraction) read under the
+//                user's locale, the picture painted through the channel
 // Under every one of C, de_DE.UTF-8 and fr_FR.UTF-8: the converter run in
 // that environment (as users run it, the locale set by Qt) writes the bytes
 // it writes under C, reads the C file to the same pixels, and the in-process
@@ -36,6 +38,7 @@
 #include "tests/fileformat/tiff/TiffTestSupport.h"
 
 #include <QFile>
+#include <QImage>
 #include <QPointF>
 #include <QRectF>
 #include <QTemporaryDir>
@@ -47,6 +50,8 @@
 
 #include <clocale>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -359,6 +364,52 @@ TEST(NumbersUnderLocale, SettingsAndHostParametersIgnoreTheLocale)
         boost::property_tree::ptree t;
         readParameterTree(in, t);
         EXPECT_EQ(t.get_child("z").get<double>("v"), 1.0 / 3.0);
+    }
+}
+
+// The program driven through its channel by the host emulator, both run in
+// the locale: a stored limit of 0.0012 megapixels is read as that fraction
+// (the 48 x 32 picture, 0.0015 megapixels, is painted smaller, as the log
+// tells), and the painting is the one of the run under C.
+TEST(NumbersUnderLocale, TheProgramReadsItsSettingsAndPaintsAlikeInEveryLocale)
+{
+    for (const char* locale : kLocales)
+        if (!haveLocale(locale))
+            GTEST_SKIP() << "the locale " << locale << " is not installed (Debian's locales-all has it)";
+    const auto dir = Pelor::Test::makeTempDir("locale-emulator");
+    const QString input = QString::fromStdString((dir / "in.png").string());
+    QImage picture(48, 32, QImage::Format_RGB888);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb(x * 5, y * 8, (x * y) % 256));
+    ASSERT_TRUE(picture.save(input, "PNG"));
+    std::filesystem::create_directories(dir / "config" / "PELOR");
+    std::ofstream(dir / "config" / "PELOR" / "Canvora.ini") << "[General]\nMaxMegaPixels=0.0012\n";
+
+    auto paint = [&](const char* locale, std::string* log) {
+        const std::string name = std::string("out-") + locale;
+        const std::filesystem::path work = dir / (name + "-work");
+        const std::filesystem::path out = dir / (name + ".tif");
+        const Pelor::Test::ChildRun run = runChild(
+            {PELOR_HOSTEMU, "--slave", PELOR_PROGRAM, "--input", input.toStdString(), "--output", out.string(),
+             "--style", "pen", "--work-dir", work.string(), "--no-trace"},
+            {{"LANG", locale},
+             {"LC_ALL", locale},
+             {"PELOR_LOG_RULES", "default=warning"},
+             {"XDG_CONFIG_HOME", (dir / "config").string()},
+             {"QT_QPA_PLATFORM", "offscreen"}});
+        EXPECT_TRUE(run.ok()) << locale << ": " << run.errors.toStdString();
+        *log = Pelor::Test::readText(work / "PELOR.log");
+        return fileBytes(QString::fromStdString(out.string()));
+    };
+    std::string log;
+    const QByteArray painted = paint("C", &log);
+    ASSERT_FALSE(painted.isEmpty());
+    EXPECT_NE(log.find("(MaxMegaPixels 0.0012)"), std::string::npos) << log;
+    for (const char* locale : kLocales) {
+        SCOPED_TRACE(locale);
+        EXPECT_TRUE(paint(locale, &log) == painted) << "the painting differs from the one under C";
+        EXPECT_NE(log.find("(MaxMegaPixels 0.0012)"), std::string::npos) << log;
     }
 }
 
