@@ -58,8 +58,10 @@ public:
     // from zero (0 for values that are not finite or not positive).
     static uint32_t PixelsPerMetre(double dotsPerInch);
     // Rounded half away from zero; 0 for values that round to no pixel
-    // (and NaN), the largest value for values beyond it.
+    // (and NaN), kLargestPerMetre for values beyond it.
     static uint32_t RoundPerMetre(double perMetre);
+    // The largest value of a PNG four-byte number (2^31 - 1).
+    static constexpr uint32_t kLargestPerMetre = 0x7FFFFFFF;
 
 private:
     // The "/STD", "/TMP/FileHints" and, from tIME, "/TMP/IFD0" values.

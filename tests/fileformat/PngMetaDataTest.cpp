@@ -144,6 +144,7 @@ TEST(PngMetaData, NullMetadataAndOtherFiles)
 struct Phys {
     uint32_t x, y;
     int unit;
+    QStringList warnings; // the save's
 };
 Phys savedPhys(const MetaData::ptr& md)
 {
@@ -160,15 +161,15 @@ Phys savedPhys(const MetaData::ptr& md)
     buffer.open(QIODevice::WriteOnly);
     job->m_device = &buffer;
     if (!format.Save(options, nullptr))
-        return {0, 0, -2};
+        return {0, 0, -2, format.m_warnings};
     for (int at = 8; at + 12 <= bytes.size();) {
         const uint32_t length = qFromBigEndian<uint32_t>(bytes.constData() + at);
         if (bytes.mid(at + 4, 4) == "pHYs" && length == 9)
             return {qFromBigEndian<uint32_t>(bytes.constData() + at + 8),
-                    qFromBigEndian<uint32_t>(bytes.constData() + at + 12), bytes.at(at + 16)};
+                    qFromBigEndian<uint32_t>(bytes.constData() + at + 12), bytes.at(at + 16), format.m_warnings};
         at += 12 + int(length);
     }
-    return {0, 0, -1};
+    return {0, 0, -1, format.m_warnings};
 }
 
 TEST(PngMetaData, SaveTakesTheResolutionFromTheStandardSection)
@@ -181,6 +182,7 @@ TEST(PngMetaData, SaveTakesTheResolutionFromTheStandardSection)
         QVariant x, y, unit; // invalid: the key is not set
         uint32_t wantX, wantY;
         int wantUnit = 1; // the chunk's: 1 per metre, 0 an aspect ratio
+        bool told = false; // the save names the resolution as not kept
     };
     const Case cases[] = {
         {"300 dpi", 300.0, 300.0, 2, uint32_t(std::round(300 / 0.0254)), uint32_t(std::round(300 / 0.0254))},
@@ -198,7 +200,13 @@ TEST(PngMetaData, SaveTakesTheResolutionFromTheStandardSection)
         {"no YResolution", 300.0, QVariant(), 2, screen, screen},
         {"NaN", nan, 300.0, 2, screen, screen},
         {"negative", -300.0, 300.0, 2, screen, screen},
-        {"huge saturates", 1e300, 1e300, 2, std::numeric_limits<uint32_t>::max(), std::numeric_limits<uint32_t>::max()},
+        // PNG's four-byte numbers end at 2^31 - 1 (pngcheck and libpng read
+        // larger ones, the format does not allow them): the largest, told.
+        {"huge saturates", 1e300, 1e300, 2, 0x7FFFFFFFu, 0x7FFFFFFFu, 1, true},
+        {"past the largest per centimetre", 21474836.48, 300.0, 3, 0x7FFFFFFFu, 30000, 1, true},
+        {"the largest per centimetre", 21474836.47, 300.0, 3, 0x7FFFFFFFu, 30000},
+        {"past the largest per inch", 54546085.0, 54546085.0, 2, 0x7FFFFFFFu, 0x7FFFFFFFu, 1, true},
+        {"below the largest per inch", 54546084.0, 54546084.0, 2, 2147483622u, 2147483622u},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -214,6 +222,8 @@ TEST(PngMetaData, SaveTakesTheResolutionFromTheStandardSection)
         EXPECT_EQ(phys.x, c.wantX);
         EXPECT_EQ(phys.y, c.wantY);
         EXPECT_EQ(phys.unit, c.wantUnit);
+        EXPECT_EQ(phys.warnings.filter(QStringLiteral("past the largest a PNG holds")).size(), c.told ? 1 : 0)
+            << phys.warnings.join('\n').toStdString();
     }
     // Without metadata: the screen setting.
     const Phys none = savedPhys(MetaData::ptr());
