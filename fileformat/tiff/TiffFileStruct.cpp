@@ -570,12 +570,39 @@ TagsFileStruct::EntryReading TiffFileStruct::EntryReadingOf(uint32_t tag, uint64
     return neededAsStored(tag) ? EntryReading::All : EntryReading::AllOrNone;
 }
 
+namespace TiffFileStructDetail {
+
+// The data of the first resource `id` of the first directory's
+// ImageResources field (34377) that holds any; empty without one.
+QByteArray firstDirectoryResource(const ContainerNode& ifd0, uint16_t id)
+{
+    const DataNode::ptr field = ifd0.Data("ImageResources");
+    if (!field || field->IsEmpty())
+        return {};
+    for (const auto& [block, data] : PsdFileStruct::SplitResources(field->ByteArrayValue(0)))
+        if (block == id && !data.isEmpty())
+            return data;
+    return {};
+}
+
+} // namespace TiffFileStructDetail
+
 bool TiffFileStruct::ReadColorProfile(const ContainerNode::ptr& root, int model, CMM::cProfile::ptr_t& profile)
 {
     const ContainerNode::ptr ifd0 = root->ContainerByPath("TMP/IFD0");
-    if (ifd0->IsEmpty() || !present(*ifd0, "InterColorProfile"))
+    if (ifd0->IsEmpty())
         return false;
-    profile = ReadEmbeddedProfile(ifd0->Data("InterColorProfile")->ByteArrayValue(0), model, m_damage);
+    // The directory's own field wins over the profile resource (1039) of
+    // its ImageResources, as libtiff's readers take it (they read no
+    // resource); an editor that keeps the profile in the resource alone
+    // has it read from there, as a PSD's is (ImageMagick and exiftool read
+    // it there).
+    QByteArray bytes;
+    if (present(*ifd0, "InterColorProfile"))
+        bytes = ifd0->Data("InterColorProfile")->ByteArrayValue(0);
+    else if (bytes = firstDirectoryResource(*ifd0, 1039); bytes.isEmpty())
+        return false;
+    profile = ReadEmbeddedProfile(bytes, model, m_damage);
     return bool(profile);
 }
 
@@ -1293,8 +1320,8 @@ namespace TiffFileStructDetail {
 // The image resources of the first directory's ImageResources field (34377)
 // that no save writes, for the saves to name as a PSD read's: every one but
 // those the read has from the directory's own fields (the resolution, the
-// IPTC records, the profile, EXIF and XMP, each where the directory holds
-// its field), the thumbnails, which a save makes of its own picture, and a
+// IPTC records and EXIF, each where the directory holds its field; the
+// profile and XMP, read from the resource where it does not), the thumbnails, which a save makes of its own picture, and a
 // URL that names this software, which a save writes there. The read takes
 // in none of the rest (guides, paths, the global light...). Their ids,
 // blank-separated, ascending; empty where none is left out.
@@ -1321,10 +1348,11 @@ QString tiffResourcesLeftOut(const ContainerNode& root)
         case 1033:
         case 1036: carried = true; break;
         case 1035: carried = data == pngSoftwareText(); break;
-        case 1039: carried = held("InterColorProfile"); break;
+        // The directory's field, or else the resource itself, is read.
+        case 1039:
+        case 1060: carried = true; break;
         case 1058:
         case 1059: carried = read("EXIF"); break;
-        case 1060: carried = read("XMP"); break;
         default: break;
         }
         if (!carried && !data.isEmpty() && std::find(lost.begin(), lost.end(), id) == lost.end())
@@ -1352,6 +1380,18 @@ void readResourceIptc(const ContainerNode::ptr& root)
             TagsFileStruct::ReadIptc(root, data);
             return;
         }
+}
+
+// The XMP packet an editor keeps in the ImageResources field alone
+// (resource 1060, no tag 700), read as a PSD's is; the tag's packet wins
+// where both are held, as ImageMagick and libtiff's readers take it.
+void readResourceXmp(const ContainerNode::ptr& root)
+{
+    const ContainerNode::ptr xmp = root->Container("XMP");
+    if (xmp && !xmp->IsEmpty())
+        return;
+    if (const QByteArray packet = firstDirectoryResource(*root->ContainerByPath("TMP/IFD0"), 1060); !packet.isEmpty())
+        TagsFileStruct::ReadXmp(root, packet);
 }
 
 } // namespace TiffFileStructDetail
@@ -1382,6 +1422,7 @@ void TiffFileStruct::FillMetaData(const ContainerNode::ptr& root)
     }
     hints->AddData(DataNode::Create("FileFormat", QStringLiteral("TIFF")));
     readResourceIptc(root);
+    readResourceXmp(root);
     AddFirstDirectoryFieldsLeftOut(root);
     const QString resourcesLeftOut = tiffResourcesLeftOut(*root);
     if (!resourcesLeftOut.isEmpty())

@@ -1631,9 +1631,10 @@ TEST(MetadataTable, ThePhotoshopResourcesNoSaveWritesAreNamedByEverySave)
 // a TIFF by tifffile, once alone and once beside the directory's own
 // resolution, IPTC (33723), profile (34675) and XMP (700) fields holding the
 // same. The TIFF read takes in none of the resources (not the guides, not
-// the path) but the IPTC records where no tag 33723 holds them: every save
-// names, in one line, each one but the thumbnails (a save makes its own),
-// those the directory's own fields carry and those IPTC records, and
+// the path) but the IPTC records, the profile and XMP where no field of the
+// directory holds them: every save names, in one line, each one but the
+// thumbnails (a save makes its own), those the directory's own fields carry
+// and those the read takes in, and
 // exiftool finds the named ones (the global light, the slices) in no save.
 // The first file holds the editor's layers too (ImageSourceData, 37724),
 // which the read does not take in: every save names them, and exiftool
@@ -1688,9 +1689,11 @@ TEST(MetadataTable, ATiffsPhotoshopResourcesAreNamedByEverySave)
     aloneLost.erase(1028);
     aloneLost.erase(1033);
     aloneLost.erase(1036);
+    // The profile and XMP held in the resources alone are read as a PSD's
+    // are; beside the directory's own fields, those fields are.
+    aloneLost.erase(1039);
+    aloneLost.erase(1060);
     std::set<int> besideLost = aloneLost;
-    for (const int id : {1039, 1060})
-        besideLost.erase(id);
     const std::map<QString, std::set<int>> sources = {{alone, aloneLost}, {beside, besideLost}};
 
     std::vector<Job> jobs;
@@ -1734,6 +1737,119 @@ TEST(MetadataTable, ATiffsPhotoshopResourcesAreNamedByEverySave)
             EXPECT_TRUE(r.value(QStringLiteral("Photoshop:GlobalAngle")).isUndefined());
             EXPECT_TRUE(r.value(QStringLiteral("Photoshop:SlicesGroupName")).isUndefined());
         }
+    }
+}
+
+// Every place a file format holds a metadata item, as the readers take it.
+// Members (the item, then where each format may hold it):
+// - ICC profile: TIFF tag 34675 and resource 1039 of the ImageResources
+//   field (34377); JPEG APP2 ICC_PROFILE; PNG iCCP; WebP ICCP; PSD 1039.
+// - XMP: TIFF tag 700 and resource 1060; JPEG APP1 (and extended XMP);
+//   PNG iTXt "XML:com.adobe.xmp"; WebP "XMP "; PSD 1060.
+// - EXIF: TIFF tag 34665 and resource 1058; JPEG APP1 Exif; PNG eXIf;
+//   WebP EXIF; PSD 1058/1059.
+// - IPTC: TIFF tag 33723 and resource 1028; JPEG APP13 1028; PSD 1028.
+// - Resolution: TIFF XResolution/ResolutionUnit and resource 1005; JPEG
+//   JFIF density and EXIF resolution; PNG pHYs; PSD 1005.
+// - Comments: JPEG COM; PNG tEXt/zTXt/iTXt.
+// This table holds the TIFF's two places of the profile and of XMP, by
+// tifffile: the resource alone, and the resource beside the directory's own
+// field holding another profile (sRGB beside "Compatible with Adobe RGB
+// (1998)") and another packet. exiftool reads both of each in the source;
+// the save of every writer holds the one the read took, by exiftool's
+// reading. The resource alone is read (ImageMagick reads the same
+// profile and packet); beside the directory's field, the field wins: it is
+// the one libtiff's readers take (they read no resource), and ImageMagick
+// takes its packet too (its profile it takes from the resource, which it
+// reads last). The PNG writer writes no XMP and says so. Before, the
+// resources alone were named as not kept by every save, and the saves held
+// no profile and no packet.
+TEST(MetadataTable, ATiffsProfileAndXmpAreReadFromItsImageResourcesWhereItsOwnFieldsHoldNone)
+{
+    if (!haveTool("exiftool") || !haveTool("identify") || Pelor::Test::Tiff::python().isEmpty())
+        GTEST_SKIP() << "exiftool, ImageMagick and tifffile are needed";
+    const QString srgb = QStringLiteral("/usr/share/color/icc/sRGB.icc");
+    const QString adobe = QStringLiteral("/usr/share/color/icc/compatibleWithAdobeRGB1998.icc");
+    if (!QFileInfo::exists(srgb) || !QFileInfo::exists(adobe))
+        GTEST_SKIP() << "the profiles of icc-profiles-free are needed";
+    QTemporaryDir dir;
+    const QString alone = dir.filePath(QStringLiteral("alone.tif"));
+    const QString beside = dir.filePath(QStringLiteral("beside.tif"));
+    ASSERT_TRUE(Pelor::Test::Tiff::runPython(
+        QStringLiteral(
+            "import sys, struct, numpy, tifffile\n"
+            "def res(i, d):\n"
+            "    return b'8BIM' + struct.pack('>H', i) + bytes(2) + struct.pack('>I', len(d)) + d + bytes(len(d) % 2)\n"
+            "def xmp(t):\n"
+            "    return ('<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">'\n"
+            "        '<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\"'\n"
+            "        ' xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:format>%s</dc:format></rdf:Description>'\n"
+            "        '</rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>' % t).encode()\n"
+            "a, b = (open(p, 'rb').read() for p in sys.argv[3:5])\n"
+            "r = res(1039, b) + res(1060, xmp('in the resource'))\n"
+            "x = xmp('in the field')\n"
+            "img = numpy.full((4, 4, 3), 128, numpy.uint8)\n"
+            "tifffile.imwrite(sys.argv[1], img, photometric='rgb', extratags=[(34377, 7, len(r), r, True)])\n"
+            "tifffile.imwrite(sys.argv[2], img, photometric='rgb', extratags=[(34377, 7, len(r), r, True),\n"
+            "    (34675, 7, len(a), a, True), (700, 1, len(x), x, True)])\n"),
+        {alone, beside, srgb, adobe}));
+    struct Row {
+        QString source;
+        QString profile; // the description of the profile the read takes
+        QString format;  // the packet's dc:format the read takes
+    };
+    const std::vector<Row> rows = {
+        {alone, QStringLiteral("Compatible with Adobe RGB (1998)"), QStringLiteral("in the resource")},
+        {beside, QStringLiteral("sRGB"), QStringLiteral("in the field")},
+    };
+    // ImageMagick's reading of the resources alone.
+    QByteArray magick;
+    ASSERT_TRUE(runTool(QStringLiteral("identify"), {QStringLiteral("-verbose"), alone}, &magick, nullptr, 60000));
+    EXPECT_TRUE(magick.contains("icc:description: Compatible with Adobe RGB (1998)")) << magick.toStdString();
+    EXPECT_TRUE(magick.contains("Profile-xmp:")) << magick.toStdString();
+
+    std::vector<Job> jobs;
+    for (const Row& row : rows)
+        for (const char* w : {"jpg", "tif", "psd", "webp", "png"})
+            jobs.push_back({row.source, dir.filePath(QStringLiteral("out-%1.%2").arg(
+                                            QFileInfo(row.source).completeBaseName(), QLatin1String(w)))});
+    runAll(jobs);
+    QStringList files{alone, beside};
+    for (const Job& job : jobs)
+        files << job.out;
+    const std::map<QString, QJsonObject> readings = exiftoolReadings(files);
+    // Every description and every dc:format exiftool finds in a file.
+    const auto all = [&](const QString& file, const QString& key) {
+        std::set<QString> found;
+        const QJsonObject& r = readings.at(file);
+        for (auto it = r.begin(); it != r.end(); ++it)
+            if (it.key().endsWith(key))
+                found.insert(textOf(it.value()));
+        return found;
+    };
+    const QString description = QStringLiteral(":ProfileDescription");
+    const QString format = QStringLiteral(":Format");
+    EXPECT_EQ(all(beside, description), (std::set<QString>{rows[0].profile, rows[1].profile}));
+    // Both packets' dc:format go under one group, which JSON holds once.
+    QByteArray formats;
+    runTool(QStringLiteral("exiftool"),
+            {QStringLiteral("-a"), QStringLiteral("-s3"), QStringLiteral("-XMP-dc:Format"), beside}, &formats,
+            nullptr, 60000);
+    EXPECT_EQ(formats, rows[1].format.toUtf8() + '\n' + rows[0].format.toUtf8() + '\n');
+    for (const Job& job : jobs) {
+        SCOPED_TRACE(job.in.section(QLatin1Char('/'), -1).toStdString() + " to " +
+                     job.out.section(QLatin1Char('/'), -1).toStdString());
+        const Row& row = *std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.source == job.in; });
+        EXPECT_EQ(job.code, 0) << job.errors.toStdString();
+        EXPECT_EQ(all(job.out, description), std::set<QString>{row.profile}) << job.errors.toStdString();
+        // The PNG writer writes no XMP, and says so.
+        const bool png = job.out.endsWith(QLatin1String(".png"));
+        EXPECT_EQ(all(job.out, format), png ? std::set<QString>() : std::set<QString>{row.format})
+            << job.errors.toStdString();
+        EXPECT_EQ(toldNotKept(job.errors, "the XMP packet"), png) << job.errors.toStdString();
+        int lines = 0;
+        const std::set<int> named = namedResources(job.errors, lines);
+        EXPECT_FALSE(named.count(1039) || named.count(1060)) << job.errors.toStdString();
     }
 }
 
