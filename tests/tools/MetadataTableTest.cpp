@@ -2444,6 +2444,25 @@ TEST(MetadataTable, EveryFieldOfAnExifBlocksFirstDirectoryIsKeptOrNamedByEverySa
         // directory's.
         EXPECT_TRUE(readings[job.out].value(QLatin1String("ExifIFD:XPosition")).isUndefined());
     }
+    // A save that keeps no metadata (its Exif feature turned off) names the
+    // fields no save writes all the same, of every source: the WebP read
+    // files them with the first directory's, as the JPEG and PSD reads do.
+    // Before, a WebP's went under its EXIF fields, which such a save leaves
+    // out without a word.
+    for (const QString& source : sources)
+        for (const char* key : {"Jpeg/UsedExif", "Tiff/UsedExif", "Webp/UsedExif"}) {
+            const QString extension = QString::fromLatin1(key).section(QLatin1Char('/'), 0, 0).toLower();
+            const QString out = dir.filePath(QStringLiteral("%1-none.%2").arg(QFileInfo(source).suffix(), extension));
+            SCOPED_TRACE(out.section(QLatin1Char('/'), -1).toStdString());
+            const ConvertRun run = convertWith({QStringLiteral("--save-option"),
+                                                QString::fromLatin1(key) + QStringLiteral("=false"), source, out});
+            ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+            const std::map<std::string, int> named = namedFirstDirectoryFields(run.errors);
+            for (const char* told : {"PrintIM", "Unknown (50000)", "UniqueCameraModel"}) {
+                const auto it = named.find(told);
+                EXPECT_EQ(it == named.end() ? 0 : it->second, 1) << told << "\n" << run.errors.toStdString();
+            }
+        }
 }
 
 } // namespace MetadataTableTestFile
