@@ -1853,6 +1853,121 @@ TEST(MetadataTable, ATiffsProfileAndXmpAreReadFromItsImageResourcesWhereItsOwnFi
     }
 }
 
+// The JPEG's places of the same items, by Pillow: the Photoshop segments'
+// (APP13) profile (1039), XMP (1060) and resolution (1005) alone, beside
+// a JFIF density of no unit; and beside the file's own APP2 profile (sRGB),
+// APP1 packet and JFIF density of 300 per inch. exiftool reads both of
+// each in the second; ImageMagick reads the resources alone as they hold
+// them (150 pixels per inch). The resources alone are read; beside the
+// file's own segments, those win, as libjpeg's readers take them (they
+// read no resource; ImageMagick takes its profile from APP2 and its packet
+// from the resource, the segment it reads last). Every save holds what the
+// read took, by exiftool's reading (the resolution in the JPEG and TIFF
+// saves); the PNG writer writes no XMP and says so. Before, the resources
+// alone were dropped without a word: the saves held sRGB, no packet and 72
+// pixels per inch.
+TEST(MetadataTable, AJpegsProfileXmpAndResolutionAreReadFromItsPhotoshopSegmentsWhereItsOwnHoldNone)
+{
+    if (!haveTool("exiftool") || !haveTool("identify") || Pelor::Test::Tiff::python().isEmpty())
+        GTEST_SKIP() << "exiftool, ImageMagick and Pillow are needed";
+    const QString srgb = QStringLiteral("/usr/share/color/icc/sRGB.icc");
+    const QString adobe = QStringLiteral("/usr/share/color/icc/compatibleWithAdobeRGB1998.icc");
+    if (!QFileInfo::exists(srgb) || !QFileInfo::exists(adobe))
+        GTEST_SKIP() << "the profiles of icc-profiles-free are needed";
+    QTemporaryDir dir;
+    const QString alone = dir.filePath(QStringLiteral("alone.jpg"));
+    const QString beside = dir.filePath(QStringLiteral("beside.jpg"));
+    ASSERT_TRUE(Pelor::Test::Tiff::runPython(
+        QStringLiteral(
+            "import sys, struct, io\n"
+            "from PIL import Image\n"
+            "def res(i, d):\n"
+            "    return b'8BIM' + struct.pack('>H', i) + bytes(2) + struct.pack('>I', len(d)) + d + bytes(len(d) % 2)\n"
+            "def xmp(t):\n"
+            "    return ('<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">'\n"
+            "        '<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\"'\n"
+            "        ' xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:format>%s</dc:format></rdf:Description>'\n"
+            "        '</rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>' % t).encode()\n"
+            "def seg(marker, payload):\n"
+            "    return b'\\xff' + bytes([marker]) + struct.pack('>H', len(payload) + 2) + payload\n"
+            "a, b = (open(p, 'rb').read() for p in sys.argv[3:5])\n"
+            "r = res(1039, b) + res(1060, xmp('in the resource'))\n"
+            "r += res(1005, struct.pack('>IHHIHH', 150 << 16, 1, 1, 150 << 16, 1, 1))\n"
+            "ps = seg(0xED, b'Photoshop 3.0\\0' + r)\n"
+            "im = Image.new('RGB', (8, 8), (120, 60, 30))\n"
+            "buf = io.BytesIO(); im.save(buf, 'JPEG', dpi=(0, 0)); j = buf.getvalue()\n"
+            "open(sys.argv[1], 'wb').write(j[:2] + ps + j[2:])\n"
+            "buf = io.BytesIO(); im.save(buf, 'JPEG', dpi=(300, 300), icc_profile=a); j = buf.getvalue()\n"
+            "k = j.index(b'\\xff\\xe2')\n"
+            "x = seg(0xE1, b'http://ns.adobe.com/xap/1.0/\\0' + xmp('in the segment'))\n"
+            "open(sys.argv[2], 'wb').write(j[:k] + x + ps + j[k:])\n"),
+        {alone, beside, srgb, adobe}));
+    struct Row {
+        QString source;
+        QString profile;    // the description of the profile the read takes
+        QString format;     // the packet's dc:format the read takes
+        double resolution; // pixels per inch
+    };
+    const std::vector<Row> rows = {
+        {alone, QStringLiteral("Compatible with Adobe RGB (1998)"), QStringLiteral("in the resource"), 150},
+        {beside, QStringLiteral("sRGB"), QStringLiteral("in the segment"), 300},
+    };
+    QByteArray magick;
+    ASSERT_TRUE(runTool(QStringLiteral("identify"),
+                        {QStringLiteral("-format"), QStringLiteral("%x %U %[icc:description]"), alone}, &magick,
+                        nullptr, 60000));
+    EXPECT_EQ(magick.trimmed(), QByteArray("150 PixelsPerInch Compatible with Adobe RGB (1998)"));
+
+    std::vector<Job> jobs;
+    for (const Row& row : rows)
+        for (const char* w : {"jpg", "tif", "psd", "webp", "png"})
+            jobs.push_back({row.source, dir.filePath(QStringLiteral("out-%1.%2").arg(
+                                            QFileInfo(row.source).completeBaseName(), QLatin1String(w)))});
+    runAll(jobs);
+    QStringList files{alone, beside};
+    for (const Job& job : jobs)
+        files << job.out;
+    const std::map<QString, QJsonObject> readings = exiftoolReadings(files);
+    const auto all = [&](const QString& file, const QString& key) {
+        std::set<QString> found;
+        const QJsonObject& r = readings.at(file);
+        for (auto it = r.begin(); it != r.end(); ++it)
+            if (it.key().endsWith(key))
+                found.insert(textOf(it.value()));
+        return found;
+    };
+    const QString description = QStringLiteral(":ProfileDescription");
+    const QString format = QStringLiteral(":Format");
+    EXPECT_EQ(all(beside, description), (std::set<QString>{rows[0].profile, rows[1].profile}));
+    QByteArray formats;
+    runTool(QStringLiteral("exiftool"),
+            {QStringLiteral("-a"), QStringLiteral("-s3"), QStringLiteral("-XMP-dc:Format"), beside}, &formats,
+            nullptr, 60000);
+    EXPECT_EQ(formats, rows[1].format.toUtf8() + '\n' + rows[0].format.toUtf8() + '\n');
+    for (const QString& source : {alone, beside})
+        EXPECT_EQ(readings.at(source).value(QStringLiteral("Photoshop:XResolution")).toDouble(), 150.0);
+    for (const Job& job : jobs) {
+        SCOPED_TRACE(job.in.section(QLatin1Char('/'), -1).toStdString() + " to " +
+                     job.out.section(QLatin1Char('/'), -1).toStdString());
+        const Row& row = *std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.source == job.in; });
+        EXPECT_EQ(job.code, 0) << job.errors.toStdString();
+        EXPECT_EQ(all(job.out, description), std::set<QString>{row.profile}) << job.errors.toStdString();
+        const bool png = job.out.endsWith(QLatin1String(".png"));
+        EXPECT_EQ(all(job.out, format), png ? std::set<QString>() : std::set<QString>{row.format})
+            << job.errors.toStdString();
+        EXPECT_EQ(toldNotKept(job.errors, "the XMP packet"), png) << job.errors.toStdString();
+        const QJsonObject& r = readings.at(job.out);
+        if (job.out.endsWith(QLatin1String(".jpg"))) {
+            EXPECT_EQ(r.value(QStringLiteral("JFIF:XResolution")).toDouble(), row.resolution);
+            EXPECT_EQ(r.value(QStringLiteral("JFIF:ResolutionUnit")).toString(), QStringLiteral("inches"));
+        }
+        if (job.out.endsWith(QLatin1String(".tif"))) {
+            EXPECT_EQ(r.value(QStringLiteral("IFD0:XResolution")).toDouble(), row.resolution);
+            EXPECT_EQ(r.value(QStringLiteral("IFD0:ResolutionUnit")).toString(), QStringLiteral("inches"));
+        }
+    }
+}
+
 } // namespace MetadataTableTestFile
 
 namespace MetadataTableTestFile {
