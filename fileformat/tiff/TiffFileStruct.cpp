@@ -23,6 +23,7 @@
 
 #include <QBuffer>
 #include <QStringList>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cstdint>
@@ -800,6 +801,7 @@ void TiffFileStruct::resetDescription(uint16_t defaultOrientation)
     compression = 1;
     samplesPerPixel = 1;
     resolutionUnit = 2;
+    resolutionGiven = false;
     inkSet = 1;
     yCbCrSubsampling = {1, 1};
     yCbCrSubsamplingGiven = false;
@@ -1119,6 +1121,7 @@ void TiffFileStruct::readDisplay(const ContainerNode& d)
     };
     number("XResolution", xResolution);
     number("YResolution", yResolution);
+    resolutionGiven = present(d, "XResolution");
 }
 
 void TiffFileStruct::checkLayout() const
@@ -1343,7 +1346,8 @@ QString tiffResourcesLeftOut(const ContainerNode& root)
     for (const auto& [id, data] : PsdFileStruct::SplitResources(field->ByteArrayValue(0))) {
         bool carried = false;
         switch (id) {
-        case 1005: carried = held("XResolution"); break;
+        // The directory's field, or else the resource itself, is read.
+        case 1005: carried = held("XResolution") || data.size() >= 16; break;
         case 1028: carried = read("IPTC"); break;
         case 1033:
         case 1036: carried = true; break;
@@ -1398,6 +1402,21 @@ void readResourceXmp(const ContainerNode::ptr& root)
 
 void TiffFileStruct::FillMetaData(const ContainerNode::ptr& root)
 {
+    // A page without XResolution has the resolution resource (1005) of the
+    // first directory's ImageResources, where it holds one, as a PSD's is
+    // read (pixels per inch, the horizontal unit kept as the unit) and as
+    // ImageMagick reads it; else the default.
+    if (const QByteArray resource = firstDirectoryResource(*root->ContainerByPath("TMP/IFD0"), 1005);
+        !resolutionGiven && resource.size() >= 16) {
+        const auto u32 = [&](int at) { return qFromBigEndian<quint32>(resource.constData() + at); };
+        const double x = u32(0) / 65536.0, y = u32(8) / 65536.0;
+        const uint16_t unit = qFromBigEndian<quint16>(resource.constData() + 4) == 1 ? 2 : 3;
+        if (x > 0.0 && y > 0.0) {
+            xResolution = unit == 3 ? x / 2.54 : x;
+            yResolution = unit == 3 ? y / 2.54 : y;
+            resolutionUnit = unit;
+        }
+    }
     ContainerNode::ptr std = root->Container("STD");
     if (std->IsEmpty()) {
         std->m_name = "STD";

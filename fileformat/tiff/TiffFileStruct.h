@@ -242,6 +242,8 @@ public:
     double xResolution = 72.0;
     double yResolution = 72.0;
     uint16_t resolutionUnit = 2;
+    // Whether the described page's XResolution gave xResolution.
+    bool resolutionGiven = false;
 
 protected:
     EntryReading EntryReadingOf(uint32_t tag, uint64_t count) const override;

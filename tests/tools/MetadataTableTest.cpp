@@ -1853,6 +1853,70 @@ TEST(MetadataTable, ATiffsProfileAndXmpAreReadFromItsImageResourcesWhereItsOwnFi
     }
 }
 
+// The TIFF's two places of the resolution, by Pillow: the resolution
+// resource (1005, 150 pixels per inch) alone, the directory holding no
+// XResolution, and beside XResolution and ResolutionUnit of 300 per inch.
+// ImageMagick reads 150 per inch in the first and 300 in the second (the
+// field wins, as libtiff's readers take it); every save holds that, by
+// exiftool's reading, and none names the resource. Before, the first was
+// read at the default 72 per inch and every save named the resource.
+TEST(MetadataTable, ATiffsResolutionIsReadFromItsImageResourcesWhereItHasNoXResolution)
+{
+    if (!haveTool("exiftool") || !haveTool("identify") || Pelor::Test::Tiff::python().isEmpty())
+        GTEST_SKIP() << "exiftool, ImageMagick and Pillow are needed";
+    QTemporaryDir dir;
+    const QString alone = dir.filePath(QStringLiteral("alone.tif"));
+    const QString beside = dir.filePath(QStringLiteral("beside.tif"));
+    ASSERT_TRUE(Pelor::Test::Tiff::runPython(
+        QStringLiteral(
+            "import sys, struct\n"
+            "from PIL import Image, TiffImagePlugin\n"
+            "d = struct.pack('>IHHIHH', 150 << 16, 1, 1, 150 << 16, 1, 1)\n"
+            "r = b'8BIM' + struct.pack('>H', 1005) + bytes(2) + struct.pack('>I', len(d)) + d\n"
+            "im = Image.new('RGB', (8, 8), (120, 60, 30))\n"
+            "for path, dpi in ((sys.argv[1], None), (sys.argv[2], (300, 300))):\n"
+            "    info = TiffImagePlugin.ImageFileDirectory_v2()\n"
+            "    info[34377] = r\n"
+            "    info.tagtype[34377] = 7\n"
+            "    im.save(path, tiffinfo=info, **({'dpi': dpi} if dpi else {}))\n"),
+        {alone, beside}));
+    const std::vector<std::pair<QString, double>> rows = {{alone, 150}, {beside, 300}};
+    std::vector<Job> jobs;
+    for (const auto& [source, resolution] : rows) {
+        QByteArray magick;
+        ASSERT_TRUE(runTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%x %U"), source},
+                            &magick, nullptr, 60000));
+        EXPECT_EQ(magick.trimmed(), QByteArray::number(resolution) + " PixelsPerInch");
+        for (const char* w : {"jpg", "tif", "psd"})
+            jobs.push_back({source, dir.filePath(QStringLiteral("out-%1.%2").arg(QFileInfo(source).completeBaseName(),
+                                                                                  QLatin1String(w)))});
+    }
+    runAll(jobs);
+    QStringList files{alone, beside};
+    for (const Job& job : jobs)
+        files << job.out;
+    const std::map<QString, QJsonObject> readings = exiftoolReadings(files);
+    ASSERT_TRUE(readings.at(alone).value(QStringLiteral("IFD0:XResolution")).isUndefined());
+    for (const Job& job : jobs) {
+        SCOPED_TRACE(job.out.section(QLatin1Char('/'), -1).toStdString());
+        EXPECT_EQ(job.code, 0) << job.errors.toStdString();
+        const double resolution =
+            std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.first == job.in; })->second;
+        const QJsonObject& r = readings.at(job.out);
+        const QString w = job.out.section(QLatin1Char('.'), -1);
+        const QString group = w == QLatin1String("jpg")   ? QStringLiteral("JFIF")
+                              : w == QLatin1String("tif") ? QStringLiteral("IFD0")
+                                                          : QStringLiteral("Photoshop");
+        EXPECT_EQ(r.value(group + QStringLiteral(":XResolution")).toDouble(), resolution);
+        EXPECT_EQ(r.value(group + QStringLiteral(":YResolution")).toDouble(), resolution);
+        if (w != QLatin1String("psd")) {
+            EXPECT_EQ(r.value(group + QStringLiteral(":ResolutionUnit")).toString(), QStringLiteral("inches"));
+        }
+        int lines = 0;
+        EXPECT_FALSE(namedResources(job.errors, lines).count(1005)) << job.errors.toStdString();
+    }
+}
+
 // The JPEG's places of the same items, by Pillow: the Photoshop segments'
 // (APP13) profile (1039), XMP (1060) and resolution (1005) alone, beside
 // a JFIF density of no unit; and beside the file's own APP2 profile (sRGB),
