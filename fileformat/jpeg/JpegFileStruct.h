@@ -104,6 +104,9 @@ public:
     // neither the JFIF density nor the EXIF block gives a resolution in a
     // unit.
     QByteArray m_resourceResolution;
+    // The EXIF resource (1058, else 1059) likewise, from its TIFF header on,
+    // which becomes m_exif where no APP1 segment holds EXIF data.
+    QByteArray m_resourceExif;
     // The ids of the image resources of the Photoshop segments that no
     // save writes (the copyright flag, a URL, the caption digest...), in
     // the order met, each once.

@@ -1918,19 +1918,21 @@ TEST(MetadataTable, ATiffsResolutionIsReadFromItsImageResourcesWhereItHasNoXReso
 }
 
 // The JPEG's places of the same items, by Pillow: the Photoshop segments'
-// (APP13) profile (1039), XMP (1060) and resolution (1005) alone, beside
-// a JFIF density of no unit; and beside the file's own APP2 profile (sRGB),
-// APP1 packet and JFIF density of 300 per inch. exiftool reads both of
+// (APP13) profile (1039), XMP (1060), resolution (1005) and EXIF (1058)
+// alone, beside a JFIF density of no unit; and beside the file's own APP2
+// profile (sRGB), APP1 packet, APP1 EXIF block and JFIF density of 300 per
+// inch. exiftool reads both of
 // each in the second; ImageMagick reads the resources alone as they hold
-// them (150 pixels per inch). The resources alone are read; beside the
+// them (150 pixels per inch, the EXIF block as its EXIF). The resources
+// alone are read; beside the
 // file's own segments, those win, as libjpeg's readers take them (they
 // read no resource; ImageMagick takes its profile from APP2 and its packet
 // from the resource, the segment it reads last). Every save holds what the
 // read took, by exiftool's reading (the resolution in the JPEG and TIFF
 // saves); the PNG writer writes no XMP and says so. Before, the resources
-// alone were dropped without a word: the saves held sRGB, no packet and 72
-// pixels per inch.
-TEST(MetadataTable, AJpegsProfileXmpAndResolutionAreReadFromItsPhotoshopSegmentsWhereItsOwnHoldNone)
+// alone were dropped without a word: the saves held sRGB, no packet, no
+// Artist and 72 pixels per inch.
+TEST(MetadataTable, AJpegsProfileXmpResolutionAndExifAreReadFromItsPhotoshopSegmentsWhereItsOwnHoldNone)
 {
     if (!haveTool("exiftool") || !haveTool("identify") || Pelor::Test::Tiff::python().isEmpty())
         GTEST_SKIP() << "exiftool, ImageMagick and Pillow are needed";
@@ -1943,8 +1945,12 @@ TEST(MetadataTable, AJpegsProfileXmpAndResolutionAreReadFromItsPhotoshopSegments
     const QString beside = dir.filePath(QStringLiteral("beside.jpg"));
     ASSERT_TRUE(Pelor::Test::Tiff::runPython(
         QStringLiteral(
-            "import sys, struct, io\n"
+            "import sys, struct, io, numpy, tifffile\n"
             "from PIL import Image\n"
+            "def block(artist):\n"
+            "    b = io.BytesIO()\n"
+            "    tifffile.imwrite(b, numpy.zeros((1, 1), numpy.uint8), extratags=[(315, 2, 0, artist, True)])\n"
+            "    return b.getvalue()\n"
             "def res(i, d):\n"
             "    return b'8BIM' + struct.pack('>H', i) + bytes(2) + struct.pack('>I', len(d)) + d + bytes(len(d) % 2)\n"
             "def xmp(t):\n"
@@ -1957,11 +1963,14 @@ TEST(MetadataTable, AJpegsProfileXmpAndResolutionAreReadFromItsPhotoshopSegments
             "a, b = (open(p, 'rb').read() for p in sys.argv[3:5])\n"
             "r = res(1039, b) + res(1060, xmp('in the resource'))\n"
             "r += res(1005, struct.pack('>IHHIHH', 150 << 16, 1, 1, 150 << 16, 1, 1))\n"
+            "r += res(1058, block('in the resource'))\n"
             "ps = seg(0xED, b'Photoshop 3.0\\0' + r)\n"
             "im = Image.new('RGB', (8, 8), (120, 60, 30))\n"
             "buf = io.BytesIO(); im.save(buf, 'JPEG', dpi=(0, 0)); j = buf.getvalue()\n"
             "open(sys.argv[1], 'wb').write(j[:2] + ps + j[2:])\n"
-            "buf = io.BytesIO(); im.save(buf, 'JPEG', dpi=(300, 300), icc_profile=a); j = buf.getvalue()\n"
+            "buf = io.BytesIO()\n"
+            "im.save(buf, 'JPEG', dpi=(300, 300), icc_profile=a, exif=b'Exif\\0\\0' + block('in the segment'))\n"
+            "j = buf.getvalue()\n"
             "k = j.index(b'\\xff\\xe2')\n"
             "x = seg(0xE1, b'http://ns.adobe.com/xap/1.0/\\0' + xmp('in the segment'))\n"
             "open(sys.argv[2], 'wb').write(j[:k] + x + ps + j[k:])\n"),
@@ -1971,16 +1980,21 @@ TEST(MetadataTable, AJpegsProfileXmpAndResolutionAreReadFromItsPhotoshopSegments
         QString profile;    // the description of the profile the read takes
         QString format;     // the packet's dc:format the read takes
         double resolution; // pixels per inch
+        QString artist;     // the EXIF block's Artist the read takes
     };
     const std::vector<Row> rows = {
-        {alone, QStringLiteral("Compatible with Adobe RGB (1998)"), QStringLiteral("in the resource"), 150},
-        {beside, QStringLiteral("sRGB"), QStringLiteral("in the segment"), 300},
+        {alone, QStringLiteral("Compatible with Adobe RGB (1998)"), QStringLiteral("in the resource"), 150,
+         QStringLiteral("in the resource")},
+        {beside, QStringLiteral("sRGB"), QStringLiteral("in the segment"), 300, QStringLiteral("in the segment")},
     };
     QByteArray magick;
     ASSERT_TRUE(runTool(QStringLiteral("identify"),
                         {QStringLiteral("-format"), QStringLiteral("%x %U %[icc:description]"), alone}, &magick,
                         nullptr, 60000));
     EXPECT_EQ(magick.trimmed(), QByteArray("150 PixelsPerInch Compatible with Adobe RGB (1998)"));
+    QByteArray verbose;
+    ASSERT_TRUE(runTool(QStringLiteral("identify"), {QStringLiteral("-verbose"), alone}, &verbose, nullptr, 60000));
+    EXPECT_TRUE(verbose.contains("Profile-exif:")) << verbose.toStdString();
 
     std::vector<Job> jobs;
     for (const Row& row : rows)
@@ -2008,6 +2022,10 @@ TEST(MetadataTable, AJpegsProfileXmpAndResolutionAreReadFromItsPhotoshopSegments
             {QStringLiteral("-a"), QStringLiteral("-s3"), QStringLiteral("-XMP-dc:Format"), beside}, &formats,
             nullptr, 60000);
     EXPECT_EQ(formats, rows[1].format.toUtf8() + '\n' + rows[0].format.toUtf8() + '\n');
+    QByteArray artists;
+    runTool(QStringLiteral("exiftool"), {QStringLiteral("-a"), QStringLiteral("-s3"), QStringLiteral("-Artist"), beside},
+            &artists, nullptr, 60000);
+    EXPECT_EQ(artists, rows[1].artist.toUtf8() + '\n' + rows[0].artist.toUtf8() + '\n');
     for (const QString& source : {alone, beside})
         EXPECT_EQ(readings.at(source).value(QStringLiteral("Photoshop:XResolution")).toDouble(), 150.0);
     for (const Job& job : jobs) {
@@ -2021,6 +2039,9 @@ TEST(MetadataTable, AJpegsProfileXmpAndResolutionAreReadFromItsPhotoshopSegments
             << job.errors.toStdString();
         EXPECT_EQ(toldNotKept(job.errors, "the XMP packet"), png) << job.errors.toStdString();
         const QJsonObject& r = readings.at(job.out);
+        // The PNG writer writes no EXIF, and says so.
+        EXPECT_EQ(r.value(QStringLiteral("IFD0:Artist")).toString(), png ? QString() : row.artist);
+        EXPECT_EQ(toldNotKept(job.errors, "Artist"), png) << job.errors.toStdString();
         if (job.out.endsWith(QLatin1String(".jpg"))) {
             EXPECT_EQ(r.value(QStringLiteral("JFIF:XResolution")).toDouble(), row.resolution);
             EXPECT_EQ(r.value(QStringLiteral("JFIF:ResolutionUnit")).toString(), QStringLiteral("inches"));
