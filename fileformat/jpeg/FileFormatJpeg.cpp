@@ -25,6 +25,7 @@
 #include <QDateTime>
 #include <QFileDevice>
 #include <QIODevice>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cstring>
@@ -37,8 +38,9 @@ namespace Pelor::Document::FileFormat {
 namespace {
 
 // The embedded profile: the Exif block's InterColorProfile when it can be
-// used, else the joined APP2 chunks; null without either, and null with the
-// damage told when neither can be used.
+// used, else the joined APP2 chunks, else without them the profile resource
+// of the Photoshop segments; null without any, and null with the damage
+// told when none can be used.
 CMM::cProfile::ptr_t jpegProfile(const JpegFileStruct& jpeg, const ContainerNode::ptr& root, QStringList& damage)
 {
     const ContainerNode::ptr exif = root->Container(QByteArray("EXIF"));
@@ -48,8 +50,13 @@ CMM::cProfile::ptr_t jpegProfile(const JpegFileStruct& jpeg, const ContainerNode
     if (CMM::cProfile::ptr_t profile = ReadEmbeddedProfile(bytes, jpeg.ColorModel(), exifDamage))
         return profile;
     damage << exifDamage;
-    if (!jpeg.m_source || (jpeg.m_source->m_iccChunks.empty() && jpeg.m_source->m_iccUnnumbered.empty()))
+    if (!jpeg.m_source)
         return {};
+    // Without APP2 segments, the profile resource of the Photoshop segments.
+    if (jpeg.m_source->m_iccChunks.empty() && jpeg.m_source->m_iccUnnumbered.empty())
+        return jpeg.m_source->m_resourceProfile.isEmpty()
+                   ? CMM::cProfile::ptr_t()
+                   : ReadEmbeddedProfile(jpeg.m_source->m_resourceProfile, jpeg.ColorModel(), damage);
     return ReadEmbeddedProfile(jpeg.IccProfileBytes(), jpeg.ColorModel(), damage);
 }
 
@@ -91,16 +98,19 @@ void jpegSetValue(const ContainerNode::ptr& container, const char* name, const Q
     container->AddData(node);
 }
 
-// The comment, Exif, IPTC and XMP segments into the tree; the Exif block's
+// The comment, Exif, IPTC and XMP segments into the tree (the XMP resource
+// of the Photoshop segments without an XMP segment); the Exif block's
 // orientation, maker, model, author, copyright and (when complete and
-// valid) resolution into the structure. True when any of them gave
-// something.
+// valid) resolution into the structure, or without a resolution in a unit
+// the Photoshop segments' resolution resource. True when any of them but
+// the resolution gave something.
 bool jpegReadMetadata(JpegFileStruct& jpeg, const ContainerNode::ptr& root)
 {
     const MyJpegSourceMgr* source = jpeg.m_source;
     if (!source)
         return false;
     bool found = false;
+    bool exifSized = false;
     if (!source->m_comments.isEmpty()) {
         const ContainerNode::ptr text = jpegChild(jpegChild(root, "TMP"), "TEXT");
         for (int k = 0; k < source->m_comments.size(); ++k)
@@ -145,8 +155,25 @@ bool jpegReadMetadata(JpegFileStruct& jpeg, const ContainerNode::ptr& root)
                     jpeg.m_xResolution = xr;
                     jpeg.m_yResolution = yr;
                     jpeg.m_resolutionUnit = u;
+                    exifSized = sized;
                 }
             }
+        }
+    }
+    // Where neither the JFIF density nor the EXIF block gives a
+    // resolution in a unit, the resolution resource of the Photoshop
+    // segments, as a PSD's is read (pixels per inch, the horizontal unit
+    // kept as the unit) and as ImageMagick reads it.
+    const QByteArray& resolution = source->m_resourceResolution;
+    if (!exifSized && !(jpeg.m_jfifDensity && (jpeg.m_resolutionUnit == 2 || jpeg.m_resolutionUnit == 3)) &&
+        resolution.size() >= 16) {
+        const auto u32 = [&](int at) { return qFromBigEndian<quint32>(resolution.constData() + at); };
+        const double xr = u32(0) / 65536.0, yr = u32(8) / 65536.0;
+        const int unit = qFromBigEndian<quint16>(resolution.constData() + 4) == 1 ? 2 : 3;
+        if (xr > 0.0 && yr > 0.0) {
+            jpeg.m_xResolution = unit == 3 ? xr / 2.54 : xr;
+            jpeg.m_yResolution = unit == 3 ? yr / 2.54 : yr;
+            jpeg.m_resolutionUnit = unit;
         }
     }
     if (!source->m_iptc.isEmpty())
@@ -167,6 +194,10 @@ bool jpegReadMetadata(JpegFileStruct& jpeg, const ContainerNode::ptr& root)
         jpegSetValue(jpegChild(root, "XMP"), "XMLPacket", source->m_xmp);
         if (!source->m_xmpExtended.isEmpty())
             jpegSetValue(jpegChild(root, "XMP"), "ExtendedXMP", source->m_xmpExtended);
+        found = true;
+    } else if (!source->m_resourceXmp.isEmpty()) {
+        // Without an APP1 packet, the XMP resource of the Photoshop segments.
+        jpegSetValue(jpegChild(root, "XMP"), "XMLPacket", source->m_resourceXmp);
         found = true;
     }
     if (!source->m_xmpExtensionDamage.isEmpty())

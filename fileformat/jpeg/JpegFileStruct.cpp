@@ -281,6 +281,14 @@ void MyJpegSourceMgr::WalkResources(bool atEnd)
         const uint64_t taken = std::min(padded, present);
         if (iptc)
             m_iptc = m_resources.mid(int(start), int(taken));
+        if ((id == 0x03ED || id == 0x040F || id == 0x0424) && dataSize != 0 &&
+            PsdFileStruct::IsResourceSignature(signature))
+            (id == 0x03ED   ? m_resourceResolution
+             : id == 0x040F ? m_resourceProfile
+                            : m_resourceXmp) = m_resources.mid(int(start), int(dataSize));
+        if ((id == 0x0422 || (id == 0x0423 && m_resourceExif.isEmpty())) && dataSize != 0 &&
+            PsdFileStruct::IsResourceSignature(signature))
+            m_resourceExif = m_resources.mid(int(start), int(dataSize));
         // The JPEG writer writes the IPTC resource alone, and the PSD
         // writer what it writes of a PSD read: the rest is named by every
         // save as a PSD's is.
@@ -307,6 +315,10 @@ void MyJpegSourceMgr::StartSegments()
 {
     m_resources.clear();
     m_resourcesLeftOut.clear();
+    m_resourceProfile.clear();
+    m_resourceXmp.clear();
+    m_resourceResolution.clear();
+    m_resourceExif.clear();
     m_padPending = false;
     m_xmpChunks.clear();
     m_resourceDamage.clear();
@@ -316,6 +328,10 @@ void MyJpegSourceMgr::StartSegments()
 void MyJpegSourceMgr::FinishSegments()
 {
     WalkResources(true);
+    // Without an APP1 EXIF block, the Photoshop segments' EXIF resource, as
+    // a PSD's is read and as ImageMagick and exiftool read it.
+    if (m_exif.isEmpty())
+        m_exif = m_resourceExif;
     JoinXmpExtension();
     m_resources.clear();
     m_padPending = false;

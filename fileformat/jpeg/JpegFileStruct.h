@@ -94,6 +94,19 @@ public:
     // Where the image resources of the Photoshop segments end inside a
     // resource; empty when they end with a whole one.
     QString m_resourceDamage;
+    // The profile (1039) and the XMP packet (1060) of the Photoshop
+    // segments' resources, the last whole one of each; empty without one.
+    // The load takes each where the file's own segments (APP2, APP1) hold
+    // none, as ImageMagick and exiftool read them.
+    QByteArray m_resourceProfile;
+    QByteArray m_resourceXmp;
+    // The resolution resource (1005) likewise, which the load takes where
+    // neither the JFIF density nor the EXIF block gives a resolution in a
+    // unit.
+    QByteArray m_resourceResolution;
+    // The EXIF resource (1058, else 1059) likewise, from its TIFF header on,
+    // which becomes m_exif where no APP1 segment holds EXIF data.
+    QByteArray m_resourceExif;
     // The ids of the image resources of the Photoshop segments that no
     // save writes (the copyright flag, a URL, the caption digest...), in
     // the order met, each once.

@@ -488,8 +488,11 @@ bool readMainDirectory(const ExifBlockView& block, uint64_t position, Filed& fil
             pointers.interop = value.toUInt();
         else if (const ExifTagRow* row = FindExifTag(ExifTagTable(), tag))
             recordKnownTag(filed, *row, value);
-        else
-            filed.exif.AddData(DataNode::Create(unknownTagName(tag), value));
+        else {
+            const DataNode::ptr node = DataNode::Create(unknownTagName(tag), value);
+            node->SetAttribute(kExifFirstDirectoryAttribute, true);
+            filed.exif.AddData(node);
+        }
     });
 }
 

@@ -58,6 +58,12 @@ QVariant DecodeExifValue(const ExifBlockView& block, const uint8_t* entry);
 
 ContainerNode::ptr ExifBlockToNode(const uint8_t* data, int32_t size);
 
+// The attribute (true) ExifBlockToNode gives the "EXIF" values of the
+// first directory's tags that no table names ("tag:c350"): fields no save
+// writes, which a reader files with the first directory's for the saves to
+// name (FirstDirectoryFieldsLeftOut).
+inline constexpr char kExifFirstDirectoryAttribute[] = "FirstDirectory";
+
 // Flags of MetaDataToExifBlock.
 enum ExifBlockFlags : int {
     kExifConsultStd = 0x1,  // "/STD" first

@@ -23,6 +23,7 @@
 
 #include <QBuffer>
 #include <QStringList>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cstdint>
@@ -570,12 +571,39 @@ TagsFileStruct::EntryReading TiffFileStruct::EntryReadingOf(uint32_t tag, uint64
     return neededAsStored(tag) ? EntryReading::All : EntryReading::AllOrNone;
 }
 
+namespace TiffFileStructDetail {
+
+// The data of the first resource `id` of the first directory's
+// ImageResources field (34377) that holds any; empty without one.
+QByteArray firstDirectoryResource(const ContainerNode& ifd0, uint16_t id)
+{
+    const DataNode::ptr field = ifd0.Data("ImageResources");
+    if (!field || field->IsEmpty())
+        return {};
+    for (const auto& [block, data] : PsdFileStruct::SplitResources(field->ByteArrayValue(0)))
+        if (block == id && !data.isEmpty())
+            return data;
+    return {};
+}
+
+} // namespace TiffFileStructDetail
+
 bool TiffFileStruct::ReadColorProfile(const ContainerNode::ptr& root, int model, CMM::cProfile::ptr_t& profile)
 {
     const ContainerNode::ptr ifd0 = root->ContainerByPath("TMP/IFD0");
-    if (ifd0->IsEmpty() || !present(*ifd0, "InterColorProfile"))
+    if (ifd0->IsEmpty())
         return false;
-    profile = ReadEmbeddedProfile(ifd0->Data("InterColorProfile")->ByteArrayValue(0), model, m_damage);
+    // The directory's own field wins over the profile resource (1039) of
+    // its ImageResources, as libtiff's readers take it (they read no
+    // resource); an editor that keeps the profile in the resource alone
+    // has it read from there, as a PSD's is (ImageMagick and exiftool read
+    // it there).
+    QByteArray bytes;
+    if (present(*ifd0, "InterColorProfile"))
+        bytes = ifd0->Data("InterColorProfile")->ByteArrayValue(0);
+    else if (bytes = firstDirectoryResource(*ifd0, 1039); bytes.isEmpty())
+        return false;
+    profile = ReadEmbeddedProfile(bytes, model, m_damage);
     return bool(profile);
 }
 
@@ -773,6 +801,7 @@ void TiffFileStruct::resetDescription(uint16_t defaultOrientation)
     compression = 1;
     samplesPerPixel = 1;
     resolutionUnit = 2;
+    resolutionGiven = false;
     inkSet = 1;
     yCbCrSubsampling = {1, 1};
     yCbCrSubsamplingGiven = false;
@@ -1092,6 +1121,7 @@ void TiffFileStruct::readDisplay(const ContainerNode& d)
     };
     number("XResolution", xResolution);
     number("YResolution", yResolution);
+    resolutionGiven = present(d, "XResolution");
 }
 
 void TiffFileStruct::checkLayout() const
@@ -1293,8 +1323,8 @@ namespace TiffFileStructDetail {
 // The image resources of the first directory's ImageResources field (34377)
 // that no save writes, for the saves to name as a PSD read's: every one but
 // those the read has from the directory's own fields (the resolution, the
-// IPTC records, the profile, EXIF and XMP, each where the directory holds
-// its field), the thumbnails, which a save makes of its own picture, and a
+// IPTC records and EXIF, each where the directory holds its field; the
+// profile and XMP, read from the resource where it does not), the thumbnails, which a save makes of its own picture, and a
 // URL that names this software, which a save writes there. The read takes
 // in none of the rest (guides, paths, the global light...). Their ids,
 // blank-separated, ascending; empty where none is left out.
@@ -1316,15 +1346,17 @@ QString tiffResourcesLeftOut(const ContainerNode& root)
     for (const auto& [id, data] : PsdFileStruct::SplitResources(field->ByteArrayValue(0))) {
         bool carried = false;
         switch (id) {
-        case 1005: carried = held("XResolution"); break;
+        // The directory's field, or else the resource itself, is read.
+        case 1005: carried = held("XResolution") || data.size() >= 16; break;
         case 1028: carried = read("IPTC"); break;
         case 1033:
         case 1036: carried = true; break;
         case 1035: carried = data == pngSoftwareText(); break;
-        case 1039: carried = held("InterColorProfile"); break;
+        // The directory's field, or else the resource itself, is read.
+        case 1039:
+        case 1060: carried = true; break;
         case 1058:
         case 1059: carried = read("EXIF"); break;
-        case 1060: carried = read("XMP"); break;
         default: break;
         }
         if (!carried && !data.isEmpty() && std::find(lost.begin(), lost.end(), id) == lost.end())
@@ -1354,10 +1386,37 @@ void readResourceIptc(const ContainerNode::ptr& root)
         }
 }
 
+// The XMP packet an editor keeps in the ImageResources field alone
+// (resource 1060, no tag 700), read as a PSD's is; the tag's packet wins
+// where both are held, as ImageMagick and libtiff's readers take it.
+void readResourceXmp(const ContainerNode::ptr& root)
+{
+    const ContainerNode::ptr xmp = root->Container("XMP");
+    if (xmp && !xmp->IsEmpty())
+        return;
+    if (const QByteArray packet = firstDirectoryResource(*root->ContainerByPath("TMP/IFD0"), 1060); !packet.isEmpty())
+        TagsFileStruct::ReadXmp(root, packet);
+}
+
 } // namespace TiffFileStructDetail
 
 void TiffFileStruct::FillMetaData(const ContainerNode::ptr& root)
 {
+    // A page without XResolution has the resolution resource (1005) of the
+    // first directory's ImageResources, where it holds one, as a PSD's is
+    // read (pixels per inch, the horizontal unit kept as the unit) and as
+    // ImageMagick reads it; else the default.
+    if (const QByteArray resource = firstDirectoryResource(*root->ContainerByPath("TMP/IFD0"), 1005);
+        !resolutionGiven && resource.size() >= 16) {
+        const auto u32 = [&](int at) { return qFromBigEndian<quint32>(resource.constData() + at); };
+        const double x = u32(0) / 65536.0, y = u32(8) / 65536.0;
+        const uint16_t unit = qFromBigEndian<quint16>(resource.constData() + 4) == 1 ? 2 : 3;
+        if (x > 0.0 && y > 0.0) {
+            xResolution = unit == 3 ? x / 2.54 : x;
+            yResolution = unit == 3 ? y / 2.54 : y;
+            resolutionUnit = unit;
+        }
+    }
     ContainerNode::ptr std = root->Container("STD");
     if (std->IsEmpty()) {
         std->m_name = "STD";
@@ -1382,6 +1441,7 @@ void TiffFileStruct::FillMetaData(const ContainerNode::ptr& root)
     }
     hints->AddData(DataNode::Create("FileFormat", QStringLiteral("TIFF")));
     readResourceIptc(root);
+    readResourceXmp(root);
     AddFirstDirectoryFieldsLeftOut(root);
     const QString resourcesLeftOut = tiffResourcesLeftOut(*root);
     if (!resourcesLeftOut.isEmpty())

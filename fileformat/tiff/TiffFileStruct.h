@@ -114,9 +114,10 @@ public:
     // The tag tree, the page choice and its description; a tree or a page
     // that cannot be read throws FileFormatError with its cause.
     bool ReadTags(const ContainerNode::ptr& root) override;
-    // The profile of IFD0's "InterColorProfile" for the page's pictures
-    // (the model of tiffColorModel) into `profile`: unchanged without the
-    // tag, null when it cannot be used, which is noted as damage; true when
+    // The profile of IFD0's "InterColorProfile", or without one of its
+    // ImageResources' profile resource (1039), for the page's pictures (the
+    // model of tiffColorModel) into `profile`: unchanged without either,
+    // null when it cannot be used, which is noted as damage; true when
     // read.
     bool ReadColorProfile(const ContainerNode::ptr& root, int model, CMM::cProfile::ptr_t& profile);
     // Describes one directory (see the header comment for the refusals,
@@ -241,6 +242,8 @@ public:
     double xResolution = 72.0;
     double yResolution = 72.0;
     uint16_t resolutionUnit = 2;
+    // Whether the described page's XResolution gave xResolution.
+    bool resolutionGiven = false;
 
 protected:
     EntryReading EntryReadingOf(uint32_t tag, uint64_t count) const override;

@@ -17,6 +17,7 @@
 #include "fileformat/metadata/ExifBlock.h"
 #include "fileformat/metadata/MetadataBridge.h"
 #include "fileformat/metadata/MetadataFields.h"
+#include "fileformat/metadata/TagsFileStruct.h"
 
 #include <QXmlStreamReader>
 #include <QIODevice>
@@ -851,8 +852,45 @@ ContainerNode::ptr webpStdContainer(const ContainerNode::ptr& root)
     return std;
 }
 
+// The first directory's fields that no table names, which the EXIF block
+// reader files under "EXIF" (kExifFirstDirectoryAttribute), moved to the
+// first directory's ("TMP/IFD0") by the names the tag directory readers
+// give them ("PrintIM", "Unknown (50000)"), as a JPEG's and a PSD's read
+// files them: no save writes them, and every save names them, whether it
+// keeps metadata or not.
+void webpFileFirstDirectoryFields(const ContainerNode::ptr& tree)
+{
+    const ContainerNode::ptr exif = tree->Container(QByteArray("EXIF"));
+    const auto first = [](const DataNode::ptr& node) {
+        return node && node->Attribute(kExifFirstDirectoryAttribute).toBool();
+    };
+    if (!exif || std::none_of(exif->m_data.begin(), exif->m_data.end(), first))
+        return;
+    const ContainerNode::ptr kept = ContainerNode::Create(exif->m_name);
+    kept->m_attributes = exif->m_attributes;
+    const ContainerNode::ptr ifd0 =
+        TagsFileStruct::childContainer(TagsFileStruct::childContainer(tree, "TMP"), "IFD0");
+    for (const DataNode::ptr& node : exif->m_data) {
+        if (!first(node)) {
+            kept->AddData(node);
+            continue;
+        }
+        const uint32_t tag = node->m_name.mid(4).toUInt(nullptr, 16);
+        QByteArray name = TagsFileStruct::MainTagName(tag);
+        if (name.isEmpty())
+            name = "Unknown (" + QByteArray::number(tag) + ")";
+        const auto moved = std::make_shared<DataNode>(*node);
+        moved->m_name = name;
+        ifd0->AddData(moved);
+    }
+    for (const ContainerNode::ptr& child : exif->m_containers)
+        kept->AddContainer(child);
+    tree->AddContainer(kept);
+}
+
 // The EXIF chunk's "STD" and "EXIF" tags and the first directory's other
-// texts ("TMP/IFD0"), the XMP packet and its standard fields, and the canvas
+// texts and the fields no save writes ("TMP/IFD0", named by the saves:
+// kFirstDirectoryFieldsLeftOutHint), the XMP packet and its standard fields, and the canvas
 // size into the metadata.
 void webpLoadMuxMetaInfo(const WebpFirstFrame& frame, const MetaData::ptr& metadata)
 {
@@ -863,11 +901,13 @@ void webpLoadMuxMetaInfo(const WebpFirstFrame& frame, const MetaData::ptr& metad
     if (!exif.isEmpty()) {
         if (ContainerNode::ptr tree =
                 ExifBlockToNode(reinterpret_cast<const uint8_t*>(exif.constData()), int32_t(exif.size()))) {
+            webpFileFirstDirectoryFields(tree);
             for (const char* name : {"STD", "EXIF", "TMP"}) {
                 const ContainerNode::ptr child = tree->Container(QByteArray(name));
                 if (!child->IsEmpty())
                     root->AddContainer(child);
             }
+            AddFirstDirectoryFieldsLeftOut(root);
             // The frame is loaded as stored, not turned: its orientation
             // stays the pixels'.
             AddStoredOrientation(root, tree->Container(QByteArray("EXIF")));

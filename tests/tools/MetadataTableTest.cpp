@@ -1631,9 +1631,10 @@ TEST(MetadataTable, ThePhotoshopResourcesNoSaveWritesAreNamedByEverySave)
 // a TIFF by tifffile, once alone and once beside the directory's own
 // resolution, IPTC (33723), profile (34675) and XMP (700) fields holding the
 // same. The TIFF read takes in none of the resources (not the guides, not
-// the path) but the IPTC records where no tag 33723 holds them: every save
-// names, in one line, each one but the thumbnails (a save makes its own),
-// those the directory's own fields carry and those IPTC records, and
+// the path) but the IPTC records, the profile and XMP where no field of the
+// directory holds them: every save names, in one line, each one but the
+// thumbnails (a save makes its own), those the directory's own fields carry
+// and those the read takes in, and
 // exiftool finds the named ones (the global light, the slices) in no save.
 // The first file holds the editor's layers too (ImageSourceData, 37724),
 // which the read does not take in: every save names them, and exiftool
@@ -1688,9 +1689,11 @@ TEST(MetadataTable, ATiffsPhotoshopResourcesAreNamedByEverySave)
     aloneLost.erase(1028);
     aloneLost.erase(1033);
     aloneLost.erase(1036);
+    // The profile and XMP held in the resources alone are read as a PSD's
+    // are; beside the directory's own fields, those fields are.
+    aloneLost.erase(1039);
+    aloneLost.erase(1060);
     std::set<int> besideLost = aloneLost;
-    for (const int id : {1039, 1060})
-        besideLost.erase(id);
     const std::map<QString, std::set<int>> sources = {{alone, aloneLost}, {beside, besideLost}};
 
     std::vector<Job> jobs;
@@ -1733,6 +1736,319 @@ TEST(MetadataTable, ATiffsPhotoshopResourcesAreNamedByEverySave)
             EXPECT_FALSE(holdsLayers(job.out));
             EXPECT_TRUE(r.value(QStringLiteral("Photoshop:GlobalAngle")).isUndefined());
             EXPECT_TRUE(r.value(QStringLiteral("Photoshop:SlicesGroupName")).isUndefined());
+        }
+    }
+}
+
+// Every place a file format holds a metadata item, as the readers take it.
+// Members (the item, then where each format may hold it):
+// - ICC profile: TIFF tag 34675 and resource 1039 of the ImageResources
+//   field (34377); JPEG APP2 ICC_PROFILE; PNG iCCP; WebP ICCP; PSD 1039.
+// - XMP: TIFF tag 700 and resource 1060; JPEG APP1 (and extended XMP);
+//   PNG iTXt "XML:com.adobe.xmp"; WebP "XMP "; PSD 1060.
+// - EXIF: TIFF tag 34665 and resource 1058; JPEG APP1 Exif; PNG eXIf;
+//   WebP EXIF; PSD 1058/1059.
+// - IPTC: TIFF tag 33723 and resource 1028; JPEG APP13 1028; PSD 1028.
+// - Resolution: TIFF XResolution/ResolutionUnit and resource 1005; JPEG
+//   JFIF density and EXIF resolution; PNG pHYs; PSD 1005.
+// - Comments: JPEG COM; PNG tEXt/zTXt/iTXt.
+// This table holds the TIFF's two places of the profile and of XMP, by
+// tifffile: the resource alone, and the resource beside the directory's own
+// field holding another profile (sRGB beside "Compatible with Adobe RGB
+// (1998)") and another packet. exiftool reads both of each in the source;
+// the save of every writer holds the one the read took, by exiftool's
+// reading. The resource alone is read (ImageMagick reads the same
+// profile and packet); beside the directory's field, the field wins: it is
+// the one libtiff's readers take (they read no resource), and ImageMagick
+// takes its packet too (its profile it takes from the resource, which it
+// reads last). The PNG writer writes no XMP and says so. Before, the
+// resources alone were named as not kept by every save, and the saves held
+// no profile and no packet.
+TEST(MetadataTable, ATiffsProfileAndXmpAreReadFromItsImageResourcesWhereItsOwnFieldsHoldNone)
+{
+    if (!haveTool("exiftool") || !haveTool("identify") || Pelor::Test::Tiff::python().isEmpty())
+        GTEST_SKIP() << "exiftool, ImageMagick and tifffile are needed";
+    const QString srgb = QStringLiteral("/usr/share/color/icc/sRGB.icc");
+    const QString adobe = QStringLiteral("/usr/share/color/icc/compatibleWithAdobeRGB1998.icc");
+    if (!QFileInfo::exists(srgb) || !QFileInfo::exists(adobe))
+        GTEST_SKIP() << "the profiles of icc-profiles-free are needed";
+    QTemporaryDir dir;
+    const QString alone = dir.filePath(QStringLiteral("alone.tif"));
+    const QString beside = dir.filePath(QStringLiteral("beside.tif"));
+    ASSERT_TRUE(Pelor::Test::Tiff::runPython(
+        QStringLiteral(
+            "import sys, struct, numpy, tifffile\n"
+            "def res(i, d):\n"
+            "    return b'8BIM' + struct.pack('>H', i) + bytes(2) + struct.pack('>I', len(d)) + d + bytes(len(d) % 2)\n"
+            "def xmp(t):\n"
+            "    return ('<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">'\n"
+            "        '<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\"'\n"
+            "        ' xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:format>%s</dc:format></rdf:Description>'\n"
+            "        '</rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>' % t).encode()\n"
+            "a, b = (open(p, 'rb').read() for p in sys.argv[3:5])\n"
+            "r = res(1039, b) + res(1060, xmp('in the resource'))\n"
+            "x = xmp('in the field')\n"
+            "img = numpy.full((4, 4, 3), 128, numpy.uint8)\n"
+            "tifffile.imwrite(sys.argv[1], img, photometric='rgb', extratags=[(34377, 7, len(r), r, True)])\n"
+            "tifffile.imwrite(sys.argv[2], img, photometric='rgb', extratags=[(34377, 7, len(r), r, True),\n"
+            "    (34675, 7, len(a), a, True), (700, 1, len(x), x, True)])\n"),
+        {alone, beside, srgb, adobe}));
+    struct Row {
+        QString source;
+        QString profile; // the description of the profile the read takes
+        QString format;  // the packet's dc:format the read takes
+    };
+    const std::vector<Row> rows = {
+        {alone, QStringLiteral("Compatible with Adobe RGB (1998)"), QStringLiteral("in the resource")},
+        {beside, QStringLiteral("sRGB"), QStringLiteral("in the field")},
+    };
+    // ImageMagick's reading of the resources alone.
+    QByteArray magick;
+    ASSERT_TRUE(runTool(QStringLiteral("identify"), {QStringLiteral("-verbose"), alone}, &magick, nullptr, 60000));
+    EXPECT_TRUE(magick.contains("icc:description: Compatible with Adobe RGB (1998)")) << magick.toStdString();
+    EXPECT_TRUE(magick.contains("Profile-xmp:")) << magick.toStdString();
+
+    std::vector<Job> jobs;
+    for (const Row& row : rows)
+        for (const char* w : {"jpg", "tif", "psd", "webp", "png"})
+            jobs.push_back({row.source, dir.filePath(QStringLiteral("out-%1.%2").arg(
+                                            QFileInfo(row.source).completeBaseName(), QLatin1String(w)))});
+    runAll(jobs);
+    QStringList files{alone, beside};
+    for (const Job& job : jobs)
+        files << job.out;
+    const std::map<QString, QJsonObject> readings = exiftoolReadings(files);
+    // Every description and every dc:format exiftool finds in a file.
+    const auto all = [&](const QString& file, const QString& key) {
+        std::set<QString> found;
+        const QJsonObject& r = readings.at(file);
+        for (auto it = r.begin(); it != r.end(); ++it)
+            if (it.key().endsWith(key))
+                found.insert(textOf(it.value()));
+        return found;
+    };
+    const QString description = QStringLiteral(":ProfileDescription");
+    const QString format = QStringLiteral(":Format");
+    EXPECT_EQ(all(beside, description), (std::set<QString>{rows[0].profile, rows[1].profile}));
+    // Both packets' dc:format go under one group, which JSON holds once.
+    QByteArray formats;
+    runTool(QStringLiteral("exiftool"),
+            {QStringLiteral("-a"), QStringLiteral("-s3"), QStringLiteral("-XMP-dc:Format"), beside}, &formats,
+            nullptr, 60000);
+    EXPECT_EQ(formats, rows[1].format.toUtf8() + '\n' + rows[0].format.toUtf8() + '\n');
+    for (const Job& job : jobs) {
+        SCOPED_TRACE(job.in.section(QLatin1Char('/'), -1).toStdString() + " to " +
+                     job.out.section(QLatin1Char('/'), -1).toStdString());
+        const Row& row = *std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.source == job.in; });
+        EXPECT_EQ(job.code, 0) << job.errors.toStdString();
+        EXPECT_EQ(all(job.out, description), std::set<QString>{row.profile}) << job.errors.toStdString();
+        // The PNG writer writes no XMP, and says so.
+        const bool png = job.out.endsWith(QLatin1String(".png"));
+        EXPECT_EQ(all(job.out, format), png ? std::set<QString>() : std::set<QString>{row.format})
+            << job.errors.toStdString();
+        EXPECT_EQ(toldNotKept(job.errors, "the XMP packet"), png) << job.errors.toStdString();
+        int lines = 0;
+        const std::set<int> named = namedResources(job.errors, lines);
+        EXPECT_FALSE(named.count(1039) || named.count(1060)) << job.errors.toStdString();
+    }
+}
+
+// The TIFF's two places of the resolution, by Pillow: the resolution
+// resource (1005, 150 pixels per inch) alone, the directory holding no
+// XResolution, and beside XResolution and ResolutionUnit of 300 per inch.
+// ImageMagick reads 150 per inch in the first and 300 in the second (the
+// field wins, as libtiff's readers take it); every save holds that, by
+// exiftool's reading, and none names the resource. Before, the first was
+// read at the default 72 per inch and every save named the resource.
+TEST(MetadataTable, ATiffsResolutionIsReadFromItsImageResourcesWhereItHasNoXResolution)
+{
+    if (!haveTool("exiftool") || !haveTool("identify") || Pelor::Test::Tiff::python().isEmpty())
+        GTEST_SKIP() << "exiftool, ImageMagick and Pillow are needed";
+    QTemporaryDir dir;
+    const QString alone = dir.filePath(QStringLiteral("alone.tif"));
+    const QString beside = dir.filePath(QStringLiteral("beside.tif"));
+    ASSERT_TRUE(Pelor::Test::Tiff::runPython(
+        QStringLiteral(
+            "import sys, struct\n"
+            "from PIL import Image, TiffImagePlugin\n"
+            "d = struct.pack('>IHHIHH', 150 << 16, 1, 1, 150 << 16, 1, 1)\n"
+            "r = b'8BIM' + struct.pack('>H', 1005) + bytes(2) + struct.pack('>I', len(d)) + d\n"
+            "im = Image.new('RGB', (8, 8), (120, 60, 30))\n"
+            "for path, dpi in ((sys.argv[1], None), (sys.argv[2], (300, 300))):\n"
+            "    info = TiffImagePlugin.ImageFileDirectory_v2()\n"
+            "    info[34377] = r\n"
+            "    info.tagtype[34377] = 7\n"
+            "    im.save(path, tiffinfo=info, **({'dpi': dpi} if dpi else {}))\n"),
+        {alone, beside}));
+    const std::vector<std::pair<QString, double>> rows = {{alone, 150}, {beside, 300}};
+    std::vector<Job> jobs;
+    for (const auto& [source, resolution] : rows) {
+        QByteArray magick;
+        ASSERT_TRUE(runTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%x %U"), source},
+                            &magick, nullptr, 60000));
+        EXPECT_EQ(magick.trimmed(), QByteArray::number(resolution) + " PixelsPerInch");
+        for (const char* w : {"jpg", "tif", "psd"})
+            jobs.push_back({source, dir.filePath(QStringLiteral("out-%1.%2").arg(QFileInfo(source).completeBaseName(),
+                                                                                  QLatin1String(w)))});
+    }
+    runAll(jobs);
+    QStringList files{alone, beside};
+    for (const Job& job : jobs)
+        files << job.out;
+    const std::map<QString, QJsonObject> readings = exiftoolReadings(files);
+    ASSERT_TRUE(readings.at(alone).value(QStringLiteral("IFD0:XResolution")).isUndefined());
+    for (const Job& job : jobs) {
+        SCOPED_TRACE(job.out.section(QLatin1Char('/'), -1).toStdString());
+        EXPECT_EQ(job.code, 0) << job.errors.toStdString();
+        const double resolution =
+            std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.first == job.in; })->second;
+        const QJsonObject& r = readings.at(job.out);
+        const QString w = job.out.section(QLatin1Char('.'), -1);
+        const QString group = w == QLatin1String("jpg")   ? QStringLiteral("JFIF")
+                              : w == QLatin1String("tif") ? QStringLiteral("IFD0")
+                                                          : QStringLiteral("Photoshop");
+        EXPECT_EQ(r.value(group + QStringLiteral(":XResolution")).toDouble(), resolution);
+        EXPECT_EQ(r.value(group + QStringLiteral(":YResolution")).toDouble(), resolution);
+        if (w != QLatin1String("psd")) {
+            EXPECT_EQ(r.value(group + QStringLiteral(":ResolutionUnit")).toString(), QStringLiteral("inches"));
+        }
+        int lines = 0;
+        EXPECT_FALSE(namedResources(job.errors, lines).count(1005)) << job.errors.toStdString();
+    }
+}
+
+// The JPEG's places of the same items, by Pillow: the Photoshop segments'
+// (APP13) profile (1039), XMP (1060), resolution (1005) and EXIF (1058)
+// alone, beside a JFIF density of no unit; and beside the file's own APP2
+// profile (sRGB), APP1 packet, APP1 EXIF block and JFIF density of 300 per
+// inch. exiftool reads both of
+// each in the second; ImageMagick reads the resources alone as they hold
+// them (150 pixels per inch, the EXIF block as its EXIF). The resources
+// alone are read; beside the
+// file's own segments, those win, as libjpeg's readers take them (they
+// read no resource; ImageMagick takes its profile from APP2 and its packet
+// from the resource, the segment it reads last). Every save holds what the
+// read took, by exiftool's reading (the resolution in the JPEG and TIFF
+// saves); the PNG writer writes no XMP and says so. Before, the resources
+// alone were dropped without a word: the saves held sRGB, no packet, no
+// Artist and 72 pixels per inch.
+TEST(MetadataTable, AJpegsProfileXmpResolutionAndExifAreReadFromItsPhotoshopSegmentsWhereItsOwnHoldNone)
+{
+    if (!haveTool("exiftool") || !haveTool("identify") || Pelor::Test::Tiff::python().isEmpty())
+        GTEST_SKIP() << "exiftool, ImageMagick and Pillow are needed";
+    const QString srgb = QStringLiteral("/usr/share/color/icc/sRGB.icc");
+    const QString adobe = QStringLiteral("/usr/share/color/icc/compatibleWithAdobeRGB1998.icc");
+    if (!QFileInfo::exists(srgb) || !QFileInfo::exists(adobe))
+        GTEST_SKIP() << "the profiles of icc-profiles-free are needed";
+    QTemporaryDir dir;
+    const QString alone = dir.filePath(QStringLiteral("alone.jpg"));
+    const QString beside = dir.filePath(QStringLiteral("beside.jpg"));
+    ASSERT_TRUE(Pelor::Test::Tiff::runPython(
+        QStringLiteral(
+            "import sys, struct, io, numpy, tifffile\n"
+            "from PIL import Image\n"
+            "def block(artist):\n"
+            "    b = io.BytesIO()\n"
+            "    tifffile.imwrite(b, numpy.zeros((1, 1), numpy.uint8), extratags=[(315, 2, 0, artist, True)])\n"
+            "    return b.getvalue()\n"
+            "def res(i, d):\n"
+            "    return b'8BIM' + struct.pack('>H', i) + bytes(2) + struct.pack('>I', len(d)) + d + bytes(len(d) % 2)\n"
+            "def xmp(t):\n"
+            "    return ('<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">'\n"
+            "        '<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\"'\n"
+            "        ' xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:format>%s</dc:format></rdf:Description>'\n"
+            "        '</rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>' % t).encode()\n"
+            "def seg(marker, payload):\n"
+            "    return b'\\xff' + bytes([marker]) + struct.pack('>H', len(payload) + 2) + payload\n"
+            "a, b = (open(p, 'rb').read() for p in sys.argv[3:5])\n"
+            "r = res(1039, b) + res(1060, xmp('in the resource'))\n"
+            "r += res(1005, struct.pack('>IHHIHH', 150 << 16, 1, 1, 150 << 16, 1, 1))\n"
+            "r += res(1058, block('in the resource'))\n"
+            "ps = seg(0xED, b'Photoshop 3.0\\0' + r)\n"
+            "im = Image.new('RGB', (8, 8), (120, 60, 30))\n"
+            "buf = io.BytesIO(); im.save(buf, 'JPEG', dpi=(0, 0)); j = buf.getvalue()\n"
+            "open(sys.argv[1], 'wb').write(j[:2] + ps + j[2:])\n"
+            "buf = io.BytesIO()\n"
+            "im.save(buf, 'JPEG', dpi=(300, 300), icc_profile=a, exif=b'Exif\\0\\0' + block('in the segment'))\n"
+            "j = buf.getvalue()\n"
+            "k = j.index(b'\\xff\\xe2')\n"
+            "x = seg(0xE1, b'http://ns.adobe.com/xap/1.0/\\0' + xmp('in the segment'))\n"
+            "open(sys.argv[2], 'wb').write(j[:k] + x + ps + j[k:])\n"),
+        {alone, beside, srgb, adobe}));
+    struct Row {
+        QString source;
+        QString profile;    // the description of the profile the read takes
+        QString format;     // the packet's dc:format the read takes
+        double resolution; // pixels per inch
+        QString artist;     // the EXIF block's Artist the read takes
+    };
+    const std::vector<Row> rows = {
+        {alone, QStringLiteral("Compatible with Adobe RGB (1998)"), QStringLiteral("in the resource"), 150,
+         QStringLiteral("in the resource")},
+        {beside, QStringLiteral("sRGB"), QStringLiteral("in the segment"), 300, QStringLiteral("in the segment")},
+    };
+    QByteArray magick;
+    ASSERT_TRUE(runTool(QStringLiteral("identify"),
+                        {QStringLiteral("-format"), QStringLiteral("%x %U %[icc:description]"), alone}, &magick,
+                        nullptr, 60000));
+    EXPECT_EQ(magick.trimmed(), QByteArray("150 PixelsPerInch Compatible with Adobe RGB (1998)"));
+    QByteArray verbose;
+    ASSERT_TRUE(runTool(QStringLiteral("identify"), {QStringLiteral("-verbose"), alone}, &verbose, nullptr, 60000));
+    EXPECT_TRUE(verbose.contains("Profile-exif:")) << verbose.toStdString();
+
+    std::vector<Job> jobs;
+    for (const Row& row : rows)
+        for (const char* w : {"jpg", "tif", "psd", "webp", "png"})
+            jobs.push_back({row.source, dir.filePath(QStringLiteral("out-%1.%2").arg(
+                                            QFileInfo(row.source).completeBaseName(), QLatin1String(w)))});
+    runAll(jobs);
+    QStringList files{alone, beside};
+    for (const Job& job : jobs)
+        files << job.out;
+    const std::map<QString, QJsonObject> readings = exiftoolReadings(files);
+    const auto all = [&](const QString& file, const QString& key) {
+        std::set<QString> found;
+        const QJsonObject& r = readings.at(file);
+        for (auto it = r.begin(); it != r.end(); ++it)
+            if (it.key().endsWith(key))
+                found.insert(textOf(it.value()));
+        return found;
+    };
+    const QString description = QStringLiteral(":ProfileDescription");
+    const QString format = QStringLiteral(":Format");
+    EXPECT_EQ(all(beside, description), (std::set<QString>{rows[0].profile, rows[1].profile}));
+    QByteArray formats;
+    runTool(QStringLiteral("exiftool"),
+            {QStringLiteral("-a"), QStringLiteral("-s3"), QStringLiteral("-XMP-dc:Format"), beside}, &formats,
+            nullptr, 60000);
+    EXPECT_EQ(formats, rows[1].format.toUtf8() + '\n' + rows[0].format.toUtf8() + '\n');
+    QByteArray artists;
+    runTool(QStringLiteral("exiftool"), {QStringLiteral("-a"), QStringLiteral("-s3"), QStringLiteral("-Artist"), beside},
+            &artists, nullptr, 60000);
+    EXPECT_EQ(artists, rows[1].artist.toUtf8() + '\n' + rows[0].artist.toUtf8() + '\n');
+    for (const QString& source : {alone, beside})
+        EXPECT_EQ(readings.at(source).value(QStringLiteral("Photoshop:XResolution")).toDouble(), 150.0);
+    for (const Job& job : jobs) {
+        SCOPED_TRACE(job.in.section(QLatin1Char('/'), -1).toStdString() + " to " +
+                     job.out.section(QLatin1Char('/'), -1).toStdString());
+        const Row& row = *std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.source == job.in; });
+        EXPECT_EQ(job.code, 0) << job.errors.toStdString();
+        EXPECT_EQ(all(job.out, description), std::set<QString>{row.profile}) << job.errors.toStdString();
+        const bool png = job.out.endsWith(QLatin1String(".png"));
+        EXPECT_EQ(all(job.out, format), png ? std::set<QString>() : std::set<QString>{row.format})
+            << job.errors.toStdString();
+        EXPECT_EQ(toldNotKept(job.errors, "the XMP packet"), png) << job.errors.toStdString();
+        const QJsonObject& r = readings.at(job.out);
+        // The PNG writer writes no EXIF, and says so.
+        EXPECT_EQ(r.value(QStringLiteral("IFD0:Artist")).toString(), png ? QString() : row.artist);
+        EXPECT_EQ(toldNotKept(job.errors, "Artist"), png) << job.errors.toStdString();
+        if (job.out.endsWith(QLatin1String(".jpg"))) {
+            EXPECT_EQ(r.value(QStringLiteral("JFIF:XResolution")).toDouble(), row.resolution);
+            EXPECT_EQ(r.value(QStringLiteral("JFIF:ResolutionUnit")).toString(), QStringLiteral("inches"));
+        }
+        if (job.out.endsWith(QLatin1String(".tif"))) {
+            EXPECT_EQ(r.value(QStringLiteral("IFD0:XResolution")).toDouble(), row.resolution);
+            EXPECT_EQ(r.value(QStringLiteral("IFD0:ResolutionUnit")).toString(), QStringLiteral("inches"));
         }
     }
 }
@@ -2328,6 +2644,25 @@ TEST(MetadataTable, EveryFieldOfAnExifBlocksFirstDirectoryIsKeptOrNamedByEverySa
         // directory's.
         EXPECT_TRUE(readings[job.out].value(QLatin1String("ExifIFD:XPosition")).isUndefined());
     }
+    // A save that keeps no metadata (its Exif feature turned off) names the
+    // fields no save writes all the same, of every source: the WebP read
+    // files them with the first directory's, as the JPEG and PSD reads do.
+    // Before, a WebP's went under its EXIF fields, which such a save leaves
+    // out without a word.
+    for (const QString& source : sources)
+        for (const char* key : {"Jpeg/UsedExif", "Tiff/UsedExif", "Webp/UsedExif"}) {
+            const QString extension = QString::fromLatin1(key).section(QLatin1Char('/'), 0, 0).toLower();
+            const QString out = dir.filePath(QStringLiteral("%1-none.%2").arg(QFileInfo(source).suffix(), extension));
+            SCOPED_TRACE(out.section(QLatin1Char('/'), -1).toStdString());
+            const ConvertRun run = convertWith({QStringLiteral("--save-option"),
+                                                QString::fromLatin1(key) + QStringLiteral("=false"), source, out});
+            ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+            const std::map<std::string, int> named = namedFirstDirectoryFields(run.errors);
+            for (const char* told : {"PrintIM", "Unknown (50000)", "UniqueCameraModel"}) {
+                const auto it = named.find(told);
+                EXPECT_EQ(it == named.end() ? 0 : it->second, 1) << told << "\n" << run.errors.toStdString();
+            }
+        }
 }
 
 } // namespace MetadataTableTestFile
