@@ -7,6 +7,7 @@
 #include "cmm/manager/ManagerProfile.h"
 #include "cmm/planes/PlaneConversion.h"
 #include "cmm/profile/ProfileMatch.h"
+#include "cmm/transform/ProfileUse.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/channels/DataChannel.h"
 #include "datastorage/conversions/SampleConversion.h"
@@ -270,6 +271,19 @@ CMM::cProfile::ptr_t documentProfileOfMode(CMM::cProfile::ptr_t profile, int16_t
         if (refusal)
             *refusal = QStringLiteral("cannot convert its colours both ways");
         profile.reset();
+    }
+    // A profile that describes no picture's colours (a device link, a named
+    // colour profile, one with no table from its colours to the connection
+    // space, a damaged one) is refused as the file readers refuse it, also
+    // where the colour engine builds conversions through its tags: their
+    // colours mean nothing (a matrix and curves under 'Lab ' took Lab as RGB).
+    if (profile) {
+        const QString problem = CMM::InputProblem(*profile);
+        if (!problem.isEmpty()) {
+            if (refusal)
+                *refusal = QStringLiteral("cannot be used: %1").arg(problem);
+            profile.reset();
+        }
     }
     // An RGB document without a profile is taken as it is.
     if (kind == ColorSpace_RGB && !profile)

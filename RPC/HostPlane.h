@@ -43,7 +43,8 @@ CMM::cProfile::ptr_t hostDocumentProfile();
 // mode whose host embeds `embedded` (null: none, or one that does not
 // parse): the profile the run holds the document's colours in. `refusal`,
 // when given, receives why an embedded profile is not used, in words after
-// "The document's profile " ("cannot convert its colours both ways"); it is left
+// "The document's profile " ("cannot convert its colours both ways", or
+// "cannot be used: " and the file readers' words); it is left
 // as it was when the profile is used or there is none.
 CMM::cProfile::ptr_t documentProfileOfMode(CMM::cProfile::ptr_t embedded, int16_t imageMode,
                                            QString* refusal = nullptr);

@@ -26,6 +26,7 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
+#include <lcms2.h>
 
 #include <cctype>
 #include <new>
@@ -257,6 +258,148 @@ TEST_F(HostImageIO, APlaceholderDescriptionStandsForTheWorkingProfileOnlyWithIts
         }
         finish();
         TearDown();
+    }
+}
+
+namespace {
+
+// ICC bytes of a profile Little CMS makes; the handle is closed.
+std::vector<unsigned char> lcmsBytes(cmsHPROFILE h)
+{
+    cmsUInt32Number size = 0;
+    std::vector<unsigned char> bytes;
+    if (h && cmsSaveProfileToMem(h, nullptr, &size) && size > 0) {
+        bytes.resize(size);
+        if (!cmsSaveProfileToMem(h, bytes.data(), &size))
+            bytes.clear();
+    }
+    if (h)
+        cmsCloseProfile(h);
+    return bytes;
+}
+
+// A device link of Little CMS through a gamma 3 curve on every channel.
+std::vector<unsigned char> linearizationLink(cmsColorSpaceSignature space)
+{
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, 3.0);
+    cmsToneCurve* curves[4] = {curve, curve, curve, curve};
+    std::vector<unsigned char> bytes = lcmsBytes(cmsCreateLinearizationDeviceLink(space, curves));
+    cmsFreeToneCurve(curve);
+    return bytes;
+}
+
+// The bytes with four header bytes at `at` replaced.
+std::vector<unsigned char> withHeaderField(std::vector<unsigned char> bytes, size_t at, const char* signature)
+{
+    if (bytes.size() >= at + 4)
+        std::memcpy(bytes.data() + at, signature, 4);
+    return bytes;
+}
+
+// Whether Little CMS builds a transform from the profile for pixels of the
+// format into Lab, as a reader of the document's colours does.
+bool lcmsReads(const std::vector<unsigned char>& bytes, cmsUInt32Number format)
+{
+    cmsHPROFILE h = cmsOpenProfileFromMem(bytes.data(), cmsUInt32Number(bytes.size()));
+    if (!h)
+        return false;
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM t = cmsCreateTransform(h, format, lab, TYPE_Lab_DBL, INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
+    if (t)
+        cmsDeleteTransform(t);
+    cmsCloseProfile(lab);
+    cmsCloseProfile(h);
+    return t != nullptr;
+}
+
+} // namespace
+
+// Every class of profile a host may give as the document's, in each colour
+// space over the modes of every kind: monitor ('mntr'), input ('scnr'),
+// output ('prtr') and colour space ('spac') profiles of the mode's space;
+// a device link ('link', of the mode's space, as Little CMS makes one and a
+// profile's class changed to it); a named colour profile ('nmcl'); an
+// abstract profile ('abst', over Lab: Little CMS's identity and an effect)
+// in a Lab mode; a profile whose colour space names another mode's kind,
+// or a mode's kind without the tables for it (an RGB profile's tags under
+// 'Lab ', 'CMYK' or 'GRAY'). The document's colours are held in the
+// profile where Little CMS reads pixels of the mode through it and it
+// describes a picture's colours (a device link is refused as the file
+// readers refuse it, although Little CMS runs it); else the working
+// profile of the kind (none for RGB) holds them, with words: those of a
+// conversion the colour engine cannot build both ways, else the file
+// readers' words. RGB colorants and curves under 'Lab ' were taken, the
+// document's Lab colours converted through them as if they were RGB.
+TEST(HostDocumentProfile, EveryProfileClassAndColourSpaceIsUsedOrRefusedAsLittleCmsReadsIt)
+{
+    const std::vector<unsigned char> prophoto =
+        fileBytes(Pelor::Test::dataFile("colour/ProPhotoRGB.icc").string().c_str());
+    const std::vector<unsigned char> grey = fileBytes(Pelor::Test::dataFile("colour/Gray.icc").string().c_str());
+    const std::vector<unsigned char> cmyk =
+        fileBytes(Pelor::Test::dataFile("colour/cmyk_naive_lut16_v2.icc").string().c_str());
+    ASSERT_FALSE(prophoto.empty() || grey.empty() || cmyk.empty());
+    const struct {
+        const char* name;
+        const char* mode;
+        int kind;
+        cmsUInt32Number format;
+        std::vector<unsigned char> embedded;
+        bool used;
+        const char* words; // of the refusal
+    } cases[] = {
+        {"an RGB monitor profile", "rgb8", ColorSpace_RGB, TYPE_RGB_8, prophoto, true, ""},
+        {"an RGB input profile", "rgb8", ColorSpace_RGB, TYPE_RGB_8, withHeaderField(prophoto, 12, "scnr"), true, ""},
+        {"an RGB output profile", "rgb16", ColorSpace_RGB, TYPE_RGB_16, withHeaderField(prophoto, 12, "prtr"), true,
+         ""},
+        {"an RGB colour space profile", "rgb8", ColorSpace_RGB, TYPE_RGB_8, withHeaderField(prophoto, 12, "spac"),
+         true, ""},
+        {"an RGB device link", "rgb8", ColorSpace_RGB, TYPE_RGB_8, linearizationLink(cmsSigRgbData), false,
+         "cannot convert its colours both ways"},
+        {"an RGB profile of class 'link'", "rgb16", ColorSpace_RGB, TYPE_RGB_16, withHeaderField(prophoto, 12, "link"),
+         false, "cannot convert its colours both ways"},
+        {"an RGB profile of class 'nmcl'", "rgb8", ColorSpace_RGB, TYPE_RGB_8, withHeaderField(prophoto, 12, "nmcl"),
+         false, "cannot convert its colours both ways"},
+        {"a grey profile over RGB", "rgb8", ColorSpace_RGB, TYPE_RGB_8, grey, false, "another colour model"},
+        {"a grey monitor profile", "grey8", ColorSpace_Gray, TYPE_GRAY_8, grey, true, ""},
+        {"a grey input profile", "grey16", ColorSpace_Gray, TYPE_GRAY_16, withHeaderField(grey, 12, "scnr"), true, ""},
+        {"a grey device link", "grey8", ColorSpace_Gray, TYPE_GRAY_8, linearizationLink(cmsSigGrayData), false,
+         "cannot convert its colours both ways"},
+        {"RGB tags under 'GRAY'", "grey8", ColorSpace_Gray, TYPE_GRAY_8, withHeaderField(prophoto, 16, "GRAY"), false,
+         "cannot convert its colours both ways"},
+        {"a CMYK output profile", "cmyk8", ColorSpace_CMYK, TYPE_CMYK_8, cmyk, true, ""},
+        {"a CMYK colour space profile", "cmyk16", ColorSpace_CMYK, TYPE_CMYK_16, withHeaderField(cmyk, 12, "spac"),
+         true, ""},
+        {"a CMYK device link", "cmyk8", ColorSpace_CMYK, TYPE_CMYK_8, linearizationLink(cmsSigCmykData), false,
+         "cannot convert its colours both ways"},
+        {"RGB tags under 'CMYK'", "cmyk8", ColorSpace_CMYK, TYPE_CMYK_8, withHeaderField(prophoto, 16, "CMYK"), false,
+         "cannot convert its colours both ways"},
+        {"an abstract Lab identity", "lab8", ColorSpace_LAB, TYPE_Lab_8, lcmsBytes(cmsCreateLab4Profile(nullptr)), true,
+         ""},
+        {"an abstract Lab effect", "lab16", ColorSpace_LAB, TYPE_Lab_16,
+         lcmsBytes(cmsCreateBCHSWabstractProfile(9, 10, 1.2, 0, 0, 5000, 5000)), true, ""},
+        {"RGB tags under 'Lab'", "lab8", ColorSpace_LAB, TYPE_Lab_8, withHeaderField(prophoto, 16, "Lab "), false,
+         "cannot be used: it has no table from its colours to the connection space (A2B0)"},
+        {"a CMYK profile over Lab", "lab8", ColorSpace_LAB, TYPE_Lab_8, cmyk, false, "another colour model"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.embedded.empty());
+        const bool link = c.embedded.size() > 16 && std::memcmp(c.embedded.data() + 12, "link", 4) == 0;
+        EXPECT_EQ(c.used, lcmsReads(c.embedded, c.format) && !link) << "Little CMS reads the mode through it";
+        CMM::cProfile::ptr_t embedded(new CMM::cProfile);
+        ASSERT_TRUE(embedded->LoadFromMemory(c.embedded.data(), qint64(c.embedded.size())));
+        QString refusal;
+        const CMM::cProfile::ptr_t p = documentProfileOfMode(embedded, HostDocument::modeNumber(c.mode), &refusal);
+        if (c.used) {
+            EXPECT_EQ(p, embedded);
+            EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
+            continue;
+        }
+        if (c.kind == ColorSpace_RGB)
+            EXPECT_FALSE(p) << "an RGB document without a profile is taken as it is";
+        else
+            EXPECT_EQ(p, cManagerCMM_Profile::Instance()->GetProfile(cManagerCMM_Profile::Instance()->WorkingProfileName(c.kind)));
+        EXPECT_TRUE(refusal.contains(QLatin1String(c.words))) << refusal.toStdString();
     }
 }
 

@@ -852,3 +852,181 @@ TEST(ConvertProfile, ACmykTableLittleCmsCannotUseIsToldAndNeverWrittenOn)
 }
 
 } // namespace ConvertProfileTestFile
+
+namespace ConvertProfileTestFile {
+
+namespace {
+
+// ICC bytes of a profile Little CMS makes; the handle is closed.
+QByteArray lcmsMade(cmsHPROFILE h)
+{
+    cmsUInt32Number size = 0;
+    QByteArray bytes;
+    if (h && cmsSaveProfileToMem(h, nullptr, &size) && size > 0) {
+        bytes.resize(int(size));
+        if (!cmsSaveProfileToMem(h, bytes.data(), &size))
+            bytes.clear();
+    }
+    if (h)
+        cmsCloseProfile(h);
+    return bytes;
+}
+
+// Little CMS's device link of the space through a gamma 3 curve on each
+// channel.
+QByteArray lcmsLink(cmsColorSpaceSignature space)
+{
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, 3.0);
+    cmsToneCurve* curves[4] = {curve, curve, curve, curve};
+    const QByteArray bytes = lcmsMade(cmsCreateLinearizationDeviceLink(space, curves));
+    cmsFreeToneCurve(curve);
+    return bytes;
+}
+
+// Whether Little CMS builds a transform from the profile for 8-bit pixels
+// of the format into Lab, as a reader of the picture's colours does.
+bool lcmsReadsThrough(const QByteArray& icc, cmsUInt32Number format)
+{
+    cmsHPROFILE h = cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size()));
+    if (!h)
+        return false;
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM t = cmsCreateTransform(h, format, lab, TYPE_Lab_DBL, INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
+    if (t)
+        cmsDeleteTransform(t);
+    cmsCloseProfile(lab);
+    cmsCloseProfile(h);
+    return t != nullptr;
+}
+
+// The header field at `at` replaced, the profile identifier zeroed (not
+// computed) as a writer that changes the header leaves it: a stale one is
+// written anew.
+QByteArray headerChanged(const QByteArray& icc, int at, const QByteArray& field)
+{
+    return patched(patched(icc, at, field), 84, QByteArray(16, '\0'));
+}
+
+} // namespace
+
+// Every device class and data colour space a file may give as its embedded
+// profile, in every reader of grey, RGB and CMYK pictures. The profiles:
+// ProPhoto RGB (version 4) under each class, 'mntr', 'scnr', 'prtr',
+// 'spac', 'link', 'abst', 'nmcl' and an unknown 'abcd'; its tags under
+// each data colour space, 'XYZ ', 'Lab ', 'Luv ', 'YCbr', 'Yxy ', 'GRAY',
+// 'HSV ', 'HLS ', 'CMYK', 'CMY ', '2CLR', '3CLR', 'FCLR' and an unknown
+// 'abcd' (these in a picture of each kind alone); under version 5.0; a grey profile (version 2) and a CMYK one of
+// lut16 tables; Little CMS's device links of RGB, grey and CMYK and its
+// abstract Lab identity. The pictures, made by Pillow: JPEG of RGB, grey
+// and CMYK, PNG of RGB, grey and a palette, TIFF of RGB, grey and CMYK,
+// WebP; and uncompressed PSD files of grey, RGB, CMYK and Lab made here
+// (Pillow writes none). Each profile is the picture's where Little CMS reads the picture's
+// pixels through it, unless it is a device link (it converts one device's
+// values to another's and says nothing of the picture's colours; libpng
+// refuses one too) or of version 5 (another format): the read says
+// nothing, and the TIFF written carries the file's own bytes. Else the read
+// is with damage naming it ("cannot be used: "), the picture is read as one
+// without a profile, and the TIFF written does not carry it.
+TEST(ConvertProfile, EveryProfileClassAndColourSpaceIsThePicturesWhereLittleCmsReadsThePixelsThroughIt)
+{
+    if (!runTool(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral("import PIL")}))
+        GTEST_SKIP() << "Pillow is needed to make the pictures";
+    const QByteArray prophoto = bytesOf(colourFile("ProPhotoRGB.icc"));
+    const QByteArray grey = bytesOf(colourFile("Gray.icc"));
+    const QByteArray cmyk = bytesOf(colourFile("cmyk_naive_lut16_v2.icc"));
+    ASSERT_FALSE(prophoto.isEmpty() || grey.isEmpty() || cmyk.isEmpty());
+    std::vector<std::pair<std::string, QByteArray>> profiles = {
+        {"ProPhoto", prophoto}, {"Gray.icc", grey}, {"naive CMYK", cmyk},
+        {"RGB device link", lcmsLink(cmsSigRgbData)}, {"grey device link", lcmsLink(cmsSigGrayData)},
+        {"CMYK device link", lcmsLink(cmsSigCmykData)}, {"abstract Lab identity", lcmsMade(cmsCreateLab4Profile(nullptr))},
+        {"version 5.0", headerChanged(prophoto, 8, QByteArray("\x05\0\0\0", 4))}};
+    for (const char* cls : {"scnr", "prtr", "spac", "link", "abst", "nmcl", "abcd"})
+        profiles.emplace_back(std::string("class ") + cls, headerChanged(prophoto, 12, cls));
+    for (const char* space : {"XYZ ", "Lab ", "Luv ", "YCbr", "Yxy ", "GRAY", "HSV ", "HLS ", "CMYK", "CMY ", "2CLR",
+                              "3CLR", "FCLR", "abcd"})
+        profiles.emplace_back(std::string("space ") + space, headerChanged(prophoto, 16, space));
+    const struct {
+        const char* mode; // Pillow's
+        const char* extension;
+        cmsUInt32Number format;
+    } pictures[] = {
+        {"RGB", "jpg", TYPE_RGB_8}, {"L", "jpg", TYPE_GRAY_8},  {"CMYK", "jpg", TYPE_CMYK_8}, {"RGB", "png", TYPE_RGB_8},
+        {"L", "png", TYPE_GRAY_8},  {"P", "png", TYPE_RGB_8},   {"RGB", "tif", TYPE_RGB_8},   {"L", "tif", TYPE_GRAY_8},
+        {"CMYK", "tif", TYPE_CMYK_8}, {"RGB", "webp", TYPE_RGB_8}, {"L", "psd", TYPE_GRAY_8},
+        {"RGB", "psd", TYPE_RGB_8},   {"CMYK", "psd", TYPE_CMYK_8}, {"LAB", "psd", TYPE_Lab_8},
+    };
+    QTemporaryDir dir;
+    for (size_t p = 0; p < profiles.size(); ++p) {
+        ASSERT_FALSE(profiles[p].second.isEmpty()) << profiles[p].first;
+        write(dir, QStringLiteral("p%1.icc").arg(p), profiles[p].second);
+    }
+    QString made;
+    for (const auto& picture : pictures)
+        made += QStringLiteral("%1:%2 ").arg(QLatin1String(picture.mode), QLatin1String(picture.extension));
+    const QString maker = QStringLiteral(
+        "import sys, os, struct\n"
+        "from PIL import Image\n"
+        "folder, count = sys.argv[1], int(sys.argv[2])\n"
+        "for p in range(count):\n"
+        "    icc = open(os.path.join(folder, 'p%d.icc' % p), 'rb').read()\n"
+        "    for i, kind in enumerate(sys.argv[3:]):\n"
+        "        mode, extension = kind.split(':')\n"
+        "        colour = {'RGB': (200, 60, 30), 'L': (80,), 'CMYK': (10, 200, 30, 5), 'P': 1,\n"
+        "                  'LAB': (128, 128, 128)}[mode]\n"
+        "        name = os.path.join(folder, 'i%d-%d.%s' % (p, i, extension))\n"
+        "        if extension == 'psd':\n"
+        "            # Uncompressed, one 8 x 8 picture, the profile its one resource (1039).\n"
+        "            resource = b'8BIM' + struct.pack('>HHI', 1039, 0, len(icc)) + icc + b'\\0' * (len(icc) % 2)\n"
+        "            psdMode = {'L': 1, 'RGB': 3, 'CMYK': 4, 'LAB': 9}[mode]\n"
+        "            header = b'8BPS' + struct.pack('>H6xHIIHH', 1, len(colour), 8, 8, 8, psdMode)\n"
+        "            planes = b''.join(bytes([c]) * 64 for c in colour)\n"
+        "            open(name, 'wb').write(header + struct.pack('>II', 0, len(resource)) + resource +\n"
+        "                                   struct.pack('>IH', 0, 0) + planes)\n"
+        "            continue\n"
+        "        image = Image.new(mode, (8, 8), colour if mode != 'L' else colour[0])\n"
+        "        if mode == 'P':\n"
+        "            image.putpalette([200, 60, 30, 10, 20, 30] * 128)\n"
+        "        image.save(name, icc_profile=icc)\n");
+    ASSERT_TRUE(runTool(QStringLiteral("/usr/bin/python3"),
+                        QStringList{QStringLiteral("-c"), maker, dir.path(), QString::number(profiles.size())} +
+                            made.split(QLatin1Char(' '), Qt::SkipEmptyParts)));
+    int used = 0, refused = 0;
+    for (size_t p = 0; p < profiles.size(); ++p) {
+        const QByteArray& icc = profiles[p].second;
+        const bool linkOrVersion5 = icc.mid(12, 4) == "link" || uint8_t(icc[8]) >= 5;
+        // The colour spaces, which the readers judge alike, meet a picture
+        // of each kind: RGB PNG, grey JPEG, CMYK TIFF and Lab PSD.
+        const bool space = profiles[p].first.rfind("space ", 0) == 0;
+        for (size_t i = 0; i < std::size(pictures); ++i) {
+            if (space && i != 3 && i != 1 && i != 8 && i != 13)
+                continue;
+            SCOPED_TRACE(profiles[p].first + " in " + pictures[i].mode + " " + pictures[i].extension);
+            const bool expected = lcmsReadsThrough(icc, pictures[i].format) && !linkOrVersion5;
+            const QString in = pathIn(dir, QStringLiteral("i%1-%2.%3").arg(p).arg(i).arg(pictures[i].extension));
+            const QString out = pathIn(dir, QStringLiteral("out.tif"));
+            QFile::remove(out);
+            const ConvertRun run = convert(in, out);
+            const QString errors = QString::fromUtf8(run.errors);
+            const QByteArray written = Pelor::Test::tiffEmbeddedProfile(bytesOf(out));
+            if (expected) {
+                ++used;
+                EXPECT_EQ(run.code, 0) << errors.toStdString();
+                EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+                EXPECT_EQ(written, icc) << "the file's own profile";
+            } else {
+                ++refused;
+                EXPECT_EQ(run.code, 3) << errors.toStdString();
+                EXPECT_TRUE(errors.contains(QStringLiteral("read with damage: the ICC profile")) &&
+                            errors.contains(QStringLiteral(" cannot be used: ")) &&
+                            errors.contains(QStringLiteral("; the picture is read as one without a profile")))
+                    << errors.toStdString();
+                EXPECT_NE(written, icc) << "the profile that is not the picture's is not written";
+            }
+        }
+    }
+    // Each answer is met in every reader.
+    EXPECT_GE(used, 30);
+    EXPECT_GE(refused, 200);
+}
+
+} // namespace ConvertProfileTestFile
