@@ -181,10 +181,9 @@ FileSaveOptionsPtr FileFormatHDR::CreateSaveOptions(int model, int depth, const 
     return FileSaveOptionsPtr(new FileSaveOptionsHDR(this, model, depth, capabilities, lost, section));
 }
 
-DataStorage::ChannelSet FileFormatHDR::ChooseChannels(DataStorage::ChannelSet channels)
+DataStorage::ChannelSet FileFormatHDR::ChooseChannels(DataStorage::ChannelSet)
 {
-    constexpr uint32_t kColourIds = 0x1FFEu, kLab = 0x0E00u;
-    return DataStorage::ChannelSet((channels.bits() & kColourIds) == kLab ? 0x2E00u : 0x201Cu);
+    return DataStorage::ChannelSet(0x201Cu);
 }
 
 FileSaveOptionsPtr FileFormatHDR::CreateSaveOptionsWithPanel(int model, int depth, const ISize& size,

@@ -20,9 +20,9 @@ public:
     const char* Extension() override { return "hdr"; }
     const char* FilterText() override { return "High Dynamic Range Image File (*.hdr)"; }
     bool Probe(QIODevice* device) override;
-    // RGBE pixels: every model but Lab goes out as RGB, always as floats;
-    // a Lab plane keeps L, a, b and alpha.
-    int ChooseColorModel(int model) override { return model == 4 ? 4 : 2; }
+    // RGBE pixels: every model goes out as RGB (Lab too: the writer holds
+    // red, green and blue alone, and refused a Lab plane), always as floats.
+    int ChooseColorModel(int) override { return 2; }
     int ChooseDepth(int) override { return -3; }
     DataStorage::ChannelSet ChooseChannels(DataStorage::ChannelSet channels) override;
     int Capabilities() override { return eFeature::Load | eFeature::Save; }

@@ -2,6 +2,7 @@
 
 #include "fileformat/psd/FileFormatPSD.h"
 
+#include "app/VisibleText.h"
 #include "cmm/core/Signature.h"
 #include "cmm/core/ToneCurve.h"
 #include "cmm/planes/Thumbnail.h"
@@ -147,6 +148,24 @@ bool samplesProfile(PsdFileStruct& file, int model, CMM::cProfile::ptr_t& profil
             read->reset();
     }
     return missing;
+}
+
+// Whether a save of that many bits a sample would write its samples beside a
+// profile that the read does not take as theirs (samplesProfile: a linear
+// profile of a 32-bit file, which reads as one without a profile).
+bool profileReadAsOthers(uint16_t bits, const CMM::cProfile::ptr_t& profile)
+{
+    return bits == 32 && profile && hasLinearCurves(*profile);
+}
+
+// The words of a profile that such a save does not keep.
+QString linearProfileNotKept(const CMM::cProfile& profile)
+{
+    const QString* description = profile.Tag<QString>(0x64657363u);
+    return QStringLiteral("the colour profile \"%1\" is not kept: a 32-bit file beside a linear profile is read "
+                          "in its colour model's own space, so its pixels are converted into the working profile, "
+                          "as where the profile is left out")
+        .arg(description ? visibleText(*description) : QStringLiteral("without a description"));
 }
 
 // Runs a read of the file: a refusal in the format's words alone is given
@@ -731,6 +750,14 @@ void FileFormatPSD::PrepareDocumentForSave(const FileSaveOptionsPtr& options, co
     DocumentData* document = documents.Current();
     if (!job || !document)
         return;
+    // Samples in a profile that the read takes for another's go into the
+    // working profile, as where the user leaves the profile out, and the
+    // save says so.
+    const CMM::cProfile::ptr_t own = PlaneProfile(plane, document->Profile());
+    const bool notKept = (job->m_capabilities & job->m_usedFeatures & Profile) &&
+                         profileReadAsOthers(job->m_bitsPerChannel, own);
+    if (notKept)
+        job->SetUsedProfile(false);
     // Without the profile, the layers go in the working profile (a reader
     // takes a file without one for it), and the merged image is their
     // picture there.
@@ -749,6 +776,8 @@ void FileFormatPSD::PrepareDocumentForSave(const FileSaveOptionsPtr& options, co
     // What the save leaves out of the layers it writes, and of the
     // metadata.
     m_warnings = visitor.warnings;
+    if (notKept)
+        m_warnings << linearProfileNotKept(*own);
     TellMetadataLeftOut(*job, document->GetMetaData());
     if (converted) {
         ConvertedFills fills;

@@ -51,6 +51,86 @@ bool haveJudges()
 
 } // namespace
 
+// The profile of every colour model and depth through every writer
+// (tests/tools/mode_depth_judge.py make-profiles and judge-profiles): grey,
+// RGB and CMYK of 8 and 16 bits and floating point, each without a profile
+// and under profiles of their own (a gamma 1.0 grey, the Adobe RGB
+// compatible profile, a linear sRGB, the naive lut16 CMYK), CIELab of 8 and
+// 16 bits, a palette and 1-bit black and white without a profile and under
+// their own (the Adobe RGB compatible one, the gamma 1.0 grey), saved as
+// PNG, the OpenDocument image, SVG, TIFF, PSD, PSB, JPEG, WebP (lossless),
+// BMP, TGA, PDF, Radiance HDR and .pelor, and the PSD, PSB, .pelor and TIFF
+// files read back and saved as TIFF again. Every
+// save succeeds (a Lab picture was refused by the Radiance writer:
+// "Unsupported color space!"); a file whose samples are of the source's
+// model carries the source's profile as its bytes (an untagged RGB or CMYK
+// source the working profile of its model, an untagged grey none), unless
+// the save says the profile is not kept; its colours, shown through the
+// profile it carries (none: sRGB), are the source's, a round trip's too (a
+// 32-bit PSD of a gamma 1.0 grey or a linear sRGB came back under the
+// built-in profile of its model with the samples of the linear one).
+TEST(ConvertModes, EveryModelsProfileGoesThroughEveryWriterAndBack)
+{
+    if (!haveJudges())
+        GTEST_SKIP() << "Debian's python3 with numpy, PIL, tifffile and psd-tools, poppler-utils and ImageMagick "
+                        "are needed";
+    QTemporaryDir dir;
+    QByteArray names;
+    ASSERT_TRUE(runTool(QStringLiteral("/usr/bin/python3"),
+                        {judgeScript(), QStringLiteral("make-profiles"), dir.path()}, &names));
+    static const char* const writers[] = {"png", "odi", "svg", "tif", "psd", "psb", "jpg",
+                                          "webp", "bmp", "tga", "pdf", "hdr", "pelor"};
+    QFile manifest(dir.filePath(QStringLiteral("manifest.txt")));
+    ASSERT_TRUE(manifest.open(QIODevice::WriteOnly));
+    int outputs = 0;
+    const auto row = [&](const QString& in, const QString& out, const char* kind, bool told) {
+        manifest.write(
+            QStringLiteral("%1\t%2\t%3\t%4\n").arg(in, out, QLatin1String(kind)).arg(told ? 1 : 0).toUtf8());
+        ++outputs;
+    };
+    for (const QByteArray& name : names.trimmed().split('\n')) {
+        const QString in = dir.filePath(QString::fromUtf8(name));
+        for (const char* writer : writers) {
+            SCOPED_TRACE(name.toStdString() + " to ." + writer);
+            const QString out =
+                dir.filePath(QStringLiteral("out-%1.%2").arg(QString::fromUtf8(name), QLatin1String(writer)));
+            Pelor::Tools::Convert::SaveOptions options;
+            if (QByteArray(writer) == "webp")
+                options.push_back({QStringLiteral("Webp/Lostless"), QStringLiteral("true")});
+            QString message;
+            QStringList notes;
+            ASSERT_EQ(Pelor::Tools::Convert::convert(in, out, message, options, &notes),
+                      Pelor::Tools::Convert::Converted)
+                << message.toStdString();
+            static const QRegularExpression notKept(QStringLiteral("the colour profile \".*\" is not kept"));
+            const bool told = notes.join(QLatin1Char('\n')).contains(notKept);
+            if (QByteArray(writer) != "pelor")
+                row(in, out, writer, told);
+            if (QByteArray("psd psb pelor tif").contains(writer)) {
+                const QString back = out + QStringLiteral(".tif");
+                ASSERT_EQ(Pelor::Tools::Convert::convert(out, back, message), Pelor::Tools::Convert::Converted)
+                    << message.toStdString();
+                row(in, back, "rt", told);
+            }
+        }
+    }
+    manifest.close();
+    QByteArray verdicts;
+    ASSERT_TRUE(runTool(QStringLiteral("/usr/bin/python3"),
+                        {judgeScript(), QStringLiteral("judge-profiles"), manifest.fileName(),
+                         QStringLiteral(PELOR_CMYK_PROFILE)},
+                        &verdicts, nullptr, 300000));
+    int judged = 0;
+    for (const QByteArray& line : verdicts.trimmed().split('\n')) {
+        const QJsonObject verdict = QJsonDocument::fromJson(line).object();
+        EXPECT_TRUE(verdict[QStringLiteral("ok")].toBool())
+            << verdict[QStringLiteral("output")].toString().toStdString() << ": "
+            << verdict[QStringLiteral("why")].toString().toStdString();
+        ++judged;
+    }
+    EXPECT_EQ(judged, outputs);
+}
+
 TEST(ConvertModes, EveryModelAndDepthKeepsItsDepthAlphaAndColoursInEveryWriter)
 {
     if (!haveJudges())

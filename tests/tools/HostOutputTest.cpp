@@ -735,9 +735,7 @@ TEST_F(HostOutput, AGreyPictureWithoutAProfileKeepsItsGreys)
 // over; the converter's words for a missing input are the emulator's.
 TEST_F(HostOutput, RefusalsComeBeforeThePaintingAndNameTheFile)
 {
-    for (const auto& [name, more] : std::vector<std::pair<QString, QStringList>>{
-             {QStringLiteral("out.xyz"), {}},
-             {QStringLiteral("lab.hdr"), {QStringLiteral("--mode"), QStringLiteral("lab8")}}}) {
+    for (const auto& [name, more] : std::vector<std::pair<QString, QStringList>>{{QStringLiteral("out.xyz"), {}}}) {
         const QString out = path(name);
         const ProgramRun run = paint(m_dir.path(), photo, out, more);
         EXPECT_EQ(run.exitCode, 2) << name.toStdString() << ": " << run.err.toStdString();

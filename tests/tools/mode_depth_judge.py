@@ -24,6 +24,34 @@
 #     Readers: Pillow (8-bit pictures), ImageMagick (16-bit PNG samples),
 #     tifffile, psd-tools (the depth) and pdfimages (a PDF's depths).
 #
+#   mode_depth_judge.py make-profiles DIR
+#     writes the sources of the profile table into DIR as TIFF files
+#     (tifffile), without alpha: grey, RGB and CMYK of 8 and 16 bits and
+#     floating point, each without a profile and under profiles of their
+#     own (grey: the test data's gamma 1.0 grey; RGB: the Adobe RGB
+#     compatible one and a linear sRGB; CMYK: the naive lut16 one), and
+#     CIELab of 8 and 16 bits (colours within sRGB's gamut, as Little CMS
+#     gives them from sRGB), a palette of 16 colours and 1-bit black and
+#     white, each without a profile and under one of its own (the Adobe RGB
+#     compatible one, the gamma 1.0 grey); prints their names, one a line.
+#
+#   mode_depth_judge.py judge-profiles MANIFEST CMYK_PROFILE
+#     each line of the manifest is a source, an output, the output's
+#     extension ("rt" for an output read back and saved as TIFF by the
+#     converter) and whether the save told that the source's profile is
+#     not kept (1 or 0), tabs between; prints one JSON line an output:
+#     whether it holds what it should and what was wrong. An output whose
+#     samples are of the source's colour model carries the very bytes of
+#     the source's profile (an untagged RGB or CMYK source a profile of its
+#     model, an untagged grey none, as read), unless the save told it is
+#     not kept, when it does not carry them; the colours are judged as
+#     `judge` judges them (a round trip as a TIFF of the source's depth),
+#     a Radiance file's floats (decoded as Radiance decodes them) as sRGB,
+#     a Lab source's colours as Little CMS shows Lab (D50) in sRGB; a Lab
+#     round trip holds the very samples of the source. JPEG outputs are
+#     judged by their profile alone (lossy), PSD and PSB ones by their
+#     depth and profile.
+#
 #   mode_depth_judge.py validate MANIFEST
 #     each line of the manifest is a file; prints one JSON line a file: the
 #     complaints of the outside readers a user has of its kind, one string
@@ -90,6 +118,67 @@ def make(folder):
     print('\n'.join(names))
 
 
+def make_profiles(folder):
+    import tifffile
+    rng = np.random.default_rng(156)
+    names = []
+    kinds = [('grey', 1, 'minisblack', [None, 'Gray.icc']),
+             ('rgb', 3, 'rgb', [None, 'compatibleWithAdobeRGB1998.icc', 'srgb_linear_v2.icc']),
+             ('cmyk', 4, 'separated', [None, 'cmyk_naive_lut16_v2.icc'])]
+    for model, channels, photometric, profiles in kinds:
+        for icc in profiles:
+            for depth in ('8', '16', 'float'):
+                values = rng.random((SIDE, SIDE, channels))
+                values[0, 0] = 0.0
+                values[0, 1] = 1.0
+                if depth == '8':
+                    samples = np.round(values * 255).astype(np.uint8)
+                elif depth == '16':
+                    samples = np.round(values * 65535).astype(np.uint16)
+                else:
+                    samples = values.astype(np.float32)
+                tags = []
+                if icc:
+                    data = profile_bytes(icc)
+                    tags.append((34675, 7, len(data), data, True))
+                name = 'p-%s%s%s.tif' % (model, depth, '-' + icc.split('.')[0] if icc else '')
+                tifffile.imwrite(os.path.join(folder, name), samples[..., 0] if channels == 1 else samples,
+                                 photometric=photometric, planarconfig='contig', extratags=tags)
+                names.append(name)
+    lab = srgb_to_lab(0.05 + 0.9 * rng.random((SIDE, SIDE, 3)))
+    for depth in ('8', '16'):
+        if depth == '8':
+            samples = np.stack([np.round(lab[..., 0] * 2.55).astype(np.uint8),
+                                np.round(lab[..., 1]).astype(np.int8).view(np.uint8),
+                                np.round(lab[..., 2]).astype(np.int8).view(np.uint8)], axis=-1)
+        else:
+            samples = np.stack([np.round(lab[..., 0] * 655.35).astype(np.uint16),
+                                np.round(lab[..., 1] * 256).astype(np.int16).view(np.uint16),
+                                np.round(lab[..., 2] * 256).astype(np.int16).view(np.uint16)], axis=-1)
+        name = 'p-lab%s.tif' % depth
+        tifffile.imwrite(os.path.join(folder, name), samples, photometric='cielab', planarconfig='contig')
+        names.append(name)
+    # A palette of 16 colours, and black and white of one bit, each without
+    # and under a profile of its own.
+    palette = np.zeros((3, 256), np.uint16)
+    palette[:, :16] = np.round(rng.random((3, 16)) * 255).astype(np.uint16) * 257
+    indices = rng.integers(0, 16, (SIDE, SIDE)).astype(np.uint8)
+    for kind, icc in (('indexed', None), ('indexed', 'compatibleWithAdobeRGB1998.icc'), ('bit', None),
+                      ('bit', 'Gray.icc')):
+        tags = []
+        if icc:
+            data = profile_bytes(icc)
+            tags.append((34675, 7, len(data), data, True))
+        name = 'p-%s%s.tif' % (kind, '-' + icc.split('.')[0] if icc else '')
+        if kind == 'indexed':
+            tifffile.imwrite(os.path.join(folder, name), indices, photometric='palette', colormap=palette,
+                             extratags=tags)
+        else:
+            tifffile.imwrite(os.path.join(folder, name), indices > 7, photometric='minisblack', extratags=tags)
+        names.append(name)
+    print('\n'.join(names))
+
+
 # --- Little CMS through ctypes ------------------------------------------
 
 lcms = ctypes.CDLL('liblcms2.so.2')
@@ -132,6 +221,37 @@ def srgb_shown(colours, icc):
     return np.clip(out, 0.0, 1.0)
 
 
+lcms.cmsCreateLab4Profile.restype = ctypes.c_void_p
+lcms.cmsCreateLab4Profile.argtypes = [ctypes.c_void_p]
+LAB_DOUBLE = 10 << 16 | 3 << 3 | 1 << 22  # PT_Lab, 3 channels, double
+RELATIVE = 1
+
+
+def lab_transform(to_lab, lab, n):
+    srgb = lcms.cmsCreate_sRGBProfile()
+    labp = lcms.cmsCreateLab4Profile(None)
+    src, dst = (srgb, labp) if to_lab else (labp, srgb)
+    t = lcms.cmsCreateTransform(src, double_format(3) if to_lab else LAB_DOUBLE, dst,
+                                LAB_DOUBLE if to_lab else double_format(3), RELATIVE, NOOPTIMIZE)
+    inp = np.ascontiguousarray(lab, dtype=np.float64)
+    out = np.zeros(lab.shape, dtype=np.float64)
+    lcms.cmsDoTransform(t, inp.ctypes.data, out.ctypes.data, n)
+    lcms.cmsDeleteTransform(t)
+    lcms.cmsCloseProfile(srgb)
+    lcms.cmsCloseProfile(labp)
+    return out
+
+
+def srgb_to_lab(rgb):
+    """sRGB within 0 to 1 (H, W, 3) as CIELab (D50) by Little CMS."""
+    return lab_transform(True, rgb, rgb.shape[0] * rgb.shape[1])
+
+
+def lab_shown(lab):
+    """CIELab (D50) as sRGB within 0 to 1 by Little CMS."""
+    return np.clip(lab_transform(False, lab, lab.shape[0] * lab.shape[1]), 0.0, 1.0)
+
+
 def lab_of(rgb):
     """sRGB within 0 to 1 as CIELab (D65)."""
     linear = np.where(rgb <= 0.04045, rgb / 12.92, ((rgb + 0.055) / 1.055) ** 2.4)
@@ -163,6 +283,44 @@ def png_read(data):
     return (values[..., None] if values.ndim == 2 else values), bits, icc, 1 if channels <= 2 else 3
 
 
+def hdr_read(path):
+    """A Radiance file's floats (H, W, 3), decoded as Radiance decodes
+    them: (byte + 0.5) * 2^(exponent - 136), run-length rows or flat."""
+    with open(path, 'rb') as f:
+        data = f.read()
+    at = 0
+    while True:
+        end = data.index(b'\n', at)
+        line, at = data[at:end], end + 1
+        size = re.match(rb'-Y (\d+) \+X (\d+)$', line)
+        if size:
+            break
+    height, width = int(size[1]), int(size[2])
+    rgbe = np.zeros((height, width, 4), np.uint8)
+    for y in range(height):
+        if 8 <= width < 32768 and data[at] == 2 and data[at + 1] == 2:
+            at += 4
+            for c in range(4):
+                x = 0
+                while x < width:
+                    n = data[at]
+                    at += 1
+                    if n > 128:
+                        rgbe[y, x:x + n - 128, c] = data[at]
+                        at += 1
+                        x += n - 128
+                    else:
+                        rgbe[y, x:x + n, c] = np.frombuffer(data[at:at + n], np.uint8)
+                        at += n
+                        x += n
+        else:
+            rgbe[y] = np.frombuffer(data[at:at + 4 * width], np.uint8).reshape(width, 4)
+            at += 4 * width
+    e = rgbe[..., 3].astype(int)
+    scale = np.where(e > 0, np.ldexp(1.0, e - 136), 0.0)
+    return np.where(e[..., None] > 0, (rgbe[..., :3] + 0.5) * scale[..., None], 0.0)
+
+
 def read_output(path, extension):
     from PIL import Image
     if extension == 'png':
@@ -185,6 +343,8 @@ def read_output(path, extension):
             values = samples.astype(np.float64) / top
             colours = {1: 1, 2: 3, 5: 4}[int(page.photometric)]
             return (values[..., None] if values.ndim == 2 else values), bits, icc.value if icc else None, colours
+    if extension == 'hdr':
+        return hdr_read(path), 32, None, 3
     if extension in ('webp', 'bmp', 'tga'):
         image = Image.open(path)
         values = np.asarray(image).astype(np.float64) / 255.0
@@ -196,6 +356,8 @@ def read_output(path, extension):
 def expected_bits(extension, source_bits):
     if extension in ('tif', 'psd'):
         return source_bits
+    if extension == 'hdr':
+        return 32
     if extension in ('png', 'odi', 'svg', 'pdf'):
         return 8 if source_bits == 8 else 16
     return 8
@@ -209,6 +371,11 @@ def judge_one(source, output, extension, cmyk):
         icc = page.tags.get(34675)
         icc = icc.value if icc else None
         extra = len(page.extrasamples)
+        if int(page.photometric) == 3:
+            # A palette's colours, of 8 bits.
+            samples = np.round(np.moveaxis(page.colormap[:, samples], 0, -1) / 257.0).astype(np.uint8)
+        elif samples.dtype == bool:
+            samples = samples.astype(np.uint8) * 255
     top = {np.dtype(np.uint8): 255.0, np.dtype(np.uint16): 65535.0}.get(samples.dtype, 1.0)
     source_bits = {255.0: 8, 65535.0: 16}.get(top, 32)
     values = samples.astype(np.float64) / top
@@ -259,6 +426,99 @@ def judge(manifest, cmyk):
             source, output, extension = line.rstrip('\n').split('\t')
             try:
                 ok, why = judge_one(source, output, extension, cmyk)
+            except Exception as e:  # a reader's refusal is a finding too
+                ok, why = False, 'not read: %s' % e
+            print(json.dumps({'output': output, 'ok': ok, 'why': why}))
+
+
+MODELS = {0: 'grey', 1: 'grey', 2: 'rgb', 3: 'rgb', 5: 'cmyk', 8: 'lab'}
+
+
+def tiff_profile(path):
+    """A TIFF's profile bytes (None without one) and colour model."""
+    import tifffile
+    with tifffile.TiffFile(path) as t:
+        page = t.pages[0]
+        icc = page.tags.get(34675)
+        return (bytes(icc.value) if icc else None), MODELS[int(page.photometric)]
+
+
+def lab_samples(path):
+    """A CIELab TIFF's samples as L* a* b*."""
+    import tifffile
+    samples = tifffile.imread(path)
+    if samples.dtype == np.uint8:
+        return np.stack([samples[..., 0] / 2.55, samples[..., 1].view(np.int8).astype(float),
+                         samples[..., 2].view(np.int8).astype(float)], axis=-1)
+    return np.stack([samples[..., 0] / 655.35, samples[..., 1].view(np.int16) / 256.0,
+                     samples[..., 2].view(np.int16) / 256.0], axis=-1)
+
+
+def output_profile(path, extension):
+    """The profile bytes an output carries (None without one) and the
+    colour model of its samples; None for a format that keeps no profile
+    (an SVG's PNG pictures carry the built-in sRGB where they hold its
+    colours, and none else)."""
+    from PIL import Image
+    if extension in ('tif', 'rt'):
+        return tiff_profile(path)
+    if extension in ('png', 'odi'):
+        if extension == 'odi':
+            data = zipfile.ZipFile(path).read('Background.png')
+        else:
+            with open(path, 'rb') as f:
+                data = f.read()
+        return Image.open(io.BytesIO(data)).info.get('icc_profile'), 'grey' if data[25] in (0, 4) else 'rgb'
+    if extension in ('jpg', 'webp'):
+        image = Image.open(path)
+        return image.info.get('icc_profile'), {'L': 'grey', 'CMYK': 'cmyk'}.get(image.mode, 'rgb')
+    if extension in ('psd', 'psb'):
+        from psd_tools import PSDImage
+        from psd_tools.constants import Resource
+        psd = PSDImage.open(path)
+        model = {1: 'grey', 3: 'rgb', 4: 'cmyk', 9: 'lab'}.get(int(psd.color_mode), '?')
+        return psd.image_resources.get_data(Resource.ICC_PROFILE), model
+    return None
+
+
+def judge_profile_row(source, output, extension, told, cmyk):
+    icc, model = tiff_profile(source)
+    carried = output_profile(output, extension)
+    if told and carried is not None and icc is not None and carried[0] == icc:
+        return False, 'the save says the profile is not kept, and the file carries it'
+    if carried is not None and carried[1] == model and model != 'lab' and not told:
+        out_icc = carried[0]
+        if icc is not None or model == 'grey':
+            if (out_icc or b'') != (icc or b''):
+                return False, ('carries %s, not the %d bytes of the source\'s profile' %
+                               ('a profile of %d bytes' % len(out_icc) if out_icc else 'no profile', len(icc or b'')))
+        elif not out_icc or out_icc[16:20] != {'rgb': b'RGB ', 'cmyk': b'CMYK'}[model]:
+            return False, 'carries no %s profile for a source without one' % model
+    if extension == 'jpg':
+        return True, ''
+    if model == 'lab':
+        if extension in ('rt', 'tif'):
+            import tifffile
+            same = np.array_equal(tifffile.imread(source), tifffile.imread(output))
+            return same, '' if same else 'the Lab samples are not the source\'s'
+        if extension in ('psd', 'psb', 'pdf'):
+            return True, ''
+        got, bits, out_icc, colours = read_output(output, extension)
+        shown_out = srgb_shown(np.clip(got[..., :colours], 0.0, 1.0), out_icc)
+        distance = np.sqrt(((lab_of(shown_out) - lab_of(lab_shown(lab_samples(source)))) ** 2).sum(axis=2))
+        if distance.max() > 1.0:
+            return False, 'shown through its %s, %.2f CIE76 off the Lab source' % (
+                'profile' if out_icc else 'lack of a profile', distance.max())
+        return True, ''
+    return judge_one(source, output, {'rt': 'tif', 'psb': 'psd'}.get(extension, extension), cmyk)
+
+
+def judge_profiles(manifest, cmyk):
+    with open(manifest) as f:
+        for line in f:
+            source, output, extension, told = line.rstrip('\n').split('\t')
+            try:
+                ok, why = judge_profile_row(source, output, extension, told == '1', cmyk)
             except Exception as e:  # a reader's refusal is a finding too
                 ok, why = False, 'not read: %s' % e
             print(json.dumps({'output': output, 'ok': ok, 'why': why}))
@@ -336,6 +596,10 @@ def validate(manifest):
 if __name__ == '__main__':
     if sys.argv[1] == 'make':
         make(sys.argv[2])
+    elif sys.argv[1] == 'make-profiles':
+        make_profiles(sys.argv[2])
+    elif sys.argv[1] == 'judge-profiles':
+        judge_profiles(sys.argv[2], sys.argv[3])
     elif sys.argv[1] == 'validate':
         validate(sys.argv[2])
     else:

@@ -743,17 +743,18 @@ TEST(HdrSave, RefusesPlanesWithoutColourAndOversizedSides)
 }
 
 // What a save makes of a plane before the RGBE writer sees it: every model
-// but Lab as RGB, every depth as floats, Lab with its alpha.
-TEST(HdrSave, PlanesGoOutAsFloatRGBOrLab)
+// as RGB (Lab too: the writer holds red, green and blue alone), every depth
+// as floats.
+TEST(HdrSave, PlanesGoOutAsFloatRGB)
 {
     FileFormatHDR hdr;
-    const std::pair<int, int> models[] = {{1, 2}, {2, 2}, {3, 2}, {4, 4}};
+    const std::pair<int, int> models[] = {{1, 2}, {2, 2}, {3, 2}, {4, 2}};
     for (const auto& [model, chosen] : models)
         EXPECT_EQ(hdr.ChooseColorModel(model), chosen) << model;
     for (int depth : {-1, -2, -3, -4})
         EXPECT_EQ(hdr.ChooseDepth(depth), -3) << depth;
     const std::pair<uint32_t, uint32_t> channels[] = {
-        {0x2002, 0x201C}, {0x1C, 0x201C}, {0x201C, 0x201C}, {0x1E0, 0x201C}, {0xE00, 0x2E00}, {0x2E00, 0x2E00},
+        {0x2002, 0x201C}, {0x1C, 0x201C}, {0x201C, 0x201C}, {0x1E0, 0x201C}, {0xE00, 0x201C}, {0x2E00, 0x201C},
         {0x2E02, 0x201C}};
     for (const auto& [set, chosen] : channels)
         EXPECT_EQ(hdr.ChooseChannels(Pelor::DataStorage::ChannelSet(set)).bits(), chosen) << std::hex << set;
