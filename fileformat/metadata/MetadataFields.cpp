@@ -844,6 +844,33 @@ QString extensionDescriptions(const QString& text, bool* ok)
     return taken;
 }
 
+// Where the end tag of the outermost rdf:RDF element starts; -1 when the
+// text holds none or breaks off before it.
+int rdfEndTag(const QString& text)
+{
+    QXmlStreamReader reader(text);
+    int depth = 0;
+    int rdfDepth = -1;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement()) {
+            ++depth;
+            if (rdfDepth < 0 && reader.namespaceUri() == QLatin1String(kRdfNamespace) &&
+                reader.name() == QLatin1String("RDF"))
+                rdfDepth = depth;
+        } else if (reader.isEndElement()) {
+            if (depth == rdfDepth) {
+                // The reader's offset stands after the tag or one character
+                // past it; no "<" or ">" lies inside an end tag.
+                const int close = int(text.lastIndexOf(QLatin1Char('>'), int(reader.characterOffset()) - 1));
+                return close < 0 ? -1 : int(text.lastIndexOf(QLatin1Char('<'), close));
+            }
+            --depth;
+        }
+    }
+    return -1;
+}
+
 } // namespace
 
 QByteArray XmpExtensionGuid(const QByteArray& packet)
@@ -867,10 +894,9 @@ QByteArray MergedXmpPacket(const QByteArray& standard, const QByteArray& extende
         return {};
     QString merged = QString::fromUtf8(standard);
     merged.remove(extensionProperty());
-    static const QRegularExpression rdfEnd(QStringLiteral("</(?:[A-Za-z_][\\w.-]*:)?RDF\\s*>"));
-    int at = -1;
-    for (QRegularExpressionMatchIterator it = rdfEnd.globalMatch(merged); it.hasNext();)
-        at = it.next().capturedStart();
+    // The end tag of the packet's rdf:RDF element as XML reads it, not a
+    // text of its shape in a comment, a CDATA section or a value.
+    const int at = rdfEndTag(merged);
     if (at < 0)
         return {};
     merged.insert(at, descriptions);
