@@ -877,10 +877,37 @@ QByteArray XmpExtensionGuid(const QByteArray& packet)
 {
     if (!packet.contains("HasExtendedXMP"))
         return {};
-    const QRegularExpressionMatch match = extensionProperty().match(QString::fromUtf8(packet));
-    if (!match.hasMatch())
+    const QString text = QString::fromUtf8(packet);
+    // The property as XML reads it: an attribute or an element of that name,
+    // not a text of its shape in a comment. A packet that breaks off before
+    // one is searched as text, as before.
+    QString guid;
+    bool found = false;
+    QXmlStreamReader reader(text);
+    while (!found && !reader.atEnd()) {
+        reader.readNext();
+        if (!reader.isStartElement())
+            continue;
+        if (reader.name() == QLatin1String("HasExtendedXMP")) {
+            guid = reader.readElementText(QXmlStreamReader::IncludeChildElements);
+            found = !reader.hasError();
+            break;
+        }
+        for (const QXmlStreamAttribute& a : reader.attributes())
+            if (a.name() == QLatin1String("HasExtendedXMP") && !a.prefix().isEmpty()) {
+                guid = a.value().toString();
+                found = true;
+                break;
+            }
+    }
+    if (!found && !reader.hasError())
         return {};
-    QString guid = match.captured(2) + match.captured(3) + match.captured(5);
+    if (!found) {
+        const QRegularExpressionMatch match = extensionProperty().match(text);
+        if (!match.hasMatch())
+            return {};
+        guid = match.captured(2) + match.captured(3) + match.captured(5);
+    }
     guid = guid.trimmed();
     static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]{32}$"));
     return hex.match(guid).hasMatch() ? guid.toLatin1() : QByteArray();
