@@ -461,15 +461,21 @@ XmlData::ptr SvgXmlReader::ReadDocType()
 
 void SvgXmlReader::ReadInternalSubset(const QByteArray& subset, int64_t offset, int level)
 {
-    const auto fail = [&](int at, const QString& what) {
+    const auto fail = [&](int where, const QString& what) {
         throwFormatError("Read error!", QStringLiteral("the document type's internal subset %1, at byte %2")
-                                            .arg(what, countText(offset + at)));
+                                            .arg(what, countText(offset + where)));
     };
     const int n = subset.size();
     const auto isNameByte = [](uint8_t b) {
         return XmlIsAlnum(b) || b == '_' || b == ':' || b == '-' || b == '.';
     };
     int i = 0;
+    // Whether the subset holds the marker at i (no copy: a subset of stray
+    // bytes is walked byte by byte).
+    const auto at = [&](const char* marker) {
+        const int length = int(strlen(marker));
+        return i + length <= n && memcmp(subset.constData() + i, marker, size_t(length)) == 0;
+    };
     const auto space = [&] {
         while (i < n && XmlIsSpace(uint8_t(subset[i])))
             ++i;
@@ -492,14 +498,14 @@ void SvgXmlReader::ReadInternalSubset(const QByteArray& subset, int64_t offset, 
         return true;
     };
     while (space(), i < n) {
-        if (subset.mid(i, 4) == "<!--") {
+        if (at("<!--")) {
             const int end = subset.indexOf("-->", i + 4);
             i = end < 0 ? n : end + 3;
-        } else if (subset.mid(i, 2) == "<?") {
+        } else if (at("<?")) {
             const int end = subset.indexOf("?>", i + 2);
             i = end < 0 ? n : end + 2;
-        } else if (subset.mid(i, 8) == "<!ENTITY" && i + 8 < n && XmlIsSpace(uint8_t(subset[i + 8]))) {
-            const int at = i;
+        } else if (at("<!ENTITY") && i + 8 < n && XmlIsSpace(uint8_t(subset[i + 8]))) {
+            const int start = i;
             i += 8;
             space();
             const bool parameter = i < n && subset[i] == '%';
@@ -519,7 +525,7 @@ void SvgXmlReader::ReadInternalSubset(const QByteArray& subset, int64_t offset, 
                     space();
                 external = (keyword == "SYSTEM" || keyword == "PUBLIC") && literal(systemId);
                 if (!external)
-                    fail(at, QStringLiteral("holds an entity declaration that is neither a quoted value nor an "
+                    fail(start, QStringLiteral("holds an entity declaration that is neither a quoted value nor an "
                                             "external identifier"));
             }
             // Up to the declaration's end (an NDATA notation may follow).
@@ -533,7 +539,7 @@ void SvgXmlReader::ReadInternalSubset(const QByteArray& subset, int64_t offset, 
                 }
             }
             if (i >= n || entity.isEmpty())
-                fail(at, QStringLiteral("holds an entity declaration that does not end"));
+                fail(start, QStringLiteral("holds an entity declaration that does not end"));
             ++i;
             // Character references in the value are read at the declaration;
             // references to other entities when this one is expanded.
@@ -545,28 +551,28 @@ void SvgXmlReader::ReadInternalSubset(const QByteArray& subset, int64_t offset, 
             }
         } else if (subset[i] == '%') {
             // A parameter entity's text is read as declarations in its place.
-            const int at = i;
+            const int start = i;
             ++i;
             const QByteArray entity = name();
             if (i >= n || subset[i] != ';')
-                fail(at, QStringLiteral("holds a \"%\" that starts no parameter entity reference"));
+                fail(start, QStringLiteral("holds a \"%\" that starts no parameter entity reference"));
             ++i;
             const auto it = m_parameterEntities.find(entity);
             if (it == m_parameterEntities.end())
-                fail(at, QStringLiteral("refers to the parameter entity \"%%1;\", which it does not declare or "
+                fail(start, QStringLiteral("refers to the parameter entity \"%%1;\", which it does not declare or "
                                         "which is external (the reader fetches and reads no file)")
                              .arg(QString::fromUtf8(entity.left(64))));
             if (level >= kMaxParameterDepth || m_parameterBytes > XmlEntities::kMaxExpandedBytes)
-                fail(at, QStringLiteral("expands its parameter entities more than %1 levels deep or to more than "
+                fail(start, QStringLiteral("expands its parameter entities more than %1 levels deep or to more than "
                                         "%2 bytes")
                              .arg(kMaxParameterDepth)
                              .arg(countText(XmlEntities::kMaxExpandedBytes)));
             m_parameterBytes += it->second.size() + 1;
-            ReadInternalSubset(QByteArray(it->second), offset + at, level + 1);
-        } else if (subset.mid(i, 9) == "<!ATTLIST" && i + 9 < n && XmlIsSpace(uint8_t(subset[i + 9]))) {
+            ReadInternalSubset(QByteArray(it->second), offset + start, level + 1);
+        } else if (at("<!ATTLIST") && i + 9 < n && XmlIsSpace(uint8_t(subset[i + 9]))) {
             // The attributes' default values, which an element takes where
             // it does not give them.
-            const int at = i;
+            const int start = i;
             i += 9;
             space();
             const QByteArray element = name();
@@ -580,7 +586,7 @@ void SvgXmlReader::ReadInternalSubset(const QByteArray& subset, int64_t offset, 
                 const QByteArray attribute = name();
                 space();
                 if (attribute.isEmpty() || element.isEmpty() || i >= n)
-                    fail(at, QStringLiteral("holds an attribute-list declaration that does not end"));
+                    fail(start, QStringLiteral("holds an attribute-list declaration that does not end"));
                 if (subset[i] != '(' && name() == "NOTATION")
                     space();
                 if (i < n && subset[i] == '(') {
@@ -597,7 +603,7 @@ void SvgXmlReader::ReadInternalSubset(const QByteArray& subset, int64_t offset, 
                     if (keyword == "FIXED")
                         given = literal(value);
                     else if (keyword != "REQUIRED" && keyword != "IMPLIED")
-                        fail(at, QStringLiteral("holds an attribute default that is not #REQUIRED, #IMPLIED or "
+                        fail(start, QStringLiteral("holds an attribute default that is not #REQUIRED, #IMPLIED or "
                                                 "#FIXED"));
                     else
                         continue;
@@ -605,13 +611,13 @@ void SvgXmlReader::ReadInternalSubset(const QByteArray& subset, int64_t offset, 
                     given = literal(value);
                 }
                 if (!given)
-                    fail(at, QStringLiteral("holds an attribute-list declaration without a quoted default"));
+                    fail(start, QStringLiteral("holds an attribute-list declaration without a quoted default"));
                 const bool declared = std::any_of(defaults.begin(), defaults.end(),
                                                   [&](const auto& d) { return d.first == attribute; });
                 if (!declared)
                     defaults.emplace_back(intern(attribute), value);
             }
-        } else if (subset.mid(i, 2) == "<!") {
+        } else if (at("<!")) {
             // Element and notation declarations: passed over.
             while (i < n && subset[i] != '>') {
                 if (subset[i] == '"' || subset[i] == '\'') {
