@@ -844,16 +844,70 @@ QString extensionDescriptions(const QString& text, bool* ok)
     return taken;
 }
 
+// Where the end tag of the outermost rdf:RDF element starts; -1 when the
+// text holds none or breaks off before it.
+int rdfEndTag(const QString& text)
+{
+    QXmlStreamReader reader(text);
+    int depth = 0;
+    int rdfDepth = -1;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement()) {
+            ++depth;
+            if (rdfDepth < 0 && reader.namespaceUri() == QLatin1String(kRdfNamespace) &&
+                reader.name() == QLatin1String("RDF"))
+                rdfDepth = depth;
+        } else if (reader.isEndElement()) {
+            if (depth == rdfDepth) {
+                // The reader's offset stands after the tag or one character
+                // past it; no "<" or ">" lies inside an end tag.
+                const int close = int(text.lastIndexOf(QLatin1Char('>'), int(reader.characterOffset()) - 1));
+                return close < 0 ? -1 : int(text.lastIndexOf(QLatin1Char('<'), close));
+            }
+            --depth;
+        }
+    }
+    return -1;
+}
+
 } // namespace
 
 QByteArray XmpExtensionGuid(const QByteArray& packet)
 {
     if (!packet.contains("HasExtendedXMP"))
         return {};
-    const QRegularExpressionMatch match = extensionProperty().match(QString::fromUtf8(packet));
-    if (!match.hasMatch())
+    const QString text = QString::fromUtf8(packet);
+    // The property as XML reads it: an attribute or an element of that name,
+    // not a text of its shape in a comment. A packet that breaks off before
+    // one is searched as text, as before.
+    QString guid;
+    bool found = false;
+    QXmlStreamReader reader(text);
+    while (!found && !reader.atEnd()) {
+        reader.readNext();
+        if (!reader.isStartElement())
+            continue;
+        if (reader.name() == QLatin1String("HasExtendedXMP")) {
+            guid = reader.readElementText(QXmlStreamReader::IncludeChildElements);
+            found = !reader.hasError();
+            break;
+        }
+        for (const QXmlStreamAttribute& a : reader.attributes())
+            if (a.name() == QLatin1String("HasExtendedXMP") && !a.prefix().isEmpty()) {
+                guid = a.value().toString();
+                found = true;
+                break;
+            }
+    }
+    if (!found && !reader.hasError())
         return {};
-    QString guid = match.captured(2) + match.captured(3) + match.captured(5);
+    if (!found) {
+        const QRegularExpressionMatch match = extensionProperty().match(text);
+        if (!match.hasMatch())
+            return {};
+        guid = match.captured(2) + match.captured(3) + match.captured(5);
+    }
     guid = guid.trimmed();
     static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]{32}$"));
     return hex.match(guid).hasMatch() ? guid.toLatin1() : QByteArray();
@@ -867,10 +921,9 @@ QByteArray MergedXmpPacket(const QByteArray& standard, const QByteArray& extende
         return {};
     QString merged = QString::fromUtf8(standard);
     merged.remove(extensionProperty());
-    static const QRegularExpression rdfEnd(QStringLiteral("</(?:[A-Za-z_][\\w.-]*:)?RDF\\s*>"));
-    int at = -1;
-    for (QRegularExpressionMatchIterator it = rdfEnd.globalMatch(merged); it.hasNext();)
-        at = it.next().capturedStart();
+    // The end tag of the packet's rdf:RDF element as XML reads it, not a
+    // text of its shape in a comment, a CDATA section or a value.
+    const int at = rdfEndTag(merged);
     if (at < 0)
         return {};
     merged.insert(at, descriptions);

@@ -90,10 +90,23 @@ bool FileFormatSVG::Probe(QIODevice* device)
             token == QXmlStreamReader::DTD || token == QXmlStreamReader::ProcessingInstruction ||
             (token == QXmlStreamReader::Characters && xml.isWhitespace()))
             continue;
-        if (token == QXmlStreamReader::StartElement && xml.qualifiedName() == QLatin1String("svg"))
-            return true;
         QString cause;
-        if (token == QXmlStreamReader::StartElement)
+        if (token == QXmlStreamReader::StartElement && xml.name() == QLatin1String("svg")) {
+            // <svg> or <s:svg>, in SVG's namespace: the one its prefix names
+            // or the default (none declared is read as SVG's, unprefixed).
+            const QString prefix = xml.prefix().toString();
+            const QString declaration = prefix.isEmpty() ? QStringLiteral("xmlns") : QStringLiteral("xmlns:") + prefix;
+            const bool declared = xml.attributes().hasAttribute(declaration);
+            const QString uri = xml.attributes().value(declaration).toString();
+            if (uri == QLatin1String("http://www.w3.org/2000/svg") || (prefix.isEmpty() && uri.isEmpty()))
+                return true;
+            if (declared)
+                cause = QStringLiteral("the first element <%1> is in the namespace \"%2\", not SVG's")
+                            .arg(xml.qualifiedName().toString().left(64), uri.left(128));
+            else
+                cause = QStringLiteral("the first element <%1> has a prefix that names no namespace")
+                            .arg(xml.qualifiedName().toString().left(64));
+        } else if (token == QXmlStreamReader::StartElement)
             cause = QStringLiteral("the first element is <%1>, not <svg>").arg(xml.qualifiedName().toString().left(64));
         else if (xml.hasError())
             cause = QStringLiteral("the XML breaks off before an <svg> element, at line %1, column %2: %3")

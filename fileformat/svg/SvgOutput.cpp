@@ -204,6 +204,10 @@ QByteArray ValueText(const QVariant& value)
         return {};
     if (value.userType() == QMetaType::QColor)
         return ColorText(value.value<QColor>());
+    // A text's half of a surrogate pair as the bytes XmlCharacters writes as
+    // U+FFFD (QString::toUtf8 gave "?", told as U+FFFD).
+    if (value.userType() == QMetaType::QString)
+        return Utf8Bytes(value.toString());
     return value.toByteArray();
 }
 

@@ -87,7 +87,7 @@ QByteArray SvgFileStruct::ValueToByteArray(const QVariant& value)
     if (bytes.size() != int64_t(ref.length))
         return {};
     if (!ref.literal && encoding <= 1)
-        return DecodeXmlReferences(bytes, encoding == 0);
+        return DecodeXmlReferences(bytes, encoding == 0, &entities);
     return bytes;
 }
 
@@ -161,7 +161,7 @@ std::unique_ptr<DataSource> SvgFileStruct::OpenValue(const QVariant& value)
         const int64_t start = int64_t(std::min<quint64>(ref.offset, quint64(size)));
         const int64_t length = int64_t(std::min<quint64>(ref.length, quint64(size - start)));
         return std::make_unique<DataSourceFile>(&m_window, start, length, !ref.literal && encoding <= 1,
-                                                encoding == 0);
+                                                encoding == 0, &entities);
     }
     if (value.canConvert<QByteArray>())
         return std::make_unique<DataSourceMem>(value.toByteArray());

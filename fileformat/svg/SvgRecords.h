@@ -279,6 +279,8 @@ public:
     SVGLayerStruct::ptr layerRoot;
     int encoding = 1;
     std::map<QByteArray, XmlData::ptr> xmlById;
+    // The general entities of the document type's internal subset.
+    XmlEntities entities;
     std::map<QByteArray, SvgNodeData::ptr> defsById;
     std::map<QByteArray, DataStorage::VPaths::shared_ptr_t> pathsById;
 

@@ -546,6 +546,19 @@ void TellTextReplaced(SVG::Builder& builder, const SVGLayerStruct& record, int r
                                 QLatin1String(kNoSuchCharacters));
 }
 
+void TellFontFamilyReplaced(SVG::Builder& builder, const SVGLayerStruct& record, const QString& family)
+{
+    if (SVG::CharactersReplaced(family) == 0)
+        return;
+    const QString layer = record.name.isEmpty() ? QStringLiteral("a layer without a name")
+                                                : QStringLiteral("layer '%1'").arg(visibleText(record.name));
+    const QString line = QStringLiteral("the font family '%1' of %2 is saved as '%3': %4")
+                             .arg(visibleText(family), layer, visibleText(SVG::XmlCharacters(Utf8Bytes(family))),
+                                  QLatin1String(kNoSuchCharacters));
+    if (!builder.changed.contains(line))
+        builder.changed << line;
+}
+
 void WriteLayer(SVG::Builder& builder, const SVGLayerStruct& record, const SvgDocumentData& data)
 {
     switch (record.kind) {

@@ -71,6 +71,9 @@ void SetLayerId(SVG::Builder& builder, SVG::Node& node, const SVGLayerStruct& re
 // The builder's line of a layer whose text the file holds with `replaced`
 // characters as U+FFFD; none for 0.
 void TellTextReplaced(SVG::Builder& builder, const SVGLayerStruct& record, int replaced);
+// The builder's line, once a layer and family, of a font family the file
+// holds with U+FFFD in place of characters it cannot hold.
+void TellFontFamilyReplaced(SVG::Builder& builder, const SVGLayerStruct& record, const QString& family);
 // The outline moved by the offset; the element written, or null.
 SVG::Node* WriteOutline(SVG::Builder& builder, const DataStorage::VPaths& paths, const DPoint& offset);
 

@@ -253,6 +253,7 @@ void WriteTextLayer(SVG::Builder& builder, const SVGLayerStruct& record)
         span->SetAttribute("fill", QVariant(r.colour));
         span->SetAttribute("font-size", FromLength(SVG::Length(SVG::Length::Inch, r.pointSize / 72)));
         span->SetAttribute("font-family", r.family);
+        TellFontFamilyReplaced(builder, record, r.family);
         span->SetAttribute("font-weight", weightText(r.weight));
         span->SetAttribute("font-style", QByteArray(r.font.style() == QFont::StyleItalic    ? "italic"
                                                     : r.font.style() == QFont::StyleOblique ? "oblique"
@@ -290,6 +291,7 @@ void WriteTextOnPathLayer(SVG::Builder& builder, const SVGLayerStruct& record, c
         text->SetAttribute("stroke-width", data.stroke.width);
     }
     text->SetAttribute("font-family", data.fontFamily);
+    TellFontFamilyReplaced(builder, record, data.fontFamily);
     text->SetAttribute("font-size", FromLength(SVG::Length(SVG::Length::Inch, data.dpiY / 96 * data.pointSize / 72)));
     text->SetAttribute("font-weight", weightText(data.weight));
     text->SetFill(textOnPathFill(data, svg));

@@ -3,6 +3,8 @@
 
 #include "fileformat/svg/SvgXml.h"
 
+#include "fileformat/core/FileFormatError.h"
+
 #include <QIODevice>
 
 #include <algorithm>
@@ -84,7 +86,7 @@ void appendUtf8(QByteArray& out, uint32_t cp)
 }
 
 // The bytes of the reference `body` (between "&" and ";"), or false.
-bool decodeReference(const char* body, int n, bool latin1, QByteArray& out)
+bool decodeReference(const char* body, int n, bool latin1, QByteArray& out, XmlEntities* declared)
 {
     struct Entity {
         const char* name;
@@ -128,15 +130,79 @@ bool decodeReference(const char* body, int n, bool latin1, QByteArray& out)
             out += e.c;
             return true;
         }
-    return false;
+    return declared && !declared->IsEmpty() && declared->Expand(QByteArray(body, n), latin1, out);
 }
 
-// The longest reference body ("#x10FFFF" and the entity names fit).
-constexpr int kMaxReferenceBody = 10;
+// The longest reference body ("#x10FFFF" and the declared entities' names
+// fit).
+constexpr int kMaxReferenceBody = XmlEntities::kMaxNameLength;
 
 } // namespace
 
-QByteArray DecodeXmlReferences(const QByteArray& bytes, bool latin1)
+void XmlEntities::Declare(const QByteArray& name, const QByteArray& text, bool external, const QByteArray& systemId)
+{
+    if (name.isEmpty() || name.size() > kMaxNameLength || m_entities.count(name))
+        return;
+    Entity& e = m_entities[name];
+    e.text = text;
+    e.external = external;
+    e.systemId = systemId;
+}
+
+bool XmlEntities::Expand(const QByteArray& name, bool latin1, QByteArray& out)
+{
+    const auto it = m_entities.find(name);
+    if (it == m_entities.end())
+        return false;
+    Entity& e = it->second;
+    const QString quoted = QStringLiteral("\"&%1;\"").arg(QString::fromUtf8(name.left(64)));
+    if (e.external)
+        throwFormatError("Read error!", QStringLiteral("the document refers to the external entity %1 (%2), which "
+                                                       "the reader does not fetch or read")
+                                            .arg(quoted, QString::fromUtf8(e.systemId.left(128))));
+    if (!e.done) {
+        if (e.busy)
+            throwFormatError("Read error!", QStringLiteral("the entity %1 refers to itself").arg(quoted));
+        if (e.text.contains('<'))
+            throwFormatError("Read error!", QStringLiteral("the entity %1 holds markup (\"<\"), which the reader "
+                                                           "does not read out of an entity")
+                                                .arg(quoted));
+        e.busy = true;
+        QByteArray expanded = DecodeXmlReferences(e.text, latin1, this);
+        e.busy = false;
+        if (expanded.size() > kMaxEntityText)
+            throwFormatError("Read error!", QStringLiteral("the entity %1 expands to more than %2 bytes")
+                                                .arg(quoted, countText(kMaxEntityText)));
+        e.expanded = std::move(expanded);
+        e.done = true;
+    }
+    m_produced += e.expanded.size();
+    if (m_produced > kMaxExpandedBytes)
+        throwFormatError("Read error!", QStringLiteral("the document's entities expand to more than %1 bytes")
+                                            .arg(countText(kMaxExpandedBytes)));
+    out += e.expanded;
+    return true;
+}
+
+namespace {
+
+QByteArray decodeReferences(const QByteArray& bytes, bool latin1, XmlEntities* entities, bool characters);
+
+} // namespace
+
+QByteArray DecodeXmlReferences(const QByteArray& bytes, bool latin1, XmlEntities* entities)
+{
+    return decodeReferences(bytes, latin1, entities, false);
+}
+
+QByteArray DecodeCharacterReferences(const QByteArray& bytes, bool latin1)
+{
+    return decodeReferences(bytes, latin1, nullptr, true);
+}
+
+namespace {
+
+QByteArray decodeReferences(const QByteArray& bytes, bool latin1, XmlEntities* entities, bool characters)
 {
     const int amp = bytes.indexOf('&');
     if (amp < 0)
@@ -148,12 +214,17 @@ QByteArray DecodeXmlReferences(const QByteArray& bytes, bool latin1)
         if (c == '&') {
             const int limit = std::min<int>(bytes.size(), i + 2 + kMaxReferenceBody);
             int semi = -1;
-            for (int j = i + 1; j < limit; ++j)
-                if (bytes[j] == ';') {
+            for (int j = i + 1; j < limit; ++j) {
+                const uint8_t b = uint8_t(bytes[j]);
+                if (b == ';') {
                     semi = j;
                     break;
                 }
-            if (semi > i + 1 && decodeReference(bytes.constData() + i + 1, semi - i - 1, latin1, out)) {
+                if (!XmlIsAlnum(b) && b != '#' && b != '_' && b != '-' && b != '.' && b != ':')
+                    break;
+            }
+            if (semi > i + 1 && (!characters || bytes[i + 1] == '#') &&
+                decodeReference(bytes.constData() + i + 1, semi - i - 1, latin1, out, entities)) {
                 i = semi + 1;
                 continue;
             }
@@ -163,6 +234,8 @@ QByteArray DecodeXmlReferences(const QByteArray& bytes, bool latin1)
     }
     return out;
 }
+
+} // namespace
 
 // Nodes.
 
@@ -221,9 +294,10 @@ QByteArray FileWindow::Read(int64_t offset, int64_t count)
     return m_block.mid(int(at), int(std::min<int64_t>(count, m_block.size() - at)));
 }
 
-DataSourceFile::DataSourceFile(FileWindow* window, int64_t start, int64_t length, bool decode, bool latin1)
+DataSourceFile::DataSourceFile(FileWindow* window, int64_t start, int64_t length, bool decode, bool latin1,
+                               XmlEntities* entities)
     : m_window(window), m_next(start), m_end(start + std::max<int64_t>(length, 0)), m_decode(decode),
-      m_latin1(latin1)
+      m_latin1(latin1), m_entities(entities)
 {
 }
 
@@ -258,44 +332,46 @@ bool DataSourceFile::AtEnd()
 
 bool DataSourceFile::GetChar(char* c)
 {
-    if (!m_pending.empty()) {
-        *c = m_pending.back();
-        m_pending.pop_back();
-        return true;
-    }
-    if (!rawByte(c))
-        return false;
-    if (*c != '&' || !m_decode)
-        return true;
-    // A reference: the bytes up to ";" decide; what does not decode comes
-    // back as it was.
-    char body[kMaxReferenceBody + 1];
-    int n = 0;
-    char b = 0;
-    bool closed = false;
-    while (n <= kMaxReferenceBody && rawByte(&b)) {
-        if (b == ';') {
-            closed = true;
-            break;
+    for (;;) {
+        if (!m_pending.empty()) {
+            *c = m_pending.back();
+            m_pending.pop_back();
+            return true;
         }
-        body[n++] = b;
-        if (b == '&' || b == '<' || XmlIsSpace(uint8_t(b)))
-            break;
+        if (!rawByte(c))
+            return false;
+        if (*c != '&' || !m_decode)
+            return true;
+        // A reference: the bytes up to ";" decide; what does not decode comes
+        // back as it was.
+        char body[kMaxReferenceBody + 1];
+        int n = 0;
+        char b = 0;
+        bool closed = false;
+        while (n <= kMaxReferenceBody && rawByte(&b)) {
+            if (b == ';') {
+                closed = true;
+                break;
+            }
+            body[n++] = b;
+            if (b == '&' || b == '<' || XmlIsSpace(uint8_t(b)))
+                break;
+        }
+        QByteArray decoded;
+        if (closed && n > 0 && decodeReference(body, n, m_latin1, decoded, m_entities)) {
+            // An entity of no text gives nothing: the next byte follows.
+            for (int i = decoded.size() - 1; i >= 0; --i)
+                m_pending.push_back(decoded[i]);
+            continue;
+        }
+        // The bytes after "&" are read again as they come (one of them may
+        // start a reference of its own).
+        if (closed)
+            m_raw.push_back(';');
+        for (int i = n - 1; i >= 0; --i)
+            m_raw.push_back(body[i]);
+        return true; // the "&" itself
     }
-    QByteArray decoded;
-    if (closed && n > 0 && decodeReference(body, n, m_latin1, decoded)) {
-        for (int i = decoded.size() - 1; i > 0; --i)
-            m_pending.push_back(decoded[i]);
-        *c = decoded[0];
-        return true;
-    }
-    // The bytes after "&" are read again as they come (one of them may start
-    // a reference of its own).
-    if (closed)
-        m_raw.push_back(';');
-    for (int i = n - 1; i >= 0; --i)
-        m_raw.push_back(body[i]);
-    return true; // the "&" itself
 }
 
 int DataSourceFile::Read(char* buffer, int max)

@@ -11,14 +11,20 @@
 // longer ones, and every text, CDATA body and comment, as an
 // SVG::FileDataRef (offset and length in the file) read again on demand.
 //
-// The reader is lenient: it ignores namespaces, converts no encoding,
-// passes over processing instructions other than the XML declaration, and a
-// malformed element is dropped with the rest of its parent's content up to
-// the parent's end tag. End of data inside an element throws "Read error!",
-// as does nesting deeper than kMaxXmlDepth elements. The five predefined
-// entities and character references are decoded in attribute values and
-// character data (not in CDATA sections and comments): short values when
-// read, file references when their bytes are taken.
+// The reader is lenient: it converts no encoding, passes over processing
+// instructions other than the XML declaration, and a malformed element is
+// dropped with the rest of its parent's content up to the parent's end tag.
+// End of data inside an element throws "Read error!", as does nesting deeper
+// than kMaxXmlDepth elements. Names follow the namespaces declared: an
+// element whose prefix names SVG's namespace takes its local name (<s:rect>
+// is a rect), an unprefixed one under a default namespace other than SVG's
+// is named "{namespace}name", which no SVG element is, and an attribute of
+// XLink's namespace under any prefix is "xlink:" and its local name; names of
+// no declared namespace stay as written. The five predefined entities,
+// character references and the general entities of the internal subset
+// (XmlEntities) are decoded in attribute values and character data (not in
+// CDATA sections and comments): short values when read, file references
+// when their bytes are taken.
 //
 // Byte classes are fixed, not the locale's: white space is tab, line
 // feed, vertical tab, form feed, carriage return and space; printable bytes
@@ -31,6 +37,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -81,11 +88,54 @@ inline bool XmlIsAlpha(uint8_t b) { return (b >= 'A' && b <= 'Z') || (b >= 'a' &
 inline bool XmlIsDigit(uint8_t b) { return b >= '0' && b <= '9'; }
 inline bool XmlIsAlnum(uint8_t b) { return XmlIsAlpha(b) || XmlIsDigit(b); }
 
-// The five predefined entities and decimal and hexadecimal character
-// references decoded; references that are malformed, unknown, 0, surrogates
-// or beyond U+10FFFF stay as written. Characters become UTF-8, or Latin-1
-// bytes when `latin1` (code points above 0xFF then stay as written).
-QByteArray DecodeXmlReferences(const QByteArray& bytes, bool latin1);
+// The general entities the internal subset of the document type declares,
+// each expanded where a value refers to it, as XML expands them: the
+// replacement text is read again for references (those of other entities
+// too, declared before or after). Every expansion is bounded: an entity that
+// refers to itself, one whose text grows past kMaxEntityText bytes and a
+// document whose references produce more than kMaxExpandedBytes in all
+// ("billion laughs") are read errors. An external entity (SYSTEM or PUBLIC)
+// is never fetched or read from disk: a reference to one is a read error
+// that names it, as one to an entity that holds markup ("<": the reader
+// reads values, not elements, out of an entity).
+class XmlEntities {
+public:
+    static constexpr int kMaxEntityText = 1 << 20;
+    static constexpr int64_t kMaxExpandedBytes = int64_t(16) << 20;
+    // Names longer than this are not read as references.
+    static constexpr int kMaxNameLength = 256;
+
+    // The first declaration of a name binds, as XML has it. `text` is the
+    // literal with its character references already decoded.
+    void Declare(const QByteArray& name, const QByteArray& text, bool external, const QByteArray& systemId);
+    bool IsEmpty() const { return m_entities.empty(); }
+    bool Has(const QByteArray& name) const { return m_entities.count(name) != 0; }
+    // Appends the entity's text, expanded, or throws "Read error!" (see
+    // above); false when it is not declared.
+    bool Expand(const QByteArray& name, bool latin1, QByteArray& out);
+
+private:
+    struct Entity {
+        QByteArray text;
+        QByteArray expanded;
+        QByteArray systemId;
+        bool external = false;
+        bool busy = false;
+        bool done = false;
+    };
+    std::map<QByteArray, Entity> m_entities;
+    int64_t m_produced = 0;
+};
+
+// The five predefined entities, decimal and hexadecimal character
+// references and, with `entities`, the declared ones decoded; references
+// that are malformed, unknown, 0, surrogates or beyond U+10FFFF stay as
+// written. Characters become UTF-8, or Latin-1 bytes when `latin1` (code
+// points above 0xFF then stay as written).
+QByteArray DecodeXmlReferences(const QByteArray& bytes, bool latin1, XmlEntities* entities = nullptr);
+// Character references alone decoded (an entity declaration's literal: the
+// entities it names are expanded where it is).
+QByteArray DecodeCharacterReferences(const QByteArray& bytes, bool latin1);
 
 // A small map from names to values, ordered by the bytes of the names: a
 // sorted vector, which for the handful of attributes of an element costs a
@@ -223,7 +273,8 @@ public:
 // range is literal.
 class DataSourceFile : public DataSource {
 public:
-    DataSourceFile(FileWindow* window, int64_t start, int64_t length, bool decode, bool latin1);
+    DataSourceFile(FileWindow* window, int64_t start, int64_t length, bool decode, bool latin1,
+                   XmlEntities* entities = nullptr);
     bool AtEnd() override;
     bool GetChar(char* c) override;
     void UngetChar(char c) override { m_pending.push_back(c); }
@@ -237,6 +288,7 @@ private:
     int64_t m_end;
     bool m_decode;
     bool m_latin1;
+    XmlEntities* m_entities;
     QByteArray m_block;
     int m_blockPos = 0;
     // Pushed-back and decoded bytes, the next one last.

@@ -7,6 +7,7 @@
 
 #include <QIODevice>
 
+#include <algorithm>
 #include <cstring>
 
 namespace Pelor::Document::FileFormat {
@@ -274,36 +275,98 @@ bool SvgXmlReader::ReadXmlAttribute(QByteArray& name, QVariant& value)
             bytes += char(get());
         fill(end);
     }
-    value = DecodeXmlReferences(bytes, m_latin1);
+    value = DecodeXmlReferences(bytes, m_latin1, &m_file.entities);
     return true;
 }
 
 XmlData::ptr SvgXmlReader::ReadElement(int depth)
 {
-    auto element = std::make_shared<XmlNodeData>(ReadXmlName());
+    const QByteArray qualified = ReadXmlName();
+    auto element = std::make_shared<XmlNodeData>(qualified);
     QByteArray name;
     QVariant value;
     while (ReadXmlAttribute(name, value))
         element->SetAttribute(name, value);
     skipSpace();
     const uint8_t b = get();
-    if (b == '>') {
-        ReadElementContent(*element, depth);
-        return element;
+    if (b != '>' && !(b == '/' && get() == '>'))
+        return {};
+    // The defaults the document type declares for the attributes it lacks.
+    const auto defaults = m_attributeDefaults.find(qualified);
+    if (defaults != m_attributeDefaults.end())
+        for (const auto& [attribute, text] : defaults->second)
+            if (!element->HasAttribute(attribute))
+                element->SetAttribute(attribute, DecodeXmlReferences(text, m_latin1, &m_file.entities));
+    const size_t scope = m_namespaces.size();
+    auto named = std::make_shared<XmlNodeData>(ResolveNames(qualified, *element));
+    for (int i = 0; i < element->AttributeCount(); ++i) {
+        const QByteArray attribute = element->AttributeName(unsigned(i));
+        const int colon = attribute.indexOf(':');
+        QByteArray as = attribute;
+        // An attribute of the XLink namespace under another prefix is the
+        // reader's "xlink:" one (xlink:href); a prefix of the SVG namespace
+        // on an attribute is passed over, as SVG readers do.
+        if (colon > 0 && attribute.left(colon) != "xmlns") {
+            const QByteArray uri = NamespaceOf(attribute.left(colon));
+            if (uri == "http://www.w3.org/1999/xlink")
+                as = intern("xlink:" + attribute.mid(colon + 1));
+        }
+        if (as == attribute || !element->HasAttribute(as))
+            named->SetAttribute(as, element->Attribute(attribute));
     }
-    if (b == '/' && get() == '>')
-        return element;
+    if (b == '>')
+        ReadElementContent(*named, qualified, depth);
+    m_namespaces.resize(scope);
+    return named;
+}
+
+QByteArray SvgXmlReader::NamespaceOf(const QByteArray& prefix) const
+{
+    for (auto it = m_namespaces.rbegin(); it != m_namespaces.rend(); ++it)
+        if (it->first == prefix)
+            return it->second;
     return {};
 }
 
-void SvgXmlReader::ReadElementContent(XmlData& element, int depth)
+QByteArray SvgXmlReader::ResolveNames(const QByteArray& qualified, XmlNodeData& element)
+{
+    // The element's own declarations hold for it and its content.
+    for (int i = 0; i < element.AttributeCount(); ++i) {
+        const QByteArray attribute = element.AttributeName(unsigned(i));
+        if (attribute == "xmlns")
+            m_namespaces.emplace_back(QByteArray(), m_file.ValueToByteArray(element.Attribute(attribute)));
+        else if (attribute.startsWith("xmlns:") && attribute.size() > 6)
+            m_namespaces.emplace_back(attribute.mid(6),
+                                      m_file.ValueToByteArray(element.Attribute(attribute)));
+    }
+    static const QByteArray svgNamespace("http://www.w3.org/2000/svg");
+    const int colon = qualified.indexOf(':');
+    if (colon > 0) {
+        // <s:rect> with s bound to SVG's namespace is a rect; a prefix of
+        // another namespace (or none declared) keeps the name, which no SVG
+        // element has.
+        if (NamespaceOf(qualified.left(colon)) == svgNamespace && colon + 1 < qualified.size())
+            return intern(qualified.mid(colon + 1));
+        return qualified;
+    }
+    // An unprefixed element is SVG's unless a default namespace of another
+    // name is declared over it (XHTML inside a foreignObject, say): that one
+    // takes a name no SVG element has. No declared namespace at all is read
+    // as SVG, as SVG readers read it.
+    const QByteArray uri = NamespaceOf(QByteArray());
+    if (uri.isEmpty() || uri == svgNamespace)
+        return qualified;
+    return intern("{" + uri + "}" + qualified);
+}
+
+void SvgXmlReader::ReadElementContent(XmlData& element, const QByteArray& closingName, int depth)
 {
     while (XmlData::ptr child = ReadXmlItem(depth + 1)) {
         element.AddChild(child);
         Register(child);
     }
-    // The element's own end tag; whatever lies before it is skipped.
-    const QByteArray name = element.Name();
+    // The element's own end tag, by the name it was opened with; whatever
+    // lies before it is skipped.
     for (;;) {
         skipPast("<", 1);
         if (get() != '/') {
@@ -312,7 +375,7 @@ void SvgXmlReader::ReadElementContent(XmlData& element, int depth)
         }
         const QByteArray closing = ReadXmlName();
         skipPast(">", 1);
-        if (closing == name)
+        if (closing == closingName)
             return;
     }
 }
@@ -354,14 +417,222 @@ XmlData::ptr SvgXmlReader::ReadComment()
 
 XmlData::ptr SvgXmlReader::ReadDocType()
 {
+    // The name and external identifier: quoted literals may hold "[" or ">".
     for (;;) {
         const uint8_t b = get();
         if (b == '>')
+            return std::make_shared<XmlNodeData>(QByteArray("DOCTYPE"));
+        if (b == '"' || b == '\'') {
+            const char marker[1] = {char(b)};
+            skipPast(marker, 1);
+        } else if (b == '[') {
             break;
-        if (b == '[')
-            skipPast("]", 1);
+        }
     }
+    // The internal subset, up to the "]" outside every literal, comment and
+    // processing instruction.
+    const int64_t start = pos();
+    QByteArray subset;
+    for (uint8_t quote = 0;;) {
+        const uint8_t b = get();
+        if (quote) {
+            subset += char(b);
+            if (b == quote)
+                quote = 0;
+            continue;
+        }
+        if (b == ']')
+            break;
+        subset += char(b);
+        if (b == '"' || b == '\'')
+            quote = b;
+        else if (b == '-' && subset.endsWith("<!--")) {
+            skipPast("-->", 3);
+            subset += "-->";
+        } else if (b == '?' && subset.endsWith("<?")) {
+            skipPast("?>", 2);
+            subset += "?>";
+        }
+    }
+    skipPast(">", 1);
+    ReadInternalSubset(subset, start, 0);
     return std::make_shared<XmlNodeData>(QByteArray("DOCTYPE"));
+}
+
+void SvgXmlReader::ReadInternalSubset(const QByteArray& subset, int64_t offset, int level)
+{
+    const auto fail = [&](int where, const QString& what) {
+        throwFormatError("Read error!", QStringLiteral("the document type's internal subset %1, at byte %2")
+                                            .arg(what, countText(offset + where)));
+    };
+    const int n = subset.size();
+    const auto isNameByte = [](uint8_t b) {
+        return XmlIsAlnum(b) || b == '_' || b == ':' || b == '-' || b == '.';
+    };
+    int i = 0;
+    // Whether the subset holds the marker at i (no copy: a subset of stray
+    // bytes is walked byte by byte).
+    const auto at = [&](const char* marker) {
+        const int length = int(strlen(marker));
+        return i + length <= n && memcmp(subset.constData() + i, marker, size_t(length)) == 0;
+    };
+    const auto space = [&] {
+        while (i < n && XmlIsSpace(uint8_t(subset[i])))
+            ++i;
+    };
+    const auto name = [&] {
+        const int from = i;
+        while (i < n && isNameByte(uint8_t(subset[i])))
+            ++i;
+        return subset.mid(from, i - from);
+    };
+    const auto literal = [&](QByteArray& out) {
+        if (i >= n || (subset[i] != '"' && subset[i] != '\''))
+            return false;
+        const char quote = subset[i];
+        const int end = subset.indexOf(quote, i + 1);
+        if (end < 0)
+            return false;
+        out = subset.mid(i + 1, end - i - 1);
+        i = end + 1;
+        return true;
+    };
+    while (space(), i < n) {
+        if (at("<!--")) {
+            const int end = subset.indexOf("-->", i + 4);
+            i = end < 0 ? n : end + 3;
+        } else if (at("<?")) {
+            const int end = subset.indexOf("?>", i + 2);
+            i = end < 0 ? n : end + 2;
+        } else if (at("<!ENTITY") && i + 8 < n && XmlIsSpace(uint8_t(subset[i + 8]))) {
+            const int start = i;
+            i += 8;
+            space();
+            const bool parameter = i < n && subset[i] == '%';
+            if (parameter) {
+                ++i;
+                space();
+            }
+            const QByteArray entity = name();
+            space();
+            QByteArray text, systemId;
+            bool external = false;
+            if (!literal(text)) {
+                const QByteArray keyword = name();
+                space();
+                QByteArray publicId;
+                if (keyword == "PUBLIC" && literal(publicId))
+                    space();
+                external = (keyword == "SYSTEM" || keyword == "PUBLIC") && literal(systemId);
+                if (!external)
+                    fail(start, QStringLiteral("holds an entity declaration that is neither a quoted value nor an "
+                                            "external identifier"));
+            }
+            // Up to the declaration's end (an NDATA notation may follow).
+            while (i < n && subset[i] != '>') {
+                if (subset[i] == '"' || subset[i] == '\'') {
+                    QByteArray skipped;
+                    if (!literal(skipped))
+                        break;
+                } else {
+                    ++i;
+                }
+            }
+            if (i >= n || entity.isEmpty())
+                fail(start, QStringLiteral("holds an entity declaration that does not end"));
+            ++i;
+            // Character references in the value are read at the declaration;
+            // references to other entities when this one is expanded.
+            if (!parameter) {
+                m_file.entities.Declare(entity, external ? QByteArray() : DecodeCharacterReferences(text, m_latin1),
+                                        external, systemId);
+            } else if (!external) {
+                m_parameterEntities.emplace(entity, DecodeCharacterReferences(text, m_latin1));
+            }
+        } else if (subset[i] == '%') {
+            // A parameter entity's text is read as declarations in its place.
+            const int start = i;
+            ++i;
+            const QByteArray entity = name();
+            if (i >= n || subset[i] != ';')
+                fail(start, QStringLiteral("holds a \"%\" that starts no parameter entity reference"));
+            ++i;
+            const auto it = m_parameterEntities.find(entity);
+            if (it == m_parameterEntities.end())
+                fail(start, QStringLiteral("refers to the parameter entity \"%%1;\", which it does not declare or "
+                                        "which is external (the reader fetches and reads no file)")
+                             .arg(QString::fromUtf8(entity.left(64))));
+            if (level >= kMaxParameterDepth || m_parameterBytes > XmlEntities::kMaxExpandedBytes)
+                fail(start, QStringLiteral("expands its parameter entities more than %1 levels deep or to more than "
+                                        "%2 bytes")
+                             .arg(kMaxParameterDepth)
+                             .arg(countText(XmlEntities::kMaxExpandedBytes)));
+            m_parameterBytes += it->second.size() + 1;
+            ReadInternalSubset(QByteArray(it->second), offset + start, level + 1);
+        } else if (at("<!ATTLIST") && i + 9 < n && XmlIsSpace(uint8_t(subset[i + 9]))) {
+            // The attributes' default values, which an element takes where
+            // it does not give them.
+            const int start = i;
+            i += 9;
+            space();
+            const QByteArray element = name();
+            auto& defaults = m_attributeDefaults[element];
+            for (;;) {
+                space();
+                if (i < n && subset[i] == '>') {
+                    ++i;
+                    break;
+                }
+                const QByteArray attribute = name();
+                space();
+                if (attribute.isEmpty() || element.isEmpty() || i >= n)
+                    fail(start, QStringLiteral("holds an attribute-list declaration that does not end"));
+                if (subset[i] != '(' && name() == "NOTATION")
+                    space();
+                if (i < n && subset[i] == '(') {
+                    const int close = subset.indexOf(')', i);
+                    i = close < 0 ? n : close + 1;
+                }
+                space();
+                QByteArray value;
+                bool given = false;
+                if (i < n && subset[i] == '#') {
+                    ++i;
+                    const QByteArray keyword = name();
+                    space();
+                    if (keyword == "FIXED")
+                        given = literal(value);
+                    else if (keyword != "REQUIRED" && keyword != "IMPLIED")
+                        fail(start, QStringLiteral("holds an attribute default that is not #REQUIRED, #IMPLIED or "
+                                                "#FIXED"));
+                    else
+                        continue;
+                } else {
+                    given = literal(value);
+                }
+                if (!given)
+                    fail(start, QStringLiteral("holds an attribute-list declaration without a quoted default"));
+                const bool declared = std::any_of(defaults.begin(), defaults.end(),
+                                                  [&](const auto& d) { return d.first == attribute; });
+                if (!declared)
+                    defaults.emplace_back(intern(attribute), value);
+            }
+        } else if (at("<!")) {
+            // Element and notation declarations: passed over.
+            while (i < n && subset[i] != '>') {
+                if (subset[i] == '"' || subset[i] == '\'') {
+                    QByteArray skipped;
+                    if (!literal(skipped))
+                        break;
+                } else {
+                    ++i;
+                }
+            }
+            ++i;
+        } else {
+            ++i; // a stray byte, passed over as before
+        }
+    }
 }
 
 XmlData::ptr SvgXmlReader::ReadXmlDecl()

@@ -9,6 +9,10 @@
 
 #include <QSet>
 
+#include <map>
+#include <utility>
+#include <vector>
+
 namespace Pelor::Document::FileFormat {
 
 class SvgXmlReader {
@@ -17,6 +21,9 @@ public:
     static constexpr int kMaxXmlDepth = 256;
     // Attribute values longer than this stay in the file.
     static constexpr int kMaxHeldValue = 256;
+    // Parameter entities read within parameter entities beyond this are a
+    // read error (one that refers to itself among them).
+    static constexpr int kMaxParameterDepth = 16;
 
     explicit SvgXmlReader(SvgFileStruct& file);
 
@@ -38,10 +45,19 @@ private:
     XmlData::ptr ReadCData();
     XmlData::ptr ReadComment();
     XmlData::ptr ReadDocType();
+    // The declarations of the internal subset (or of a parameter entity's
+    // text, `level` deep): general entities into the file structure's
+    // table, parameter entities read in place of their references, the
+    // defaults of attribute-list declarations.
+    void ReadInternalSubset(const QByteArray& subset, int64_t offset, int level);
     XmlData::ptr ReadText();
     QByteArray ReadXmlName();
     bool ReadXmlAttribute(QByteArray& name, QVariant& value);
-    void ReadElementContent(XmlData& element, int depth);
+    void ReadElementContent(XmlData& element, const QByteArray& closingName, int depth);
+    // The element's name and attributes as SVG names them, by the namespaces
+    // in scope (see ReadElement); its own declarations are pushed.
+    QByteArray ResolveNames(const QByteArray& qualified, XmlNodeData& element);
+    QByteArray NamespaceOf(const QByteArray& prefix) const;
     void Register(const XmlData::ptr& item);
 
     // Input: the next byte (false, or "Read error!" for get, at the end).
@@ -64,6 +80,17 @@ private:
     int m_index = 0;
     bool m_latin1 = false;
     QSet<QByteArray> m_names;
+    // The namespace declarations in scope, innermost last: prefix ("" for
+    // the default) and name.
+    std::vector<std::pair<QByteArray, QByteArray>> m_namespaces;
+    // The internal parameter entities declared, by name; the bytes of their
+    // texts read in their references' places.
+    std::map<QByteArray, QByteArray> m_parameterEntities;
+    int64_t m_parameterBytes = 0;
+    // The attribute defaults of the attribute-list declarations, by the
+    // element's name as written: each attribute's name and its value as
+    // declared (references decoded where an element takes it).
+    std::map<QByteArray, std::vector<std::pair<QByteArray, QByteArray>>> m_attributeDefaults;
 };
 
 } // namespace Pelor::Document::FileFormat

@@ -650,7 +650,8 @@ TEST(JpegMetaDataSave, ExifThumbnailIsOfferedAndUsed)
 // pieces of another GUID, the GUID as an attribute or an element) is kept:
 // merged into one packet for the writers of one packet, and written back as
 // standard packet and extension by the JPEG save. One that is not whole is
-// told as damage and the standard packet alone is kept. A row's source is
+// told as damage and the standard packet alone is kept (the GUID and the
+// RDF element's end tag are found as XML reads them, not in comments). A row's source is
 // written by exiftool itself, which puts a long description in extended
 // XMP. exiftool is the oracle: it reads the description from each source,
 // from each merged packet (as an XMP file) and from each JPEG saved, and no
@@ -671,16 +672,18 @@ TEST(JpegMetaData, ExtendedXmpIsJoinedKeptAndWrittenBack)
         "<rdf:li xml:lang=\"x-default\">" +
         description.toUtf8() + "</rdf:li></rdf:Alt></dc:description></rdf:Description></rdf:RDF></x:xmpmeta>";
     const QByteArray guid = QCryptographicHash::hash(extension, QCryptographicHash::Md5).toHex().toUpper();
-    const auto standard = [&](bool asElement, const QByteArray& named) {
+    const auto standard = [&](bool asElement, const QByteArray& named, const QByteArray& afterRdf = QByteArray(),
+                              const QByteArray& beforeRdf = QByteArray()) {
         const QByteArray note = asElement ? "><xmpNote:HasExtendedXMP>" + named + "</xmpNote:HasExtendedXMP>"
                                           : " xmpNote:HasExtendedXMP=\"" + named + "\">";
         return QByteArray("http://ns.adobe.com/xap/1.0/\0", 29) +
-               "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+               "<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">" +
+               beforeRdf +
                "<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\" "
                "xmlns:dc=\"http://purl.org/dc/elements/1.1/\" xmlns:xmpNote=\"http://ns.adobe.com/xmp/note/\"" +
                note +
-               "<dc:creator><rdf:Seq><rdf:li>Ann</rdf:li></rdf:Seq></dc:creator></rdf:Description></rdf:RDF>"
-               "</x:xmpmeta><?xpacket end=\"w\"?>";
+               "<dc:creator><rdf:Seq><rdf:li>Ann</rdf:li></rdf:Seq></dc:creator></rdf:Description></rdf:RDF>" +
+               afterRdf + "</x:xmpmeta><?xpacket end=\"w\"?>";
     };
     // The piece of the extension from offset of up to `length` bytes, of
     // the GUID and stated full size given.
@@ -726,6 +729,17 @@ TEST(JpegMetaData, ExtendedXmpIsJoinedKeptAndWrittenBack)
         {"beside the pieces of another GUID",
          piece(0, 50, other, 99) + segment(0xE1, standard(false, guid)) + a + piece(50, 49, other, 99) + b + c, true},
         {"the GUID named by an element", segment(0xE1, standard(true, guid)) + a + b + c, true},
+        // The merged packet takes the descriptions before the end tag of the
+        // RDF element, not before a text of its shape in a comment after it
+        // (where exiftool read no description from the merged packet).
+        {"an end tag's text in a comment after the RDF element",
+         segment(0xE1, standard(false, guid, "<!-- </rdf:RDF> -->")) + a + b + c, true},
+        // The GUID of the property, not of a text of its shape in a comment
+        // before it (exiftool joins the pieces of the property's; the read
+        // took the comment's and told the extension as damage).
+        {"a property's text in a comment before it",
+         segment(0xE1, standard(false, guid, {}, "<!-- xmpNote:HasExtendedXMP=\"" + other + "\" -->")) + a + b + c,
+         true},
         {"spaced as exiftool writes it",
          rest(300, spacedGuid, spaced) + segment(0xE1, standard(false, spacedGuid)) +
              piece(0, 300, spacedGuid, spacedSize, spaced),

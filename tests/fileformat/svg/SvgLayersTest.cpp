@@ -1322,5 +1322,77 @@ TEST(SvgRender, TheFlatLoadsThumbnailIsTheCompositeReduced)
     EXPECT_EQ(kept.pixelColor(1, 1), QColor(Qt::green));
 }
 
+// XML's naming rules over the reader, against rsvg-convert's drawing of the
+// same file. The family: the root's prefix (<s:svg>, with s bound to SVG's
+// namespace); prefixed elements under a root of the default namespace (an
+// "svg:" prefix as Inkscape's files have); the XLink namespace under another
+// prefix (x:href); a prefix bound again to another namespace inside (its
+// elements are not SVG's); the default namespace redefined inside (a group
+// of another namespace, XHTML in a foreignObject with a style element of its
+// own): nothing of them is drawn or styles a shape; unprefixed elements under
+// a prefixed root, which no declaration puts in another namespace (drawn, as
+// rsvg-convert draws them); comments, processing instructions and CDATA at
+// every place; general entities of the internal subset in styles, a style
+// sheet and a namespace (an editor's export, as Illustrator writes them),
+// and its attribute-list declarations' defaults;
+// character references decimal and hexadecimal. Each row paints
+// most of its page, so a shape lost or a foreign one drawn differs by far.
+TEST(SvgRender, NamespacesAndXmlItemsDrawAsRsvgDrawsThem)
+{
+    PELOR_REQUIRE_TOOL("rsvg-convert", "librsvg2-bin");
+    const std::pair<const char*, const char*> rows[] = {
+        {"prefixed root",
+         "<s:svg xmlns:s='http://www.w3.org/2000/svg' xmlns:x='http://www.w3.org/1999/xlink' width='60' "
+         "height='40'><s:style>.a{fill:teal}</s:style><s:defs><s:rect id='r' width='30' height='40' fill='navy'/>"
+         "</s:defs><s:use x:href='#r'/><s:g transform='translate(30 0)'><s:rect class='a' width='30' height='20'/>"
+         "<s:circle cx='15' cy='30' r='10' fill='red'/></s:g></s:svg>"},
+        {"prefixed elements in a default root",
+         "<svg xmlns='http://www.w3.org/2000/svg' xmlns:svg='http://www.w3.org/2000/svg' width='60' height='40'>"
+         "<svg:rect width='40' height='40' fill='olive'/><rect x='40' width='20' height='40' fill='gold'/></svg>"},
+        {"xlink under another prefix",
+         "<svg xmlns='http://www.w3.org/2000/svg' xmlns:l='http://www.w3.org/1999/xlink' width='60' height='40'>"
+         "<defs><linearGradient id='a'><stop offset='0' stop-color='red'/><stop offset='1' stop-color='blue'/>"
+         "</linearGradient><linearGradient id='g' l:href='#a'/><rect id='r' width='30' height='40' fill='green'/>"
+         "</defs><rect width='60' height='40' fill='url(#g)'/><use l:href='#r'/></svg>"},
+        {"a prefix bound again to another namespace",
+         "<s:svg xmlns:s='http://www.w3.org/2000/svg' width='60' height='40'><s:rect width='60' height='40' "
+         "fill='teal'/><s:g xmlns:s='http://example.org/other'><s:rect width='30' height='40' fill='red'/></s:g>"
+         "<s:rect x='40' width='20' height='40' fill='navy'/></s:svg>"},
+        {"the default namespace redefined inside",
+         "<svg xmlns='http://www.w3.org/2000/svg' width='60' height='40'><rect width='60' height='40' "
+         "fill='teal'/><g xmlns='http://example.org/other'><rect width='30' height='40' fill='red'/>"
+         "<g xmlns='http://www.w3.org/2000/svg'><rect width='10' height='10' fill='black'/></g></g>"
+         "<foreignObject width='60' height='40'><html xmlns='http://www.w3.org/1999/xhtml'><style>rect{fill:red}"
+         "</style></html></foreignObject><rect x='40' width='20' height='40' fill='navy'/></svg>"},
+        {"unprefixed elements under a prefixed root",
+         "<s:svg xmlns:s='http://www.w3.org/2000/svg' width='60' height='40'><rect width='40' height='40' "
+         "fill='purple'/><s:rect x='40' width='20' height='40' fill='gold'/></s:svg>"},
+        {"comments, instructions and CDATA everywhere",
+         "<?xml version='1.0'?><!-- before --><?pi before?><svg xmlns='http://www.w3.org/2000/svg' width='60' "
+         "height='40'><!-- <rect width='60' height='40' fill='red'/> --><?pi <rect/>?><style><![CDATA[ .b { "
+         "fill: maroon } /* ]] > */ ]]></style><g><!----><rect class='b' width='40' height='40'/><?x?></g>"
+         "<text><![CDATA[<rect width='60' height='40' fill='red'/>]]></text><rect x='40' width='20' height='40' "
+         "fill='&#110;avy'/></svg><!-- after --><?pi after?>"},
+        {"entities of the internal subset",
+         "<!DOCTYPE svg PUBLIC '-//W3C//DTD SVG 1.1//EN' 'http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd' [\n"
+         "<!ENTITY ns_svg 'http://www.w3.org/2000/svg'><!ENTITY st0 'fill:#FF0000;'><!ENTITY st1 'fill:&blue;'>"
+         "<!ENTITY blue 'blue'><!ENTITY css '.c{fill:green}'>\n]><svg xmlns='&ns_svg;' width='60' height='40'>"
+         "<style>&css;</style><rect width='20' height='40' style='&st0;'/><rect x='20' width='20' height='40' "
+         "style='&st1;'/><rect class='c' x='40' width='20' height='40'/></svg>"},
+        {"attribute defaults of the internal subset",
+         "<!DOCTYPE svg [<!ATTLIST rect fill CDATA 'green' stroke CDATA #IMPLIED><!ATTLIST circle r CDATA '12'>]>"
+         "<svg xmlns='http://www.w3.org/2000/svg' width='60' height='40'><rect width='40' height='40'/>"
+         "<rect x='40' width='20' height='40' fill='navy'/><circle cx='20' cy='20' fill='gold'/></svg>"},
+        {"character references",
+         "<svg xmlns='http://www.w3.org/2000/svg' width='60' height='40'><rect width='30' height='40' "
+         "fill='&#x72;&#x65;&#100;'/><rect x='30' width='30' height='40' style='fill:&#x23;00&#56;000'/></svg>"},
+    };
+    int index = 0;
+    for (const auto& [name, text] : rows) {
+        SCOPED_TRACE(name);
+        expectTextMatchesRsvg(QByteArray("names-" + QByteArray::number(index++)).constData(), text, 24, 0.01);
+    }
+}
+
 } // namespace
 } // namespace SvgLayersTestFile

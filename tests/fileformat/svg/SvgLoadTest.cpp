@@ -220,7 +220,23 @@ TEST(SvgFormat, ProbeFindsAnSvgRootElement)
         {"\xEF\xBB\xBF<?xml version='1.0'?>\n<!-- c -->\n<!DOCTYPE svg PUBLIC '-//W3C//DTD SVG 1.1//EN' "
          "'http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd'>\n<?pi x?>\n<svg xmlns:x='y' x:a='1'/>",
          true},
-        {"<svg:svg xmlns:svg='http://www.w3.org/2000/svg'/>", false, " (the first element is <svg:svg>, not <svg>)"},
+        // The root's name by XML's namespaces, as rsvg-convert reads it: a
+        // prefix bound to SVG's namespace is SVG's root (this row was refused
+        // as "the first element is <svg:svg>, not <svg>"), an empty default
+        // namespace is none; another namespace or an unbound prefix is no SVG
+        // root (rsvg-convert: "XML does not have <svg> root", "Namespace
+        // prefix x on svg is not defined"), nor is a name with blanks about
+        // it ("not a valid URI").
+        {"<svg:svg xmlns:svg='http://www.w3.org/2000/svg'/>", true},
+        {"<s:svg xmlns:s=' http://www.w3.org/2000/svg '/>", false,
+         " (the first element <s:svg> is in the namespace \" http://www.w3.org/2000/svg \", not SVG's)"},
+        {"<svg xmlns=''/>", true},
+        {"<svg xmlns='http://example.org/other'/>", false,
+         " (the first element <svg> is in the namespace \"http://example.org/other\", not SVG's)"},
+        {"<s:svg xmlns:s='http://example.org/other'/>", false,
+         " (the first element <s:svg> is in the namespace \"http://example.org/other\", not SVG's)"},
+        {"<x:svg/>", false, " (the first element <x:svg> has a prefix that names no namespace)"},
+        {"<x:html xmlns:x='http://www.w3.org/2000/svg'/>", false, " (the first element is <x:html>, not <svg>)"},
         {"<html><svg/></html>", false, " (the first element is <html>, not <svg>)"},
         {"<?xml version='1.0'?>", false, " (the XML breaks off before an <svg> element, at line 1, column 21: "},
         {png, false, " (the XML breaks off before an <svg> element, at line 1, column "},

@@ -23,6 +23,8 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QTextBlock>
+#include <QTextCharFormat>
+#include <QTextCursor>
 #include <QTemporaryDir>
 #include <QTextDocument>
 
@@ -487,6 +489,63 @@ print(json.dumps({"run": "".join(ET.parse(sys.argv[1]).getroot().find(".//" + ns
                                   row.replaced == 1 ? QStringLiteral("1 character")
                                                     : QStringLiteral("%1 characters").arg(row.replaced),
                                   Pelor::Test::Svg::charactersReplacedWhy());
+        warnings.sort();
+        EXPECT_EQ(warnings, lines) << warnings.join('\n').toStdString();
+    }
+}
+
+// The same rows as the font family of both layers: Python's parser reads
+// the family of the text on the path and of the text layer's words (the
+// innermost that names one) as it was
+// or with U+FFFD in place of each character XML 1.0 cannot hold, and the
+// save tells each family it holds so in one line naming its layer (it was
+// told in none).
+TEST(SvgTextWriter, EveryCharacterOfAFontFamilyComesBackOrIsTold)
+{
+    PELOR_REQUIRE_TOOL("xmllint", "libxml2-utils");
+    PELOR_REQUIRE_TOOL("python3", "python3");
+    Pelor::Test::widgetApplication();
+    const char* families = R"PY(
+import json, sys
+import xml.etree.ElementTree as ET
+ns = "{http://www.w3.org/2000/svg}"
+root = ET.parse(sys.argv[1]).getroot()
+def family(layer):
+    text = root.find(".//" + ns + "text[@id='" + layer + "']")
+    return [e.get("font-family") for e in text.iter() if e.get("font-family") is not None][-1]
+print(json.dumps({"curve": family("curve"), "words": family("words")}))
+)PY";
+    QTemporaryDir dir;
+    for (const Pelor::Test::Svg::CharacterRow& row : Pelor::Test::Svg::characterRows()) {
+        SCOPED_TRACE(row.label);
+        const Pelor::Test::Svg::Loaded texts = Pelor::Test::Svg::loadDocument(QByteArray(
+            "<svg width='200' height='100'><defs><path id='p' d='M 10 60 L 190 60'/></defs>"
+            "<text id='words' x='10' y='20' font-family='Liberation Sans' font-size='12'>x</text>"
+            "<text id='curve' font-family='Liberation Sans' font-size='12'><textPath xlink:href='#p'>y</textPath>"
+            "</text></svg>"));
+        ASSERT_TRUE(texts.document) << texts.error.toStdString();
+        ASSERT_EQ(texts.document->Root()->Children().size(), 2u);
+        auto& curve = static_cast<TextOnPathLayer&>(*texts.document->Root()->Children().front());
+        auto& words = static_cast<TextLayer&>(*texts.document->Root()->Children().back());
+        const QString family = QStringLiteral("F") + row.text;
+        curve.GetDataRW()->fontFamily = family;
+        QTextCursor all(words.GetDataRW()->document);
+        all.select(QTextCursor::Document);
+        QTextCharFormat format;
+        format.setFontFamily(family);
+        all.mergeCharFormat(format);
+        QStringList warnings;
+        const QByteArray bytes = savedSvg(texts.document, &warnings);
+        const QJsonObject read = Pelor::Test::Svg::judgedSvg(bytes, dir, families);
+        QStringList lines;
+        for (const char* layer : {"curve", "words"}) { // in sorted order
+            EXPECT_EQ(read.value(QLatin1String(layer)).toString(), QStringLiteral("F") + row.expected)
+                << layer << ": " << bytes.toStdString();
+            if (row.replaced)
+                lines << QStringLiteral("the font family '%1' of layer '%2' is saved as '%3'%4")
+                             .arg(QStringLiteral("F") + row.shown, QLatin1String(layer),
+                                  QStringLiteral("F") + row.expected, Pelor::Test::Svg::charactersReplacedWhy());
+        }
         warnings.sort();
         EXPECT_EQ(warnings, lines) << warnings.join('\n').toStdString();
     }

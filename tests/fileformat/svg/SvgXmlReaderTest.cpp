@@ -14,8 +14,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonValue>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
 
 namespace SvgXmlReaderTestFile {
 
@@ -68,20 +73,43 @@ void dump(SvgFileStruct& file, const XmlData& node, QJsonArray& out)
         dump(file, *c, out);
 }
 
-// Python's expat without namespace processing, the same walk.
+// Python's expat with namespace processing, the same walk: names as the
+// reader gives them by the namespaces in scope. An element of SVG's
+// namespace is its local name, one of no namespace its name, one of another
+// its prefixed name or, without a prefix, "{namespace}name"; an attribute of
+// XLink's namespace is "xlink:" and its local name, others their prefixed
+// names; the declarations are the attributes "xmlns" and "xmlns:prefix".
 const char* kExpatDump = R"PY(
 import json, sys, xml.parsers.expat
+SVG, XLINK = 'http://www.w3.org/2000/svg', 'http://www.w3.org/1999/xlink'
 def norm(v):
     return v.replace('\r\n', ' ').replace('\t', ' ').replace('\n', ' ').replace('\r', ' ')
+def element_name(n):
+    p = n.split(' ')
+    if len(p) == 1: return n
+    if p[0] == SVG: return p[1]
+    return p[2] + ':' + p[1] if len(p) == 3 else '{' + p[0] + '}' + p[1]
+def attribute_name(n):
+    p = n.split(' ')
+    if len(p) == 1: return n
+    if p[0] == XLINK: return 'xlink:' + p[1]
+    return p[2] + ':' + p[1] if len(p) == 3 else p[1]
 out = []
 for path in sys.argv[1:]:
-    stack, order = [], []
+    stack, order, declared = [], [], []
+    def decl(prefix, uri):
+        declared.append(['xmlns:' + prefix if prefix else 'xmlns', norm(uri or '')])
     def start(name, attrs):
-        node = {'name': name, 'attrs': sorted([[k, norm(v)] for k, v in attrs.items()], key=lambda a: a[0].encode()), 'children': []}
+        pairs = [[attribute_name(k), norm(v)] for k, v in attrs.items()] + declared
+        declared.clear()
+        name = element_name(name)
+        node = {'name': name, 'attrs': sorted(pairs, key=lambda a: a[0].encode()), 'children': []}
         if stack: stack[-1]['children'].append(name)
         stack.append(node); order.append(node)
     def end(name): stack.pop()
-    p = xml.parsers.expat.ParserCreate()
+    p = xml.parsers.expat.ParserCreate(namespace_separator=' ')
+    p.namespace_prefixes = True
+    p.StartNamespaceDeclHandler = decl
     p.StartElementHandler = start
     p.EndElementHandler = end
     p.ordered_attributes = False
@@ -115,6 +143,9 @@ TEST(SvgXmlTree, MatchesExpatOnWellFormedFiles)
                 "  text &amp; more <![CDATA[ <not an element> ]]>\n"
                 "  <path d=\"" + QByteArray(600, '1').replace(100, 1, " ") + "\" title=\"caf\xC3\xA9 &#233;\"/>\n"
                 "  <text>t<tspan dx=\"1\">u</tspan>v</text><a><b><c/></b></a>\n"
+                "  <s:g xmlns:s=\"http://www.w3.org/2000/svg\" xmlns:l=\"http://www.w3.org/1999/xlink\">"
+                "<s:use l:href=\"#g1\" s:x=\"1\" xml:space=\"preserve\"/><s:g xmlns:s=\"urn:other\"><s:rect/></s:g>"
+                "<g xmlns=\"urn:other\"><rect/><g xmlns=\"http://www.w3.org/2000/svg\"><rect/></g></g></s:g>\n"
                 "</svg>\n");
     }
     QStringList files{own};
@@ -365,6 +396,187 @@ TEST(SvgXmlValues, OpeningAValueThatIsNeitherAReferenceNorBytesIsAReadError)
     ASSERT_TRUE(mem->GetChar(&c));
     EXPECT_EQ(c, 'b');
     EXPECT_TRUE(mem->AtEnd());
+}
+
+// The document type's internal subset, against xmllint --noent --nonet (the
+// reference meaning of entity expansion), whose expanded document Python's
+// expat walks. The family: general entities in attribute values (short ones
+// held as bytes, long ones read from the file) and in text, streamed or
+// read whole; entities that refer to others declared before or after; a
+// character reference in a declaration read again where the entity is
+// (&#38;#x41; is "A"); predefined entities and character references in a
+// value; the first of two declarations; an empty entity; names of every
+// name byte and of 200 bytes; "]" and ">" inside literals, comments and
+// processing instructions of the subset; element and notation declarations
+// passed over; the defaults of attribute-list declarations (of every
+// attribute type, #FIXED among them, the first binding) taken by the
+// elements that lack them, as rsvg-convert takes them; internal parameter
+// entities read as declarations; external entities declared and not referred to. Refused,
+// as xmllint refuses them: entities of ten levels of ten ("billion
+// laughs"), one 100 kB entity referred to 200 times, an entity or a
+// parameter entity that refers to itself. Refused where xmllint --noent
+// reads a file from disk: a reference to an external entity or parameter
+// entity, whose file this reader never opens. Refused where xmllint expands
+// it: markup in an entity's text used as content.
+TEST(SvgXmlValues, InternalSubsetEntitiesExpandAsXmllintExpandsThem)
+{
+    PELOR_REQUIRE_TOOL("xmllint", "libxml2-utils");
+    PELOR_REQUIRE_TOOL("python3", "python3");
+    const std::filesystem::path dir = Pelor::Test::makeTempDir("svgentities");
+    const QString secret = QString::fromStdString((dir / "secret.txt").string());
+    {
+        QFile f(secret);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("SECRET-BYTES");
+    }
+    QByteArray laughs = "<!ENTITY l0 \"lol\">";
+    for (int i = 1; i < 10; ++i)
+        laughs += "<!ENTITY l" + QByteArray::number(i) + " \"" +
+                  QByteArray("&l" + QByteArray::number(i - 1) + ";").repeated(10) + "\">";
+    const QByteArray longName(200, 'n');
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        // Empty: the expansion is xmllint's; else the cause of our refusal.
+        const char* refusal = "";
+    };
+    const Case cases[] = {
+        {"an editor's namespaces and styles",
+         "<?xml version='1.0' encoding='utf-8'?>\n<!DOCTYPE svg PUBLIC \"-//W3C//DTD SVG 1.1//EN\" "
+         "\"http://www.w3.org/Graphics/SVG/1.1/DTD/svg11.dtd\" [\n\t<!ENTITY ns_svg \"http://www.w3.org/2000/svg\">\n"
+         "\t<!ENTITY ns_xlink \"http://www.w3.org/1999/xlink\">\n\t<!ENTITY st0 \"fill:#FF0000;stroke:none;\">\n]>\n"
+         "<svg xmlns=\"&ns_svg;\" xmlns:xlink=\"&ns_xlink;\"><rect style=\"&st0;\"/><text>&st0; &amp; more</text>"
+         "</svg>\n"},
+        {"nested, forward and read again",
+         "<!DOCTYPE svg [<!ENTITY a \"&b;-&b;\"><!ENTITY b \"x&#38;#x41;y\"><!ENTITY b 'second'>"
+         "<!ENTITY c \"&lt;&amp;&#x263A;&gt;\"><!ENTITY e \"\">]><svg t='&a;' u='[&e;]' v='&c;'>&a;[&e;]&c;</svg>"},
+        {"long values from the file",
+         "<!DOCTYPE svg [<!ENTITY css \"rect { fill: blue }\"><!ENTITY w '" + QByteArray(300, 'w') +
+             "'>]><svg><style>&css;&css;</style><g t='" + QByteArray(300, 'a') + "&css;' u='&w;'>" +
+             QByteArray(70000, 't') + "&css;</g></svg>"},
+        {"names of every name byte",
+         "<!DOCTYPE svg [<!ENTITY a.b-c_d:e9 'v1'><!ENTITY caf\xC3\xA9 'v2'><!ENTITY " + longName + " 'v3'>]>"
+         "<svg t='&a.b-c_d:e9;&caf\xC3\xA9;&" + longName + ";'>&" + longName + ";</svg>"},
+        {"brackets in literals, comments and instructions",
+         "<!DOCTYPE svg SYSTEM \"a[b>.dtd\" [<!ENTITY br \"a]b>c\"><!-- ] > --><?pi ]>?><!ATTLIST svg x CDATA \"]>\">"
+         "<!ELEMENT svg ANY><!NOTATION n SYSTEM 'n]>'><!ENTITY two 'after'>]><svg t='&br;&two;'>&br;</svg>"},
+        {"parameter entities",
+         "<!DOCTYPE svg [<!ENTITY % pe \"<!ENTITY blue 'fill:blue'>\"><!ENTITY % deeper '<!ENTITY red "
+         "&#34;fill:red&#34;>'> %pe; %deeper;]><svg style='&blue;'>&red;</svg>"},
+        {"attribute defaults",
+         "<!DOCTYPE svg [<!ENTITY c 'green'><!ATTLIST rect fill CDATA \"&c;\" id ID #IMPLIED stroke CDATA #FIXED "
+         "'b&#108;ue' kind (a|b) 'b' note NOTATION (n) #REQUIRED><!ATTLIST rect fill CDATA 'red' x CDATA '1'>"
+         "<!ATTLIST svg:rect fill CDATA 'red'>]><svg><rect/><rect fill='navy' x='2'/></svg>"},
+        {"an external entity declared and not referred to",
+         "<!DOCTYPE svg [<!ENTITY ext SYSTEM \"" + secret.toUtf8() + "\"><!ENTITY % pext PUBLIC 'p' 'x.dtd'>"
+         "<!ENTITY img SYSTEM 'a.png' NDATA png><!ENTITY in 'kept'>]><svg t='&in;'/>"},
+        {"billion laughs", "<!DOCTYPE svg [" + laughs + "]><svg t='&l9;'/>",
+         "Read error! (the entity \"&l6;\" expands to more than 1,048,576 bytes)"},
+        {"one entity referred to again and again",
+         "<!DOCTYPE svg [<!ENTITY a \"" + QByteArray(100000, 'x') + "\">]><svg>" + QByteArray("&a;").repeated(200) +
+             "</svg>",
+         "Read error! (the document's entities expand to more than 16,777,216 bytes)"},
+        {"an entity that refers to itself", "<!DOCTYPE svg [<!ENTITY a \"x&b;\"><!ENTITY b \"&a;\">]><svg t='&a;'/>",
+         "Read error! (the entity \"&a;\" refers to itself)"},
+        {"a parameter entity that refers to itself", "<!DOCTYPE svg [<!ENTITY % a \"%a;\"> %a;]><svg/>",
+         "Read error! (the document type's internal subset expands its parameter entities more than 16 levels deep "
+         "or to more than 16,777,216 bytes, at byte "},
+        {"an external entity", "<!DOCTYPE svg [<!ENTITY ext SYSTEM \"" + secret.toUtf8() + "\">]><svg>&ext;</svg>",
+         "Read error! (the document refers to the external entity \"&ext;\" ("},
+        {"an external parameter entity",
+         "<!DOCTYPE svg [<!ENTITY % ext SYSTEM \"" + secret.toUtf8() + "\"> %ext;]><svg/>",
+         "Read error! (the document type's internal subset refers to the parameter entity \"%ext;\", which it does "
+         "not declare or which is external (the reader fetches and reads no file), at byte "},
+        {"markup in an entity", "<!DOCTYPE svg [<!ENTITY g \"<rect/>\">]><svg>&g;</svg>",
+         "Read error! (the entity \"&g;\" holds markup (\"<\"), which the reader does not read out of an entity)"},
+    };
+    // Python's expat over xmllint's expansion: each element's name, attributes
+    // and character data, in document order.
+    const char* walk = R"PY(
+import json, sys, xml.parsers.expat
+def norm(v):
+    return v.replace('\t', ' ').replace('\n', ' ')
+out = []
+for path in sys.argv[1:]:
+    stack, order = [], []
+    def start(name, attrs):
+        node = {'name': name, 'attrs': sorted([[k, norm(v)] for k, v in attrs.items()], key=lambda a: a[0].encode()), 'text': ''}
+        stack.append(node); order.append(node)
+    def chars(data):
+        stack[-1]['text'] += data
+    p = xml.parsers.expat.ParserCreate()
+    p.StartElementHandler = start
+    p.EndElementHandler = lambda name: stack.pop()
+    p.CharacterDataHandler = chars
+    with open(path, 'rb') as f: p.Parse(f.read(), True)
+    out.append(order)
+print(json.dumps(out))
+)PY";
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = QString::fromStdString((dir / ("e" + std::to_string(index++) + ".svg")).string());
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(c.bytes);
+        }
+        // Ours: every element's name, attributes and text, each text read
+        // whole and streamed.
+        InMemory m(c.bytes);
+        QJsonArray ours;
+        QString error;
+        try {
+            const XmlData::ptr root = read(m);
+            std::function<void(const XmlData&)> visit = [&](const XmlData& node) {
+                QJsonArray attrs;
+                for (int i = 0; i < node.AttributeCount(); ++i) {
+                    const QByteArray name = node.AttributeName(unsigned(i));
+                    attrs.append(QJsonArray{QString::fromUtf8(name), normalised(m.file->ValueText(node.Attribute(name)))});
+                }
+                QString text;
+                for (int i = 0; i < node.ChildCount(); ++i) {
+                    const XmlData::ptr child = node.ChildAt(unsigned(i));
+                    const QVariant value = child->Name() == "CDATA" ? child->ChildAt(0)->Value() : child->Value();
+                    if (!child->Name().isEmpty() && child->Name() != "CDATA")
+                        continue;
+                    if (child->Name().isEmpty() && ToFileDataRef(value).literal)
+                        continue; // a comment
+                    text += m.file->ValueText(value);
+                    std::unique_ptr<DataSource> source = m.file->OpenValue(value);
+                    QByteArray streamed;
+                    char ch = 0;
+                    while (source->GetChar(&ch))
+                        streamed += ch;
+                    EXPECT_EQ(streamed, m.file->ValueToByteArray(value));
+                }
+                ours.append(QJsonObject{{"name", QString::fromUtf8(node.Name())}, {"attrs", attrs}, {"text", text}});
+                for (const XmlData::ptr& e : elements(node))
+                    visit(*e);
+            };
+            for (const XmlData::ptr& top : elements(*root))
+                visit(*top);
+        } catch (const FileFormatError& e) {
+            error = e.m_message;
+        }
+        EXPECT_FALSE(error.contains(QLatin1String("SECRET")) || QJsonDocument(ours).toJson().contains("SECRET"));
+        if (*c.refusal) {
+            EXPECT_TRUE(error.startsWith(QLatin1String(c.refusal))) << error.toStdString();
+            if (!QByteArray(c.name).startsWith("an external") && !QByteArray(c.name).startsWith("markup")) {
+                const auto judged = runTool(QStringLiteral("xmllint"), {"--noent", "--nonet", "--noout", path});
+                EXPECT_TRUE(judged.ran && judged.exitCode != 0) << "xmllint reads it: " << judged.err.toStdString();
+            }
+            continue;
+        }
+        ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+        const auto expanded = runTool(QStringLiteral("xmllint"), {"--noent", "--nonet", "-o", path + ".x", path});
+        ASSERT_TRUE(expanded.ran && expanded.exitCode == 0) << expanded.err.toStdString();
+        const auto result = runTool(QStringLiteral("python3"), {"-c", QLatin1String(walk), path + ".x"});
+        ASSERT_TRUE(result.ran && result.exitCode == 0) << result.err.toStdString();
+        const QJsonArray expected = QJsonDocument::fromJson(result.out).array().at(0).toArray();
+        EXPECT_EQ(QJsonDocument(ours).toJson(QJsonDocument::Compact).toStdString(),
+                  QJsonDocument(expected).toJson(QJsonDocument::Compact).toStdString());
+    }
 }
 
 } // namespace
