@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace Pelor::Document::FileFormat {
 
@@ -253,6 +254,29 @@ QByteArray XmlNodeData::AttributeName(unsigned index) const
 }
 
 void XmlNodeData::SetAttribute(const QByteArray& name, const QVariant& value) { m_attributes[name] = value; }
+
+void SvgValueMap::assign(std::vector<value_type> entries)
+{
+    const auto byName = [](const value_type& a, const value_type& b) { return a.first < b.first; };
+    std::stable_sort(entries.begin(), entries.end(), byName);
+    m_entries.clear();
+    m_entries.reserve(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        if (i + 1 == entries.size() || entries[i + 1].first != entries[i].first)
+            m_entries.push_back(std::move(entries[i]));
+}
+
+void SvgValueMap::mergeAbsent(std::vector<value_type> sorted)
+{
+    if (sorted.empty())
+        return;
+    std::vector<value_type> merged;
+    merged.reserve(m_entries.size() + sorted.size());
+    std::merge(std::make_move_iterator(m_entries.begin()), std::make_move_iterator(m_entries.end()),
+               std::make_move_iterator(sorted.begin()), std::make_move_iterator(sorted.end()),
+               std::back_inserter(merged), [](const value_type& a, const value_type& b) { return a.first < b.first; });
+    m_entries = std::move(merged);
+}
 
 XmlData::ptr XmlNodeData::Child(const QByteArray& name) const
 {

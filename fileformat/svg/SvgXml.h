@@ -174,6 +174,12 @@ public:
         return it->second;
     }
     const value_type& at(size_t index) const { return m_entries[index]; }
+    // Every entry of `entries` (any order; of one name, the last), in one
+    // sort: an element's attributes as read, however many.
+    void assign(std::vector<value_type> entries);
+    // Adds the entries of `sorted` (ascending, of names the map lacks) in
+    // one merge.
+    void mergeAbsent(std::vector<value_type> sorted);
 
 private:
     std::vector<value_type>::iterator lowerBound(const QByteArray& name) const
@@ -217,6 +223,12 @@ public:
     QVariant Attribute(const QByteArray& name) const override;
     QByteArray AttributeName(unsigned index) const override;
     void SetAttribute(const QByteArray& name, const QVariant& value) override;
+    // SvgValueMap::assign and mergeAbsent on the attributes.
+    void SetAttributes(std::vector<SvgValueMap::value_type> entries) { m_attributes.assign(std::move(entries)); }
+    void AddAbsentAttributes(std::vector<SvgValueMap::value_type> sorted)
+    {
+        m_attributes.mergeAbsent(std::move(sorted));
+    }
     int ChildCount() const override { return int(m_children.size()); }
     void AddChild(const ptr& child) override { m_children.push_back(child); }
     bool HasChild(const QByteArray& name) const override { return Child(name) != nullptr; }

@@ -285,19 +285,35 @@ XmlData::ptr SvgXmlReader::ReadElement(int depth)
     auto element = std::make_shared<XmlNodeData>(qualified);
     QByteArray name;
     QVariant value;
+    // Sorted once: an element of many attributes costs no more than their
+    // sort.
+    std::vector<SvgValueMap::value_type> attributes;
     while (ReadXmlAttribute(name, value))
-        element->SetAttribute(name, value);
+        attributes.emplace_back(name, value);
+    element->SetAttributes(std::move(attributes));
     skipSpace();
     const uint8_t b = get();
     if (b != '>' && !(b == '/' && get() == '>'))
         return {};
-    // The defaults the document type declares for the attributes it lacks.
+    // The defaults the document type declares for the attributes it lacks,
+    // in one merge; what they add to the document is bounded as the
+    // entities' expansion is.
     const auto defaults = m_attributeDefaults.find(qualified);
-    if (defaults != m_attributeDefaults.end())
-        for (const auto& [attribute, text] : defaults->second)
-            if (!element->HasAttribute(attribute))
-                element->SetAttribute(attribute, DecodeXmlReferences(text, m_latin1, &m_file.entities));
-    const size_t scope = m_namespaces.size();
+    if (defaults != m_attributeDefaults.end()) {
+        std::vector<SvgValueMap::value_type> absent;
+        for (const auto& [attribute, text] : defaults->second) {
+            if (element->HasAttribute(attribute))
+                continue;
+            m_defaultBytes += attribute.size() + text.size() + 1;
+            if (m_defaultBytes > XmlEntities::kMaxExpandedBytes)
+                throwFormatError("Read error!", QStringLiteral("the document type's attribute defaults add more "
+                                                               "than %1 bytes to its elements")
+                                                    .arg(countText(XmlEntities::kMaxExpandedBytes)));
+            absent.emplace_back(attribute, DecodeXmlReferences(text, m_latin1, &m_file.entities));
+        }
+        element->AddAbsentAttributes(std::move(absent));
+    }
+    const size_t scope = m_declared.size();
     auto named = std::make_shared<XmlNodeData>(ResolveNames(qualified, *element));
     for (int i = 0; i < element->AttributeCount(); ++i) {
         const QByteArray attribute = element->AttributeName(unsigned(i));
@@ -316,16 +332,15 @@ XmlData::ptr SvgXmlReader::ReadElement(int depth)
     }
     if (b == '>')
         ReadElementContent(*named, qualified, depth);
-    m_namespaces.resize(scope);
+    for (; m_declared.size() > scope; m_declared.pop_back())
+        m_namespaces[m_declared.back()].pop_back();
     return named;
 }
 
 QByteArray SvgXmlReader::NamespaceOf(const QByteArray& prefix) const
 {
-    for (auto it = m_namespaces.rbegin(); it != m_namespaces.rend(); ++it)
-        if (it->first == prefix)
-            return it->second;
-    return {};
+    const auto it = m_namespaces.find(prefix);
+    return it != m_namespaces.end() && !it->second.empty() ? it->second.back() : QByteArray();
 }
 
 QByteArray SvgXmlReader::ResolveNames(const QByteArray& qualified, XmlNodeData& element)
@@ -333,11 +348,13 @@ QByteArray SvgXmlReader::ResolveNames(const QByteArray& qualified, XmlNodeData& 
     // The element's own declarations hold for it and its content.
     for (int i = 0; i < element.AttributeCount(); ++i) {
         const QByteArray attribute = element.AttributeName(unsigned(i));
-        if (attribute == "xmlns")
-            m_namespaces.emplace_back(QByteArray(), m_file.ValueToByteArray(element.Attribute(attribute)));
-        else if (attribute.startsWith("xmlns:") && attribute.size() > 6)
-            m_namespaces.emplace_back(attribute.mid(6),
-                                      m_file.ValueToByteArray(element.Attribute(attribute)));
+        QByteArray prefix;
+        if (attribute.startsWith("xmlns:") && attribute.size() > 6)
+            prefix = attribute.mid(6);
+        else if (attribute != "xmlns")
+            continue;
+        m_namespaces[prefix].push_back(m_file.ValueToByteArray(element.Attribute(attribute)));
+        m_declared.push_back(prefix);
     }
     static const QByteArray svgNamespace("http://www.w3.org/2000/svg");
     const int colon = qualified.indexOf(':');
@@ -612,10 +629,7 @@ void SvgXmlReader::ReadInternalSubset(const QByteArray& subset, int64_t offset, 
                 }
                 if (!given)
                     fail(start, QStringLiteral("holds an attribute-list declaration without a quoted default"));
-                const bool declared = std::any_of(defaults.begin(), defaults.end(),
-                                                  [&](const auto& d) { return d.first == attribute; });
-                if (!declared)
-                    defaults.emplace_back(intern(attribute), value);
+                defaults.emplace(intern(attribute), value); // the first declaration binds
             }
         } else if (at("<!")) {
             // Element and notation declarations: passed over.

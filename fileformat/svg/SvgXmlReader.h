@@ -80,17 +80,23 @@ private:
     int m_index = 0;
     bool m_latin1 = false;
     QSet<QByteArray> m_names;
-    // The namespace declarations in scope, innermost last: prefix ("" for
-    // the default) and name.
-    std::vector<std::pair<QByteArray, QByteArray>> m_namespaces;
+    // The namespace declarations in scope: by prefix ("" for the default)
+    // the names bound, innermost last, and the prefixes in the order
+    // declared, to close each element's scope.
+    std::map<QByteArray, std::vector<QByteArray>> m_namespaces;
+    std::vector<QByteArray> m_declared;
     // The internal parameter entities declared, by name; the bytes of their
     // texts read in their references' places.
     std::map<QByteArray, QByteArray> m_parameterEntities;
     int64_t m_parameterBytes = 0;
     // The attribute defaults of the attribute-list declarations, by the
     // element's name as written: each attribute's name and its value as
-    // declared (references decoded where an element takes it).
-    std::map<QByteArray, std::vector<std::pair<QByteArray, QByteArray>>> m_attributeDefaults;
+    // declared (references decoded where an element takes it), the first
+    // declaration of a name binding.
+    std::map<QByteArray, std::map<QByteArray, QByteArray>> m_attributeDefaults;
+    // The bytes the defaults have added to the elements so far, bounded as
+    // the entities' expansion is.
+    int64_t m_defaultBytes = 0;
 };
 
 } // namespace Pelor::Document::FileFormat

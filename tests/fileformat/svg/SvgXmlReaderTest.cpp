@@ -579,6 +579,43 @@ print(json.dumps(out))
     }
 }
 
+// The defaults of attribute-list declarations are bounded as the entities'
+// expansion is: 2,000 defaults taken by each of 5,000 elements would add 60 MB
+// to a 40 kB document (and took minutes, each default inserted one by one);
+// the read refuses it in words once 16 MiB are added. An element of many
+// attributes and many defaults takes them all, by name.
+TEST(SvgXmlValues, AttributeDefaultsAreBoundedAsEntitiesAre)
+{
+    QByteArray subset;
+    for (int i = 0; i < 2000; ++i)
+        subset += "<!ATTLIST rect a" + QByteArray::number(i) + " CDATA 'v'>";
+    const QByteArray many = "<!DOCTYPE svg [" + subset + "]><svg>" + QByteArray("<rect/>").repeated(5000) + "</svg>";
+    InMemory m(many);
+    QString error;
+    try {
+        read(m);
+    } catch (const FileFormatError& e) {
+        error = e.m_message;
+    }
+    EXPECT_EQ(error, QStringLiteral("Read error! (the document type's attribute defaults add more than 16,777,216 "
+                                    "bytes to its elements)"));
+
+    QByteArray own;
+    for (int i = 1999; i >= 0; i -= 2)
+        own += " a" + QByteArray::number(i) + "='own'";
+    InMemory one("<!DOCTYPE svg [" + subset + "]><svg><rect" + own + "/></svg>");
+    const XmlData::ptr root = read(one);
+    const std::vector<XmlData::ptr> svg = elements(*root);
+    ASSERT_EQ(svg.size(), 1u);
+    const std::vector<XmlData::ptr> rects = elements(*svg[0]);
+    ASSERT_EQ(rects.size(), 1u);
+    ASSERT_EQ(rects[0]->AttributeCount(), 2000);
+    for (int i = 0; i < 2000; ++i) {
+        const QByteArray name = "a" + QByteArray::number(i);
+        EXPECT_EQ(one.file->ValueToByteArray(rects[0]->Attribute(name)), QByteArray(i % 2 ? "own" : "v")) << i;
+    }
+}
+
 } // namespace
 
 } // namespace SvgXmlReaderTestFile
