@@ -107,6 +107,16 @@ TiffYCbCrUnits<Base>::TiffYCbCrUnits(TiffFileStruct* file)
       unitColumns(std::max<uint32_t>(file->yCbCrSubsampling[0], 1)),
       m_conversion(file->yCbCrCoefficients, file->referenceBlackWhite)
 {
+    // The coding reads whole rows of units.
+    this->rowGroup = unitRows;
+    this->groupBytes =
+        (uint64_t(this->blockWidth) + unitColumns - 1) / unitColumns * (uint64_t(unitColumns) * unitRows + 2);
+}
+
+template <class Base>
+bool TiffYCbCrUnits<Base>::ReadUnits(uint8_t* units, size_t bytes)
+{
+    return Base::DecodeBytes(units, int32_t(bytes)) == int64_t(bytes);
 }
 
 template <class Base>
@@ -182,12 +192,9 @@ bool TiffYCbCrCodec::ReadUnits(uint8_t* units, size_t bytes)
     return true;
 }
 
-bool TiffLZWYCbCrCodec::ReadUnits(uint8_t* units, size_t bytes)
-{
-    return TiffLZWCodec::DecodeBytes(units, int32_t(bytes)) == int64_t(bytes);
-}
-
 template class TiffYCbCrUnits<TiffCodec>;
 template class TiffYCbCrUnits<TiffLZWCodec>;
+template class TiffYCbCrUnits<TiffZipCodec>;
+template class TiffYCbCrUnits<TiffPackBitsCodec>;
 
 } // namespace Pelor::Document::FileFormat::Codecs

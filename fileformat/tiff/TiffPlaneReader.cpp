@@ -16,8 +16,10 @@
 // maps with an entry for every index; an index past the entries would be
 // "Invalid palette index!", as for PNG). With
 // planar data each sample plane is one pass that merges its channel into
-// what the earlier passes wrote. Alpha is filled with the top of the range
-// when the page has no extra samples.
+// what the earlier passes wrote; YCbCr planes (1 x 1 units, the one
+// subsampling libtiff reads in planes) are then converted to RGB pixel by
+// pixel. Alpha is filled with the top of the range when the page has no
+// extra samples.
 
 #include "fileformat/tiff/TiffFileStruct.h"
 
@@ -27,6 +29,7 @@
 #include "fileformat/core/FileFormatBase.h"
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/RowStrips.h"
+#include "fileformat/codecs/TiffYCbCrCodec.h"
 #include "fileformat/tiff/TiffSamples.h"
 
 #include <algorithm>
@@ -171,6 +174,11 @@ public:
             setTotal(planes * height);
             readStrips();
         }
+        if (f.photometric == 6 && f.planarConfiguration != 1 && f.compression != 6 && f.compression != 7) {
+            convertYCbCrPlanes(plane);
+            if (preview)
+                convertYCbCrPlanes(*preview);
+        }
         if (f.extraSamples.empty()) {
             const Plane top = S::Max();
             plane.channelForOverwrite(DataStorage::ChannelId::Alpha)->fillRect(plane.rect(), &top);
@@ -180,6 +188,24 @@ public:
     }
 
 private:
+    // The Y, Cb and Cr read into red, green and blue, as RGB.
+    void convertYCbCrPlanes(PixelPlane& target) const
+    {
+        namespace Id = DataStorage::ChannelId;
+        const DataStorage::PixelFormat rgb({Id::Red, Id::Green, Id::Blue}, -1);
+        const Codecs::YCbCrToRgb conversion(f.yCbCrCoefficients, f.referenceBlackWhite);
+        const int w = target.width();
+        std::vector<uint8_t> row(size_t(w) * 3);
+        for (int y = 0; y < target.height(); ++y) {
+            DataStorage::getData(target, IRect(0, y, w, y + 1), row.data(), unsigned(w * 3), rgb);
+            for (size_t x = 0; x < size_t(w); ++x) {
+                uint8_t* px = row.data() + x * 3;
+                conversion.convert(float(px[0]), float(px[1]), float(px[2]), px);
+            }
+            DataStorage::setData(target, IRect(0, y, w, y + 1), row.data(), unsigned(w * 3), rgb);
+        }
+    }
+
     void makePasses()
     {
         passes.clear();
@@ -680,21 +706,30 @@ namespace TiffPlaneReaderDetail {
 int readableModel(const TiffFileStruct& f)
 {
     const int model = tiffColorModel(f.photometric, f.compression, f.samplesPerPixel);
-    // Subsampled YCbCr of uncompressed and LZW pages comes as 8-bit RGB.
-    const bool ycbcrUnits = f.photometric == 6 && (f.compression == 1 || f.compression == 5);
+    // YCbCr decoded by the reader's conversion comes as 8-bit RGB: chunky
+    // pages in units of any subsampling, planes of 1 x 1 units (libtiff's
+    // RGBA reader takes no other planes).
+    const bool ycbcrDecoded = f.photometric == 6 && tiffYCbCrDecoded(f.compression);
     if (model == 0)
         throwFormatError("Unsupported color space!",
                          f.photometric == 6
-                             ? formatText("YCbCr under compression %1: YCbCr is read uncompressed, with LZW or JPEG")
+                             ? formatText("YCbCr under compression %1: YCbCr is read uncompressed, with LZW, "
+                                          "deflate, PackBits or JPEG")
                                    .arg(f.compression)
                              : formatText("PhotometricInterpretation %1").arg(f.photometric));
-    if (ycbcrUnits && (f.bitsPerSample != 8 || f.samplesPerPixel != 3 || f.planarConfiguration != 1))
+    if (ycbcrDecoded && (f.bitsPerSample != 8 || f.samplesPerPixel != 3))
         throwFormatError("Unsupported color space!",
-                         formatText("YCbCr of %1 of %2 a pixel, PlanarConfiguration %3: uncompressed "
-                                    "and LZW YCbCr is read as 3 chunky 8-bit samples")
+                         formatText("YCbCr of %1 of %2 a pixel: uncompressed, LZW, deflate and PackBits YCbCr is "
+                                    "read as 3 8-bit samples")
                              .arg(countOf(f.samplesPerPixel, "sample", "samples"))
-                             .arg(countOf(f.bitsPerSample, "bit", "bits"))
-                             .arg(f.planarConfiguration));
+                             .arg(countOf(f.bitsPerSample, "bit", "bits")));
+    if (ycbcrDecoded && f.planarConfiguration != 1 && (f.yCbCrSubsampling[0] != 1 || f.yCbCrSubsampling[1] != 1))
+        throwFormatError("Unsupported color space!",
+                         formatText("YCbCr planes (PlanarConfiguration %1) subsampled %2 x %3: YCbCr planes are "
+                                    "read unsubsampled (1 x 1)")
+                             .arg(f.planarConfiguration)
+                             .arg(f.yCbCrSubsampling[0])
+                             .arg(f.yCbCrSubsampling[1]));
     return model;
 }
 
