@@ -78,7 +78,10 @@ QString refusedCompression(uint32_t code)
     case 32947: return QStringLiteral("Kodak DCS");
     case 34661: return QStringLiteral("ISO JBIG");
     case 34712: return QStringLiteral("JP2000");
+    case 34887: return QStringLiteral("LERC");
     case 34925: return QStringLiteral("LZMA");
+    case 50000: return QStringLiteral("ZSTD");
+    case 50001: return QStringLiteral("WebP");
     default: return QString::number(code);
     }
 }
