@@ -105,7 +105,9 @@ template <class Base>
 TiffYCbCrUnits<Base>::TiffYCbCrUnits(TiffFileStruct* file)
     : Base(file), unitRows(std::max<uint32_t>(file->yCbCrSubsampling[1], 1)),
       unitColumns(std::max<uint32_t>(file->yCbCrSubsampling[0], 1)),
-      m_conversion(file->yCbCrCoefficients, file->referenceBlackWhite)
+      m_conversion(file->yCbCrCoefficients, file->referenceBlackWhite),
+      m_differenced(file->predictor == 2 && compressionTakesPredictor(file->compression) && unitRows == 1 &&
+                    unitColumns == 1)
 {
     // The coding reads whole rows of units.
     this->rowGroup = unitRows;
@@ -169,6 +171,10 @@ int64_t TiffYCbCrUnits<Base>::DecodeBytes(void* buffer, int32_t count)
             }
             if (!complete)
                 return delivered;
+            // Units of 1 x 1: Y, Cb and Cr of each pixel, differenced along the row.
+            if (m_differenced)
+                for (size_t i = 3; i < m_unitData.size(); ++i)
+                    m_unitData[i] = uint8_t(m_unitData[i] + m_unitData[i - 3]);
             convertUnitRow();
             m_lastRowDecoded += unitRows;
         }

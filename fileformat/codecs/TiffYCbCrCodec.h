@@ -11,8 +11,12 @@
 // is not read). Rows are decoded V at a time and handed out one by one; a
 // request ends at the rows complete when the data run out (a short count,
 // never stale bytes). The coding below reads a unit's stored bytes, whole
-// rows of units (rowGroup and groupBytes of TiffCodec). Only 8-bit samples
-// with three components are delivered; the dispatch refuses other pages.
+// rows of units (rowGroup and groupBytes of TiffCodec). Horizontal
+// differencing (Predictor 2 under LZW and deflate) is undone on the units'
+// Y, Cb and Cr, as libtiff undoes it on its decoded bytes, for units of
+// 1 x 1 (a row of units is a row of pixels); the readers then take the rows
+// as they come. Only 8-bit samples with three components are delivered; the
+// dispatch refuses other pages and subsampled units under differencing.
 
 #include "fileformat/codecs/TiffCodec.h"
 #include "fileformat/codecs/TiffLZWCodec.h"
@@ -87,6 +91,7 @@ private:
     void convertUnitRow();
 
     YCbCrToRgb m_conversion;
+    bool m_differenced;
     std::vector<uint8_t> m_unitData;
     std::vector<uint8_t> m_rowData;
     size_t m_rowStride = 0;

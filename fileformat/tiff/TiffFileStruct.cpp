@@ -371,12 +371,6 @@ QString valuesText(const std::vector<uint32_t>& values)
     return parts.isEmpty() ? formatText("no value") : parts.join(QStringLiteral(", "));
 }
 
-// Whether the data of a compression carry the predictor, as libtiff runs
-// it: LZW and deflate.
-bool compressionTakesPredictor(uint32_t compression)
-{
-    return compression == 5 || compression == 8 || compression == 32946;
-}
 
 // The floating-point predictor works on the bytes of 16, 24, 32 or 64-bit
 // floating-point samples; on any other samples it cannot be undone (libtiff:
@@ -440,6 +434,11 @@ uint64_t unitByteLimit(int64_t fileSize)
 } // namespace TiffFileStructDetail
 
 using namespace TiffFileStructDetail;
+
+bool compressionTakesPredictor(uint32_t compression)
+{
+    return compression == 5 || compression == 8 || compression == 32946;
+}
 
 bool tiffYCbCrDecoded(uint32_t compression)
 {

@@ -92,6 +92,10 @@ class FileSaveOptionsTiff;
 // compression 1, 5, 6, 7, 8, 32946 or 32773).
 int tiffColorModel(uint32_t photometric, uint32_t compression, uint32_t samplesPerPixel);
 
+// Whether the data of a compression carry the predictor, as libtiff runs
+// it: LZW and deflate.
+bool compressionTakesPredictor(uint32_t compression);
+
 // Whether YCbCr under the compression is decoded to RGB by the reader's own
 // conversion (uncompressed, LZW, deflate and PackBits; JPEG's codec converts
 // its own).

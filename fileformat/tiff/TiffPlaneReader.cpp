@@ -146,6 +146,9 @@ public:
         // only; the description refuses it on others where the compression
         // carries it, and elsewhere the samples stay as stored.
         fpPredictor = S::kFloatPredictable && f.predictor == 3;
+        // Chunky YCbCr comes as RGB rows, its differencing undone on its units.
+        differencing = f.predictor == 2 && !(f.photometric == 6 && f.planarConfiguration == 1 &&
+                                             tiffYCbCrDecoded(f.compression));
         plainSamples = !palette && !lab && !minIsWhite && !signedSamples;
         premultipliedAlpha = f.alphaPremultiplied && !f.extraSamples.empty() && !palette;
         f.chunkIndex = 0;
@@ -349,7 +352,7 @@ private:
     const Word* rowWords(const uint8_t* row, uint64_t samples)
     {
         if constexpr (S::kDirect) {
-            if (f.predictor != 2 && !fpPredictor)
+            if (!differencing && !fpPredictor)
                 return reinterpret_cast<const Word*>(row);
         }
         words.resize(size_t(samples));
@@ -361,7 +364,7 @@ private:
             for (uint64_t j = 0; j < samples; ++j)
                 words[size_t(j)] = S::Extract(row, j);
         }
-        if (f.predictor == 2) {
+        if (differencing) {
             const uint64_t stride = k;
             for (uint64_t j = stride; j < samples; ++j)
                 words[size_t(j)] = Word((uint64_t(words[size_t(j)]) + words[size_t(j - stride)]) & S::kMask);
@@ -581,7 +584,7 @@ private:
         constexpr bool identity = std::is_same_v<Word, Plane> && std::is_same_v<Elem, Plane> && S::kDirect &&
                                   (S::kBits == 8 || S::kBits == 16);
         return identity && pass.kind == PassKind::AllSlots && !readsBack(pass, passIndex) && !palette &&
-               plainSamples && !premultipliedAlpha && a == 1 && k == unsigned(nc) && f.predictor != 2 && !fpPredictor &&
+               plainSamples && !premultipliedAlpha && a == 1 && k == unsigned(nc) && !differencing && !fpPredictor &&
                rowBytes == uint64_t(width) * unsigned(nc) * sizeof(Plane);
     }
 
@@ -663,6 +666,7 @@ private:
     bool minIsWhite = false;
     bool signedSamples = false;
     bool fpPredictor = false;
+    bool differencing = false;
     bool plainSamples = false;
     bool premultipliedAlpha = false;
     std::vector<Pass> passes;
@@ -723,6 +727,16 @@ int readableModel(const TiffFileStruct& f)
                                     "read as 3 8-bit samples")
                              .arg(countOf(f.samplesPerPixel, "sample", "samples"))
                              .arg(countOf(f.bitsPerSample, "bit", "bits")));
+    // libtiff undoes differencing on its decoded bytes in rows that take no
+    // account of the units (and refuses most of them): only units of 1 x 1
+    // are read differenced.
+    if (ycbcrDecoded && f.planarConfiguration == 1 && f.predictor == 2 && compressionTakesPredictor(f.compression) &&
+        (f.yCbCrSubsampling[0] != 1 || f.yCbCrSubsampling[1] != 1))
+        throwFormatError("Unsupported color space!",
+                         formatText("YCbCr subsampled %1 x %2 under horizontal differencing (Predictor 2): "
+                                    "differenced YCbCr is read in units of 1 x 1")
+                             .arg(f.yCbCrSubsampling[0])
+                             .arg(f.yCbCrSubsampling[1]));
     if (ycbcrDecoded && f.planarConfiguration != 1 && (f.yCbCrSubsampling[0] != 1 || f.yCbCrSubsampling[1] != 1))
         throwFormatError("Unsupported color space!",
                          formatText("YCbCr planes (PlanarConfiguration %1) subsampled %2 x %3: YCbCr planes are "

@@ -833,7 +833,10 @@ TEST(TiffYCbCr, PagesConvertByTheirCoefficientsAndReferenceAsLibtiffDoes)
 //    12 x 8 and 4 x 4 (no multiples of 16);
 //  - planes (PlanarConfiguration 2) of 1 x 1 units in strips and tiles,
 //    which libtiff reads, and of 2 x 2, which libtiff's RGBA reader refuses
-//    ("Can not handle format") and the reader refuses naming them.
+//    ("Can not handle format") and the reader refuses naming them;
+//  - Predictor 1 and 2 under LZW and deflate, in units of 1 x 1 (before,
+//    the differencing was undone on the converted RGB: wrong colours read
+//    without a word) and 2 x 2 (left refused, below).
 // The codings are made here: zlib's deflate, PackBits of literal and
 // repeat runs, and LZW of 9-bit codes (a Clear code every 200 codes keeps
 // the table short); libtiff decodes every file it is shown.
@@ -919,6 +922,7 @@ TEST(TiffYCbCr, EveryCodingSubsamplingAndLayoutLibtiffReadsIsReadAsLibtiffDrawsI
         std::string what;
         QByteArray file;
         QString error; // empty: read as libtiff reads it
+        bool libtiffReads;
         bool reference; // ReferenceBlackWhite given
         // For 4 x 4 units, the same units as a page libtiff's RGBA reader
         // draws right, its decode cut to the page's size is the judge. That
@@ -936,89 +940,105 @@ TEST(TiffYCbCr, EveryCodingSubsamplingAndLayoutLibtiffReadsIsReadAsLibtiffDrawsI
     int n = 0;
     for (const Layout& layout : layouts)
         for (const auto& s : subsamplings)
-            for (const uint32_t compression : compressions) {
-                const uint32_t h = s[0], v = s[1];
-                const bool planar = layout.planar == 2;
-                // Planes of 2 x 2, and 1 x 1 planes stand in for the rest.
-                if (planar && !((h == 1 && v == 1) || (h == 2 && v == 2)))
-                    continue;
-                const bool tiled = layout.tileWidth != 0;
-                const uint32_t segW = tiled ? layout.tileWidth : W;
-                const uint32_t segL = tiled ? layout.tileLength : 4;
-                const uint32_t across = tiled ? (W + segW - 1) / segW : 1;
-                const uint32_t down = (H + segL - 1) / segL;
-                // The raw units of every strip or tile (plane by plane).
-                std::vector<QByteArray> raws;
-                for (uint32_t plane = 0; plane < (planar ? 3u : 1u); ++plane)
-                    for (uint32_t i = 0; i < across * down; ++i) {
-                        // A strip's last holds the rows left; a tile is whole.
-                        const uint32_t rows = tiled ? segL : std::min(segL, H - i * segL);
-                        QByteArray raw;
-                        const uint32_t bytes =
-                            planar ? segW * rows : (segW + h - 1) / h * ((rows + v - 1) / v) * (h * v + 2);
-                        for (uint32_t k = 0; k < bytes; ++k)
-                            raw.append(char(random() & 0xFF));
-                        raws.push_back(raw);
+            for (const uint32_t compression : compressions)
+                for (const uint32_t predictor : {1u, 2u}) {
+                    const uint32_t h = s[0], v = s[1];
+                    const bool planar = layout.planar == 2;
+                    // Planes of 2 x 2, and 1 x 1 planes stand in for the rest.
+                    if (planar && !((h == 1 && v == 1) || (h == 2 && v == 2)))
+                        continue;
+                    // Differencing under LZW and deflate, in units of 1 x 1 and
+                    // 2 x 2 (the random samples stand for differenced ones).
+                    if (predictor == 2 && (compression == 1 || compression == 32773 || h != v || h > 2))
+                        continue;
+                    const bool tiled = layout.tileWidth != 0;
+                    const uint32_t segW = tiled ? layout.tileWidth : W;
+                    const uint32_t segL = tiled ? layout.tileLength : 4;
+                    const uint32_t across = tiled ? (W + segW - 1) / segW : 1;
+                    const uint32_t down = (H + segL - 1) / segL;
+                    // The raw units of every strip or tile (plane by plane).
+                    std::vector<QByteArray> raws;
+                    for (uint32_t plane = 0; plane < (planar ? 3u : 1u); ++plane)
+                        for (uint32_t i = 0; i < across * down; ++i) {
+                            // A strip's last holds the rows left; a tile is whole.
+                            const uint32_t rows = tiled ? segL : std::min(segL, H - i * segL);
+                            QByteArray raw;
+                            const uint32_t bytes =
+                                planar ? segW * rows : (segW + h - 1) / h * ((rows + v - 1) / v) * (h * v + 2);
+                            for (uint32_t k = 0; k < bytes; ++k)
+                                raw.append(char(random() & 0xFF));
+                            raws.push_back(raw);
+                        }
+                    std::vector<TinyTag> tags = {
+                        {258, 3, {8, 8, 8}}, {259, 3, {compression}}, {262, 3, {6}},
+                        {277, 3, {3}},       {284, 3, {layout.planar}}, {530, 3, {h, v}},
+                        {531, 3, {1 + uint32_t(n / 2 % 2)}}, {317, 3, {predictor}}};
+                    if (n % 4 == 1 || n % 4 == 3)
+                        tags.push_back(bt709);
+                    const bool withReference = n % 4 == 2 || n % 4 == 3;
+                    if (withReference)
+                        tags.push_back(studio);
+                    ++n;
+                    // The page of the segments, coded, at a size.
+                    const auto pageOf = [&](uint32_t width, uint32_t height, const std::vector<QByteArray>& segments,
+                                            uint32_t stripRows) {
+                        QByteArray data;
+                        std::vector<uint32_t> offsets, counts;
+                        for (const QByteArray& raw : segments) {
+                            const QByteArray coded = codedUnit(raw, compression);
+                            offsets.push_back(8 + uint32_t(data.size()));
+                            counts.push_back(uint32_t(coded.size()));
+                            data.append(coded);
+                            if (data.size() & 1)
+                                data.append('\0');
+                        }
+                        std::vector<TinyTag> all = tags;
+                        if (tiled) {
+                            all.push_back({273, 4, {}});
+                            all.push_back({279, 4, {}});
+                            all.push_back({322, 4, {segW}});
+                            all.push_back({323, 4, {segL}});
+                            all.push_back({324, 4, offsets});
+                            all.push_back({325, 4, counts});
+                        } else {
+                            all.push_back({273, 4, offsets});
+                            all.push_back({278, 4, {stripRows}});
+                            all.push_back({279, 4, counts});
+                        }
+                        return TinyTiff().build({TinyIfd{width, height, data, all, {}}});
+                    };
+                    QByteArray twin;
+                    if (h == 4 && v == 4 && tiled) {
+                        twin = pageOf(across * segW, down * segL, raws, 0);
+                    } else if (h == 4 && v == 4) {
+                        // Strips of one row of 5 units each, and a sixth of 0s.
+                        std::vector<QByteArray> padded = raws;
+                        for (QByteArray& raw : padded)
+                            raw.append(QByteArray(18, '\0'));
+                        twin = pageOf(24, down * segL, padded, segL);
                     }
-                std::vector<TinyTag> tags = {
-                    {258, 3, {8, 8, 8}}, {259, 3, {compression}}, {262, 3, {6}},
-                    {277, 3, {3}},       {284, 3, {layout.planar}}, {530, 3, {h, v}},
-                    {531, 3, {1 + uint32_t(n / 2 % 2)}}};
-                if (n % 4 == 1 || n % 4 == 3)
-                    tags.push_back(bt709);
-                const bool withReference = n % 4 == 2 || n % 4 == 3;
-                if (withReference)
-                    tags.push_back(studio);
-                ++n;
-                // The page of the segments, coded, at a size.
-                const auto pageOf = [&](uint32_t width, uint32_t height, const std::vector<QByteArray>& segments,
-                                        uint32_t stripRows) {
-                    QByteArray data;
-                    std::vector<uint32_t> offsets, counts;
-                    for (const QByteArray& raw : segments) {
-                        const QByteArray coded = codedUnit(raw, compression);
-                        offsets.push_back(8 + uint32_t(data.size()));
-                        counts.push_back(uint32_t(coded.size()));
-                        data.append(coded);
-                        if (data.size() & 1)
-                            data.append('\0');
-                    }
-                    std::vector<TinyTag> all = tags;
-                    if (tiled) {
-                        all.push_back({273, 4, {}});
-                        all.push_back({279, 4, {}});
-                        all.push_back({322, 4, {segW}});
-                        all.push_back({323, 4, {segL}});
-                        all.push_back({324, 4, offsets});
-                        all.push_back({325, 4, counts});
-                    } else {
-                        all.push_back({273, 4, offsets});
-                        all.push_back({278, 4, {stripRows}});
-                        all.push_back({279, 4, counts});
-                    }
-                    return TinyTiff().build({TinyIfd{width, height, data, all, {}}});
-                };
-                QByteArray twin;
-                if (h == 4 && v == 4 && tiled) {
-                    twin = pageOf(across * segW, down * segL, raws, 0);
-                } else if (h == 4 && v == 4) {
-                    // Strips of one row of 5 units each, and a sixth of 0s.
-                    std::vector<QByteArray> padded = raws;
-                    for (QByteArray& raw : padded)
-                        raw.append(QByteArray(18, '\0'));
-                    twin = pageOf(24, down * segL, padded, segL);
+                    QString error;
+                    if (h == 1 && v == 4)
+                        error = QStringLiteral("Damaged file! (YCbCrSubSampling 1, 4: two factors of 1, 2 or 4, the "
+                                               "vertical one at most the horizontal one, or 1, 2)");
+                    else if (planar && h != 1)
+                        error = QStringLiteral("Unsupported color space! (YCbCr planes (PlanarConfiguration 2) "
+                                               "subsampled 2 x 2: YCbCr planes are read unsubsampled (1 x 1))");
+                    // libtiff undoes differencing on subsampled units in rows of
+                    // its scanline's bytes (a tile's: the tile's width times 3)
+                    // that take no account of the units; it reads these, and
+                    // refuses most others ("(cc%stride)!=0"). Left refused.
+                    const bool differencedUnits = predictor == 2 && !planar && h != 1;
+                    if (differencedUnits)
+                        error = QStringLiteral("Unsupported color space! (YCbCr subsampled 2 x 2 under "
+                                               "horizontal differencing (Predictor 2): differenced YCbCr is read "
+                                               "in units of 1 x 1)");
+                    cases.push_back({std::string(layout.name) + ", " + std::to_string(h) + " x " + std::to_string(v) +
+                                         ", compression " + std::to_string(compression) +
+                                         (predictor == 2 ? ", Predictor 2" : ""),
+                                     pageOf(W, H, raws, segL), error, error.isEmpty() || differencedUnits,
+                                     withReference, twin});
                 }
-                QString error;
-                if (h == 1 && v == 4)
-                    error = QStringLiteral("Damaged file! (YCbCrSubSampling 1, 4: two factors of 1, 2 or 4, the "
-                                           "vertical one at most the horizontal one, or 1, 2)");
-                else if (planar && h != 1)
-                    error = QStringLiteral("Unsupported color space! (YCbCr planes (PlanarConfiguration 2) subsampled "
-                                           "2 x 2: YCbCr planes are read unsubsampled (1 x 1))");
-                cases.push_back({std::string(layout.name) + ", " + std::to_string(h) + " x " + std::to_string(v) +
-                                     ", compression " + std::to_string(compression),
-                                 pageOf(W, H, raws, segL), error, withReference, twin});
-            }
     const bool withLibtiff = haveTool("tiff2rgba") && !python().isEmpty();
     QTemporaryDir dir;
     std::vector<QImage> references(cases.size());
@@ -1038,7 +1058,7 @@ TEST(TiffYCbCr, EveryCodingSubsamplingAndLayoutLibtiffReadsIsReadAsLibtiffDrawsI
         const Reads r = expectReads(c.file, c.error);
         if (!withLibtiff)
             continue;
-        EXPECT_EQ(references[i].isNull(), !c.error.isEmpty());
+        EXPECT_EQ(references[i].isNull(), !c.libtiffReads);
         if (r.plane && !references[i].isNull()) {
             const QImage ours = rgbaOf(r.read);
             ASSERT_EQ(ours.size(), references[i].size());
