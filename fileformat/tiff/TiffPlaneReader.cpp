@@ -528,7 +528,10 @@ private:
         const uint32_t TWa = TW / a, TLa = TL / a;
         const size_t pixelBytes = size_t(format.pixelSize());
         pixels.assign(size_t(TWa) * TLa * size_t(nc), Plane(0));
-        const uint32_t pTW = TW >> shift, pTL = TL >> shift;
+        // A tile holds the preview's pixels whose every V-th pixel lies in
+        // it: TW / V of them a row where V divides the tile's sides, one
+        // more at most where it does not (tiles of 12 pixels).
+        const uint32_t pTW = (TW + V - 1) >> shift, pTL = (TL + V - 1) >> shift;
         if (preview)
             previewPixels.assign(size_t(pTW) * pTL * size_t(nc), Plane(0));
         const uint64_t rowSamples = uint64_t(TW) * k;
@@ -552,14 +555,24 @@ private:
                     DataStorage::setData(plane, rect, pixels.data(), stride, format);
                     if (preview && last) {
                         const size_t n = size_t(nc);
-                        for (uint32_t r = 0; r < pTL; ++r)
-                            for (uint32_t c = 0; c < pTW; ++c)
-                                std::memcpy(previewPixels.data() + (size_t(r) * pTW + c) * n,
-                                            pixels.data() + (size_t(r * V) * TW + c * V) * n, n * sizeof(Plane));
-                        const IRect small(int((tx * TW) >> shift), int((ty * TL) >> shift),
-                                          int(((tx + 1) * TW) >> shift), int(((ty + 1) * TL) >> shift));
-                        DataStorage::setData(*preview, small, previewPixels.data(), unsigned(pTW * pixelBytes),
-                                             format);
+                        const uint64_t x0 = (uint64_t(tx) * TW + V - 1) >> shift;
+                        const uint64_t y0 = (uint64_t(ty) * TL + V - 1) >> shift;
+                        const uint64_t x1 = (uint64_t(tx + 1) * TW + V - 1) >> shift;
+                        const uint64_t y1 = (uint64_t(ty + 1) * TL + V - 1) >> shift;
+                        const uint32_t pw = uint32_t(x1 - x0), ph = uint32_t(y1 - y0);
+                        for (uint32_t r = 0; r < ph; ++r)
+                            for (uint32_t c = 0; c < pw; ++c) {
+                                const uint64_t sy = ((y0 + r) << shift) - uint64_t(ty) * TL;
+                                const uint64_t sx = ((x0 + c) << shift) - uint64_t(tx) * TW;
+                                std::memcpy(previewPixels.data() + (size_t(r) * pw + c) * n,
+                                            pixels.data() + (size_t(sy) * TW + size_t(sx)) * n, n * sizeof(Plane));
+                            }
+                        if (pw > 0 && ph > 0) {
+                            const IRect small(static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1),
+                                              static_cast<int>(y1));
+                            DataStorage::setData(*preview, small, previewPixels.data(), unsigned(pw * pixelBytes),
+                                                 format);
+                        }
                     }
                     StepProgress(progress);
                 }

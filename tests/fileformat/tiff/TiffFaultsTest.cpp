@@ -8,7 +8,9 @@
 
 #include "document/core/MetaData.h"
 #include "fileformat/core/FileFormatError.h"
+#include "fileformat/metadata/MetadataNodes.h"
 #include "fileformat/metadata/TagsFileStruct.h"
+#include "fileformat/tiff/TiffFileStruct.h"
 #include "tests/common/SourceTree.h"
 
 #include <QLocale>
@@ -1074,6 +1076,80 @@ TEST(TiffYCbCr, EveryCodingSubsamplingAndLayoutLibtiffReadsIsReadAsLibtiffDrawsI
     }
     if (!withLibtiff)
         GTEST_SKIP() << "python3 with tifffile and tiff2rgba (libtiff-tools) are needed to compare with libtiff";
+}
+
+// The preview read beside the plane is the plane at every V-th pixel also
+// where V does not divide the tiles' sides, which tiles of any size (read
+// now, as libtiff reads them) allow: tiles of 12 x 8, 20 x 12 and 4 x 4
+// under V = 2, 4 and 8, gray and RGB. (A preview of tiles narrower than V
+// took a rectangle as wide as its pixels, one wider at times, from a
+// buffer of fewer: it read past it.)
+TEST(TiffTiles, APreviewIsThePlaneAtEveryVthPixelWhereVDoesNotDivideTheTiles)
+{
+    Pelor::Test::coreApplication();
+    std::mt19937 random(5);
+    const struct {
+        uint32_t width, height; // the preview limit 8: V 2 under 16 x 16, 4 under 32, 8 from 64
+        uint32_t tileWidth, tileLength;
+        uint32_t samples;
+    } cases[] = {{70, 30, 12, 8, 1}, {70, 30, 20, 12, 3}, {70, 30, 4, 4, 1}, {30, 20, 12, 8, 3},
+                 {20, 12, 12, 8, 1}, {67, 9, 20, 12, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " in tiles of " +
+                     std::to_string(c.tileWidth) + " x " + std::to_string(c.tileLength));
+        const uint32_t across = (c.width + c.tileWidth - 1) / c.tileWidth;
+        const uint32_t down = (c.height + c.tileLength - 1) / c.tileLength;
+        const uint32_t tileBytes = c.tileWidth * c.tileLength * c.samples;
+        QByteArray data;
+        std::vector<uint32_t> offsets, counts;
+        for (uint32_t i = 0; i < across * down; ++i) {
+            offsets.push_back(8 + uint32_t(data.size()));
+            counts.push_back(tileBytes);
+            for (uint32_t k = 0; k < tileBytes; ++k)
+                data.append(char(random() & 0xFF));
+        }
+        std::vector<TinyTag> tags = {{273, 4, {}},           {279, 4, {}},           {322, 4, {c.tileWidth}},
+                                     {323, 4, {c.tileLength}}, {324, 4, offsets},       {325, 4, counts},
+                                     {277, 3, {c.samples}}};
+        if (c.samples == 3) {
+            tags.push_back({258, 3, {8, 8, 8}});
+            tags.push_back({262, 3, {2}});
+        }
+        QByteArray bytes = TinyTiff().build({TinyIfd{c.width, c.height, data, tags, {}}});
+        QBuffer buffer(&bytes);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        TiffFileStruct tiff(&buffer);
+        auto root = ContainerNode::Create();
+        ASSERT_TRUE(tiff.ReadTags(root));
+        PixelPlane full, preview;
+        int V = 1;
+        while (V < 8 && (int(c.width) / (2 * V) >= 8 || int(c.height) / (2 * V) >= 8))
+            V *= 2;
+        tiff.ReadImageWithPreview(full, preview, 8, nullptr);
+        ASSERT_EQ(preview.width(), (full.width() + V - 1) / V);
+        ASSERT_EQ(preview.height(), (full.height() + V - 1) / V);
+        // The plane holds the tiles' samples.
+        const std::vector<uint8_t> big = planeSamples(full);
+        const size_t pixel = size_t(full.pixelFormat(0x3FFFE).pixelSize());
+        ASSERT_EQ(pixel, size_t(c.samples + 1));
+        bool asStored = true;
+        for (uint32_t y = 0; y < c.height && asStored; ++y)
+            for (uint32_t x = 0; x < c.width && asStored; ++x) {
+                const uint32_t tile = y / c.tileLength * across + x / c.tileWidth;
+                const int at = int(offsets[tile] - 8 +
+                                   ((y % c.tileLength) * c.tileWidth + x % c.tileWidth) * c.samples);
+                asStored = std::memcmp(big.data() + (size_t(y) * c.width + x) * pixel, data.constData() + at,
+                                       c.samples) == 0;
+            }
+        EXPECT_TRUE(asStored);
+        const std::vector<uint8_t> small = planeSamples(preview);
+        bool same = true;
+        for (int y = 0; y < preview.height() && same; ++y)
+            for (int x = 0; x < preview.width() && same; ++x)
+                same = std::memcmp(small.data() + (size_t(y) * preview.width() + x) * pixel,
+                                   big.data() + (size_t(V * y) * full.width() + V * x) * pixel, pixel) == 0;
+        EXPECT_TRUE(same) << "V " << V;
+    }
 }
 
 // Fields libtiff refuses or ignores are refused or told naming the field:
