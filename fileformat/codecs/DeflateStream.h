@@ -136,7 +136,9 @@ public:
     // Ends the open stream and writes what is left of it; returns the bytes
     // written during the call (0, writing nothing, when no stream is open).
     int64_t Finish();
-    // One whole stream of the bytes: Write and Finish; the bytes written.
+    // One whole stream of the bytes: Write and Finish (the same stream);
+    // the bytes written. With no stream open, the pieces deflate from the
+    // bytes given without a copy of them.
     int64_t Deflate(const void* data, size_t count);
     // Ends the open stream without writing what is left.
     void Drop();
@@ -147,11 +149,17 @@ public:
 private:
     struct Piece;
 
+    // A spare piece (or a new one) with room for pieceBytes of input.
+    std::unique_ptr<Piece> sparePiece(size_t pieceBytes);
     Piece& freshPiece();
     // Whether the full piece being filled takes more input (see above).
     bool growsOn(const Piece& piece) const;
     // Hands the filling piece to the pool (or deflates it here).
     void submit(bool last);
+    // Waits while the pieces on their way are as many as the workers take.
+    void waitForRoom(bool last);
+    // Deflates the piece here or on the pool, queued in stream order.
+    void handOn(std::unique_ptr<Piece> piece);
     // Writes the finished pieces at the front; with `wait`, waits for the
     // front one first. Returns the bytes written.
     int64_t drain(bool wait);
