@@ -86,7 +86,10 @@
 // one, and for the last piece, on the caller's thread. Their output goes to
 // the sink in stream order, on the caller's thread, in writes of at most the
 // block size given, during later writes and at Finish: a write returns
-// before its bytes are all written, and Finish writes the rest.
+// before its bytes are all written, and Finish writes the rest. A whole
+// stream given to Deflate with no stream open is deflated from the bytes
+// given, where they lie (the same pieces, no copy of them), and written
+// before the call returns.
 //
 // Failures: zlib's failure to start or to deflate throws FileFormatError
 // with zlib's message, a want of memory std::bad_alloc; what the sink throws
