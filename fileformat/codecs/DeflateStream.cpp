@@ -711,8 +711,12 @@ struct DeflateStream::Piece {
         }
     };
 
-    // The dictionary (the input before the piece), then the piece's input.
+    // The dictionary (the input before the piece), then the piece's input:
+    // in `input`, or in the caller's bytes where `borrowed` points to them
+    // (a whole stream given in one call, whose bytes outlive its pieces;
+    // input.size counts them then).
     ByteBuffer input;
+    const uint8_t* borrowed = nullptr;
     size_t dictionary = 0;
     ByteBuffer output;
     size_t produced = 0;
@@ -746,10 +750,13 @@ struct DeflateStream::Piece {
             deflateEnd(&literals);
     }
     size_t length() const { return input.size - dictionary; }
+    // The dictionary's first byte (the piece's own bytes follow it).
+    const uint8_t* begin() const { return borrowed ? borrowed : input.data(); }
 
     void reset()
     {
         input.size = 0;
+        borrowed = nullptr;
         dictionary = 0;
         produced = 0;
         adler = 1;
@@ -763,7 +770,7 @@ struct DeflateStream::Piece {
     // the run-length choice of the header.
     void deflate(int level, bool mayRun)
     {
-        const uint8_t* data = input.data() + dictionary;
+        const uint8_t* data = begin() + dictionary;
         const size_t n = length();
         adler = adler32_z(1, data, n);
         const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
@@ -956,17 +963,21 @@ DeflateStream::DeflateStream(int level, Sink sink, size_t block, Matches matches
 
 DeflateStream::~DeflateStream() { Drop(); }
 
+std::unique_ptr<DeflateStream::Piece> DeflateStream::sparePiece(size_t pieceBytes)
+{
+    if (m_spare.empty())
+        return std::make_unique<Piece>(pieceBytes);
+    std::unique_ptr<Piece> piece = std::move(m_spare.back());
+    m_spare.pop_back();
+    piece->reset();
+    // A piece that lent the caller's bytes may have little room of its own.
+    piece->input.reserve(kDeflateWindow + pieceBytes);
+    return piece;
+}
+
 DeflateStream::Piece& DeflateStream::freshPiece()
 {
-    std::unique_ptr<Piece> piece;
-    if (!m_spare.empty()) {
-        piece = std::move(m_spare.back());
-        m_spare.pop_back();
-        piece->reset();
-    } else {
-        piece = std::make_unique<Piece>(m_pieceBytes);
-    }
-    m_filling = std::move(piece);
+    m_filling = sparePiece(m_pieceBytes);
     m_filling->room = m_pieceBytes;
     return *m_filling;
 }
@@ -979,7 +990,7 @@ bool DeflateStream::growsOn(const Piece& piece) const
     // at 32 times under their bytes or less (a tile repeated, flat fields),
     // what the next piece would cost (its block and the start of its parse)
     // is more than its share of the stream.
-    const uint8_t* end = piece.input.data() + piece.input.size;
+    const uint8_t* end = piece.begin() + piece.input.size;
     const size_t window = std::min(piece.input.size - kGrowthProbeBytes, kDeflateWindow);
     std::vector<int32_t> tables;
     MatchesParse parse(end - kGrowthProbeBytes, window, kGrowthProbeBytes, tables);
@@ -1032,13 +1043,18 @@ int64_t DeflateStream::Write(const void* data, size_t count)
     return m_written - before;
 }
 
-void DeflateStream::submit(bool last)
+void DeflateStream::waitForRoom(bool last)
 {
     // At most kPiecesPerWorker pieces a worker on their way (half as many
     // of the larger).
     const size_t perWorker = m_pieceBytes > kPieceBytes ? kPiecesPerWorker / 2 : kPiecesPerWorker;
     while (!last && m_workers > 1 && m_queue.size() >= perWorker * m_workers)
         drain(true);
+}
+
+void DeflateStream::submit(bool last)
+{
+    waitForRoom(last);
     std::unique_ptr<Piece> piece = std::move(m_filling);
     piece->last = last;
     if (!last) {
@@ -1050,6 +1066,12 @@ void DeflateStream::submit(bool last)
         next.input.size = window;
         next.dictionary = window;
     }
+    handOn(std::move(piece));
+}
+
+void DeflateStream::handOn(std::unique_ptr<Piece> piece)
+{
+    const bool last = piece->last;
     Piece* raw = piece.get();
     m_queue.push_back(std::move(piece));
     if (last || m_workers <= 1) {
@@ -1135,8 +1157,53 @@ int64_t DeflateStream::Finish()
 
 int64_t DeflateStream::Deflate(const void* data, size_t count)
 {
-    const int64_t written = Write(data, count);
-    return written + Finish();
+    if (m_open || count == 0) {
+        const int64_t written = Write(data, count);
+        return written + Finish();
+    }
+    // The whole stream in this call: its pieces deflate from the caller's
+    // bytes, which outlive them, cut where Write would cut them (a full
+    // piece with more input after it grows as it would there), so the same
+    // stream without copying the input into the pieces.
+    const int64_t before = m_written;
+    try {
+        m_open = true;
+        m_headerWritten = false;
+        m_adler = 1;
+        m_workers = workerBound();
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        size_t at = 0;
+        size_t window = 0;
+        for (;;) {
+            std::unique_ptr<Piece> piece = sparePiece(0);
+            piece->borrowed = bytes + at - window;
+            piece->dictionary = window;
+            piece->room = m_pieceBytes;
+            size_t length = std::min(piece->room, count - at);
+            piece->input.size = window + length;
+            while (length == piece->room && at + length < count && growsOn(*piece)) {
+                piece->room += m_pieceBytes;
+                length = std::min(piece->room, count - at);
+                piece->input.size = window + length;
+            }
+            piece->last = at + length == count;
+            waitForRoom(piece->last);
+            const bool last = piece->last;
+            handOn(std::move(piece));
+            if (last)
+                break;
+            drain(false);
+            at += length;
+            window = std::min(kDeflateWindow, length);
+        }
+        while (!m_queue.empty())
+            drain(true);
+    } catch (...) {
+        Drop();
+        throw;
+    }
+    m_open = false;
+    return m_written - before;
 }
 
 void DeflateStream::waitForAll() noexcept

@@ -86,7 +86,10 @@
 // one, and for the last piece, on the caller's thread. Their output goes to
 // the sink in stream order, on the caller's thread, in writes of at most the
 // block size given, during later writes and at Finish: a write returns
-// before its bytes are all written, and Finish writes the rest.
+// before its bytes are all written, and Finish writes the rest. A whole
+// stream given to Deflate with no stream open is deflated from the bytes
+// given, where they lie (the same pieces, no copy of them), and written
+// before the call returns.
 //
 // Failures: zlib's failure to start or to deflate throws FileFormatError
 // with zlib's message, a want of memory std::bad_alloc; what the sink throws
@@ -136,7 +139,9 @@ public:
     // Ends the open stream and writes what is left of it; returns the bytes
     // written during the call (0, writing nothing, when no stream is open).
     int64_t Finish();
-    // One whole stream of the bytes: Write and Finish; the bytes written.
+    // One whole stream of the bytes: Write and Finish (the same stream);
+    // the bytes written. With no stream open, the pieces deflate from the
+    // bytes given without a copy of them.
     int64_t Deflate(const void* data, size_t count);
     // Ends the open stream without writing what is left.
     void Drop();
@@ -147,11 +152,17 @@ public:
 private:
     struct Piece;
 
+    // A spare piece (or a new one) with room for pieceBytes of input.
+    std::unique_ptr<Piece> sparePiece(size_t pieceBytes);
     Piece& freshPiece();
     // Whether the full piece being filled takes more input (see above).
     bool growsOn(const Piece& piece) const;
     // Hands the filling piece to the pool (or deflates it here).
     void submit(bool last);
+    // Waits while the pieces on their way are as many as the workers take.
+    void waitForRoom(bool last);
+    // Deflates the piece here or on the pool, queued in stream order.
+    void handOn(std::unique_ptr<Piece> piece);
     // Writes the finished pieces at the front; with `wait`, waits for the
     // front one first. Returns the bytes written.
     int64_t drain(bool wait);

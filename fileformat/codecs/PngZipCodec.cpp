@@ -781,7 +781,7 @@ void PngZipCodec::Reset()
 
 int32_t PngZipCodec::Finish()
 {
-    int32_t written = int32_t(flushBatch());
+    int32_t written = int32_t(flushBatch(true));
     if (streamState == DeflateOpened || streamState == Deflating)
         written += int32_t(deflater.Finish());
     closeStream();
@@ -1026,7 +1026,7 @@ int64_t PngZipCodec::EncodeRows(const uint8_t* rows, int32_t count, int32_t valu
     return EncodeRoom();
 }
 
-int64_t PngZipCodec::flushBatch()
+int64_t PngZipCodec::flushBatch(bool last)
 {
     if (waitingBatch < 0)
         return 0;
@@ -1037,7 +1037,7 @@ int64_t PngZipCodec::flushBatch()
         batch.group = -1;
         JobsPool::instance().wait(group);
     }
-    const int64_t written = deflateBytes(batch.filtered.data(), batch.filtered.size());
+    const int64_t written = deflateBytes(batch.filtered.data(), batch.filtered.size(), last);
     previousRow.assign(batch.rows.end() - std::ptrdiff_t(batch.rowBytes), batch.rows.end());
     return written;
 }
@@ -1058,11 +1058,15 @@ void PngZipCodec::dropBatch() noexcept
     waitingBatch = -1;
 }
 
-int64_t PngZipCodec::deflateBytes(const uint8_t* data, size_t n)
+int64_t PngZipCodec::deflateBytes(const uint8_t* data, size_t n, bool last)
 {
     if (streamState == Inflating0 || streamState == Inflating)
         closeStream();
     streamState = Deflating;
+    // The whole image data in one batch: one call deflates it from the
+    // batch, without copying the rows into the stream's pieces.
+    if (last && !deflater.IsOpen())
+        return deflater.Deflate(data, n);
     return deflater.Write(data, n);
 }
 

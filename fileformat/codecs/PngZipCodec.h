@@ -115,7 +115,8 @@ private:
     int64_t encodeRow(const uint8_t* row, int32_t n, int distance);
     // 16-bit values as the file orders their bytes.
     void fileOrder(const uint16_t* values, int32_t count, uint8_t* out) const;
-    int64_t deflateBytes(const uint8_t* data, size_t n);
+    // With `last`, the stream ends with these bytes.
+    int64_t deflateBytes(const uint8_t* data, size_t n, bool last = false);
     [[noreturn]] void fail(int code);
     void closeStream();
 
@@ -136,7 +137,7 @@ private:
     };
     // Deflates the waiting batch's filtered rows (after its filters are
     // chosen) and keeps its last row as the previous one; the bytes written.
-    int64_t flushBatch();
+    int64_t flushBatch(bool last = false);
     // Waits for the waiting batch's filters without deflating them.
     void dropBatch() noexcept;
     RowBatch batches[2];

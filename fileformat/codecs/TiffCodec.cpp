@@ -74,6 +74,13 @@ uint32_t TiffCodec::rowsOfUnit() const
                                                                                        tiff->imageLength)));
 }
 
+uint64_t TiffCodec::storedBytes(uint32_t rows) const
+{
+    if (groupBytes == 0 || rowGroup <= 1)
+        return uint64_t(rows) * rowBytes;
+    return (uint64_t(rows) + rowGroup - 1) / rowGroup * groupBytes;
+}
+
 void TiffCodec::BeginStrip(uint32_t) {}
 
 void TiffCodec::BeginTile(uint32_t, uint32_t) {}

@@ -54,6 +54,15 @@ public:
     // Whether the compressed stream is read bit-reversed (FillOrder 2 in a
     // codec that asked for it).
     bool reverseInput = false;
+    // Data stored in groups of rows (the units of subsampled YCbCr, each
+    // group rowGroup rows of the page): the stored bytes of one group. 0:
+    // rows stored one by one, of rowBytes each.
+    uint32_t rowGroup = 1;
+    uint64_t groupBytes = 0;
+
+    // The stored bytes of `rows` decoded rows of a unit (a group cut by the
+    // unit's end is stored whole).
+    uint64_t storedBytes(uint32_t rows) const;
 
 protected:
     // For the decoders of a compressed stream that libtiff bit-reverses

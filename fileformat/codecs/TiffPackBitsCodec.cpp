@@ -21,7 +21,7 @@ void TiffPackBitsCodec::Reset()
 int64_t TiffPackBitsCodec::DecodeBytes(void* buffer, int32_t count)
 {
     const int64_t got = unpackBits(m_input, static_cast<uint8_t*>(buffer), count, nullptr, &m_pending);
-    const uint64_t unitBytes = uint64_t(rowsOfUnit()) * rowBytes;
+    const uint64_t unitBytes = storedBytes(rowsOfUnit());
     const uint64_t before = m_unitAt;
     m_unitAt += uint64_t(std::max<int64_t>(got, 0));
     // Every row of the unit out: no run may go on past them.

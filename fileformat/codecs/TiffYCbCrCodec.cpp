@@ -105,8 +105,20 @@ template <class Base>
 TiffYCbCrUnits<Base>::TiffYCbCrUnits(TiffFileStruct* file)
     : Base(file), unitRows(std::max<uint32_t>(file->yCbCrSubsampling[1], 1)),
       unitColumns(std::max<uint32_t>(file->yCbCrSubsampling[0], 1)),
-      m_conversion(file->yCbCrCoefficients, file->referenceBlackWhite)
+      m_conversion(file->yCbCrCoefficients, file->referenceBlackWhite),
+      m_differenced(file->predictor == 2 && compressionTakesPredictor(file->compression) && unitRows == 1 &&
+                    unitColumns == 1)
 {
+    // The coding reads whole rows of units.
+    this->rowGroup = unitRows;
+    this->groupBytes =
+        (uint64_t(this->blockWidth) + unitColumns - 1) / unitColumns * (uint64_t(unitColumns) * unitRows + 2);
+}
+
+template <class Base>
+bool TiffYCbCrUnits<Base>::ReadUnits(uint8_t* units, size_t bytes)
+{
+    return Base::DecodeBytes(units, int32_t(bytes)) == int64_t(bytes);
 }
 
 template <class Base>
@@ -159,6 +171,10 @@ int64_t TiffYCbCrUnits<Base>::DecodeBytes(void* buffer, int32_t count)
             }
             if (!complete)
                 return delivered;
+            // Units of 1 x 1: Y, Cb and Cr of each pixel, differenced along the row.
+            if (m_differenced)
+                for (size_t i = 3; i < m_unitData.size(); ++i)
+                    m_unitData[i] = uint8_t(m_unitData[i] + m_unitData[i - 3]);
             convertUnitRow();
             m_lastRowDecoded += unitRows;
         }
@@ -182,12 +198,9 @@ bool TiffYCbCrCodec::ReadUnits(uint8_t* units, size_t bytes)
     return true;
 }
 
-bool TiffLZWYCbCrCodec::ReadUnits(uint8_t* units, size_t bytes)
-{
-    return TiffLZWCodec::DecodeBytes(units, int32_t(bytes)) == int64_t(bytes);
-}
-
 template class TiffYCbCrUnits<TiffCodec>;
 template class TiffYCbCrUnits<TiffLZWCodec>;
+template class TiffYCbCrUnits<TiffZipCodec>;
+template class TiffYCbCrUnits<TiffPackBitsCodec>;
 
 } // namespace Pelor::Document::FileFormat::Codecs

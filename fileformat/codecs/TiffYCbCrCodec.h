@@ -1,7 +1,8 @@
 #pragma once
 
-// Subsampled YCbCr (photometric 6) of uncompressed and LZW pages, delivered
-// as interleaved 8-bit RGB rows so that the readers take the page as RGB.
+// Subsampled YCbCr (photometric 6) of chunky pages, uncompressed, LZW,
+// deflate (8 and 32946) or PackBits, delivered as interleaved 8-bit RGB rows
+// so that the readers take the page as RGB.
 //
 // The data come in units of H x V pixels (H and V the YCbCrSubSampling
 // values): the H x V luma samples row by row, then one Cb and one Cr; a
@@ -9,11 +10,18 @@
 // YCbCrCoefficients and ReferenceBlackWhite (YCbCrToRgb below; positioning
 // is not read). Rows are decoded V at a time and handed out one by one; a
 // request ends at the rows complete when the data run out (a short count,
-// never stale bytes). Only 8-bit samples with three components are
-// delivered; the dispatch refuses other pages.
+// never stale bytes). The coding below reads a unit's stored bytes, whole
+// rows of units (rowGroup and groupBytes of TiffCodec). Horizontal
+// differencing (Predictor 2 under LZW and deflate) is undone on the units'
+// Y, Cb and Cr, as libtiff undoes it on its decoded bytes, for units of
+// 1 x 1 (a row of units is a row of pixels); the readers then take the rows
+// as they come. Only 8-bit samples with three components are delivered; the
+// dispatch refuses other pages and subsampled units under differencing.
 
 #include "fileformat/codecs/TiffCodec.h"
 #include "fileformat/codecs/TiffLZWCodec.h"
+#include "fileformat/codecs/TiffPackBitsCodec.h"
+#include "fileformat/codecs/TiffZipCodec.h"
 
 #include <array>
 #include <cstdint>
@@ -75,13 +83,15 @@ public:
     uint32_t unitColumns;
 
 protected:
-    // The unit bytes of one row of units; false when they are not all there.
-    virtual bool ReadUnits(uint8_t* units, size_t bytes) = 0;
+    // The unit bytes of one row of units; false when they are not all there
+    // (by the coding's decoding of Base).
+    virtual bool ReadUnits(uint8_t* units, size_t bytes);
 
 private:
     void convertUnitRow();
 
     YCbCrToRgb m_conversion;
+    bool m_differenced;
     std::vector<uint8_t> m_unitData;
     std::vector<uint8_t> m_rowData;
     size_t m_rowStride = 0;
@@ -97,12 +107,8 @@ protected:
     bool ReadUnits(uint8_t* units, size_t bytes) override;
 };
 
-class TiffLZWYCbCrCodec : public TiffYCbCrUnits<TiffLZWCodec> {
-public:
-    using TiffYCbCrUnits<TiffLZWCodec>::TiffYCbCrUnits;
-
-protected:
-    bool ReadUnits(uint8_t* units, size_t bytes) override;
-};
+using TiffLZWYCbCrCodec = TiffYCbCrUnits<TiffLZWCodec>;
+using TiffZipYCbCrCodec = TiffYCbCrUnits<TiffZipCodec>;
+using TiffPackBitsYCbCrCodec = TiffYCbCrUnits<TiffPackBitsCodec>;
 
 } // namespace Pelor::Document::FileFormat::Codecs

@@ -38,7 +38,7 @@ bool TiffZipCodec::inflateWhole()
     if (tiff->chunkIndex == 0 || unit >= tiff->stripByteCounts.size() || rowBytes == 0)
         return false;
     const uint64_t packed = tiff->stripByteCounts[unit];
-    const uint64_t decoded = uint64_t(rowsPerBlock) * rowBytes;
+    const uint64_t decoded = storedBytes(rowsPerBlock);
     const int64_t start = file->Pos();
     if (packed == 0 || packed > kLargestWholeUnit || decoded == 0 || decoded > kLargestWholeUnit ||
         start < 0 || int64_t(packed) > file->Size() - start)
@@ -70,7 +70,7 @@ bool TiffZipCodec::inflateUnit()
     // One call inflates the whole stream, as far as the unit's rows go.
     const int result = inflate(&stream, Z_SYNC_FLUSH);
     const size_t produced = m_unit.size() - stream.avail_out;
-    const size_t rows = size_t(rowsOfUnit()) * size_t(rowBytes);
+    const size_t rows = size_t(storedBytes(rowsOfUnit()));
     InflateEnd end;
     bool whole = result == Z_STREAM_END;
     if (!whole && stream.avail_out == 0 && result == Z_OK) {
@@ -120,8 +120,8 @@ int64_t TiffZipCodec::DecodeBytes(void* buffer, int32_t count)
         const int64_t got = m_zlib.Inflate(m_input, buffer, count);
         // A unit whose rows are all out of the stream: it must end there.
         m_unitAt += size_t(std::max<int64_t>(got, 0));
-        const size_t unitBytes = size_t(rowsOfUnit()) * size_t(rowBytes);
-        const size_t segmentBytes = size_t(rowsPerBlock) * size_t(rowBytes);
+        const size_t unitBytes = size_t(storedBytes(rowsOfUnit()));
+        const size_t segmentBytes = size_t(storedBytes(rowsPerBlock));
         if (got > 0 && m_unitAt == segmentBytes)
             noteEnd(m_zlib.InflateToEnd(m_input));
         else if (got > 0 && m_unitAt == unitBytes && unitBytes < segmentBytes)

@@ -602,9 +602,14 @@ void PngFileStruct::WritePlane(const DataStorage::PixelPlane& plane, bool alpha,
     if (m_interlace == 0) {
         // Rows go to the codec some megabytes at a time, whose filters it
         // chooses side by side; the plane gives them in the format straight
-        // into the codec's batch.
+        // into the codec's batch. A picture of 8 MiB of rows or less goes in
+        // one batch, which the codec deflates without copying it.
         const size_t rowBytes = row.size();
-        const int64_t batch = std::clamp<int64_t>(int64_t((size_t(8) << 20) / std::max<size_t>(rowBytes, 1)), 1, 256);
+        const size_t batchBytes = size_t(8) << 20;
+        const int64_t batch =
+            size_t(height) * rowBytes <= batchBytes
+                ? std::max<int64_t>(height, 1)
+                : std::clamp<int64_t>(int64_t(batchBytes / std::max<size_t>(rowBytes, 1)), 1, 256);
         for (int64_t top = 0; top < height; top += batch) {
             const int64_t count = std::min(batch, height - top);
             uint8_t* const into = codec->RowsRoom(int32_t(count), int32_t(width * int64_t(channels)), sixteen);

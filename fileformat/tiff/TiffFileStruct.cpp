@@ -79,7 +79,10 @@ QString refusedCompression(uint32_t code)
     case 32947: return QStringLiteral("Kodak DCS");
     case 34661: return QStringLiteral("ISO JBIG");
     case 34712: return QStringLiteral("JP2000");
+    case 34887: return QStringLiteral("LERC");
     case 34925: return QStringLiteral("LZMA");
+    case 50000: return QStringLiteral("ZSTD");
+    case 50001: return QStringLiteral("WebP");
     default: return QString::number(code);
     }
 }
@@ -369,12 +372,6 @@ QString valuesText(const std::vector<uint32_t>& values)
     return parts.isEmpty() ? formatText("no value") : parts.join(QStringLiteral(", "));
 }
 
-// Whether the data of a compression carry the predictor, as libtiff runs
-// it: LZW and deflate.
-bool compressionTakesPredictor(uint32_t compression)
-{
-    return compression == 5 || compression == 8 || compression == 32946;
-}
 
 // The floating-point predictor works on the bytes of 16, 24, 32 or 64-bit
 // floating-point samples; on any other samples it cannot be undone (libtiff:
@@ -439,6 +436,16 @@ uint64_t unitByteLimit(int64_t fileSize)
 
 using namespace TiffFileStructDetail;
 
+bool compressionTakesPredictor(uint32_t compression)
+{
+    return compression == 5 || compression == 8 || compression == 32946;
+}
+
+bool tiffYCbCrDecoded(uint32_t compression)
+{
+    return compression == 1 || compression == 5 || compression == 8 || compression == 32946 || compression == 32773;
+}
+
 int tiffColorModel(uint32_t photometric, uint32_t compression, uint32_t samplesPerPixel)
 {
     switch (photometric) {
@@ -453,7 +460,7 @@ int tiffColorModel(uint32_t photometric, uint32_t compression, uint32_t samplesP
     case 5:
         return 3;
     case 6:
-        return compression == 1 || compression == 5 || compression == 6 || compression == 7 ? 2 : 0;
+        return tiffYCbCrDecoded(compression) || compression == 6 || compression == 7 ? 2 : 0;
     case 8:
         return 4;
     case 32844:
@@ -654,7 +661,7 @@ bool TiffFileStruct::ParseImageIFD(const ContainerNode::ptr& directory, uint16_t
     if (sampleFormat == 5 || sampleFormat == 6)
         refuseComplexSamples(sampleFormat);
     // The conversion that reads the tags refuses what gives no RGB.
-    if (photometric == 6 && (compression == 1 || compression == 5 || compression == 6))
+    if (photometric == 6 && (tiffYCbCrDecoded(compression) || compression == 6))
         (void)Codecs::YCbCrToRgb(yCbCrCoefficients, referenceBlackWhite);
     readDisplay(d);
     checkLayout();
@@ -1226,8 +1233,11 @@ void TiffFileStruct::checkUnits() const
     };
     uint64_t units = 0;
     if (isTiled) {
-        if (tileWidth == 0 || tileLength == 0 || tileWidth % 16 != 0 || tileLength % 16 != 0 || tileDepth == 0)
-            damaged(formatText("tiles of %1 x %2 pixels (TileDepth %3): TileWidth and TileLength are multiples of 16")
+        // Tiles whose sides are no multiples of 16, as TIFF asks, are read
+        // as they are, as libtiff reads them ("Nonstandard tile width").
+        if (tileWidth == 0 || tileLength == 0 || tileDepth == 0)
+            damaged(formatText("tiles of %1 x %2 pixels (TileDepth %3): TileWidth, TileLength and TileDepth are at "
+                               "least 1")
                         .arg(tileWidth)
                         .arg(tileLength)
                         .arg(tileDepth));
@@ -1262,10 +1272,13 @@ void TiffFileStruct::CreateCodec()
 {
     using namespace Codecs;
     std::shared_ptr<BaseCodec> codec;
+    // Chunky YCbCr is stored in units of its subsampling; YCbCr planes are
+    // plain samples, converted once the page is read.
+    const bool ycbcrUnits = photometric == 6 && planarConfiguration == 1;
     switch (compression) {
     case 1:
-        codec = photometric == 6 ? std::shared_ptr<BaseCodec>(std::make_shared<TiffYCbCrCodec>(this))
-                                 : std::make_shared<TiffCodec>(this);
+        codec = ycbcrUnits ? std::shared_ptr<BaseCodec>(std::make_shared<TiffYCbCrCodec>(this))
+                           : std::make_shared<TiffCodec>(this);
         break;
     case 2:
         codec = std::make_shared<TiffCCITTRLECodec>(this);
@@ -1277,8 +1290,8 @@ void TiffFileStruct::CreateCodec()
         codec = std::make_shared<TiffCCITT_T6Codec>(this);
         break;
     case 5:
-        codec = photometric == 6 ? std::shared_ptr<BaseCodec>(std::make_shared<TiffLZWYCbCrCodec>(this))
-                                 : std::make_shared<TiffLZWCodec>(this);
+        codec = ycbcrUnits ? std::shared_ptr<BaseCodec>(std::make_shared<TiffLZWYCbCrCodec>(this))
+                           : std::make_shared<TiffLZWCodec>(this);
         break;
     case 6:
     case 7:
@@ -1292,13 +1305,15 @@ void TiffFileStruct::CreateCodec()
         break;
     case 8:
     case 32946:
-        codec = std::make_shared<TiffZipCodec>(this);
+        codec = ycbcrUnits ? std::shared_ptr<BaseCodec>(std::make_shared<TiffZipYCbCrCodec>(this))
+                           : std::make_shared<TiffZipCodec>(this);
         break;
     case 32771:
         codec = std::make_shared<TiffCCITTRLEWCodec>(this);
         break;
     case 32773:
-        codec = std::make_shared<TiffPackBitsCodec>(this);
+        codec = ycbcrUnits ? std::shared_ptr<BaseCodec>(std::make_shared<TiffPackBitsYCbCrCodec>(this))
+                           : std::make_shared<TiffPackBitsCodec>(this);
         break;
     case 32809:
         codec = std::make_shared<TiffThunderScanCodec>(this);

@@ -89,8 +89,17 @@ class FileSaveOptionsTiff;
 
 // Photometric interpretation to the colour-model code of the readers: 1
 // gray, 2 RGB, 3 CMYK, 4 Lab, 0 for a page no reader takes (YCbCr only with
-// compression 1, 5, 6 or 7).
+// compression 1, 5, 6, 7, 8, 32946 or 32773).
 int tiffColorModel(uint32_t photometric, uint32_t compression, uint32_t samplesPerPixel);
+
+// Whether the data of a compression carry the predictor, as libtiff runs
+// it: LZW and deflate.
+bool compressionTakesPredictor(uint32_t compression);
+
+// Whether YCbCr under the compression is decoded to RGB by the reader's own
+// conversion (uncompressed, LZW, deflate and PackBits; JPEG's codec converts
+// its own).
+bool tiffYCbCrDecoded(uint32_t compression);
 
 // The size in the header of the JPEG stream at an offset of the file;
 // false when no header can be read there.

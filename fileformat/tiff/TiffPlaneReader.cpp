@@ -16,8 +16,10 @@
 // maps with an entry for every index; an index past the entries would be
 // "Invalid palette index!", as for PNG). With
 // planar data each sample plane is one pass that merges its channel into
-// what the earlier passes wrote. Alpha is filled with the top of the range
-// when the page has no extra samples.
+// what the earlier passes wrote; YCbCr planes (1 x 1 units, the one
+// subsampling libtiff reads in planes) are then converted to RGB pixel by
+// pixel. Alpha is filled with the top of the range when the page has no
+// extra samples.
 
 #include "fileformat/tiff/TiffFileStruct.h"
 
@@ -27,6 +29,7 @@
 #include "fileformat/core/FileFormatBase.h"
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/RowStrips.h"
+#include "fileformat/codecs/TiffYCbCrCodec.h"
 #include "fileformat/tiff/TiffSamples.h"
 
 #include <algorithm>
@@ -143,6 +146,9 @@ public:
         // only; the description refuses it on others where the compression
         // carries it, and elsewhere the samples stay as stored.
         fpPredictor = S::kFloatPredictable && f.predictor == 3;
+        // Chunky YCbCr comes as RGB rows, its differencing undone on its units.
+        differencing = f.predictor == 2 && !(f.photometric == 6 && f.planarConfiguration == 1 &&
+                                             tiffYCbCrDecoded(f.compression));
         plainSamples = !palette && !lab && !minIsWhite && !signedSamples;
         premultipliedAlpha = f.alphaPremultiplied && !f.extraSamples.empty() && !palette;
         f.chunkIndex = 0;
@@ -171,6 +177,11 @@ public:
             setTotal(planes * height);
             readStrips();
         }
+        if (f.photometric == 6 && f.planarConfiguration != 1 && f.compression != 6 && f.compression != 7) {
+            convertYCbCrPlanes(plane);
+            if (preview)
+                convertYCbCrPlanes(*preview);
+        }
         if (f.extraSamples.empty()) {
             const Plane top = S::Max();
             plane.channelForOverwrite(DataStorage::ChannelId::Alpha)->fillRect(plane.rect(), &top);
@@ -180,6 +191,24 @@ public:
     }
 
 private:
+    // The Y, Cb and Cr read into red, green and blue, as RGB.
+    void convertYCbCrPlanes(PixelPlane& target) const
+    {
+        namespace Id = DataStorage::ChannelId;
+        const DataStorage::PixelFormat rgb({Id::Red, Id::Green, Id::Blue}, -1);
+        const Codecs::YCbCrToRgb conversion(f.yCbCrCoefficients, f.referenceBlackWhite);
+        const int w = target.width();
+        std::vector<uint8_t> row(size_t(w) * 3);
+        for (int y = 0; y < target.height(); ++y) {
+            DataStorage::getData(target, IRect(0, y, w, y + 1), row.data(), unsigned(w * 3), rgb);
+            for (size_t x = 0; x < size_t(w); ++x) {
+                uint8_t* px = row.data() + x * 3;
+                conversion.convert(float(px[0]), float(px[1]), float(px[2]), px);
+            }
+            DataStorage::setData(target, IRect(0, y, w, y + 1), row.data(), unsigned(w * 3), rgb);
+        }
+    }
+
     void makePasses()
     {
         passes.clear();
@@ -323,7 +352,7 @@ private:
     const Word* rowWords(const uint8_t* row, uint64_t samples)
     {
         if constexpr (S::kDirect) {
-            if (f.predictor != 2 && !fpPredictor)
+            if (!differencing && !fpPredictor)
                 return reinterpret_cast<const Word*>(row);
         }
         words.resize(size_t(samples));
@@ -335,7 +364,7 @@ private:
             for (uint64_t j = 0; j < samples; ++j)
                 words[size_t(j)] = S::Extract(row, j);
         }
-        if (f.predictor == 2) {
+        if (differencing) {
             const uint64_t stride = k;
             for (uint64_t j = stride; j < samples; ++j)
                 words[size_t(j)] = Word((uint64_t(words[size_t(j)]) + words[size_t(j - stride)]) & S::kMask);
@@ -499,7 +528,10 @@ private:
         const uint32_t TWa = TW / a, TLa = TL / a;
         const size_t pixelBytes = size_t(format.pixelSize());
         pixels.assign(size_t(TWa) * TLa * size_t(nc), Plane(0));
-        const uint32_t pTW = TW >> shift, pTL = TL >> shift;
+        // A tile holds the preview's pixels whose every V-th pixel lies in
+        // it: TW / V of them a row where V divides the tile's sides, one
+        // more at most where it does not (tiles of 12 pixels).
+        const uint32_t pTW = (TW + V - 1) >> shift, pTL = (TL + V - 1) >> shift;
         if (preview)
             previewPixels.assign(size_t(pTW) * pTL * size_t(nc), Plane(0));
         const uint64_t rowSamples = uint64_t(TW) * k;
@@ -523,14 +555,24 @@ private:
                     DataStorage::setData(plane, rect, pixels.data(), stride, format);
                     if (preview && last) {
                         const size_t n = size_t(nc);
-                        for (uint32_t r = 0; r < pTL; ++r)
-                            for (uint32_t c = 0; c < pTW; ++c)
-                                std::memcpy(previewPixels.data() + (size_t(r) * pTW + c) * n,
-                                            pixels.data() + (size_t(r * V) * TW + c * V) * n, n * sizeof(Plane));
-                        const IRect small(int((tx * TW) >> shift), int((ty * TL) >> shift),
-                                          int(((tx + 1) * TW) >> shift), int(((ty + 1) * TL) >> shift));
-                        DataStorage::setData(*preview, small, previewPixels.data(), unsigned(pTW * pixelBytes),
-                                             format);
+                        const uint64_t x0 = (uint64_t(tx) * TW + V - 1) >> shift;
+                        const uint64_t y0 = (uint64_t(ty) * TL + V - 1) >> shift;
+                        const uint64_t x1 = (uint64_t(tx + 1) * TW + V - 1) >> shift;
+                        const uint64_t y1 = (uint64_t(ty + 1) * TL + V - 1) >> shift;
+                        const uint32_t pw = uint32_t(x1 - x0), ph = uint32_t(y1 - y0);
+                        for (uint32_t r = 0; r < ph; ++r)
+                            for (uint32_t c = 0; c < pw; ++c) {
+                                const uint64_t sy = ((y0 + r) << shift) - uint64_t(ty) * TL;
+                                const uint64_t sx = ((x0 + c) << shift) - uint64_t(tx) * TW;
+                                std::memcpy(previewPixels.data() + (size_t(r) * pw + c) * n,
+                                            pixels.data() + (size_t(sy) * TW + size_t(sx)) * n, n * sizeof(Plane));
+                            }
+                        if (pw > 0 && ph > 0) {
+                            const IRect small(static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1),
+                                              static_cast<int>(y1));
+                            DataStorage::setData(*preview, small, previewPixels.data(), unsigned(pw * pixelBytes),
+                                                 format);
+                        }
                     }
                     StepProgress(progress);
                 }
@@ -555,7 +597,7 @@ private:
         constexpr bool identity = std::is_same_v<Word, Plane> && std::is_same_v<Elem, Plane> && S::kDirect &&
                                   (S::kBits == 8 || S::kBits == 16);
         return identity && pass.kind == PassKind::AllSlots && !readsBack(pass, passIndex) && !palette &&
-               plainSamples && !premultipliedAlpha && a == 1 && k == unsigned(nc) && f.predictor != 2 && !fpPredictor &&
+               plainSamples && !premultipliedAlpha && a == 1 && k == unsigned(nc) && !differencing && !fpPredictor &&
                rowBytes == uint64_t(width) * unsigned(nc) * sizeof(Plane);
     }
 
@@ -637,6 +679,7 @@ private:
     bool minIsWhite = false;
     bool signedSamples = false;
     bool fpPredictor = false;
+    bool differencing = false;
     bool plainSamples = false;
     bool premultipliedAlpha = false;
     std::vector<Pass> passes;
@@ -680,21 +723,40 @@ namespace TiffPlaneReaderDetail {
 int readableModel(const TiffFileStruct& f)
 {
     const int model = tiffColorModel(f.photometric, f.compression, f.samplesPerPixel);
-    // Subsampled YCbCr of uncompressed and LZW pages comes as 8-bit RGB.
-    const bool ycbcrUnits = f.photometric == 6 && (f.compression == 1 || f.compression == 5);
+    // YCbCr decoded by the reader's conversion comes as 8-bit RGB: chunky
+    // pages in units of any subsampling, planes of 1 x 1 units (libtiff's
+    // RGBA reader takes no other planes).
+    const bool ycbcrDecoded = f.photometric == 6 && tiffYCbCrDecoded(f.compression);
     if (model == 0)
         throwFormatError("Unsupported color space!",
                          f.photometric == 6
-                             ? formatText("YCbCr under compression %1: YCbCr is read uncompressed, with LZW or JPEG")
+                             ? formatText("YCbCr under compression %1: YCbCr is read uncompressed, with LZW, "
+                                          "deflate, PackBits or JPEG")
                                    .arg(f.compression)
                              : formatText("PhotometricInterpretation %1").arg(f.photometric));
-    if (ycbcrUnits && (f.bitsPerSample != 8 || f.samplesPerPixel != 3 || f.planarConfiguration != 1))
+    if (ycbcrDecoded && (f.bitsPerSample != 8 || f.samplesPerPixel != 3))
         throwFormatError("Unsupported color space!",
-                         formatText("YCbCr of %1 of %2 a pixel, PlanarConfiguration %3: uncompressed "
-                                    "and LZW YCbCr is read as 3 chunky 8-bit samples")
+                         formatText("YCbCr of %1 of %2 a pixel: uncompressed, LZW, deflate and PackBits YCbCr is "
+                                    "read as 3 8-bit samples")
                              .arg(countOf(f.samplesPerPixel, "sample", "samples"))
-                             .arg(countOf(f.bitsPerSample, "bit", "bits"))
-                             .arg(f.planarConfiguration));
+                             .arg(countOf(f.bitsPerSample, "bit", "bits")));
+    // libtiff undoes differencing on its decoded bytes in rows that take no
+    // account of the units (and refuses most of them): only units of 1 x 1
+    // are read differenced.
+    if (ycbcrDecoded && f.planarConfiguration == 1 && f.predictor == 2 && compressionTakesPredictor(f.compression) &&
+        (f.yCbCrSubsampling[0] != 1 || f.yCbCrSubsampling[1] != 1))
+        throwFormatError("Unsupported color space!",
+                         formatText("YCbCr subsampled %1 x %2 under horizontal differencing (Predictor 2): "
+                                    "differenced YCbCr is read in units of 1 x 1")
+                             .arg(f.yCbCrSubsampling[0])
+                             .arg(f.yCbCrSubsampling[1]));
+    if (ycbcrDecoded && f.planarConfiguration != 1 && (f.yCbCrSubsampling[0] != 1 || f.yCbCrSubsampling[1] != 1))
+        throwFormatError("Unsupported color space!",
+                         formatText("YCbCr planes (PlanarConfiguration %1) subsampled %2 x %3: YCbCr planes are "
+                                    "read unsubsampled (1 x 1)")
+                             .arg(f.planarConfiguration)
+                             .arg(f.yCbCrSubsampling[0])
+                             .arg(f.yCbCrSubsampling[1]));
     return model;
 }
 

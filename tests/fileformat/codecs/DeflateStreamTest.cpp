@@ -141,8 +141,12 @@ Bytes joined(std::initializer_list<Bytes> parts)
     return out;
 }
 
+// A cut that gives the whole stream to Deflate in one call (its pieces
+// deflate from the caller's bytes, not copies of them).
+constexpr size_t kOneDeflateCall = ~size_t(0);
+
 // The stream of the bytes written in calls of `cut` bytes (0: one call) at
-// the worker bound.
+// the worker bound, then Finish; or by one Deflate call (kOneDeflateCall).
 Bytes deflated(const Bytes& input, int level, unsigned workers, size_t cut = 0, size_t block = 65536,
                size_t* largestWrite = nullptr, Matches matches = Matches::AtLevel)
 {
@@ -154,6 +158,12 @@ Bytes deflated(const Bytes& input, int level, unsigned workers, size_t cut = 0, 
             *largestWrite = std::max(*largestWrite, n);
     }, block, matches);
     int64_t written = 0;
+    if (cut == kOneDeflateCall) {
+        written += stream.Deflate(input.data(), input.size());
+        EXPECT_EQ(written, int64_t(out.size())) << "the call counts every byte it wrote";
+        EXPECT_FALSE(stream.IsOpen());
+        return out;
+    }
     if (cut == 0) {
         written += stream.Write(input.data(), input.size());
     } else {
@@ -221,6 +231,7 @@ TEST(DeflateStream, InflatesToItsInputAtEveryLevelAndLength)
         const Bytes input(photo.begin(), photo.begin() + std::ptrdiff_t(length));
         for (const int level : {-1, 0, 1, 6, 9}) {
             const Bytes stream = deflated(input, level, 8);
+            EXPECT_EQ(deflated(input, level, 8, kOneDeflateCall), stream) << length << " bytes at level " << level;
             Bytes back;
             ASSERT_TRUE(inflates(stream, back, input.size())) << length << " bytes at level " << level;
             EXPECT_EQ(back, input) << length << " bytes at level " << level;
@@ -248,7 +259,8 @@ TEST(DeflateStream, SameBytesOnAnyWorkerCountAndAnyCutOfTheWrites)
         const Bytes& input = matches == Matches::AtLevel ? photo : mixed;
         const Bytes reference = deflated(input, level, 1, 0, 65536, nullptr, matches);
         for (const unsigned workers : {1u, 2u, 3u, 8u})
-            for (const size_t cut : {size_t(0), size_t(3 * 1531 + 1), size_t(kPiece), size_t(100003)}) {
+            for (const size_t cut :
+                 {size_t(0), size_t(3 * 1531 + 1), size_t(kPiece), size_t(100003), kOneDeflateCall}) {
                 // With runs the choice reads whole pieces alone: two cuts do.
                 if (matches == Matches::RunsWhereSmaller && (cut == kPiece || cut == 3 * 1531 + 1))
                     continue;
@@ -394,6 +406,12 @@ TEST(DeflateStream, PiecesOfInputThatDeflatesToNextToNothingGrow)
         const Bytes stream = deflated(tile, level, 8, 0, 65536, nullptr, Matches::RunsWhereSmaller);
         EXPECT_EQ(stream, zlibStream(tile, level)) << at;
         EXPECT_EQ(deflated(tile, level, 1, 0, 65536, nullptr, Matches::RunsWhereSmaller), stream) << at;
+        // Given in one call, the pieces grow as they do when written.
+        for (const unsigned workers : {1u, 8u}) {
+            EXPECT_EQ(deflated(tile, level, workers, kOneDeflateCall, 65536, nullptr, Matches::RunsWhereSmaller),
+                      stream)
+                << at << ", one call, " << workers << " workers";
+        }
         // Not a stream that takes runs: pieces of kPiece, more bytes.
         EXPECT_GT(deflated(tile, level, 8).size(), stream.size()) << at;
     }
@@ -403,6 +421,7 @@ TEST(DeflateStream, PiecesOfInputThatDeflatesToNextToNothingGrow)
     const Bytes longer = tiledBytes(17 * kRunsPiece, 32);
     const int level = 6;
     const Bytes stream = deflated(longer, level, 8, 0, 65536, nullptr, Matches::RunsWhereSmaller);
+    EXPECT_EQ(deflated(longer, level, 8, kOneDeflateCall, 65536, nullptr, Matches::RunsWhereSmaller), stream);
     Bytes expected = zlibStream(Bytes(), level);
     expected.resize(2);
     for (const auto& [from, count] : {std::pair<size_t, size_t>{0, 16 * kRunsPiece}, {16 * kRunsPiece, kRunsPiece}}) {

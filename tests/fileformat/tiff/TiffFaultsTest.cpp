@@ -8,7 +8,9 @@
 
 #include "document/core/MetaData.h"
 #include "fileformat/core/FileFormatError.h"
+#include "fileformat/metadata/MetadataNodes.h"
 #include "fileformat/metadata/TagsFileStruct.h"
+#include "fileformat/tiff/TiffFileStruct.h"
 #include "tests/common/SourceTree.h"
 
 #include <QLocale>
@@ -808,6 +810,346 @@ TEST(TiffYCbCr, PagesConvertByTheirCoefficientsAndReferenceAsLibtiffDoes)
     }
     if (!withLibtiff)
         GTEST_SKIP() << "python3 with tifffile and tiff2rgba (libtiff-tools) are needed to compare with libtiff";
+}
+
+// The YCbCr pages libtiff's RGBA reader takes, the whole family, each read
+// as tiff2rgba draws it: within 2 levels (libtiff converts in fixed point,
+// rounding its products, as the test above measures), 3 where the page has
+// a ReferenceBlackWhite (libtiff also cuts the scaled codes of Y, Cb and Cr
+// to whole numbers first: up to a code of luma and of chroma, times 1.57 for
+// BT.709's red). Before, YCbCr under
+// deflate (8 and 32946) and PackBits was refused ("YCbCr is read
+// uncompressed, with LZW or JPEG"), YCbCr planes were refused, and tiles
+// whose sides are no multiples of 16 were refused as damaged, where libtiff
+// reads each (warning "Nonstandard tile width" for the tiles).
+// The members, 19 x 10 pixels (units cut at the right and bottom edges):
+//  - compression 1 (none), 5 (LZW), 8 (Adobe deflate), 32946 (deflate),
+//    32773 (PackBits);
+//  - YCbCrSubSampling 1 x 1, 2 x 1, 2 x 2, 4 x 1, 4 x 2, 4 x 4, 1 x 2 (which
+//    libtiff reads), 1 x 4 (which libtiff's RGBA reader refuses: "Can not
+//    handle format", and the reader refuses as damaged);
+//  - YCbCrPositioning 1 and 2 (libtiff reads both alike: chroma replicated
+//    over the unit); neither, YCbCrCoefficients (BT.709),
+//    ReferenceBlackWhite (16 to 235 and 16 to 240) or both;
+//  - chunky strips of 4 rows (a last strip of 2), tiles of 16 x 16, tiles of
+//    12 x 8 and 4 x 4 (no multiples of 16);
+//  - planes (PlanarConfiguration 2) of 1 x 1 units in strips and tiles,
+//    which libtiff reads, and of 2 x 2, which libtiff's RGBA reader refuses
+//    ("Can not handle format") and the reader refuses naming them;
+//  - Predictor 1 and 2 under LZW and deflate, in units of 1 x 1 (before,
+//    the differencing was undone on the converted RGB: wrong colours read
+//    without a word) and 2 x 2 (left refused, below).
+// The codings are made here: zlib's deflate, PackBits of literal and
+// repeat runs, and LZW of 9-bit codes (a Clear code every 200 codes keeps
+// the table short); libtiff decodes every file it is shown.
+namespace {
+
+QByteArray packBitsRuns(const QByteArray& in)
+{
+    QByteArray out;
+    int i = 0;
+    while (i < in.size()) {
+        int run = 1;
+        while (i + run < in.size() && run < 128 && in[i + run] == in[i])
+            ++run;
+        if (run >= 3) {
+            out.append(char(1 - run));
+            out.append(in[i]);
+            i += run;
+            continue;
+        }
+        const int n = std::min<int>(128, in.size() - i);
+        out.append(char(n - 1));
+        out.append(in.mid(i, n));
+        i += n;
+    }
+    return out;
+}
+
+QByteArray lzwNineBitCodes(const QByteArray& in)
+{
+    QByteArray out;
+    uint32_t bits = 0;
+    int held = 0;
+    const auto put = [&](uint32_t code) {
+        bits = (bits << 9) | code;
+        held += 9;
+        while (held >= 8) {
+            out.append(char((bits >> (held - 8)) & 0xFF));
+            held -= 8;
+        }
+    };
+    for (int i = 0; i < in.size(); ++i) {
+        if (i % 200 == 0)
+            put(256);
+        put(uint8_t(in[i]));
+    }
+    put(257);
+    if (held > 0)
+        out.append(char((bits << (8 - held)) & 0xFF));
+    return out;
+}
+
+QByteArray codedUnit(const QByteArray& raw, uint32_t compression)
+{
+    switch (compression) {
+    case 5: return lzwNineBitCodes(raw);
+    case 8:
+    case 32946: return Pelor::Test::Png::deflated(raw);
+    case 32773: return packBitsRuns(raw);
+    default: return raw;
+    }
+}
+
+} // namespace
+
+TEST(TiffYCbCr, EveryCodingSubsamplingAndLayoutLibtiffReadsIsReadAsLibtiffDrawsIt)
+{
+    Pelor::Test::coreApplication();
+    const uint32_t W = 19, H = 10;
+    struct Layout {
+        const char* name;
+        uint32_t tileWidth, tileLength; // 0: strips of 4 rows
+        uint32_t planar;
+    };
+    const Layout layouts[] = {{"strips", 0, 0, 1},        {"tiles 16 x 16", 16, 16, 1}, {"tiles 12 x 8", 12, 8, 1},
+                              {"tiles 4 x 4", 4, 4, 1},   {"planar strips", 0, 0, 2},
+                              {"planar tiles 12 x 8", 12, 8, 2}};
+    const std::array<uint32_t, 2> subsamplings[] = {{1, 1}, {2, 1}, {2, 2}, {4, 1}, {4, 2}, {4, 4}, {1, 2}, {1, 4}};
+    const uint32_t compressions[] = {1, 5, 8, 32946, 32773};
+    const TinyTag bt709{529, 5, rationals({0.2126, 0.7152, 0.0722})};
+    const TinyTag studio{532, 5, rationals({16, 235, 128, 240, 128, 240})};
+    std::mt19937 random(11);
+    struct Case {
+        std::string what;
+        QByteArray file;
+        QString error; // empty: read as libtiff reads it
+        bool libtiffReads;
+        bool reference; // ReferenceBlackWhite given
+        // For 4 x 4 units, the same units as a page libtiff's RGBA reader
+        // draws right, its decode cut to the page's size is the judge. That
+        // reader reads a strip as its rows of a scanline of a row of units'
+        // bytes / 4, cut to whole bytes (an odd count of 4 x 4 units a row
+        // loses the strip's last bytes: its last unit comes out black or
+        // of stray bytes), and passes over 10 bytes a unit where a tile is
+        // cut at the right edge, not 18. The twin of tiles is the page of
+        // whole tiles; of strips, 24 x 12 pixels, each row of 5 units given
+        // a sixth of 0s (the last strip of 4 rows, the same units). Empty
+        // for the others.
+        QByteArray wholeUnits;
+    };
+    std::vector<Case> cases;
+    int n = 0;
+    for (const Layout& layout : layouts)
+        for (const auto& s : subsamplings)
+            for (const uint32_t compression : compressions)
+                for (const uint32_t predictor : {1u, 2u}) {
+                    const uint32_t h = s[0], v = s[1];
+                    const bool planar = layout.planar == 2;
+                    // Planes of 2 x 2, and 1 x 1 planes stand in for the rest.
+                    if (planar && !((h == 1 && v == 1) || (h == 2 && v == 2)))
+                        continue;
+                    // Differencing under LZW and deflate, in units of 1 x 1 and
+                    // 2 x 2 (the random samples stand for differenced ones).
+                    if (predictor == 2 && (compression == 1 || compression == 32773 || h != v || h > 2))
+                        continue;
+                    const bool tiled = layout.tileWidth != 0;
+                    const uint32_t segW = tiled ? layout.tileWidth : W;
+                    const uint32_t segL = tiled ? layout.tileLength : 4;
+                    const uint32_t across = tiled ? (W + segW - 1) / segW : 1;
+                    const uint32_t down = (H + segL - 1) / segL;
+                    // The raw units of every strip or tile (plane by plane).
+                    std::vector<QByteArray> raws;
+                    for (uint32_t plane = 0; plane < (planar ? 3u : 1u); ++plane)
+                        for (uint32_t i = 0; i < across * down; ++i) {
+                            // A strip's last holds the rows left; a tile is whole.
+                            const uint32_t rows = tiled ? segL : std::min(segL, H - i * segL);
+                            QByteArray raw;
+                            const uint32_t bytes =
+                                planar ? segW * rows : (segW + h - 1) / h * ((rows + v - 1) / v) * (h * v + 2);
+                            for (uint32_t k = 0; k < bytes; ++k)
+                                raw.append(char(random() & 0xFF));
+                            raws.push_back(raw);
+                        }
+                    std::vector<TinyTag> tags = {
+                        {258, 3, {8, 8, 8}}, {259, 3, {compression}}, {262, 3, {6}},
+                        {277, 3, {3}},       {284, 3, {layout.planar}}, {530, 3, {h, v}},
+                        {531, 3, {1 + uint32_t(n / 2 % 2)}}, {317, 3, {predictor}}};
+                    if (n % 4 == 1 || n % 4 == 3)
+                        tags.push_back(bt709);
+                    const bool withReference = n % 4 == 2 || n % 4 == 3;
+                    if (withReference)
+                        tags.push_back(studio);
+                    ++n;
+                    // The page of the segments, coded, at a size.
+                    const auto pageOf = [&](uint32_t width, uint32_t height, const std::vector<QByteArray>& segments,
+                                            uint32_t stripRows) {
+                        QByteArray data;
+                        std::vector<uint32_t> offsets, counts;
+                        for (const QByteArray& raw : segments) {
+                            const QByteArray coded = codedUnit(raw, compression);
+                            offsets.push_back(8 + uint32_t(data.size()));
+                            counts.push_back(uint32_t(coded.size()));
+                            data.append(coded);
+                            if (data.size() & 1)
+                                data.append('\0');
+                        }
+                        std::vector<TinyTag> all = tags;
+                        if (tiled) {
+                            all.push_back({273, 4, {}});
+                            all.push_back({279, 4, {}});
+                            all.push_back({322, 4, {segW}});
+                            all.push_back({323, 4, {segL}});
+                            all.push_back({324, 4, offsets});
+                            all.push_back({325, 4, counts});
+                        } else {
+                            all.push_back({273, 4, offsets});
+                            all.push_back({278, 4, {stripRows}});
+                            all.push_back({279, 4, counts});
+                        }
+                        return TinyTiff().build({TinyIfd{width, height, data, all, {}}});
+                    };
+                    QByteArray twin;
+                    if (h == 4 && v == 4 && tiled) {
+                        twin = pageOf(across * segW, down * segL, raws, 0);
+                    } else if (h == 4 && v == 4) {
+                        // Strips of one row of 5 units each, and a sixth of 0s.
+                        std::vector<QByteArray> padded = raws;
+                        for (QByteArray& raw : padded)
+                            raw.append(QByteArray(18, '\0'));
+                        twin = pageOf(24, down * segL, padded, segL);
+                    }
+                    QString error;
+                    if (h == 1 && v == 4)
+                        error = QStringLiteral("Damaged file! (YCbCrSubSampling 1, 4: two factors of 1, 2 or 4, the "
+                                               "vertical one at most the horizontal one, or 1, 2)");
+                    else if (planar && h != 1)
+                        error = QStringLiteral("Unsupported color space! (YCbCr planes (PlanarConfiguration 2) "
+                                               "subsampled 2 x 2: YCbCr planes are read unsubsampled (1 x 1))");
+                    // libtiff undoes differencing on subsampled units in rows of
+                    // its scanline's bytes (a tile's: the tile's width times 3)
+                    // that take no account of the units; it reads these, and
+                    // refuses most others ("(cc%stride)!=0"). Left refused.
+                    const bool differencedUnits = predictor == 2 && !planar && h != 1;
+                    if (differencedUnits)
+                        error = QStringLiteral("Unsupported color space! (YCbCr subsampled 2 x 2 under "
+                                               "horizontal differencing (Predictor 2): differenced YCbCr is read "
+                                               "in units of 1 x 1)");
+                    cases.push_back({std::string(layout.name) + ", " + std::to_string(h) + " x " + std::to_string(v) +
+                                         ", compression " + std::to_string(compression) +
+                                         (predictor == 2 ? ", Predictor 2" : ""),
+                                     pageOf(W, H, raws, segL), error, error.isEmpty() || differencedUnits,
+                                     withReference, twin});
+                }
+    const bool withLibtiff = haveTool("tiff2rgba") && !python().isEmpty();
+    QTemporaryDir dir;
+    std::vector<QImage> references(cases.size());
+    if (withLibtiff) {
+        QStringList paths;
+        for (size_t i = 0; i < cases.size(); ++i)
+            paths << writeFile(dir, QStringLiteral("ycbcr%1.tif").arg(i),
+                               cases[i].wholeUnits.isEmpty() ? cases[i].file : cases[i].wholeUnits);
+        references = libtiffDecodeEach(paths, dir);
+        for (size_t i = 0; i < cases.size(); ++i)
+            if (!cases[i].wholeUnits.isEmpty() && !references[i].isNull())
+                references[i] = references[i].copy(0, 0, int(W), int(H));
+    }
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const Reads r = expectReads(c.file, c.error);
+        if (!withLibtiff)
+            continue;
+        EXPECT_EQ(references[i].isNull(), !c.libtiffReads);
+        if (r.plane && !references[i].isNull()) {
+            const QImage ours = rgbaOf(r.read);
+            ASSERT_EQ(ours.size(), references[i].size());
+            int worst = 0;
+            for (int y = 0; y < ours.height(); ++y)
+                for (int x = 0; x < ours.width(); ++x) {
+                    const QRgb p = ours.pixel(x, y), q = references[i].pixel(x, y);
+                    for (const int d : {qRed(p) - qRed(q), qGreen(p) - qGreen(q), qBlue(p) - qBlue(q)})
+                        worst = std::max(worst, std::abs(d));
+                }
+            EXPECT_LE(worst, c.reference ? 3 : 2);
+        }
+    }
+    if (!withLibtiff)
+        GTEST_SKIP() << "python3 with tifffile and tiff2rgba (libtiff-tools) are needed to compare with libtiff";
+}
+
+// The preview read beside the plane is the plane at every V-th pixel also
+// where V does not divide the tiles' sides, which tiles of any size (read
+// now, as libtiff reads them) allow: tiles of 12 x 8, 20 x 12 and 4 x 4
+// under V = 2, 4 and 8, gray and RGB. (A preview of tiles narrower than V
+// took a rectangle as wide as its pixels, one wider at times, from a
+// buffer of fewer: it read past it.)
+TEST(TiffTiles, APreviewIsThePlaneAtEveryVthPixelWhereVDoesNotDivideTheTiles)
+{
+    Pelor::Test::coreApplication();
+    std::mt19937 random(5);
+    const struct {
+        uint32_t width, height; // the preview limit 8: V 2 under 16 x 16, 4 under 32, 8 from 64
+        uint32_t tileWidth, tileLength;
+        uint32_t samples;
+    } cases[] = {{70, 30, 12, 8, 1}, {70, 30, 20, 12, 3}, {70, 30, 4, 4, 1}, {30, 20, 12, 8, 3},
+                 {20, 12, 12, 8, 1}, {67, 9, 20, 12, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + " in tiles of " +
+                     std::to_string(c.tileWidth) + " x " + std::to_string(c.tileLength));
+        const uint32_t across = (c.width + c.tileWidth - 1) / c.tileWidth;
+        const uint32_t down = (c.height + c.tileLength - 1) / c.tileLength;
+        const uint32_t tileBytes = c.tileWidth * c.tileLength * c.samples;
+        QByteArray data;
+        std::vector<uint32_t> offsets, counts;
+        for (uint32_t i = 0; i < across * down; ++i) {
+            offsets.push_back(8 + uint32_t(data.size()));
+            counts.push_back(tileBytes);
+            for (uint32_t k = 0; k < tileBytes; ++k)
+                data.append(char(random() & 0xFF));
+        }
+        std::vector<TinyTag> tags = {{273, 4, {}},           {279, 4, {}},           {322, 4, {c.tileWidth}},
+                                     {323, 4, {c.tileLength}}, {324, 4, offsets},       {325, 4, counts},
+                                     {277, 3, {c.samples}}};
+        if (c.samples == 3) {
+            tags.push_back({258, 3, {8, 8, 8}});
+            tags.push_back({262, 3, {2}});
+        }
+        QByteArray bytes = TinyTiff().build({TinyIfd{c.width, c.height, data, tags, {}}});
+        QBuffer buffer(&bytes);
+        ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+        TiffFileStruct tiff(&buffer);
+        auto root = ContainerNode::Create();
+        ASSERT_TRUE(tiff.ReadTags(root));
+        PixelPlane full, preview;
+        int V = 1;
+        while (V < 8 && (int(c.width) / (2 * V) >= 8 || int(c.height) / (2 * V) >= 8))
+            V *= 2;
+        tiff.ReadImageWithPreview(full, preview, 8, nullptr);
+        ASSERT_EQ(preview.width(), (full.width() + V - 1) / V);
+        ASSERT_EQ(preview.height(), (full.height() + V - 1) / V);
+        // The plane holds the tiles' samples.
+        const std::vector<uint8_t> big = planeSamples(full);
+        const size_t pixel = size_t(full.pixelFormat(0x3FFFE).pixelSize());
+        ASSERT_EQ(pixel, size_t(c.samples + 1));
+        bool asStored = true;
+        for (uint32_t y = 0; y < c.height && asStored; ++y)
+            for (uint32_t x = 0; x < c.width && asStored; ++x) {
+                const uint32_t tile = y / c.tileLength * across + x / c.tileWidth;
+                const int at = int(offsets[tile] - 8 +
+                                   ((y % c.tileLength) * c.tileWidth + x % c.tileWidth) * c.samples);
+                asStored = std::memcmp(big.data() + (size_t(y) * c.width + x) * pixel, data.constData() + at,
+                                       c.samples) == 0;
+            }
+        EXPECT_TRUE(asStored);
+        const std::vector<uint8_t> small = planeSamples(preview);
+        bool same = true;
+        for (int y = 0; y < preview.height() && same; ++y)
+            for (int x = 0; x < preview.width() && same; ++x)
+                same = std::memcmp(small.data() + (size_t(y) * preview.width() + x) * pixel,
+                                   big.data() + (size_t(V * y) * full.width() + V * x) * pixel, pixel) == 0;
+        EXPECT_TRUE(same) << "V " << V;
+    }
 }
 
 // Fields libtiff refuses or ignores are refused or told naming the field:

@@ -350,8 +350,8 @@ TEST(TiffDescription, RefusalsWithTheirTexts)
         {"zero width", plainPage().set("ImageWidth", {0u}).set("Compression", {34712}), "Image width is zero!"},
         {"zero height", plainPage().set("ImageLength", {0u}), "Image height is zero!"},
         {"JP2000", plainPage().set("Compression", {34712}), "Unsupported compression: JP2000"},
-        {"a code without a name", plainPage().set("Compression", {50000}), "Unsupported compression: 50000"},
-        {"WebP (the README names it)", plainPage().set("Compression", {50001}), "Unsupported compression: 50001"},
+        {"a code without a name", plainPage().set("Compression", {65000}), "Unsupported compression: 65000"},
+        {"WebP (the README names it)", plainPage().set("Compression", {50001}), "Unsupported compression: WebP"},
         {"zero bits", plainPage().set("BitsPerSample", {0}), "Invalid bit depth! (BitsPerSample 0: 1 to 64 bits are read)"},
         {"65 bits", plainPage().set("BitsPerSample", {65}), "Invalid bit depth! (BitsPerSample 65: 1 to 64 bits are read)"},
         {"YCbCr of 16 bits", plainPage().set("PhotometricInterpretation", {6}).set("BitsPerSample", {16}),
@@ -371,9 +371,7 @@ TEST(TiffDescription, RefusalsWithTheirTexts)
         {"fewer offsets than strips", plainPage().set("RowsPerStrip", {2u}).set("StripOffsets", {8u, 28u}),
          "Damaged file! (the page has 3 strips and StripOffsets lists only 2)"},
         {"zero tiles", plainPage().set("TileWidth", {0u}).set("TileLength", {16u}),
-         "Damaged file! (tiles of 0 x 16 pixels (TileDepth 1): TileWidth and TileLength are multiples of 16)"},
-        {"tiles of 17", plainPage().set("TileWidth", {17u}).set("TileLength", {16u}),
-         "Damaged file! (tiles of 17 x 16 pixels (TileDepth 1): TileWidth and TileLength are multiples of 16)"},
+         "Damaged file! (tiles of 0 x 16 pixels (TileDepth 1): TileWidth, TileLength and TileDepth are at least 1)"},
         {"RGB with one sample", plainPage().set("PhotometricInterpretation", {2}),
          "Damaged file! (SamplesPerPixel 1 where PhotometricInterpretation 2 needs 3)"},
         {"gray with alpha in one sample", plainPage().set("PhotometricInterpretation", {0}).set("ExtraSamples", {1}),
@@ -846,17 +844,17 @@ TEST(TiffLoad, MetadataTextsAndInformation)
     ASSERT_TRUE(loadBytes(bytes, plane));
     EXPECT_EQ(plane.width(), 20);
     EXPECT_EQ(plane.height(), 30);
-    // YCbCr with deflate has no reader.
+    // YCbCr with deflate is read as RGB (its data here are no deflate
+    // stream: the read fails on them, not on the coding).
     QByteArray ycc = TinyTiff().build({page(8, 8, 1, {TinyTag{262, 3, {6}}, TinyTag{259, 3, {8}},
                                                       TinyTag{277, 3, {3}}})});
     QBuffer yccBuffer(&ycc);
     ASSERT_TRUE(format.GetImageInfo(&yccBuffer, info));
-    EXPECT_EQ(info.colorModel, 0);
+    EXPECT_EQ(info.colorModel, 2);
     PixelPlane none;
     QString error;
     EXPECT_FALSE(loadBytes(ycc, none, &error));
-    EXPECT_EQ(error, QStringLiteral("Unsupported color space! (YCbCr under compression 8: YCbCr is read "
-                                    "uncompressed, with LZW or JPEG)"));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Read error! (strip 1 of 1 at byte 8"))) << error.toStdString();
 }
 
 TEST(TiffThumbnails, TheLastStoredImageThatReachesTheSize)

@@ -369,10 +369,10 @@ TEST(TiffOutsideFiles, PagesInCodingsTheReaderDoesNotTakeAreRefusedNamingThem)
         QString text;
     };
     const std::vector<Row> rows = {
-        {"ZSTD", rgbPath, {"-c", "zstd"}, 0, QStringLiteral("Unsupported compression: 50000")},
+        {"ZSTD", rgbPath, {"-c", "zstd"}, 0, QStringLiteral("Unsupported compression: ZSTD")},
         {"LZMA", rgbPath, {"-c", "lzma"}, 0, QStringLiteral("Unsupported compression: LZMA")},
-        {"WebP", rgbPath, {"-c", "webp"}, 0, QStringLiteral("Unsupported compression: 50001")},
-        {"LERC", rgbPath, {"-c", "lerc"}, 0, QStringLiteral("Unsupported compression: 34887")},
+        {"WebP", rgbPath, {"-c", "webp"}, 0, QStringLiteral("Unsupported compression: WebP")},
+        {"LERC", rgbPath, {"-c", "lerc"}, 0, QStringLiteral("Unsupported compression: LERC")},
         {"JBIG", bilevelPath, {"-c", "jbig"}, 0, QStringLiteral("Unsupported compression: ISO JBIG")},
         {"BigTIFF", rgbPath, {"-8", "-c", "lzw"}, 0, QStringLiteral("BigTIFF is not read")},
         {"ICCLab", rgbPath, {"-c", "lzw"}, 9, QStringLiteral("Unsupported color space! (PhotometricInterpretation 9)")},
