@@ -172,15 +172,15 @@ bool XmlEntities::Expand(const QByteArray& name, bool latin1, QByteArray& out)
         QByteArray expanded = DecodeXmlReferences(e.text, latin1, this);
         e.busy = false;
         if (expanded.size() > kMaxEntityText)
-            throwFormatError("Read error!", QStringLiteral("the entity %1 expands to more than %2 bytes")
-                                                .arg(quoted, countText(kMaxEntityText)));
+            throwFormatError("Read error!", QStringLiteral("the entity %1 expands to more than %2")
+                                                .arg(quoted, countOf(kMaxEntityText, "byte", "bytes")));
         e.expanded = std::move(expanded);
         e.done = true;
     }
     m_produced += e.expanded.size();
     if (m_produced > kMaxExpandedBytes)
-        throwFormatError("Read error!", QStringLiteral("the document's entities expand to more than %1 bytes")
-                                            .arg(countText(kMaxExpandedBytes)));
+        throwFormatError("Read error!", QStringLiteral("the document's entities expand to more than %1")
+                                            .arg(countOf(kMaxExpandedBytes, "byte", "bytes")));
     out += e.expanded;
     return true;
 }

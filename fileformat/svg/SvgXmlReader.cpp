@@ -307,8 +307,8 @@ XmlData::ptr SvgXmlReader::ReadElement(int depth)
             m_defaultBytes += attribute.size() + text.size() + 1;
             if (m_defaultBytes > XmlEntities::kMaxExpandedBytes)
                 throwFormatError("Read error!", QStringLiteral("the document type's attribute defaults add more "
-                                                               "than %1 bytes to its elements")
-                                                    .arg(countText(XmlEntities::kMaxExpandedBytes)));
+                                                               "than %1 to its elements")
+                                                    .arg(countOf(XmlEntities::kMaxExpandedBytes, "byte", "bytes")));
             absent.emplace_back(attribute, DecodeXmlReferences(text, m_latin1, &m_file.entities));
         }
         element->AddAbsentAttributes(std::move(absent));
@@ -580,10 +580,9 @@ void SvgXmlReader::ReadInternalSubset(const QByteArray& subset, int64_t offset, 
                                         "which is external (the reader fetches and reads no file)")
                              .arg(QString::fromUtf8(entity.left(64))));
             if (level >= kMaxParameterDepth || m_parameterBytes > XmlEntities::kMaxExpandedBytes)
-                fail(start, QStringLiteral("expands its parameter entities more than %1 levels deep or to more than "
-                                        "%2 bytes")
-                             .arg(kMaxParameterDepth)
-                             .arg(countText(XmlEntities::kMaxExpandedBytes)));
+                fail(start, QStringLiteral("expands its parameter entities more than %1 deep or to more than %2")
+                             .arg(countOf(kMaxParameterDepth, "level", "levels"),
+                                  countOf(XmlEntities::kMaxExpandedBytes, "byte", "bytes")));
             m_parameterBytes += it->second.size() + 1;
             ReadInternalSubset(QByteArray(it->second), offset + start, level + 1);
         } else if (at("<!ATTLIST") && i + 9 < n && XmlIsSpace(uint8_t(subset[i + 9]))) {
