@@ -2,6 +2,7 @@
 
 #include "fileformat/svg/FileFormatSVG.h"
 
+#include "app/VisibleText.h"
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/FileSaveOptionsSVG.h"
 #include "fileformat/core/FormatEntryHelpers.h"
@@ -102,10 +103,10 @@ bool FileFormatSVG::Probe(QIODevice* device)
                 return true;
             if (declared)
                 cause = QStringLiteral("the first element <%1> is in the namespace \"%2\", not SVG's")
-                            .arg(xml.qualifiedName().toString().left(64), uri.left(128));
+                            .arg(visibleText(xml.qualifiedName().toString().left(64)), visibleText(uri.left(128)));
             else
                 cause = QStringLiteral("the first element <%1> has a prefix that names no namespace")
-                            .arg(xml.qualifiedName().toString().left(64));
+                            .arg(visibleText(xml.qualifiedName().toString().left(64)));
         } else if (token == QXmlStreamReader::StartElement)
             cause = QStringLiteral("the first element is <%1>, not <svg>").arg(xml.qualifiedName().toString().left(64));
         else if (xml.hasError())
