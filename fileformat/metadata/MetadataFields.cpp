@@ -988,7 +988,8 @@ QByteArray XmpPacketBytes(const MetaData& metadata)
     QByteArray extended;
     QByteArray guid;
     const QByteArray standard = XmpStandardPacketBytes(metadata, &extended, &guid);
-    return extended.isEmpty() ? standard : MergedXmpPacket(standard, extended);
+    // The extension's descriptions tell no more of the saved picture.
+    return extended.isEmpty() ? standard : withoutPictureProperties(MergedXmpPacket(standard, extended));
 }
 
 QStringList JpegComments(const MetaData& metadata)

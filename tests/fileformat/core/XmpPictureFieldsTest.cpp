@@ -188,6 +188,52 @@ TEST_P(XmpPictureFields, AKeptPacketTellsNothingOfTheSourcePictureAndKeepsTheRes
     }
 }
 
+// A JPEG read with extended XMP: the writers that merge the extension into
+// the packet leave its picture properties out too. Before, the saved TIFF,
+// PSD and WebP said they were 4000 pixels wide.
+TEST(XmpPictureFieldsMerged, TheExtensionsPicturePropertiesAreLeftOut)
+{
+    Pelor::Test::coreApplication();
+    if (QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty())
+        GTEST_SKIP() << "exiftool is not installed";
+    const QByteArray rdf = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                           "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' ";
+    const QByteArray standard = rdf + "xmlns:xmpNote='http://ns.adobe.com/xmp/note/' "
+                                      "xmpNote:HasExtendedXMP='0123456789ABCDEF0123456789ABCDEF'/></rdf:RDF></x:xmpmeta>";
+    const QByteArray extension = rdf + "xmlns:tiff='http://ns.adobe.com/tiff/1.0/' "
+                                       "xmlns:dc='http://purl.org/dc/elements/1.1/'><tiff:ImageWidth>4000"
+                                       "</tiff:ImageWidth><dc:format>kept/extension</dc:format>"
+                                       "</rdf:Description></rdf:RDF></x:xmpmeta>";
+    QTemporaryDir dir;
+    for (const WriterCase& c : {WriterCase{"TIFF", "tif", make<FF::FileFormatTiff>},
+                                WriterCase{"PSD", "psd", make<FF::FileFormatPSD>},
+                                WriterCase{"WebP", "webp", make<FF::FileFormatWebp>}}) {
+        SCOPED_TRACE(c.name);
+        MetaData::ptr metadata(new MetaData);
+        metadata->GetSectionRW("/XMP")->SetValue("XMLPacket", standard);
+        metadata->GetSectionRW("/XMP")->SetValue("ExtendedXMP", extension);
+        const std::unique_ptr<FF::FileFormatBase> format = c.make();
+        const PixelPlane plane(Pelor::DataStorage::ChannelSet(0x1C), -1, Pelor::ISize(8, 8));
+        const FF::FileSaveOptionsPtr options = format->CreateSaveOptions(
+            2, -1, plane.size(), unsigned(format->Capabilities()), 0, QStringLiteral("XmpPictureFieldsTest"));
+        ASSERT_TRUE(options);
+        options->SetUsedExif(true);
+        format->SetPlaneForSave(options, plane, {}, metadata);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        options->m_device = &buffer;
+        ASSERT_TRUE(format->Save(options, nullptr)) << format->m_error.toStdString();
+        const QString savedPath = dir.filePath(QStringLiteral("merged.") + QLatin1String(c.extension));
+        QFile saved(savedPath);
+        ASSERT_TRUE(saved.open(QIODevice::WriteOnly) && saved.write(bytes) == bytes.size());
+        saved.close();
+        const QJsonObject reading = exiftoolReading(savedPath);
+        EXPECT_FALSE(reading.contains(QLatin1String("XMP-tiff:ImageWidth")));
+        EXPECT_EQ(reading.value(QLatin1String("XMP-dc:Format")).toString().toStdString(), "kept/extension");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Writers, XmpPictureFields,
                          ::testing::Values(WriterCase{"JPEG", "jpg", make<FF::FileFormatJpeg>},
                                            WriterCase{"TIFF", "tif", make<FF::FileFormatTiff>},
