@@ -21,6 +21,8 @@
 #include <cstring>
 #include <map>
 #include <span>
+#include <utility>
+#include <vector>
 
 namespace Pelor::Document::FileFormat {
 
@@ -871,6 +873,89 @@ int rdfEndTag(const QString& text)
     return -1;
 }
 
+// Whether a property of an XMP packet tells of the file's own picture: the
+// fields of its picture of the TIFF and EXIF namespaces (DescribesFilePicture)
+// and the profile and mode the file was saved in (its resolution is not one:
+// the readers take it as the document's, which the writers write). A
+// writer writes its own picture, so the packet it keeps must not tell the
+// source's: a packet read with a 32-bit linear picture and saved in sRGB
+// would name the linear profile still.
+bool xmpDescribesPicture(const QStringRef& uri, const QStringRef& name)
+{
+    if (uri == QLatin1String("http://ns.adobe.com/tiff/1.0/") || uri == QLatin1String("http://ns.adobe.com/exif/1.0/"))
+        return DescribesFilePicture(name.toLatin1());
+    return uri == QLatin1String("http://ns.adobe.com/photoshop/1.0/") &&
+           (name == QLatin1String("ICCProfile") || name == QLatin1String("ColorMode"));
+}
+
+// The packet without the properties of its descriptions that tell of the
+// file's own picture (xmpDescribesPicture), as attributes or as elements;
+// all its other bytes as they were. One that does not read as XML comes
+// back as it is.
+QByteArray withoutPictureProperties(const QByteArray& packet)
+{
+    if (!packet.contains("tiff/1.0/") && !packet.contains("exif/1.0/") && !packet.contains("photoshop/1.0/"))
+        return packet;
+    const QString text = QString::fromUtf8(packet);
+    QXmlStreamReader reader(text);
+    std::vector<std::pair<int, int>> cuts; // [from, to) of the text, in order
+    std::vector<bool> descriptions;        // of the open elements
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isEndElement()) {
+            if (!descriptions.empty())
+                descriptions.pop_back();
+            continue;
+        }
+        if (!reader.isStartElement())
+            continue;
+        // The reader's offset stands after the token, or one character past
+        // it where it looked ahead: the tags are found from there.
+        const int after = int(reader.characterOffset());
+        const QString tag = QStringLiteral("<") + reader.qualifiedName().toString();
+        const int start = int(text.lastIndexOf(tag, std::max(0, after - 1)));
+        const int tagEnd = int(text.lastIndexOf(QLatin1Char('>'), std::max(0, after - 1))) + 1;
+        if (start < 0 || tagEnd <= start)
+            return packet;
+        if (!descriptions.empty() && descriptions.back() &&
+            xmpDescribesPicture(reader.namespaceUri(), reader.name())) {
+            reader.skipCurrentElement();
+            const int endAfter = int(reader.characterOffset());
+            const int end = int(text.lastIndexOf(QLatin1Char('>'), std::max(0, endAfter - 1))) + 1;
+            if (reader.hasError() || end < tagEnd)
+                return packet;
+            int from = start;
+            while (from > 0 && text.at(from - 1).isSpace())
+                --from;
+            cuts.emplace_back(std::max(from, cuts.empty() ? 0 : cuts.back().second), end);
+            continue;
+        }
+        const bool description =
+            reader.namespaceUri() == QLatin1String(kRdfNamespace) && reader.name() == QLatin1String("Description");
+        descriptions.push_back(description);
+        if (!description)
+            continue;
+        for (const QXmlStreamAttribute& a : reader.attributes()) {
+            if (!xmpDescribesPicture(a.namespaceUri(), a.name()))
+                continue;
+            const QRegularExpression attribute(QStringLiteral("\\s+") +
+                                               QRegularExpression::escape(a.qualifiedName().toString()) +
+                                               QStringLiteral("\\s*=\\s*(\"[^\"]*\"|'[^']*')"));
+            const QRegularExpressionMatch m = attribute.match(text.mid(start, tagEnd - start));
+            if (!m.hasMatch())
+                return packet;
+            cuts.emplace_back(start + int(m.capturedStart()), start + int(m.capturedEnd()));
+        }
+    }
+    if (reader.hasError() || cuts.empty())
+        return packet;
+    std::sort(cuts.begin(), cuts.end());
+    QString kept = text;
+    for (auto it = cuts.rbegin(); it != cuts.rend(); ++it)
+        kept.remove(it->first, it->second - it->first);
+    return kept.toUtf8();
+}
+
 } // namespace
 
 QByteArray XmpExtensionGuid(const QByteArray& packet)
@@ -938,8 +1023,9 @@ QByteArray XmpStandardPacketBytes(const MetaData& metadata, QByteArray* extended
     if (!xmp || !xmp->HasValue("XMLPacket"))
         return {};
     const QVariant packet = xmp->GetValue("XMLPacket");
-    const QByteArray standard = packet.userType() == QMetaType::QString ? Utf8Bytes(packet.toString())
-                                                                         : WellFormedUtf8(packet.toByteArray());
+    const QByteArray standard = withoutPictureProperties(packet.userType() == QMetaType::QString
+                                                             ? Utf8Bytes(packet.toString())
+                                                             : WellFormedUtf8(packet.toByteArray()));
     const QByteArray extension =
         xmp->HasValue("ExtendedXMP") ? WellFormedUtf8(xmp->GetValue("ExtendedXMP").toByteArray()) : QByteArray();
     const QByteArray named = XmpExtensionGuid(standard);
@@ -955,7 +1041,8 @@ QByteArray XmpPacketBytes(const MetaData& metadata)
     QByteArray extended;
     QByteArray guid;
     const QByteArray standard = XmpStandardPacketBytes(metadata, &extended, &guid);
-    return extended.isEmpty() ? standard : MergedXmpPacket(standard, extended);
+    // The extension's descriptions tell no more of the saved picture.
+    return extended.isEmpty() ? standard : withoutPictureProperties(MergedXmpPacket(standard, extended));
 }
 
 QStringList JpegComments(const MetaData& metadata)

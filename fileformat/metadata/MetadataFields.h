@@ -157,7 +157,12 @@ bool IsTemporaryTableField(const QByteArray& subsection, const QByteArray& name)
 // a JPEG comment (the loss analysis counts them as EXIF and IPTC data).
 bool HoldsTextFields(const MetaData& metadata);
 
-// The XMP packet as well-formed UTF-8; empty without one. A packet read
+// The XMP packet as well-formed UTF-8; empty without one. It leaves out the
+// properties that tell of the file's own picture (its size, samples,
+// colours, resolution and orientation of the TIFF and EXIF namespaces, the
+// profile and mode of the Photoshop one), as the EXIF writers leave their
+// fields (DescribesFilePicture): the writer writes its own (a JPEG's
+// extension, which its GUID names by its digest, is written as read). A packet read
 // from a JPEG with extended XMP ("XMP" "ExtendedXMP", the extension's
 // serialisation) comes as one packet: the extension's descriptions merged
 // into it and its "xmpNote:HasExtendedXMP" dropped.

@@ -1976,12 +1976,38 @@ TEST(PsdPatternFill, SavedAsPixelsDrawsAsOursInEveryReader)
 // effects using the global light take their light from: each as its id and
 // psd-tools' value, or nothing where the file has none); an "S" line per
 // image resource, walked by the format's layout (its signature, id and the
-// MD5 of its data); "V" with psd-tools' resolution (1005) and guides
+// MD5 of its data; of the XMP packet's (1060) properties as Python's XML
+// parser reads them, less those that tell of the file's own picture, which
+// a save leaves out); "V" with psd-tools' resolution (1005) and guides
 // (1032) and the file's depth; "Q" with the layers (their places in
 // psd-tools' list) that the target layer's index (1024) and the selection
 // of ids (1069) name ("?" for a record that is no layer, "-" where the
 // file has no such resource); "E" ends each file.
 const char* const kLayerBlocks = R"(import hashlib, warnings, logging
+import xml.etree.ElementTree as ET
+TIFF, EXIF, PS = '{http://ns.adobe.com/tiff/1.0/}', '{http://ns.adobe.com/exif/1.0/}', '{http://ns.adobe.com/photoshop/1.0/}'
+PICTURE = {TIFF + n for n in ('ImageWidth', 'ImageLength', 'BitsPerSample', 'Compression', 'PhotometricInterpretation',
+                              'Orientation', 'SamplesPerPixel', 'PlanarConfiguration', 'YCbCrSubSampling',
+                              'YCbCrPositioning', 'TransferFunction', 'WhitePoint', 'PrimaryChromaticities',
+                              'YCbCrCoefficients', 'ReferenceBlackWhite')} | \
+          {EXIF + n for n in ('PixelXDimension', 'PixelYDimension', 'ColorSpace', 'ComponentsConfiguration',
+                              'CompressedBitsPerPixel', 'Gamma')} | {PS + 'ICCProfile', PS + 'ColorMode'}
+def xmpProperties(body):
+    try:
+        root = ET.fromstring(body.rstrip(b'\0'))
+    except ET.ParseError:
+        return hashlib.md5(body).hexdigest()
+    out = []
+    def walk(e, path):
+        for k, v in sorted(e.attrib.items()):
+            if k not in PICTURE:
+                out.append('%s@%s=%s' % (path, k, v))
+        out.append('%s#%s' % (path, (e.text or '').strip()))
+        for c in e:
+            if c.tag not in PICTURE:
+                walk(c, path + '/' + c.tag)
+    walk(root, root.tag)
+    return hashlib.md5('\n'.join(out).encode()).hexdigest()
 warnings.filterwarnings('ignore'); logging.disable(logging.CRITICAL)
 from psd_tools import PSDImage
 from psd_tools.constants import Tag
@@ -2020,7 +2046,8 @@ for path in sys.argv[1:]:
     r = p.image_resources
     print('R\t' + ' '.join('%d=%r' % (k, r.get_data(k)) for k in (1037, 1049) if k in r))
     for sig, rid, body in resources(path):
-        print('S\t%s\t%d\t%s' % (sig.decode('latin-1'), rid, hashlib.md5(body).hexdigest()))
+        print('S\t%s\t%d\t%s' % (sig.decode('latin-1'), rid,
+                                 xmpProperties(body) if rid == 1060 else hashlib.md5(body).hexdigest()))
     res = r.get_data(1005) if 1005 in r else None
     guides = r.get_data(1032) if 1032 in r else None
     print('V\t%s\t%s\t%d' % ('%d %d %d %d' % (res.horizontal, res.horizontal_unit, res.vertical, res.vertical_unit)
