@@ -1740,6 +1740,61 @@ TEST(MetadataTable, ATiffsPhotoshopResourcesAreNamedByEverySave)
     }
 }
 
+// Python that makes a Photoshop resource block (res) and a one-field XMP
+// packet (xmp) for the sources of the resource tables below.
+const char kResourcesPython[] =
+    "def res(i, d):\n"
+    "    return b'8BIM' + struct.pack('>H', i) + bytes(2) + struct.pack('>I', len(d)) + d + bytes(len(d) % 2)\n"
+    "def xmp(t):\n"
+    "    return ('<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">'\n"
+    "        '<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\"'\n"
+    "        ' xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:format>%s</dc:format></rdf:Description>'\n"
+    "        '</rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>' % t).encode()\n";
+
+// The sources saved by the JPEG, TIFF, PSD, WebP and PNG writers, and
+// exiftool's reading of the sources and of every save.
+struct EveryWriterSaves {
+    std::vector<Job> jobs;
+    std::map<QString, QJsonObject> readings;
+
+    // Every value exiftool finds in a file under a key that ends so
+    // (":ProfileDescription" in every group).
+    std::set<QString> all(const QString& file, const QString& keyEnd) const
+    {
+        std::set<QString> found;
+        const QJsonObject& r = readings.at(file);
+        for (auto it = r.begin(); it != r.end(); ++it)
+            if (it.key().endsWith(keyEnd))
+                found.insert(textOf(it.value()));
+        return found;
+    }
+};
+
+EveryWriterSaves saveThroughEveryWriter(const QTemporaryDir& dir, const QStringList& sources)
+{
+    EveryWriterSaves saves;
+    for (const QString& source : sources)
+        for (const char* w : {"jpg", "tif", "psd", "webp", "png"})
+            saves.jobs.push_back({source, dir.filePath(QStringLiteral("out-%1.%2").arg(
+                                              QFileInfo(source).completeBaseName(), QLatin1String(w)))});
+    runAll(saves.jobs);
+    QStringList files = sources;
+    for (const Job& job : saves.jobs)
+        files << job.out;
+    saves.readings = exiftoolReadings(files);
+    return saves;
+}
+
+// exiftool's values of one tag in every group of a file, one a line (two
+// groups of one name, which its JSON holds once).
+QByteArray exiftoolLines(const QString& tag, const QString& file)
+{
+    QByteArray lines;
+    runTool(QStringLiteral("exiftool"), {QStringLiteral("-a"), QStringLiteral("-s3"), QLatin1Char('-') + tag, file},
+            &lines, nullptr, 60000);
+    return lines;
+}
+
 // Every place a file format holds a metadata item, as the readers take it.
 // Members (the item, then where each format may hold it):
 // - ICC profile: TIFF tag 34675 and resource 1039 of the ImageResources
@@ -1776,15 +1831,8 @@ TEST(MetadataTable, ATiffsProfileAndXmpAreReadFromItsImageResourcesWhereItsOwnFi
     const QString alone = dir.filePath(QStringLiteral("alone.tif"));
     const QString beside = dir.filePath(QStringLiteral("beside.tif"));
     ASSERT_TRUE(Pelor::Test::Tiff::runPython(
-        QStringLiteral(
-            "import sys, struct, numpy, tifffile\n"
-            "def res(i, d):\n"
-            "    return b'8BIM' + struct.pack('>H', i) + bytes(2) + struct.pack('>I', len(d)) + d + bytes(len(d) % 2)\n"
-            "def xmp(t):\n"
-            "    return ('<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">'\n"
-            "        '<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\"'\n"
-            "        ' xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:format>%s</dc:format></rdf:Description>'\n"
-            "        '</rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>' % t).encode()\n"
+        QStringLiteral("import sys, struct, numpy, tifffile\n") + QLatin1String(kResourcesPython) +
+            QStringLiteral(
             "a, b = (open(p, 'rb').read() for p in sys.argv[3:5])\n"
             "r = res(1039, b) + res(1060, xmp('in the resource'))\n"
             "x = xmp('in the field')\n"
@@ -1808,34 +1856,15 @@ TEST(MetadataTable, ATiffsProfileAndXmpAreReadFromItsImageResourcesWhereItsOwnFi
     EXPECT_TRUE(magick.contains("icc:description: Compatible with Adobe RGB (1998)")) << magick.toStdString();
     EXPECT_TRUE(magick.contains("Profile-xmp:")) << magick.toStdString();
 
-    std::vector<Job> jobs;
-    for (const Row& row : rows)
-        for (const char* w : {"jpg", "tif", "psd", "webp", "png"})
-            jobs.push_back({row.source, dir.filePath(QStringLiteral("out-%1.%2").arg(
-                                            QFileInfo(row.source).completeBaseName(), QLatin1String(w)))});
-    runAll(jobs);
-    QStringList files{alone, beside};
-    for (const Job& job : jobs)
-        files << job.out;
-    const std::map<QString, QJsonObject> readings = exiftoolReadings(files);
-    // Every description and every dc:format exiftool finds in a file.
-    const auto all = [&](const QString& file, const QString& key) {
-        std::set<QString> found;
-        const QJsonObject& r = readings.at(file);
-        for (auto it = r.begin(); it != r.end(); ++it)
-            if (it.key().endsWith(key))
-                found.insert(textOf(it.value()));
-        return found;
-    };
+    const EveryWriterSaves saves = saveThroughEveryWriter(dir, {alone, beside});
+    const std::vector<Job>& jobs = saves.jobs;
+    const auto all = [&](const QString& file, const QString& key) { return saves.all(file, key); };
     const QString description = QStringLiteral(":ProfileDescription");
     const QString format = QStringLiteral(":Format");
     EXPECT_EQ(all(beside, description), (std::set<QString>{rows[0].profile, rows[1].profile}));
     // Both packets' dc:format go under one group, which JSON holds once.
-    QByteArray formats;
-    runTool(QStringLiteral("exiftool"),
-            {QStringLiteral("-a"), QStringLiteral("-s3"), QStringLiteral("-XMP-dc:Format"), beside}, &formats,
-            nullptr, 60000);
-    EXPECT_EQ(formats, rows[1].format.toUtf8() + '\n' + rows[0].format.toUtf8() + '\n');
+    EXPECT_EQ(exiftoolLines(QStringLiteral("XMP-dc:Format"), beside),
+              rows[1].format.toUtf8() + '\n' + rows[0].format.toUtf8() + '\n');
     for (const Job& job : jobs) {
         SCOPED_TRACE(job.in.section(QLatin1Char('/'), -1).toStdString() + " to " +
                      job.out.section(QLatin1Char('/'), -1).toStdString());
@@ -1944,20 +1973,14 @@ TEST(MetadataTable, AJpegsProfileXmpResolutionAndExifAreReadFromItsPhotoshopSegm
     const QString alone = dir.filePath(QStringLiteral("alone.jpg"));
     const QString beside = dir.filePath(QStringLiteral("beside.jpg"));
     ASSERT_TRUE(Pelor::Test::Tiff::runPython(
-        QStringLiteral(
-            "import sys, struct, io, numpy, tifffile\n"
-            "from PIL import Image\n"
-            "def block(artist):\n"
-            "    b = io.BytesIO()\n"
-            "    tifffile.imwrite(b, numpy.zeros((1, 1), numpy.uint8), extratags=[(315, 2, 0, artist, True)])\n"
-            "    return b.getvalue()\n"
-            "def res(i, d):\n"
-            "    return b'8BIM' + struct.pack('>H', i) + bytes(2) + struct.pack('>I', len(d)) + d + bytes(len(d) % 2)\n"
-            "def xmp(t):\n"
-            "    return ('<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">'\n"
-            "        '<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\"'\n"
-            "        ' xmlns:dc=\"http://purl.org/dc/elements/1.1/\"><dc:format>%s</dc:format></rdf:Description>'\n"
-            "        '</rdf:RDF></x:xmpmeta><?xpacket end=\"w\"?>' % t).encode()\n"
+        QStringLiteral("import sys, struct, io, numpy, tifffile\n"
+                       "from PIL import Image\n"
+                       "def block(artist):\n"
+                       "    b = io.BytesIO()\n"
+                       "    tifffile.imwrite(b, numpy.zeros((1, 1), numpy.uint8), extratags=[(315, 2, 0, artist, True)])\n"
+                       "    return b.getvalue()\n") +
+            QLatin1String(kResourcesPython) +
+            QStringLiteral(
             "def seg(marker, payload):\n"
             "    return b'\\xff' + bytes([marker]) + struct.pack('>H', len(payload) + 2) + payload\n"
             "a, b = (open(p, 'rb').read() for p in sys.argv[3:5])\n"
@@ -1996,36 +2019,17 @@ TEST(MetadataTable, AJpegsProfileXmpResolutionAndExifAreReadFromItsPhotoshopSegm
     ASSERT_TRUE(runTool(QStringLiteral("identify"), {QStringLiteral("-verbose"), alone}, &verbose, nullptr, 60000));
     EXPECT_TRUE(verbose.contains("Profile-exif:")) << verbose.toStdString();
 
-    std::vector<Job> jobs;
-    for (const Row& row : rows)
-        for (const char* w : {"jpg", "tif", "psd", "webp", "png"})
-            jobs.push_back({row.source, dir.filePath(QStringLiteral("out-%1.%2").arg(
-                                            QFileInfo(row.source).completeBaseName(), QLatin1String(w)))});
-    runAll(jobs);
-    QStringList files{alone, beside};
-    for (const Job& job : jobs)
-        files << job.out;
-    const std::map<QString, QJsonObject> readings = exiftoolReadings(files);
-    const auto all = [&](const QString& file, const QString& key) {
-        std::set<QString> found;
-        const QJsonObject& r = readings.at(file);
-        for (auto it = r.begin(); it != r.end(); ++it)
-            if (it.key().endsWith(key))
-                found.insert(textOf(it.value()));
-        return found;
-    };
+    const EveryWriterSaves saves = saveThroughEveryWriter(dir, {alone, beside});
+    const std::vector<Job>& jobs = saves.jobs;
+    const std::map<QString, QJsonObject>& readings = saves.readings;
+    const auto all = [&](const QString& file, const QString& key) { return saves.all(file, key); };
     const QString description = QStringLiteral(":ProfileDescription");
     const QString format = QStringLiteral(":Format");
     EXPECT_EQ(all(beside, description), (std::set<QString>{rows[0].profile, rows[1].profile}));
-    QByteArray formats;
-    runTool(QStringLiteral("exiftool"),
-            {QStringLiteral("-a"), QStringLiteral("-s3"), QStringLiteral("-XMP-dc:Format"), beside}, &formats,
-            nullptr, 60000);
-    EXPECT_EQ(formats, rows[1].format.toUtf8() + '\n' + rows[0].format.toUtf8() + '\n');
-    QByteArray artists;
-    runTool(QStringLiteral("exiftool"), {QStringLiteral("-a"), QStringLiteral("-s3"), QStringLiteral("-Artist"), beside},
-            &artists, nullptr, 60000);
-    EXPECT_EQ(artists, rows[1].artist.toUtf8() + '\n' + rows[0].artist.toUtf8() + '\n');
+    EXPECT_EQ(exiftoolLines(QStringLiteral("XMP-dc:Format"), beside),
+              rows[1].format.toUtf8() + '\n' + rows[0].format.toUtf8() + '\n');
+    EXPECT_EQ(exiftoolLines(QStringLiteral("Artist"), beside),
+              rows[1].artist.toUtf8() + '\n' + rows[0].artist.toUtf8() + '\n');
     for (const QString& source : {alone, beside})
         EXPECT_EQ(readings.at(source).value(QStringLiteral("Photoshop:XResolution")).toDouble(), 150.0);
     for (const Job& job : jobs) {
