@@ -37,27 +37,25 @@ namespace Pelor::Document::FileFormat {
 
 namespace {
 
-// The embedded profile: the Exif block's InterColorProfile when it can be
-// used, else the joined APP2 chunks, else without them the profile resource
-// of the Photoshop segments; null without any, and null with the damage
-// told when none can be used.
+// The embedded profile: the joined APP2 chunks, as libjpeg's readers take
+// them; without them, the profile resource (1039) of the Photoshop segments,
+// as ImageMagick reads it; without that, the Exif block's InterColorProfile
+// (tag 34675 in its first directory, which the tag reader files under
+// "TMP/IFD0"), which exiftool reads where ImageMagick and Pillow pass it
+// over. Null without any, and null with the damage told when the one taken
+// cannot be used.
 CMM::cProfile::ptr_t jpegProfile(const JpegFileStruct& jpeg, const ContainerNode::ptr& root, QStringList& damage)
 {
-    const ContainerNode::ptr exif = root->Container(QByteArray("EXIF"));
-    const DataNode::ptr node = exif ? exif->Data(QByteArray("InterColorProfile")) : DataNode::ptr();
+    if (jpeg.m_source && (!jpeg.m_source->m_iccChunks.empty() || !jpeg.m_source->m_iccUnnumbered.empty()))
+        return ReadEmbeddedProfile(jpeg.IccProfileBytes(), jpeg.ColorModel(), damage);
+    if (jpeg.m_source && !jpeg.m_source->m_resourceProfile.isEmpty())
+        return ReadEmbeddedProfile(jpeg.m_source->m_resourceProfile, jpeg.ColorModel(), damage);
+    const ContainerNode::ptr ifd0 = root->ContainerByPath("TMP/IFD0");
+    const DataNode::ptr node = ifd0 ? ifd0->Data(QByteArray("InterColorProfile")) : DataNode::ptr();
     const QByteArray bytes = node && !node->m_values.empty() ? node->m_values.front().toByteArray() : QByteArray();
-    QStringList exifDamage;
-    if (CMM::cProfile::ptr_t profile = ReadEmbeddedProfile(bytes, jpeg.ColorModel(), exifDamage))
-        return profile;
-    damage << exifDamage;
-    if (!jpeg.m_source)
+    if (bytes.isEmpty())
         return {};
-    // Without APP2 segments, the profile resource of the Photoshop segments.
-    if (jpeg.m_source->m_iccChunks.empty() && jpeg.m_source->m_iccUnnumbered.empty())
-        return jpeg.m_source->m_resourceProfile.isEmpty()
-                   ? CMM::cProfile::ptr_t()
-                   : ReadEmbeddedProfile(jpeg.m_source->m_resourceProfile, jpeg.ColorModel(), damage);
-    return ReadEmbeddedProfile(jpeg.IccProfileBytes(), jpeg.ColorModel(), damage);
+    return ReadEmbeddedProfile(bytes, jpeg.ColorModel(), damage);
 }
 
 // Logs damaged or truncated data the decoder went over (libjpeg fills what

@@ -7,8 +7,9 @@
 // Exif/IPTC), format id 3, sides up to 65500 (the library's limit).
 //
 // Loading gives gray, RGB or CMYK planes with opaque alpha, turned upright by
-// the Exif orientation; the profile comes from the Exif "InterColorProfile"
-// or else the APP2 chunks. A stream that ends early or holds corrupt data
+// the Exif orientation; the profile comes from the APP2 chunks, else the
+// Photoshop segments' profile resource (1039), else the Exif block's
+// InterColorProfile (tag 34675). A stream that ends early or holds corrupt data
 // still loads (the library fills what is missing) but is logged as a warning
 // naming the file.
 //

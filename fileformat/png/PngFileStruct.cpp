@@ -836,7 +836,28 @@ bool PngFileStruct::readIccProfile(uint32_t length, CMM::cProfile::ptr_t& profil
         }
     }
     profile = ReadEmbeddedProfile(inflated, m_colorModel, m_damage);
+    if (profile)
+        noteIlluminantBesideD50(inflated);
     return bool(profile);
+}
+
+// libpng warns of a profile whose header gives a PCS illuminant other than
+// D50's (0.9642, 1, 0.8249 in s15Fixed16: bytes 68 to 79, compared as
+// they are) and keeps the profile; so does the reader, in words.
+void PngFileStruct::noteIlluminantBesideD50(const QByteArray& icc)
+{
+    static const char d50[12] = {0, 0, char(0xF6), char(0xD6), 0, 1, 0, 0, 0, 0, char(0xD3), char(0x2D)};
+    if (icc.size() < 80 || std::equal(d50, d50 + 12, icc.constData() + 68))
+        return;
+    const auto value = [&icc](int at) {
+        const uint32_t v = uint32_t(uint8_t(icc[at])) << 24 | uint32_t(uint8_t(icc[at + 1])) << 16 |
+                           uint32_t(uint8_t(icc[at + 2])) << 8 | uint32_t(uint8_t(icc[at + 3]));
+        return QString::number(int32_t(v) / 65536.0, 'f', 4);
+    };
+    NoteDamage(QStringLiteral("the iCCP chunk's profile gives the PCS illuminant X %1, Y %2, Z %3 in its header, not "
+                              "D50 (0.9642, 1.0000, 0.8249); the profile is read (libpng: iCCP: PCS illuminant is not "
+                              "D50)")
+                   .arg(value(68), value(72), value(76)));
 }
 
 // An sRGB chunk, entered: the built-in sRGB profile (the chunk says sRGB,

@@ -206,6 +206,9 @@ private:
     // Bad CRC: one line of damage, the chunk passed over.
     void noteBadCrc(uint32_t type, int64_t crcAt, uint32_t stored, uint32_t computed);
     bool readIccProfile(uint32_t length, CMM::cProfile::ptr_t& profile);
+    // A read profile's header illuminant other than D50, told as libpng
+    // tells it (the profile is kept).
+    void noteIlluminantBesideD50(const QByteArray& icc);
     // The colour chunks but iCCP, in their order of precedence: the words
     // of the chunk that set the profile ("sRGB chunk"), null for none.
     const char* readOtherColourChunks(CMM::cProfile::ptr_t& profile);

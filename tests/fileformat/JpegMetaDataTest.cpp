@@ -15,6 +15,7 @@
 #include "fileformat/metadata/MetadataNodes.h"
 #include "cmm/profile/BuiltinProfiles.h"
 #include "cmm/profile/Profile.h"
+#include "cmm/profile/ProfileMatch.h"
 #include "tests/common/TestApplication.h"
 #include "tests/common/TestSupport.h"
 #include "tests/common/WorkMeasures.h"
@@ -408,6 +409,67 @@ MetaData::ptr sampleMetadata()
     md->GetSectionRW("/XMP")->SetValue("XMLPacket", QStringLiteral("<x:xmpmeta>p</x:xmpmeta>"));
     md->GetSectionRW("/IPTC")->SetValue("Keywords", QStringLiteral("tree"));
     return md;
+}
+
+// An ICC profile in the Exif block's first directory (InterColorProfile,
+// tag 34675), in the fixtures of tests/data/colour made by Pillow (see its
+// README): exiftool reads it (its ICC_Profile), ImageMagick and Pillow pass
+// it over. Without APP2 chunks the load takes it, as exiftool does; beside
+// APP2 chunks the APP2 profile is the picture's, as exiftool's and
+// ImageMagick's ICC profile is; one that is no profile is told and the
+// picture read without one. Before, the first was lost without a word.
+TEST(JpegMetaData, AnExifBlocksProfileIsReadWhereNoApp2ProfileIs)
+{
+    Pelor::Test::coreApplication();
+    if (QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty())
+        GTEST_SKIP() << "exiftool is not installed";
+    const struct {
+        const char* file;
+        const char* description; // exiftool's ICC_Profile, empty for bytes that are none
+    } rows[] = {
+        {"jpeg-exif-icc-only.jpg", "Compatible with Adobe RGB (1998)"},
+        {"jpeg-exif-icc-and-app2.jpg", "Linear Rec709 primaries (gamma 1.0) test"},
+        {"jpeg-exif-icc-damaged.jpg", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        const QString path =
+            QString::fromStdString(Pelor::Test::dataFile(std::string("colour/") + row.file).string());
+        QProcess exiftool;
+        exiftool.start(QStringLiteral("exiftool"), {QStringLiteral("-icc_profile"), QStringLiteral("-b"), path});
+        ASSERT_TRUE(exiftool.waitForFinished(30000));
+        const QByteArray judged = exiftool.readAllStandardOutput();
+        cProfile::ptr_t expected;
+        if (*row.description) {
+            expected = new cProfile;
+            ASSERT_TRUE(expected->LoadFromMemory(judged.constData(), judged.size()));
+            ASSERT_EQ(expected->DisplayName().toStdString(), row.description);
+        } else {
+            // exiftool finds no profile in the bytes ("Bad length ICC_Profile").
+            QProcess warning;
+            warning.start(QStringLiteral("exiftool"), {QStringLiteral("-warning"), path});
+            ASSERT_TRUE(warning.waitForFinished(30000));
+            ASSERT_TRUE(warning.readAllStandardOutput().contains("ICC_Profile"));
+        }
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        QBuffer buffer(&bytes);
+        FileFormatJpeg format;
+        PixelPlane plane;
+        cProfile::ptr_t profile;
+        MetaData::ptr md(new MetaData);
+        ASSERT_TRUE(format.LoadPlane(&buffer, plane, profile, md, nullptr, nullptr)) << format.m_error.toStdString();
+        if (expected) {
+            ASSERT_TRUE(profile);
+            EXPECT_TRUE(Pelor::CMM::SameProfile(profile.get(), expected.get())) << profile->DisplayName().toStdString();
+            EXPECT_TRUE(format.m_warnings.isEmpty()) << format.m_warnings.join(QLatin1Char('\n')).toStdString();
+        } else {
+            ASSERT_EQ(format.m_warnings.size(), 1);
+            EXPECT_TRUE(format.m_warnings[0].contains(QLatin1String("the picture is read as one without a profile")))
+                << format.m_warnings[0].toStdString();
+        }
+    }
 }
 
 TEST(JpegMetaDataSave, SegmentsInOrderAndRoundTrip)

@@ -9,6 +9,8 @@
 //    profile, a name without its zero byte, a compression method of 1; each
 //    alone and beside an sRGB chunk, a cHRM of other primaries with gAMA, and
 //    a gAMA of 1 (libpng passes the iCCP chunk over and reads the others);
+//    a profile whose header illuminant is not D50 (read, told as libpng
+//    tells it);
 //  - chromaticities libpng takes none of: a white point of y 0, a primary
 //    outside the diagram, each alone and beside a gAMA of 1 (libpng drops
 //    the gAMA too); a cHRM in a grey picture (nothing for greys); a gAMA or a
@@ -649,6 +651,67 @@ TEST(PngColourChunks, AProfileAfterAnSrgbChunkIsPassedOverAsLibpngPassesItOver)
             }
             EXPECT_LE(worstDifference(coloursOfProfile(loaded.profile, gray, samples), want), 1)
                 << loaded.warnings.join(" | ").toStdString();
+        }
+    }
+}
+
+// A profile's header illuminant (bytes 68 to 79) other than D50's, which
+// libpng compares as bytes and warns of ("iCCP: PCS illuminant is not D50"),
+// keeping the profile for ImageMagick: D50 exactly (libpng's and Little
+// CMS's 0.9642, 1, 0.8249), D50 one step off in X (0.9641 rounded down, as
+// some writers store it), D65, and all zeros, in RGB and grey pictures.
+// The read keeps the profile and tells the header as libpng does; before,
+// it read without a word.
+TEST(PngColourChunks, AProfileWhoseIlluminantIsNotD50IsReadAndToldAsLibpngTellsIt)
+{
+    Pelor::Test::coreApplication();
+    if (!haveTool("convert"))
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray adobe = iccBytes("compatibleWithAdobeRGB1998.icc");
+    ASSERT_GE(adobe.size(), 128);
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, 2.2);
+    const QByteArray grey = Pelor::Test::lcmsProfileBytes(cmsCreateGrayProfile(cmsD50_xyY(), curve));
+    cmsFreeToneCurve(curve);
+    const struct {
+        const char* what;
+        uint32_t xyz[3]; // s15Fixed16
+        bool told;
+    } illuminants[] = {
+        {"D50", {0xF6D6, 0x10000, 0xD32D}, false},
+        {"D50 one step off in X", {0xF6D5, 0x10000, 0xD32D}, true},
+        {"D65", {0xF353, 0x10000, 0x116C9}, true},
+        {"zeros", {0, 0, 0}, true},
+    };
+    for (const bool gray : {false, true}) {
+        for (const auto& i : illuminants) {
+            SCOPED_TRACE(std::string(gray ? "grey: " : "RGB: ") + i.what);
+            QByteArray icc = gray ? grey : adobe;
+            for (int k = 0; k < 3; ++k)
+                putU32(icc, 68 + 4 * k, i.xyz[k]);
+            const QByteArray file = pictureOf(judgedSamples(gray), gray, iccpChunk(icc));
+            // The judge: libpng's words as ImageMagick repeats them, and the
+            // profile it keeps.
+            const QString path = Pelor::Test::Tiff::writeFile(dir, QStringLiteral("illuminant.png"), file);
+            QByteArray output, errors;
+            runTool(QStringLiteral("convert"), {path, QStringLiteral("null:")}, &output, &errors);
+            ASSERT_EQ((output + errors).contains("PCS illuminant is not D50"), i.told) << (output + errors).toStdString();
+            ASSERT_FALSE(magickProfile(dir, file).empty());
+
+            const Loaded loaded = loadPng(file);
+            ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+            ASSERT_TRUE(loaded.profile);
+            EXPECT_FALSE(loaded.missing);
+            if (i.told) {
+                EXPECT_EQ(loaded.warnings.size(), 1) << loaded.warnings.join(" | ").toStdString();
+                EXPECT_TRUE(loaded.warnings.join(" | ").contains(
+                    QLatin1String("not D50 (0.9642, 1.0000, 0.8249); the profile is read (libpng: iCCP: PCS "
+                                  "illuminant is not D50)")))
+                    << loaded.warnings.join(" | ").toStdString();
+            } else {
+                EXPECT_TRUE(loaded.warnings.isEmpty()) << loaded.warnings.join(" | ").toStdString();
+            }
         }
     }
 }

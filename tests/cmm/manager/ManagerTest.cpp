@@ -13,6 +13,8 @@
 #include "cmm/pixel/ColorFormat.h"
 #include "cmm/pixel/Processing.h"
 #include "cmm/profile/BuiltinProfiles.h"
+#include "tests/common/LcmsProfileBytes.h"
+#include "tests/common/LogCapture.h"
 #include "tests/common/TestApplication.h"
 
 #include <QApplication>
@@ -23,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -263,6 +266,172 @@ TEST_F(ProfileManager, DisplayProfiles)
     m->NotifyDisplayChanged();
     EXPECT_EQ(spy.count(), 3);
     qunsetenv("PELOR_SCREEN_PROFILES");
+}
+
+// Every kind of profile a display can be given (the files of
+// PELOR_SCREEN_PROFILES and the X11 _ICC_PROFILE bytes take the same check),
+// each made by Little CMS, against Little CMS as the judge: a profile it
+// builds no transform into from sRGB, RGB to RGB, cannot show the view's
+// colours and is refused with words naming the file, the screen and why,
+// the display falling back to the built-in sRGB profile as without one;
+// one it builds the transform into is the display's profile.
+//   classes: mntr, scnr, prtr, spac (RGB device profiles), abst, link, nmcl
+//   colour spaces: RGB, GRAY, CMYK, Lab, XYZ
+//   tables: colorants and curves, A2B0 and B2A0, A2B0 only, none
+namespace {
+
+cmsHPROFILE lcmsPlaceholder(cmsProfileClassSignature deviceClass, cmsColorSpaceSignature space,
+    cmsColorSpaceSignature pcs)
+{
+    cmsHPROFILE h = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(h, 4.3);
+    cmsSetDeviceClass(h, deviceClass);
+    cmsSetColorSpace(h, space);
+    cmsSetPCS(h, pcs);
+    cmsWriteTag(h, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    return h;
+}
+
+// A table of two points a side from `in` to `out` channels, the first output
+// the mean of the inputs and the others mid values, between identity curves.
+cmsPipeline* lcmsGridTable(int in, int out)
+{
+    std::vector<cmsUInt16Number> table;
+    for (int point = 0; point < (1 << in); ++point) {
+        int sum = 0;
+        for (int c = 0; c < in; ++c)
+            sum += (point >> c) & 1;
+        for (int o = 0; o < out; ++o)
+            table.push_back(o == 0 ? cmsUInt16Number(65535 * sum / in) : 32768);
+    }
+    cmsPipeline* p = cmsPipelineAlloc(nullptr, in, out);
+    // The curves of the table's forms (lutAtoBType, lutBtoAType), identity.
+    cmsPipelineInsertStage(p, cmsAT_END, cmsStageAllocToneCurves(nullptr, in, nullptr));
+    cmsPipelineInsertStage(p, cmsAT_END, cmsStageAllocCLut16bit(nullptr, 2, in, out, table.data()));
+    cmsPipelineInsertStage(p, cmsAT_END, cmsStageAllocToneCurves(nullptr, out, nullptr));
+    return p;
+}
+
+cmsHPROFILE lcmsTableProfile(cmsProfileClassSignature deviceClass, cmsColorSpaceSignature space, int channels,
+    bool toDevice)
+{
+    cmsHPROFILE h = lcmsPlaceholder(deviceClass, space, cmsSigLabData);
+    cmsPipeline* a2b = lcmsGridTable(channels, 3);
+    cmsWriteTag(h, cmsSigAToB0Tag, a2b);
+    cmsPipelineFree(a2b);
+    if (toDevice) {
+        cmsPipeline* b2a = lcmsGridTable(3, channels);
+        cmsWriteTag(h, cmsSigBToA0Tag, b2a);
+        cmsPipelineFree(b2a);
+    }
+    return h;
+}
+
+cmsHPROFILE lcmsRGBOfClass(cmsProfileClassSignature deviceClass)
+{
+    cmsHPROFILE h = cmsCreate_sRGBProfile();
+    cmsSetDeviceClass(h, deviceClass);
+    return h;
+}
+
+} // namespace
+
+TEST_F(ProfileManager, ScreenProfilesOfEveryKindAgainstLittleCms)
+{
+    struct Row {
+        const char* name;
+        std::function<cmsHPROFILE()> make;
+        bool shown; // what the rows expect; the judge must agree
+    };
+    const Row rows[] = {
+        {"sRGB display (mntr, colorants and curves)", [] { return cmsCreate_sRGBProfile(); }, true},
+        {"RGB input class (scnr, colorants and curves)", [] { return lcmsRGBOfClass(cmsSigInputClass); }, true},
+        {"RGB colour space class (spac)", [] { return lcmsRGBOfClass(cmsSigColorSpaceClass); }, true},
+        {"RGB output class with A2B0 and B2A0 (prtr)",
+            [] { return lcmsTableProfile(cmsSigOutputClass, cmsSigRgbData, 3, true); }, true},
+        {"RGB display with A2B0 only (mntr)",
+            [] { return lcmsTableProfile(cmsSigDisplayClass, cmsSigRgbData, 3, false); }, false},
+        {"RGB display without tables (mntr)",
+            [] { return lcmsPlaceholder(cmsSigDisplayClass, cmsSigRgbData, cmsSigXYZData); }, false},
+        {"grey display (mntr, kTRC)",
+            [] {
+                cmsToneCurve* c = cmsBuildGamma(nullptr, 2.2);
+                cmsHPROFILE h = cmsCreateGrayProfile(cmsD50_xyY(), c);
+                cmsFreeToneCurve(c);
+                cmsSetDeviceClass(h, cmsSigDisplayClass);
+                return h;
+            },
+            false},
+        {"CMYK printer with A2B0 and B2A0 (prtr)",
+            [] { return lcmsTableProfile(cmsSigOutputClass, cmsSigCmykData, 4, true); }, false},
+        {"CMYK display with A2B0 and B2A0 (mntr)",
+            [] { return lcmsTableProfile(cmsSigDisplayClass, cmsSigCmykData, 4, true); }, false},
+        {"Lab abstract (abst)", [] { return cmsCreateLab4Profile(nullptr); }, false},
+        {"XYZ abstract (abst)", [] { return cmsCreateXYZProfile(); }, false},
+        {"RGB device link (link)",
+            [] {
+                cmsToneCurve* c = cmsBuildGamma(nullptr, 1.8);
+                cmsToneCurve* curves[3] = {c, c, c};
+                cmsHPROFILE h = cmsCreateLinearizationDeviceLink(cmsSigRgbData, curves);
+                cmsFreeToneCurve(c);
+                return h;
+            },
+            false},
+        {"RGB named colours (nmcl)",
+            [] {
+                cmsHPROFILE h = lcmsPlaceholder(cmsSigNamedColorClass, cmsSigRgbData, cmsSigLabData);
+                cmsNAMEDCOLORLIST* list = cmsAllocNamedColorList(nullptr, 1, 3, "", "");
+                const cmsUInt16Number lab[3] = {32768, 32768, 32768}, rgb[3] = {100, 200, 300};
+                cmsAppendNamedColor(list, "grey", const_cast<cmsUInt16Number*>(lab),
+                    const_cast<cmsUInt16Number*>(rgb));
+                cmsWriteTag(h, cmsSigNamedColor2Tag, list);
+                cmsFreeNamedColorList(list);
+                return h;
+            },
+            false},
+    };
+    cManagerCMM_Profile* m = cManagerCMM_Profile::Instance();
+    const cProfile::ptr_t srgb = m->GetProfile(QStringLiteral("*sRGB"));
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QByteArray bytes = Pelor::Test::lcmsProfileBytes(row.make());
+        // The judge: Little CMS opens the bytes and builds (or not) the
+        // view's transform, from sRGB into the profile.
+        cmsHPROFILE judged = cmsOpenProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size()));
+        ASSERT_TRUE(judged);
+        cmsHPROFILE from = cmsCreate_sRGBProfile();
+        cmsHTRANSFORM t = cmsCreateTransform(from, TYPE_RGB_16, judged, TYPE_RGB_16, INTENT_PERCEPTUAL, 0);
+        const bool lcmsShows = t != nullptr;
+        if (t)
+            cmsDeleteTransform(t);
+        cmsCloseProfile(from);
+        cmsCloseProfile(judged);
+        ASSERT_EQ(lcmsShows, row.shown);
+
+        const QString path = profilesDir() + QStringLiteral("/screen-kind-%1.icc").arg(n++);
+        {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(bytes);
+        }
+        qputenv("PELOR_SCREEN_PROFILES", ("0=" + path).toUtf8());
+        Pelor::Test::LogCapture capture;
+        m->NotifyDisplayChanged();
+        const cProfile::ptr_t screen = m->GetProfile(QStringLiteral("*SCREEN0"));
+        ASSERT_TRUE(screen);
+        const bool refused = capture.count(QStringLiteral("Error load profile: '%1' for screen: 0").arg(path)) == 1;
+        if (row.shown) {
+            EXPECT_NE(screen, srgb);
+            EXPECT_FALSE(refused) << capture.messages().join(QLatin1Char('\n')).toStdString();
+        } else {
+            EXPECT_EQ(screen, srgb);
+            EXPECT_TRUE(refused) << capture.messages().join(QLatin1Char('\n')).toStdString();
+            // The words say why, not only that it failed.
+            EXPECT_TRUE(capture.contains(QStringLiteral("the built-in sRGB profile is used")))
+                << capture.messages().join(QLatin1Char('\n')).toStdString();
+        }
+    }
 }
 
 TEST_F(TransformCache, SameRequestSameTransform)
