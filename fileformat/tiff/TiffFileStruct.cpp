@@ -1339,7 +1339,8 @@ namespace TiffFileStructDetail {
 // that no save writes, for the saves to name as a PSD read's: every one but
 // those the read has from the directory's own fields (the resolution, the
 // IPTC records and EXIF, each where the directory holds its field; the
-// profile and XMP, read from the resource where it does not), the thumbnails, which a save makes of its own picture, and a
+// profile and XMP, read from the resource where it does not), the
+// thumbnails, which a save makes of its own picture, and a
 // URL that names this software, which a save writes there. The read takes
 // in none of the rest (guides, paths, the global light...). Their ids,
 // blank-separated, ascending; empty where none is left out.
