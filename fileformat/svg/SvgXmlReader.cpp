@@ -514,6 +514,18 @@ void SvgXmlReader::ReadInternalSubset(const QByteArray& subset, int64_t offset, 
         i = end + 1;
         return true;
     };
+    // Up to a declaration's ">", its quoted literals passed over whole.
+    const auto passToEnd = [&] {
+        while (i < n && subset[i] != '>') {
+            if (subset[i] == '"' || subset[i] == '\'') {
+                QByteArray skipped;
+                if (!literal(skipped))
+                    break;
+            } else {
+                ++i;
+            }
+        }
+    };
     while (space(), i < n) {
         if (at("<!--")) {
             const int end = subset.indexOf("-->", i + 4);
@@ -546,15 +558,7 @@ void SvgXmlReader::ReadInternalSubset(const QByteArray& subset, int64_t offset, 
                                             "external identifier"));
             }
             // Up to the declaration's end (an NDATA notation may follow).
-            while (i < n && subset[i] != '>') {
-                if (subset[i] == '"' || subset[i] == '\'') {
-                    QByteArray skipped;
-                    if (!literal(skipped))
-                        break;
-                } else {
-                    ++i;
-                }
-            }
+            passToEnd();
             if (i >= n || entity.isEmpty())
                 fail(start, QStringLiteral("holds an entity declaration that does not end"));
             ++i;
@@ -632,15 +636,7 @@ void SvgXmlReader::ReadInternalSubset(const QByteArray& subset, int64_t offset, 
             }
         } else if (at("<!")) {
             // Element and notation declarations: passed over.
-            while (i < n && subset[i] != '>') {
-                if (subset[i] == '"' || subset[i] == '\'') {
-                    QByteArray skipped;
-                    if (!literal(skipped))
-                        break;
-                } else {
-                    ++i;
-                }
-            }
+            passToEnd();
             ++i;
         } else {
             ++i; // a stray byte, passed over as before
