@@ -784,6 +784,8 @@ const QRegularExpression& extensionProperty()
 // Whether the text reads as XML to its end.
 bool wellFormedXml(const QString& text)
 {
+    if (!XmlTagsSmallEnough(text))
+        return false;
     QXmlStreamReader reader(text);
     while (!reader.atEnd())
         reader.readNext();
@@ -794,6 +796,10 @@ bool wellFormedXml(const QString& text)
 // declarations of the elements around it that it does not make itself.
 QString extensionDescriptions(const QString& text, bool* ok)
 {
+    if (!XmlTagsSmallEnough(text)) {
+        *ok = false;
+        return {};
+    }
     QXmlStreamReader reader(text);
     std::map<QString, QString> around; // prefix -> namespace, of the elements around
     int depth = 0;
@@ -850,6 +856,8 @@ QString extensionDescriptions(const QString& text, bool* ok)
 // text holds none or breaks off before it.
 int rdfEndTag(const QString& text)
 {
+    if (!XmlTagsSmallEnough(text))
+        return -1;
     QXmlStreamReader reader(text);
     int depth = 0;
     int rdfDepth = -1;
@@ -897,6 +905,8 @@ QByteArray withoutPictureProperties(const QByteArray& packet)
     if (!packet.contains("tiff/1.0/") && !packet.contains("exif/1.0/") && !packet.contains("photoshop/1.0/"))
         return packet;
     const QString text = QString::fromUtf8(packet);
+    if (!XmlTagsSmallEnough(text))
+        return packet;
     QXmlStreamReader reader(text);
     std::vector<std::pair<int, int>> cuts; // [from, to) of the text, in order
     std::vector<bool> descriptions;        // of the open elements
@@ -958,6 +968,32 @@ QByteArray withoutPictureProperties(const QByteArray& packet)
 
 } // namespace
 
+bool XmlTagsSmallEnough(const QString& text)
+{
+    bool inTag = false;
+    QChar quote;
+    int attributes = 0;
+    for (const QChar c : text) {
+        if (!inTag) {
+            if (c == u'<') {
+                inTag = true;
+                attributes = 0;
+            }
+        } else if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'"' || c == u'\'') {
+            quote = c;
+        } else if (c == u'=') {
+            if (++attributes > kMostXmlAttributes)
+                return false;
+        } else if (c == u'>') {
+            inTag = false;
+        }
+    }
+    return true;
+}
+
 QByteArray XmpExtensionGuid(const QByteArray& packet)
 {
     if (!packet.contains("HasExtendedXMP"))
@@ -968,7 +1004,7 @@ QByteArray XmpExtensionGuid(const QByteArray& packet)
     // one is searched as text, as before.
     QString guid;
     bool found = false;
-    QXmlStreamReader reader(text);
+    QXmlStreamReader reader(XmlTagsSmallEnough(text) ? text : QString());
     while (!found && !reader.atEnd()) {
         reader.readNext();
         if (!reader.isStartElement())

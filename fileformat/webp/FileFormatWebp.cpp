@@ -787,6 +787,8 @@ QString webpXmpPropertyText(QXmlStreamReader& reader)
 // rdf:Description; an "exif:" value is final.
 void webpXmpStandardFields(const QString& text, ContainerNode& std)
 {
+    if (!XmlTagsSmallEnough(text))
+        return;
     QMap<QString, const WebpStdField*> wanted;
     for (const WebpStdField& row : kWebpStdFields) {
         // Data() answers an empty node for a name it does not hold.

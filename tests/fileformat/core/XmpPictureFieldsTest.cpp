@@ -25,6 +25,7 @@
 #include "document/core/MetaData.h"
 #include "fileformat/core/FileSaveOptions.h"
 #include "fileformat/jpeg/FileFormatJpeg.h"
+#include "fileformat/metadata/MetadataFields.h"
 #include "fileformat/psd/FileFormatPSD.h"
 #include "fileformat/tiff/FileFormatTiff.h"
 #include "fileformat/webp/FileFormatWebp.h"
@@ -231,6 +232,40 @@ TEST(XmpPictureFieldsMerged, TheExtensionsPicturePropertiesAreLeftOut)
         const QJsonObject reading = exiftoolReading(savedPath);
         EXPECT_FALSE(reading.contains(QLatin1String("XMP-tiff:ImageWidth")));
         EXPECT_EQ(reading.value(QLatin1String("XMP-dc:Format")).toString().toStdString(), "kept/extension");
+    }
+}
+
+// Qt's XML reader compares each attribute of a tag with every one before it
+// (a 1.3 MB packet of one description of 100,000 attributes took a minute
+// and a half to save): a tag past kMostXmlAttributes is not given to it,
+// and the packet is kept as read. The count is of "=" outside quotes
+// between "<" and ">"; at the bound the picture property still goes.
+TEST(XmpPictureFieldsBound, ATagOfTooManyAttributesIsKeptAsReadNotParsed)
+{
+    EXPECT_TRUE(FF::XmlTagsSmallEnough(QStringLiteral("<a x='=' y=\"=>\"/>")));
+    const auto tag = [](int attributes) {
+        QString t = QStringLiteral("<e");
+        for (int i = 0; i < attributes; ++i)
+            t += QStringLiteral(" p%1='1'").arg(i);
+        return t + QStringLiteral("/><f a='1'/>");
+    };
+    EXPECT_TRUE(FF::XmlTagsSmallEnough(tag(FF::kMostXmlAttributes)));
+    EXPECT_FALSE(FF::XmlTagsSmallEnough(tag(FF::kMostXmlAttributes + 1)));
+    for (const int fillers : {FF::kMostXmlAttributes - 4, FF::kMostXmlAttributes - 3}) {
+        SCOPED_TRACE(fillers);
+        QByteArray packet = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                            "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
+                            "xmlns:a='urn:a' xmlns:tiff='http://ns.adobe.com/tiff/1.0/' tiff:ImageWidth='4000'";
+        for (int i = 0; i < fillers; ++i)
+            packet += " a:p" + QByteArray::number(i) + "='1'";
+        packet += "/></rdf:RDF></x:xmpmeta>";
+        MetaData metadata;
+        metadata.GetSectionRW("/XMP")->SetValue("XMLPacket", packet);
+        QByteArray extended, guid;
+        const QByteArray kept = FF::XmpStandardPacketBytes(metadata, &extended, &guid);
+        const bool parsed = fillers + 4 <= FF::kMostXmlAttributes;
+        EXPECT_EQ(kept.contains("tiff:ImageWidth"), !parsed);
+        EXPECT_EQ(kept.size(), packet.size() - (parsed ? int(sizeof(" tiff:ImageWidth='4000'")) - 1 : 0));
     }
 }
 
