@@ -272,6 +272,70 @@ TEST(SvgFormat, ProbeFindsAnSvgRootElement)
     EXPECT_EQ(svg.m_error, QStringLiteral("Can not open file"));
 }
 
+// Qt's XML reader, which the probe runs up to the first element, compares
+// each attribute of a tag and each attribute an attribute-list declaration
+// defines with every one before it: 80,000 such definitions in a 1.7 MB
+// file kept it 19 s, a first element of 40,000 attributes 4 s. The probe
+// counts them first and refuses past 2,048 attributes of the first element
+// or 8,192 words of the attribute lists; quoted "=" and entities (which Qt
+// takes in linear time) do not count; the count reaches past the first
+// bytes it peeks and into a UTF-16 file.
+TEST(SvgFormat, ProbeRefusesAStartQtsReaderWouldTakeMinutesOver)
+{
+    FileFormatSVG svg;
+    const auto root = [](int attributes) {
+        QByteArray r = "<svg xmlns='http://www.w3.org/2000/svg'";
+        for (int i = 1; i < attributes; ++i)
+            r += " a" + QByteArray::number(i) + "='1'";
+        return r + "/>";
+    };
+    const auto lists = [](int definitions) {
+        QByteArray d = "<!DOCTYPE svg [<!ATTLIST rect";
+        for (int i = 0; i < definitions; ++i)
+            d += " a" + QByteArray::number(i) + " CDATA #IMPLIED";
+        return d + ">]>";
+    };
+    QByteArray entities = "<!DOCTYPE svg [";
+    for (int i = 0; i < 20000; ++i)
+        entities += "<!ENTITY e" + QByteArray::number(i) + " 'v'>";
+    entities += "]>";
+    const QByteArray farOn = "<!-- " + QByteArray(100000, 'c') + " -->";
+    const char* tooMany = " (its first element holds more than 2,048 attributes, more than the reader takes)";
+    const char* tooLong = " (the internal subset of its document type defines more than 8,192 words in its "
+                          "attribute-list declarations, more than the reader takes)";
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        const char* cause; // null: read as SVG
+    };
+    const Case cases[] = {
+        {"2,048 attributes", root(2048), nullptr},
+        {"2,049 attributes", root(2049), tooMany},
+        {"quoted equals signs", "<svg a='" + QByteArray(5000, '=') + "' b=\"" + QByteArray(5000, '=') + "\"/>", nullptr},
+        {"8,191 words of attribute lists", lists(2730) + "<svg/>", nullptr},
+        {"8,194 words of attribute lists", lists(2731) + "<svg/>", tooLong},
+        {"20,000 entities", entities + "<svg/>", nullptr},
+        {"past the first bytes", farOn + root(2049), tooMany},
+        {"a long start, a small element", farOn + root(3), nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const bool utf16 : {false, true}) {
+            QByteArray bytes = c.bytes;
+            if (utf16) {
+                const QString text = QString::fromUtf8(c.bytes);
+                bytes = QByteArray("\xFF\xFE", 2) +
+                        QByteArray(reinterpret_cast<const char*>(text.utf16()), int(text.size()) * 2);
+            }
+            QBuffer device(&bytes);
+            EXPECT_EQ(svg.Probe(&device), c.cause == nullptr) << svg.m_error.toStdString();
+            if (c.cause) {
+                EXPECT_EQ(svg.m_error, QLatin1String("Bad File Format") + QLatin1String(c.cause));
+            }
+        }
+    }
+}
+
 TEST(SvgFormat, Constants)
 {
     FileFormatSVG svg;
