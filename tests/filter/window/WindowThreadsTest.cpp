@@ -212,7 +212,10 @@ TEST_F(WindowTest, APreviewAskedForWhileTheLastIsUnderWayIsTheOneShown)
         });
         EXPECT_TRUE(served) << "the last request was not served";
         EXPECT_EQ(w.mode(), style);
-        EXPECT_GE(finishes, 1);
+        // The thread posts the window's call and the recorder's one after
+        // the other: the window may have shown the preview before the
+        // recorder's call is posted.
+        EXPECT_TRUE(waitFor([&] { return finishes >= 1; })) << "no finish after the first request";
         EXPECT_EQ(stale, 0) << "finishes showing another preview than the last asked";
         if (served) {
             EXPECT_TRUE(rgbaBytes(thread.result) == filterPreviewOf(w, style));
