@@ -145,6 +145,49 @@ QByteArray makeCmykProfile(double version)
     return bytes;
 }
 
+namespace {
+
+cmsInt32Number sampledThrough(const cmsUInt16Number in[], cmsUInt16Number out[], void* cargo)
+{
+    cmsHTRANSFORM t = static_cast<cmsHTRANSFORM>(cargo);
+    cmsDoTransform(t, in, out, 1);
+    return 1;
+}
+
+} // namespace
+
+QByteArray makeRgbTableProfile(double version)
+{
+    LcmsProfile srgb(cmsCreate_sRGBProfile()), lab(cmsCreateLab4Profile(nullptr));
+    LcmsTransform toLab(cmsCreateTransform(srgb.get(), TYPE_RGB_16, lab.get(), TYPE_Lab_16,
+                                           INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE));
+    LcmsTransform fromLab(cmsCreateTransform(lab.get(), TYPE_Lab_16, srgb.get(), TYPE_RGB_16,
+                                             INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE));
+    LcmsProfile p(cmsCreateProfilePlaceholder(nullptr));
+    cmsSetProfileVersion(p.get(), version);
+    cmsSetDeviceClass(p.get(), cmsSigDisplayClass);
+    cmsSetColorSpace(p.get(), cmsSigRgbData);
+    cmsSetPCS(p.get(), cmsSigLabData);
+    cmsWriteTag(p.get(), cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    cmsMLU* text = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(text, "en", "US", "Display RGB through tables");
+    cmsWriteTag(p.get(), cmsSigProfileDescriptionTag, text);
+    cmsMLUfree(text);
+    const auto write = [&](cmsTagSignature tag, int points, cmsHTRANSFORM t) {
+        cmsPipeline* lut = cmsPipelineAlloc(nullptr, 3, 3);
+        cmsStage* clut = cmsStageAllocCLut16bit(nullptr, cmsUInt32Number(points), 3, 3, nullptr);
+        cmsStageSampleCLut16bit(clut, sampledThrough, t, 0);
+        cmsPipelineInsertStage(lut, cmsAT_BEGIN, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+        cmsPipelineInsertStage(lut, cmsAT_END, clut);
+        cmsPipelineInsertStage(lut, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+        cmsWriteTag(p.get(), tag, lut);
+        cmsPipelineFree(lut);
+    };
+    write(cmsSigAToB0Tag, 17, toLab.get());
+    write(cmsSigBToA0Tag, 33, fromLab.get());
+    return saveLcms(p.get());
+}
+
 QByteArray makeLabProfile(double version)
 {
     cmsHPROFILE h = version >= 4 ? cmsCreateLab4Profile(nullptr) : cmsCreateLab2Profile(nullptr);
