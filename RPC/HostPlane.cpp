@@ -239,12 +239,16 @@ bool isPlaceholder(const CMM::cProfile& p, int kind)
 // Whether the run can use the profile in both directions: host colours into
 // 8-bit RGB in the working profile, and back. A profile that builds only one
 // of the two (a zeroed colourant, a missing output table, a table of the
-// wrong channel count) would wreck the image either way.
+// wrong channel count) would wreck the image either way. The working RGB
+// profile itself (another object of it: the host's copy of the profile the
+// settings read from a file) needs no conversion either way.
 bool usableBothWays(const CMM::cProfile::ptr_t& profile, const ModeInfo& mode)
 {
     const CMM::cProfile::ptr_t working = workingProfile(ColorSpace_RGB);
     if (!working)
         return false;
+    if (colorModelOf(profile->colorSpace) == ColorSpace_RGB && CMM::SameProfile(profile.get(), working.get()))
+        return true;
     ChannelSet colour;
     for (int i = 0; i < mode.colourPlanes; ++i)
         colour.insert(mode.channels[i]);

@@ -4,10 +4,13 @@
 // in tests/tools.
 
 #include "tests/RPC/InProcessHost.h"
+#include "tests/cmm/common/TestProfiles.h"
 #include "tests/common/LogCapture.h"
 #include "tests/common/TestSupport.h"
 
 #include "RPC/GlueMain.h"
+#include "app/Settings.h"
+#include "app/SettingsGroup.h"
 #include "RPC/HostCalls.h"
 #include "RPC/HostImage.h"
 #include "RPC/HostPlane.h"
@@ -16,6 +19,7 @@
 #include "cmm/manager/ManagerProfile.h"
 #include "cmm/pipeline/LUT.h"
 #include "cmm/profile/Profile.h"
+#include "cmm/profile/ProfileMatch.h"
 #include "cmm/planes/PlaneConversion.h"
 #include "datastorage/planes/PlaneCopy.h"
 #include "datastorage/planes/PlaneTransfer.h"
@@ -447,6 +451,82 @@ TEST_F(HostImageIO, LoadScalesConvertsAndCountsProgress)
     getData(plane, IRect(5, 5, 6, 6), &alpha, 0, PixelFormat(ChannelSet::of({13}), ElementType::UInt8));
     EXPECT_EQ(alpha, 255) << "a document without transparency loads opaque";
     finish();
+}
+
+// The host's picture in the working RGB profile, which the settings read
+// from a file of its own: the profile the host gives with the picture is
+// another object of the same bytes. The painting works on the host's
+// samples as they are, and a result of those samples goes back as they are:
+// nothing converts from the one object into the other, byte for byte, over
+// matrix profiles (versions 2 and 4) and a profile of tables (whose way to
+// the connection space and back would move 8-bit samples).
+TEST_F(HostImageIO, TheWorkingProfileFromAFileAndTheHostsCopyOfItConvertNothing)
+{
+    cManagerCMM_Profile* manager = cManagerCMM_Profile::Instance();
+    ASSERT_TRUE(manager);
+    const QString before = manager->WorkingProfileName(ColorSpace_RGB);
+    const auto setWorking = [&](const QString& name) {
+        Pelor::SettingsMap store;
+        Pelor::SettingsGroupRW root(&store, QStringLiteral("Profiles"));
+        root.setValue(QStringLiteral("Working/ColorSpace_RGB/Key"), name);
+        manager->LoadSettings(root);
+    };
+    const auto fromFile = [](const char* path) {
+        QFile f(QString::fromLatin1(path));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } kinds[] = {
+        {"matrix RGB, version 2 (Adobe RGB of colord)", fromFile("/usr/share/color/icc/colord/AdobeRGB1998.icc")},
+        {"matrix RGB, version 4 (Ghostscript's ps_rgb)", fromFile("/usr/share/color/icc/ghostscript/ps_rgb.icc")},
+        {"RGB tables, version 2", Pelor::CMM::Test::makeRgbTableProfile(2.1)},
+        {"RGB tables, version 4", Pelor::CMM::Test::makeRgbTableProfile(4.3)},
+    };
+    int index = 0;
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.what);
+        ASSERT_FALSE(kind.bytes.isEmpty()) << "scripts/install-deps.sh installs the colour packages' profiles";
+        CMM::cProfile::ptr_t fromSettings(new CMM::cProfile);
+        ASSERT_TRUE(fromSettings->LoadFromMemory(kind.bytes.constData(), kind.bytes.size()));
+        const QString name = QStringLiteral("+HostImageTest one profile %1").arg(index++);
+        manager->AddProfile(name, fromSettings);
+        setWorking(name);
+        ASSERT_EQ(working(ColorSpace_RGB), fromSettings);
+
+        HostDocument given = gradient("rgb8", 40, 30);
+        open(given, [&](HostEmu::SessionOptions& o) { o.iccProfile.assign(kind.bytes.begin(), kind.bytes.end()); });
+        const CMM::cProfile::ptr_t hosts = hostDocumentProfile();
+        ASSERT_TRUE(hosts);
+        ASSERT_NE(hosts, fromSettings) << "two objects";
+        ASSERT_TRUE(CMM::SameProfile(hosts.get(), fromSettings.get()));
+        PixelPlane plane;
+        ASSERT_TRUE(loadFromHost(plane, nullptr));
+        const PixelFormat rgb(ChannelSet::of({2, 3, 4}), ElementType::UInt8);
+        std::vector<uint8_t> loaded(size_t(40 * 30 * 3));
+        getData(plane, plane.rect(), loaded.data(), 0, rgb);
+        int changed = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                for (int p = 0; p < 3; ++p)
+                    changed += loaded[size_t((y * 40 + x) * 3 + p)] != given.at<uint8_t>(p, x, y);
+        EXPECT_EQ(changed, 0) << "samples of the host's picture changed on the way in";
+        // The loaded picture goes back as the result.
+        DataUtils data;
+        data.resultPyramid.assign(plane);
+        ASSERT_TRUE(saveToHost(data));
+        ASSERT_TRUE(saveOutRectData(true));
+        finish();
+        changed = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                for (int p = 0; p < 3; ++p)
+                    changed += session_->result().at<uint8_t>(p, x, y) != given.at<uint8_t>(p, x, y);
+        EXPECT_EQ(changed, 0) << "samples changed on the way back to the host";
+        TearDown();
+    }
+    setWorking(before);
 }
 
 TEST_F(HostImageIO, CancelledOrRefusedLoadsFail)
