@@ -8,16 +8,21 @@
 #include "fileformat/core/FileFormatBase.h"
 #include "fileformat/core/FileSaveOptions.h"
 
+#include "app/Settings.h"
+#include "app/SettingsGroup.h"
 #include "cmm/core/Signature.h"
 #include "cmm/manager/ManagerProfile.h"
 #include "cmm/profile/BuiltinProfiles.h"
 #include "datastorage/planes/PlaneTransfer.h"
+#include "tests/cmm/common/Lcms.h"
+#include "tests/cmm/common/TestProfiles.h"
 #include "tests/common/EmbeddedProfiles.h"
 #include "tests/common/LcmsProfileBytes.h"
 #include "tests/common/TestApplication.h"
 #include "tests/common/TestSupport.h"
 
 #include <QFile>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 #include <lcms2.h>
@@ -590,6 +595,98 @@ TEST(ConvertForSave, APictureInTheWorkingProfileOrKeptWithItsProfileIsNotConvert
     const FF::FileSaveOptionsPtr options = convertWithDefaults(noProfile, planeOf(0x2, gray, builtInGray), untagged);
     EXPECT_EQ(options->m_plane.presentChannels(0x3FFFE).bits(), 0x2u);
     EXPECT_EQ(samplesOf(options->m_plane, 0x2), gray) << "a grey read without profile";
+}
+
+// The working profiles as the settings read them from files of their own,
+// and a picture in another object of the same profile (read from the
+// picture's file) saved to a format that keeps no profile: its samples are
+// already those of the working profile, and go out byte for byte, over
+// matrix RGB of versions 2 and 4, RGB tables and CMYK tables. A profile
+// that differs from the working one by a colorant moved 0.01 is another,
+// and its picture is converted as Little CMS converts it.
+TEST(ConvertForSave, APictureInAnotherObjectOfTheWorkingProfileReadFromAFileIsNotConverted)
+{
+    Pelor::Test::coreApplication();
+    cManagerCMM_Profile* manager = cManagerCMM_Profile::Instance();
+    ASSERT_TRUE(manager);
+    const QString rgbBefore = manager->WorkingProfileName(2), cmykBefore = manager->WorkingProfileName(3);
+    const auto setWorking = [&](const char* kind, const QString& name) {
+        Pelor::SettingsMap store;
+        Pelor::SettingsGroupRW root(&store, QStringLiteral("Profiles"));
+        root.setValue(QStringLiteral("Working/%1/Key").arg(QLatin1String(kind)), name);
+        manager->LoadSettings(root);
+    };
+    const auto systemFile = [](const char* name) {
+        QFile file(QStringLiteral("/usr/share/color/icc/") + QLatin1String(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    // Adobe RGB with its red colorant's X raised by 0.01.
+    const auto redMoved = [](QByteArray bytes) {
+        const quint32 count = qFromBigEndian<quint32>(bytes.constData() + 128);
+        for (quint32 i = 0; i < count; ++i)
+            if (bytes.mid(int(132 + 12 * i), 4) == "rXYZ") {
+                const int at = int(qFromBigEndian<quint32>(bytes.constData() + 136 + 12 * i)) + 8;
+                qToBigEndian<quint32>(qFromBigEndian<quint32>(bytes.constData() + at) + 655, bytes.data() + at);
+            }
+        return bytes;
+    };
+    const QByteArray adobe = systemFile("colord/AdobeRGB1998.icc");
+    const std::vector<uint8_t> cmykPicture = {0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0,
+                                              0, 0, 0, 255, 40, 90, 160, 20, 255, 255, 255, 255};
+    const struct Case {
+        const char* what;
+        const char* kind;
+        uint32_t channels;
+        QByteArray working, picture;
+        const std::vector<uint8_t>& samples;
+    } cases[] = {
+        {"matrix RGB, version 2 (Adobe RGB of colord)", "ColorSpace_RGB", 0x1C, adobe, adobe, kPicture},
+        {"matrix RGB, version 4 (Ghostscript's ps_rgb)", "ColorSpace_RGB", 0x1C, systemFile("ghostscript/ps_rgb.icc"),
+         systemFile("ghostscript/ps_rgb.icc"), kPicture},
+        {"RGB tables", "ColorSpace_RGB", 0x1C, Pelor::CMM::Test::makeRgbTableProfile(4.3),
+         Pelor::CMM::Test::makeRgbTableProfile(4.3), kPicture},
+        {"CMYK tables (Ghostscript's ps_cmyk)", "ColorSpace_CMYK", 0x1E0, systemFile("ghostscript/ps_cmyk.icc"),
+         systemFile("ghostscript/ps_cmyk.icc"), cmykPicture},
+        {"Adobe RGB and a colorant moved by 0.01", "ColorSpace_RGB", 0x1C, adobe, redMoved(adobe), kPicture},
+    };
+    AnyModelFormat format(0x7);
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.working.isEmpty() || c.picture.isEmpty())
+            << "scripts/install-deps.sh installs the colour packages' profiles";
+        const cProfile::ptr_t fromSettings = Pelor::Test::profileOfBytes(c.working);
+        const cProfile::ptr_t embedded = Pelor::Test::profileOfBytes(c.picture);
+        ASSERT_TRUE(fromSettings && embedded);
+        const QString name = QStringLiteral("+SaveConversionTest working %1").arg(index++);
+        manager->AddProfile(name, fromSettings);
+        setWorking(c.kind, name);
+        const bool one = c.working == c.picture;
+        const FF::FileSaveOptionsPtr options = convertWithDefaults(format, planeOf(c.channels, c.samples, embedded));
+        const PixelPlane& saved = options->m_plane;
+        EXPECT_EQ(saved.presentChannels(0x3FFFE).bits(), c.channels);
+        if (one) {
+            EXPECT_EQ(samplesOf(saved, c.channels), c.samples) << "the samples of the working profile changed";
+            continue;
+        }
+        // Little CMS's conversion from the one into the other (perceptual,
+        // black-point compensation), as other programs make it.
+        Pelor::CMM::Test::LcmsProfile from(cmsOpenProfileFromMem(c.picture.constData(), cmsUInt32Number(c.picture.size())));
+        Pelor::CMM::Test::LcmsProfile to(cmsOpenProfileFromMem(c.working.constData(), cmsUInt32Number(c.working.size())));
+        cmsHTRANSFORM t = cmsCreateTransform(from.get(), TYPE_RGB_8, to.get(), TYPE_RGB_8, INTENT_PERCEPTUAL,
+                                             cmsFLAGS_BLACKPOINTCOMPENSATION);
+        ASSERT_TRUE(t);
+        std::vector<uint8_t> want(c.samples.size());
+        cmsDoTransform(t, c.samples.data(), want.data(), cmsUInt32Number(c.samples.size() / 3));
+        cmsDeleteTransform(t);
+        const std::vector<uint8_t> got = samplesOf(saved, c.channels);
+        ASSERT_EQ(got.size(), want.size());
+        EXPECT_NE(want, c.samples) << "Little CMS sees other colours";
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_NEAR(got[i], want[i], 1) << "sample " << i;
+    }
+    setWorking("ColorSpace_RGB", rgbBefore);
+    setWorking("ColorSpace_CMYK", cmykBefore);
 }
 
 } // namespace SaveConversionProfileTest
