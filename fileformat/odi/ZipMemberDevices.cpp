@@ -3,6 +3,8 @@
 
 #include "fileformat/odi/ZipMemberDevices.h"
 
+#include "app/XmlReaderBound.h"
+
 #include <QDateTime>
 #include <QXmlStreamReader>
 
@@ -115,12 +117,22 @@ std::shared_ptr<FileInZip> OdiArchive::OpenMember(const QByteArray& name)
     return device;
 }
 
-QByteArray OdiArchive::FindImageMember()
+QByteArray OdiArchive::FindImageMember(QString* refused)
 {
+    if (refused)
+        refused->clear();
     std::shared_ptr<FileInZip> content = OpenMember("content.xml");
     if (!content)
         return {};
-    QXmlStreamReader xml(content.get());
+    // The whole member, counted before Qt's reader takes it.
+    const QByteArray bytes = content->readAll();
+    const QString bound = xmlReaderBoundCause(bytes);
+    if (!bound.isEmpty()) {
+        if (refused)
+            *refused = bound;
+        return {};
+    }
+    QXmlStreamReader xml(bytes);
     xml.setNamespaceProcessing(false);
     int level = 0;
     while (!xml.atEnd()) {
