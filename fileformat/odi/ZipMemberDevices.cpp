@@ -3,6 +3,7 @@
 
 #include "fileformat/odi/ZipMemberDevices.h"
 
+#include "app/CountWords.h"
 #include "app/XmlReaderBound.h"
 
 #include <QDateTime>
@@ -124,9 +125,14 @@ QByteArray OdiArchive::FindImageMember(QString* refused)
     std::shared_ptr<FileInZip> content = OpenMember("content.xml");
     if (!content)
         return {};
-    // The whole member, counted before Qt's reader takes it.
-    const QByteArray bytes = content->readAll();
-    const QString bound = xmlReaderBoundCause(bytes);
+    // The whole member, counted before Qt's reader takes it; a stored one
+    // (of any size) within the cap of a compressed one.
+    const qint64 size = content->size();
+    const QByteArray bytes = size > qint64(ZipData::kMaxMemberBytes) ? QByteArray() : content->readAll();
+    const QString bound = size > qint64(ZipData::kMaxMemberBytes)
+                              ? QStringLiteral("it holds %1, more than the reader takes")
+                                    .arg(countOf(size, "byte", "bytes"))
+                              : xmlReaderBoundCause(bytes);
     if (!bound.isEmpty()) {
         if (refused)
             *refused = bound;
