@@ -291,12 +291,14 @@ TEST(XmlReadersBound, EveryReaderOfOutsideXmlOnTheCostlyAndTheBrokenDocuments)
                 EXPECT_FALSE(r.read);
                 EXPECT_TRUE(r.error.contains(QLatin1String("more than the reader takes"))) << r.error.toStdString();
                 EXPECT_NE(r.content, reader.content);
+                EXPECT_FALSE(r.content.startsWith(QLatin1String("the caller's list changed")));
                 break;
             case O::Refused:
                 EXPECT_FALSE(r.read) << r.content.toStdString();
                 EXPECT_FALSE(r.error.contains(QLatin1String("more than the reader takes"))) << r.error.toStdString();
                 if (reader.tellsQtErrors)
                     EXPECT_FALSE(r.error.isEmpty());
+                EXPECT_FALSE(r.content.startsWith(QLatin1String("the caller's list changed")));
                 break;
             case O::Nothing:
                 EXPECT_TRUE(r.read) << r.error.toStdString();
