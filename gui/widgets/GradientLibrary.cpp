@@ -138,7 +138,7 @@ bool GradientLibrary::readLibraryFile(const QString& path, FileMode mode, std::v
     const QByteArray bytes = file.readAll();
     const QString bound = xmlReaderBoundCause(bytes);
     if (!bound.isEmpty())
-        return fail(QStringLiteral("not a gradients library (%1)").arg(bound));
+        return fail(bound);
 
     QXmlStreamReader xml(bytes);
     bool rootSeen = false;
