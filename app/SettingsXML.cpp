@@ -2,6 +2,7 @@
 
 #include "app/KernelUtils.h"
 #include "app/VisibleText.h"
+#include "app/XmlReaderBound.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -117,7 +118,13 @@ bool SettingsXML::parse(QIODevice& device)
         bool hasContent;
         QString prefix; // the key prefix inside this element
     };
-    QXmlStreamReader r(&device);
+    // The whole document, counted before Qt's reader takes it: one it could
+    // not take in time is refused as a document that does not read.
+    const QByteArray bytes = device.readAll();
+    QXmlStreamReader r(bytes);
+    const QString bound = xmlReaderBoundCause(bytes);
+    if (!bound.isEmpty())
+        r.raiseError(bound);
     QVector<Entry> stack;
     int expected = 0;
     auto prefix = [&] { return stack.isEmpty() ? QString() : stack.last().prefix; };

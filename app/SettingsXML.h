@@ -43,7 +43,9 @@ public:
     ~SettingsXML() override;
 
     // Reads the document; true when it was read completely. Keys read before
-    // an error stay. Run by the constructors.
+    // an error stay; a document Qt's XML reader could not take in time
+    // (XmlReaderBound.h) is refused before it is parsed. Run by the
+    // constructors.
     bool load();
     // Writes the document when anything changed since the last load or sync,
     // through a temporary file that replaces the old one only when complete.

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMutexLocker>
 
@@ -71,6 +72,10 @@ void Presets::Load(bool factory)
     if (!QFileInfo::exists(path))
         return;
     SettingsXML source(path, true);
+    // A user file that does not read is kept aside by the next save, which
+    // rebuilds the file from what the store holds.
+    if (!factory && source.status() != 0)
+        m_userFileUnread = true;
     LoadFrom(source, factory);
 }
 
@@ -291,6 +296,20 @@ bool Presets::save()
         qCWarning(logCategory()) << "Presets: could not create the folder of" << path;
         return false;
     }
+    if (m_userFileUnread && QFileInfo(path).isFile()) {
+        // The presets of a file that did not read are the user's still: the
+        // file is kept under a free name beside, never written over.
+        QString aside = path + QStringLiteral(".bak");
+        for (int n = 2; QFileInfo::exists(aside); ++n)
+            aside = path + QStringLiteral(".bak%1").arg(n);
+        if (!QFile::rename(path, aside)) {
+            qCWarning(logCategory()) << "Presets: could not write" << path
+                                     << "- the file that did not read could not be kept as" << aside;
+            return false;
+        }
+        qCWarning(logCategory()) << "Presets: the file that did not read is kept as" << aside;
+    }
+    m_userFileUnread = false;
     SettingsXML target(path, false);
     {
         SettingsGroupRW group(&target, groupName());

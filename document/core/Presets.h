@@ -17,7 +17,9 @@
 //
 // Saving goes through a temporary file that replaces the old one only when
 // complete; a failed save keeps the store dirty and is reported by Flush and
-// Export, so callers can tell the user.
+// Export, so callers can tell the user. A user file that did not read (cut
+// short, not XML, past what Qt's XML reader takes) is not written over: the
+// first save renames it to "<file>.bak" (or ".bak2", ... when taken).
 
 #include "datastorage/core/RefCounted.h"
 
@@ -125,6 +127,8 @@ private:
     QString m_name;
     Map m_presets;
     bool m_dirty = false;
+    // The user file was there but did not read: the next save keeps it aside.
+    bool m_userFileUnread = false;
     int m_counter = 1;
     QString m_factoryFolder;
     QString m_userFolder;

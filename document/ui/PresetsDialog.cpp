@@ -6,6 +6,7 @@
 #include "app/SettingsGroup.h"
 #include "app/SettingsXML.h"
 #include "app/SignalsBlocker.h"
+#include "app/VisibleText.h"
 #include "document/core/Presets.h"
 #include "gui/PelorMessageBox.h"
 #include "gui/widgets/FileDialogNames.h"
@@ -223,6 +224,16 @@ std::vector<QString> ImportPresetsDialog::ListNames()
     if (m_path.isEmpty() || !m_store)
         return names;
     SettingsXML source(m_path, true);
+    if (source.status() != 0) {
+        // A file that did not read is no file of another effect: the words
+        // say what the settings layer found.
+        const QString why = SettingsXML::lastXmlError();
+        PelorMessageBox::critical(
+            this, productNameTranslated(),
+            QCoreApplication::translate("DocumentFilters", "The presets file cannot be read") +
+                (why.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(visibleText(why))));
+        return names;
+    }
     if (!m_store->ReadNames(source, names)) {
         names.clear();
         PelorMessageBox::critical(this, productNameTranslated(),

@@ -5,6 +5,7 @@
 
 #include "app/CountWords.h"
 #include "app/VisibleText.h"
+#include "app/XmlReaderBound.h"
 #include "fileformat/core/StoredText.h"
 #include "fileformat/metadata/CaptureFields.h"
 #include "fileformat/metadata/ExifTagTable.h"
@@ -970,28 +971,7 @@ QByteArray withoutPictureProperties(const QByteArray& packet)
 
 bool XmlTagsSmallEnough(const QString& text)
 {
-    bool inTag = false;
-    QChar quote;
-    int attributes = 0;
-    for (const QChar c : text) {
-        if (!inTag) {
-            if (c == u'<') {
-                inTag = true;
-                attributes = 0;
-            }
-        } else if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == u'"' || c == u'\'') {
-            quote = c;
-        } else if (c == u'=') {
-            if (++attributes > kMostXmlAttributes)
-                return false;
-        } else if (c == u'>') {
-            inTag = false;
-        }
-    }
-    return true;
+    return xmlReaderBoundCause(text.toUtf8()).isEmpty();
 }
 
 QByteArray XmpExtensionGuid(const QByteArray& packet)

@@ -174,13 +174,9 @@ QByteArray XmpStandardPacketBytes(const MetaData& metadata, QByteArray* extended
 // The GUID an XMP packet names in "xmpNote:HasExtendedXMP" (attribute or
 // element), 32 hexadecimal digits; empty for none.
 QByteArray XmpExtensionGuid(const QByteArray& packet);
-// Whether no tag of the text holds more than kMostXmlAttributes attributes
-// (as "=" outside quotes between "<" and ">" counts them, one linear scan).
-// Qt's XML reader compares each attribute of a tag with every one before
-// it: one element of 100,000 attributes in a 1.3 MB packet took a minute and
-// a half. Outside XML that fails this is not given to Qt's reader; it is
-// taken as text that does not read as XML.
-inline constexpr int kMostXmlAttributes = 2048;
+// Whether Qt's XML reader can take the text in time (xmlReaderBoundCause of
+// app/XmlReaderBound.h finds nothing): outside XML that fails this is not
+// given to Qt's reader; it is taken as text that does not read as XML.
 bool XmlTagsSmallEnough(const QString& text);
 // The standard packet with the descriptions of the extension (a
 // serialisation without packet wrapper, as the JPEG carries it) merged

@@ -29,8 +29,11 @@ const QByteArray kMimeType = QByteArrayLiteral("application/vnd.oasis.opendocume
 std::shared_ptr<FileInZip> openImageMember(OdiArchive& archive, QIODevice* device)
 {
     archive.Open(static_cast<QFile*>(device)->fileName());
-    const QByteArray name = archive.FindImageMember();
+    QString refused;
+    const QByteArray name = archive.FindImageMember(&refused);
     if (name.isEmpty()) {
+        if (!refused.isEmpty())
+            throwFormatError("No image member named in 'content.xml'!", QStringLiteral("it is not read: ") + refused);
         if (archive.IndexOfMember("content.xml") < 0)
             throwFormatError("Missing member 'content.xml'!");
         throwFormatError("No image member named in 'content.xml'!");

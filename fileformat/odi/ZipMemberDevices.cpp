@@ -3,6 +3,9 @@
 
 #include "fileformat/odi/ZipMemberDevices.h"
 
+#include "app/CountWords.h"
+#include "app/XmlReaderBound.h"
+
 #include <QDateTime>
 #include <QXmlStreamReader>
 
@@ -115,12 +118,27 @@ std::shared_ptr<FileInZip> OdiArchive::OpenMember(const QByteArray& name)
     return device;
 }
 
-QByteArray OdiArchive::FindImageMember()
+QByteArray OdiArchive::FindImageMember(QString* refused)
 {
+    if (refused)
+        refused->clear();
     std::shared_ptr<FileInZip> content = OpenMember("content.xml");
     if (!content)
         return {};
-    QXmlStreamReader xml(content.get());
+    // The whole member, counted before Qt's reader takes it; a stored one
+    // (of any size) within the cap of a compressed one.
+    const qint64 size = content->size();
+    const QByteArray bytes = size > qint64(ZipData::kMaxMemberBytes) ? QByteArray() : content->readAll();
+    const QString bound = size > qint64(ZipData::kMaxMemberBytes)
+                              ? QStringLiteral("it holds %1, more than the reader takes")
+                                    .arg(countOf(size, "byte", "bytes"))
+                              : xmlReaderBoundCause(bytes);
+    if (!bound.isEmpty()) {
+        if (refused)
+            *refused = bound;
+        return {};
+    }
+    QXmlStreamReader xml(bytes);
     xml.setNamespaceProcessing(false);
     int level = 0;
     while (!xml.atEnd()) {

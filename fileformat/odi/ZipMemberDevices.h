@@ -44,8 +44,11 @@ public:
     // The member as an open device, or null when it is missing, cannot be
     // read or an earlier member device of this handle is still alive.
     std::shared_ptr<FileInZip> OpenMember(const QByteArray& name);
-    // The image member named by content.xml, empty when not found.
-    QByteArray FindImageMember();
+    // The image member named by content.xml, empty when not found. A
+    // content.xml that Qt's XML reader could not take in time
+    // (XmlReaderBound.h) is not read: `refused`, when given, says why (else
+    // it is emptied).
+    QByteArray FindImageMember(QString* refused = nullptr);
 
     // The member index of a name, ASCII letter case ignored; -1 when absent.
     int IndexOfMember(const QByteArray& name) const;

@@ -3,6 +3,7 @@
 #include "fileformat/svg/FileFormatSVG.h"
 
 #include "app/VisibleText.h"
+#include "app/XmlReaderBound.h"
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/FileSaveOptionsSVG.h"
 #include "fileformat/core/FormatEntryHelpers.h"
@@ -18,8 +19,6 @@
 #include <QRegularExpression>
 #include <QTextCodec>
 #include <QXmlStreamReader>
-
-#include <cstring>
 
 namespace Pelor::Document::FileFormat {
 
@@ -65,94 +64,6 @@ bool utf8OfUtf16(QIODevice* device, QByteArray& utf8)
     return true;
 }
 
-// The most attributes the document's start may give one tag, and the most
-// items (words and literals) its attribute-list declarations may hold,
-// before the probe hands it to Qt's reader.
-constexpr int kMostStartAttributes = 2048;
-constexpr int kMostAttributeListItems = 8192;
-
-// Why Qt's reader could not take the bytes up to the first element's end in
-// time (empty when it can): it compares each attribute of a tag, and each
-// attribute an attribute-list declaration of the internal subset defines,
-// with every one before it (80,000 such definitions in a 1.7 MB file kept
-// it 19 s, a first element of 40,000 attributes 4 s). One linear pass;
-// `complete` tells whether the bytes reach the first element's end.
-QString qtReaderBoundCause(const QByteArray& head, bool* complete)
-{
-    *complete = false;
-    const int n = int(head.size());
-    const auto at = [&](int i, const char* marker) {
-        return head.mid(i, int(std::strlen(marker))) == marker;
-    };
-    const auto skipPast = [&](int i, const char* marker) {
-        const int end = int(head.indexOf(marker, i));
-        return end < 0 ? n : end + int(std::strlen(marker));
-    };
-    // Past a quoted literal at i (its quote there); n when it does not end.
-    const auto pastLiteral = [&](int i) {
-        const int end = int(head.indexOf(head[i], i + 1));
-        return end < 0 ? n : end + 1;
-    };
-    int items = 0;
-    for (int i = 0; i < n;) {
-        if (head[i] != '<') {
-            ++i;
-        } else if (at(i, "<?")) {
-            i = skipPast(i, "?>");
-        } else if (at(i, "<!--")) {
-            i = skipPast(i, "-->");
-        } else if (at(i, "<!DOCTYPE")) {
-            // To its end; in the internal subset, the attribute lists' words.
-            bool subset = false;
-            bool list = false;
-            bool word = false;
-            for (i += 9; i < n; ++i) {
-                const char c = head[i];
-                const bool space = c == ' ' || c == '\t' || c == '\n' || c == '\r';
-                if (c == '"' || c == '\'') {
-                    items += list ? 1 : 0;
-                    i = pastLiteral(i) - 1;
-                    word = false;
-                } else if (subset && at(i, "<!--")) {
-                    i = skipPast(i, "-->") - 1;
-                } else if (subset && at(i, "<!ATTLIST")) {
-                    list = true;
-                    i += 8;
-                } else if (c == '>' && (list || !subset)) {
-                    if (!subset)
-                        break;
-                    list = false;
-                } else if (c == '[' && !subset) {
-                    subset = true;
-                } else if (c == ']' && subset) {
-                    subset = false;
-                } else if (list && !space && !word) {
-                    ++items;
-                }
-                word = list && !space && c != '"' && c != '\'';
-                if (items > kMostAttributeListItems)
-                    return QStringLiteral("the internal subset of its document type defines more than %1 in its "
-                                          "attribute-list declarations, more than the reader takes")
-                        .arg(countOf(kMostAttributeListItems, "word", "words"));
-            }
-            ++i;
-        } else {
-            // The first element: its attributes up to the tag's end.
-            int attributes = 0;
-            for (++i; i < n && head[i] != '>'; ++i) {
-                if (head[i] == '"' || head[i] == '\'')
-                    i = pastLiteral(i) - 1;
-                else if (head[i] == '=' && ++attributes > kMostStartAttributes)
-                    return QStringLiteral("its first element holds more than %1, more than the reader takes")
-                        .arg(countOf(kMostStartAttributes, "attribute", "attributes"));
-            }
-            *complete = i < n;
-            return {};
-        }
-    }
-    return {};
-}
-
 } // namespace
 
 bool FileFormatSVG::Probe(QIODevice* device)
@@ -172,19 +83,14 @@ bool FileFormatSVG::Probe(QIODevice* device)
     bool complete = false;
     if (QTextCodec* codec = start.startsWith(QByteArray("\0<", 2)) ? utf16Codec(start) : nullptr) {
         const QString text = utf16Text(codec, device->readAll());
-        bound = qtReaderBoundCause(text.toUtf8(), &complete);
+        bound = xmlReaderBoundCause(text.toUtf8(), true, &complete);
         xml.addData(text);
     } else {
-        // The start, counted in growing steps until the first element ends.
-        // Units of 16 or 32 bits (a byte-order mark, or a zero second byte)
-        // are counted as the characters they are.
-        QTextCodec* wide = start.startsWith("\xFF\xFE") || start.startsWith("\xFE\xFF")
-                               ? QTextCodec::codecForUtfText(start, nullptr)
-                           : start.size() >= 2 && start[1] == '\0' ? QTextCodec::codecForName("UTF-16LE")
-                                                                  : nullptr;
+        // The start, counted in growing steps until the first element ends
+        // (units of 16 or 32 bits as the characters they are).
         for (qint64 size = qint64(1) << 16; bound.isEmpty(); size *= 8) {
             const QByteArray head = device->peek(size);
-            bound = qtReaderBoundCause(wide ? wide->toUnicode(head).toUtf8() : head, &complete);
+            bound = xmlReaderBoundCause(head, true, &complete);
             if (complete || head.size() < size || size >= (qint64(1) << 28))
                 break;
         }

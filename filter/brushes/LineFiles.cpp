@@ -4,6 +4,7 @@
 #include "app/Locations.h"
 #include "app/PelorApplication.h"
 #include "app/VisibleText.h"
+#include "app/XmlReaderBound.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -100,7 +101,15 @@ bool writeLines(QXmlStreamWriter& xml, QIODevice& device, ISize size, const Outl
 
 bool readLines(QXmlStreamReader& xml, QIODevice& device, ISize size, OutlineList& list)
 {
-    xml.setDevice(&device);
+    // The whole file, counted before Qt's reader takes it.
+    const QByteArray bytes = device.readAll();
+    xml.clear();
+    xml.addData(bytes);
+    const QString bound = xmlReaderBoundCause(bytes);
+    if (!bound.isEmpty()) {
+        xml.raiseError(QStringLiteral("The file is not read: %1.").arg(bound));
+        return false;
+    }
     while (!xml.atEnd()) {
         xml.readNext();
         if (xml.isDTD()) {

@@ -17,7 +17,8 @@
 // A line file is outside input. The reader refuses (the whole file, leaving
 // the caller's list as it was) what no writer makes: another document type,
 // an element inside a portion, a non-finite number or one of absurd size,
-// more segments than the line tool can hold. Values past the image edge are
+// more segments than the line tool can hold, a document Qt's XML reader
+// could not take in time (XmlReaderBound.h). Values past the image edge are
 // kept as written.
 
 #include "app/Geometry.h"

@@ -3,6 +3,7 @@
 #include "app/PelorApplication.h"
 #include "app/ProductInfo.h"
 #include "app/VisibleText.h"
+#include "app/XmlReaderBound.h"
 #include "filter/window/PluginUISupport.h"
 #include "gui/style/StyleResources.h"
 #include "gui/style/StyleScaling.h"
@@ -107,9 +108,14 @@ QString groupOf(const QString& code) { return QStringLiteral("Components/Notific
 
 } // namespace
 
-NewsMap parseNewsFeed(const QByteArray& feed)
+NewsMap parseNewsFeed(const QByteArray& feed, QString* refused)
 {
     NewsMap map;
+    const QString bound = xmlReaderBoundCause(feed);
+    if (refused)
+        *refused = bound;
+    if (!bound.isEmpty())
+        return map;
     QXmlStreamReader xml(feed);
     while (!xml.atEnd() && !xml.hasError()) {
         const QXmlStreamReader::TokenType t = xml.readNext();
@@ -195,7 +201,13 @@ void NewsContainer::mergeFeed()
 {
     if (raw_.isEmpty())
         return;
-    const NewsMap fresh = parseNewsFeed(raw_);
+    QString refused;
+    const NewsMap fresh = parseNewsFeed(raw_, &refused);
+    if (!refused.isEmpty()) {
+        // Not read at all: the items held stay as they are.
+        qWarning("news feed not read (%s): dropped\n", qUtf8Printable(refused));
+        return;
+    }
     bool changed = false;
     for (auto it = items_.begin(); it != items_.end();) {
         if (!fresh.contains(it.key()) && (!it.value() || it.value()->read)) {

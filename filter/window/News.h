@@ -47,8 +47,10 @@ using NewsMap = QMap<quint64, NotificationPtr>;
 
 // The items of a feed with a publication date, at any depth; a feed that is
 // not well-formed gives the items before the error. Two items of one date:
-// the later is kept.
-NewsMap parseNewsFeed(const QByteArray& feed);
+// the later is kept. A feed Qt's XML reader could not take in time
+// (XmlReaderBound.h) gives none, and `refused`, when given, says why (empty
+// for any other feed).
+NewsMap parseNewsFeed(const QByteArray& feed, QString* refused = nullptr);
 // The date in the short date format of the interface language's locale.
 QString formatNewsDate(const QDateTime& date, const QString& language);
 

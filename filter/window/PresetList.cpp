@@ -2,6 +2,7 @@
 
 #include "app/SettingsXML.h"
 #include "app/VisibleText.h"
+#include "app/XmlReaderBound.h"
 #include "filter/styles/StyleCodes.h"
 
 #include <QCoreApplication>
@@ -180,8 +181,16 @@ PresetListReader::PresetListReader() = default;
 
 bool PresetListReader::read(QIODevice* device, QList<PresetValues>& presets, int& mode)
 {
-    setDevice(device);
+    // The whole file, counted before the stream reader takes it.
+    const QByteArray bytes = device ? device->readAll() : QByteArray();
+    clear();
+    addData(bytes);
     m_preset = nullptr;
+    const QString bound = Pelor::xmlReaderBoundCause(bytes);
+    if (!bound.isEmpty()) {
+        raiseError(tr("The file is not read: %1.").arg(bound));
+        return false;
+    }
     while (!atEnd() && readNext() != StartElement) {
         if (tokenType() == DTD && dtdName() != QLatin1String("preset_list")) {
             raiseError(tr("The file is not a 'preset_list' file."));

@@ -69,7 +69,9 @@ public:
     // name or value holding what no XML document can, such as an unpaired
     // surrogate of a UTF-16 document, is one):
     // `presets` then holds the file's presets in file order (current version
-    // text, serial 0) and `mode` the style's mode. On failure errorString(),
+    // text, serial 0) and `mode` the style's mode. A document Qt's XML
+    // reader could not take in time (XmlReaderBound.h) is refused before it
+    // is parsed. On failure errorString(),
     // lineNumber() and columnNumber() describe the problem; presets read
     // before it stay in the list.
     bool read(QIODevice* device, QList<PresetValues>& presets, int& mode);

@@ -5,6 +5,7 @@
 #include "app/Settings.h"
 #include "app/SettingsGroup.h"
 #include "app/SettingsXML.h"
+#include "app/XmlReaderBound.h"
 #include "app/VisibleText.h"
 #include "gui/PelorMessageBox.h"
 #include "gui/style/StyleResources.h"
@@ -133,8 +134,13 @@ bool GradientLibrary::readLibraryFile(const QString& path, FileMode mode, std::v
     // which drops each byte 13, breaks a UTF-16 document.
     if (!file.open(QIODevice::ReadOnly))
         return fail(file.errorString());
+    // The whole file, counted before Qt's reader takes it.
+    const QByteArray bytes = file.readAll();
+    const QString bound = xmlReaderBoundCause(bytes);
+    if (!bound.isEmpty())
+        return fail(bound);
 
-    QXmlStreamReader xml(&file);
+    QXmlStreamReader xml(bytes);
     bool rootSeen = false;
     while (!xml.atEnd()) {
         const QXmlStreamReader::TokenType token = xml.readNext();

@@ -2111,6 +2111,48 @@ TEST(PresetsDialogs, ListsChecksAndSaveNames)
     }
     EXPECT_EQ(store->Keys(), (QStringList{"Two"})); // "One" deleted before the import
 
+    // A file that does not read (cut short; past the bound Qt's XML reader
+    // takes) is told so, not as a file of another effect; a file of another
+    // effect still is; the store keeps its presets.
+    QFile exported(path);
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    const QByteArray whole = exported.readAll();
+    exported.close();
+    QByteArray many;
+    for (int i = 0; i < 100000; ++i)
+        many += " a" + QByteArray::number(i) + "='1'";
+    QByteArray attributes = whole;
+    attributes.replace("<Pelor", "<Pelor" + many);
+    QByteArray otherEffect = whole;
+    otherEffect.replace("BrightnessContrastPreset", "LevelsPreset");
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        const char* said;
+    } refused[] = {{"cut short", whole.left(whole.size() / 2), "The presets file cannot be read (Error[4]: "},
+                   {"past the attribute bound", attributes,
+                    "The presets file cannot be read (Error[2]: a tag holds more than 2,048 attributes"},
+                   {"another effect", otherEffect, "The presets file is designed for another effect"}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.what);
+        const QString bad = dir.filePath(QStringLiteral("bad.presets"));
+        QFile out(bad);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(c.bytes) == c.bytes.size());
+        out.close();
+        ImportPresetsDialog dialog(store, nullptr);
+        dialog.SetPath(bad);
+        std::vector<std::string> said;
+        {
+            const Pelor::Test::ScopedEnvironment asking("PELOR_HEADLESS", QByteArray("0"));
+            const auto answering = Pelor::Test::answerNextBox(Pelor::Test::Answer::Yes, &said);
+            dialog.FillList();
+        }
+        EXPECT_EQ(dialog.List()->count(), 0);
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_NE(said[0].find(c.said), std::string::npos) << said[0];
+        EXPECT_EQ(store->Keys(), (QStringList{"Two"}));
+    }
+
     struct Name {
         const char* typed;
         const char* saved;

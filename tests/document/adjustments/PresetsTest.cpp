@@ -357,4 +357,50 @@ TEST_F(PresetsStore, DamagedFilesLoadWhatTheyCan)
     }
 }
 
+// A user file that does not read holds the user's presets still: the save
+// that rebuilds the file (here at the store's end, as at exit) first
+// renames it, byte for byte, to a free ".bak" name beside; a store that
+// read its file writes over it as before.
+TEST_F(PresetsStore, AUserFileThatDidNotReadIsKeptAsideNotWrittenOver)
+{
+    const QByteArray good = presetsXml(QStringLiteral("BrightnessContrastPreset"), {{"Good", 5, 5}}, true);
+    QByteArray attributes = good;
+    QByteArray many;
+    for (int i = 0; i < 100000; ++i)
+        many += " a" + QByteArray::number(i) + "='1'";
+    attributes.replace("<Pelor", "<Pelor" + many);
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {{"cut short", good.left(good.size() - 20)}, {"past the attribute bound", attributes}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        const QString path = folder.filePath("BrightnessContrast.presets");
+        for (const char* aside : {".bak", ".bak2"}) {
+            writeFile(path, c.bytes);
+            {
+                BCStore store(folder.filePath("none"), folder.path());
+                EXPECT_TRUE(store.Keys().isEmpty());
+                store.SetPreset(QStringLiteral("New"), bc(1, 2));
+            }
+            QFile kept(path + QLatin1String(aside));
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), c.bytes);
+            BCStore again(folder.filePath("none"), folder.path());
+            EXPECT_EQ(again.Keys(), QStringList{"New"});
+        }
+    }
+    // A file that read is rebuilt in place, nothing set aside.
+    QTemporaryDir folder;
+    writeFile(folder.filePath("BrightnessContrast.presets"), good);
+    {
+        BCStore store(folder.filePath("none"), folder.path());
+        store.SetPreset(QStringLiteral("New"), bc(1, 2));
+    }
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"BrightnessContrast.presets"});
+    BCStore again(folder.filePath("none"), folder.path());
+    EXPECT_EQ(again.Keys(), (QStringList{"Good", "New"}));
+}
+
 } // namespace PresetsTestFile

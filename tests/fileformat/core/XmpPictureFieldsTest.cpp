@@ -22,6 +22,7 @@
 // Judge: exiftool's reading of every XMP field of the saved file, against
 // its reading of the source packet, which exiftool writes at test time.
 
+#include "app/XmlReaderBound.h"
 #include "document/core/MetaData.h"
 #include "fileformat/core/FileSaveOptions.h"
 #include "fileformat/jpeg/FileFormatJpeg.h"
@@ -238,8 +239,8 @@ TEST(XmpPictureFieldsMerged, TheExtensionsPicturePropertiesAreLeftOut)
 // Qt's XML reader compares each attribute of a tag with every one before it
 // (a 1.3 MB packet of one description of 100,000 attributes took a minute
 // and a half to save): a tag past kMostXmlAttributes is not given to it,
-// and the packet is kept as read. The count is of "=" outside quotes
-// between "<" and ">"; at the bound the picture property still goes.
+// and the packet is kept as read. The count is of "=" outside quotes in a
+// start tag; at the bound the picture property still goes.
 TEST(XmpPictureFieldsBound, ATagOfTooManyAttributesIsKeptAsReadNotParsed)
 {
     EXPECT_TRUE(FF::XmlTagsSmallEnough(QStringLiteral("<a x='=' y=\"=>\"/>")));
@@ -249,9 +250,9 @@ TEST(XmpPictureFieldsBound, ATagOfTooManyAttributesIsKeptAsReadNotParsed)
             t += QStringLiteral(" p%1='1'").arg(i);
         return t + QStringLiteral("/><f a='1'/>");
     };
-    EXPECT_TRUE(FF::XmlTagsSmallEnough(tag(FF::kMostXmlAttributes)));
-    EXPECT_FALSE(FF::XmlTagsSmallEnough(tag(FF::kMostXmlAttributes + 1)));
-    for (const int fillers : {FF::kMostXmlAttributes - 4, FF::kMostXmlAttributes - 3}) {
+    EXPECT_TRUE(FF::XmlTagsSmallEnough(tag(Pelor::kMostXmlAttributes)));
+    EXPECT_FALSE(FF::XmlTagsSmallEnough(tag(Pelor::kMostXmlAttributes + 1)));
+    for (const int fillers : {Pelor::kMostXmlAttributes - 4, Pelor::kMostXmlAttributes - 3}) {
         SCOPED_TRACE(fillers);
         QByteArray packet = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
                             "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
@@ -263,7 +264,7 @@ TEST(XmpPictureFieldsBound, ATagOfTooManyAttributesIsKeptAsReadNotParsed)
         metadata.GetSectionRW("/XMP")->SetValue("XMLPacket", packet);
         QByteArray extended, guid;
         const QByteArray kept = FF::XmpStandardPacketBytes(metadata, &extended, &guid);
-        const bool parsed = fillers + 4 <= FF::kMostXmlAttributes;
+        const bool parsed = fillers + 4 <= Pelor::kMostXmlAttributes;
         EXPECT_EQ(kept.contains("tiff:ImageWidth"), !parsed);
         EXPECT_EQ(kept.size(), packet.size() - (parsed ? int(sizeof(" tiff:ImageWidth='4000'")) - 1 : 0));
     }

@@ -14,6 +14,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QSaveFile>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -251,7 +252,7 @@ struct LargeMemberCase {
     const char* error; // the error text when it does not load
 };
 
-bool writePackage(const QString& path, const QByteArray& png, const LargeMemberCase& c)
+bool writePackage(const QString& path, const QByteArray& png, const LargeMemberCase& c, qint64 contentPadding = 0)
 {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
@@ -297,7 +298,7 @@ bool writePackage(const QString& path, const QByteArray& png, const LargeMemberC
         ++members;
     };
     add("mimetype", "application/vnd.oasis.opendocument.image", 0, 0, false);
-    add("content.xml", FileFormatODI::ContentXml(), 0, 0, false);
+    add("content.xml", FileFormatODI::ContentXml(), contentPadding, 0, false);
     add("Background.png", png, c.padding, c.method, c.wrongCrc);
     const uint32_t centralAt = uint32_t(file.pos());
     QByteArray end;
@@ -344,6 +345,27 @@ TEST(FileFormatODI, LoadsAStoredImageMemberOfAnySizeAndRefusesADamagedOne)
         file.close();
         QFile::remove(path);
     }
+}
+
+// content.xml is counted whole before Qt's XML reader takes it: a stored
+// one past the cap of a compressed one is refused by its size, unread.
+TEST(FileFormatODI, AContentXmlPastTheCapIsRefusedUnread)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("large.odi"));
+    const qint64 pastTheCap = qint64(Pelor::ZipData::kMaxMemberBytes) + (1 << 20);
+    ASSERT_TRUE(writePackage(path, QByteArray("\x89PNG"), {"stored", 0, 0, false, false, ""}, pastTheCap));
+    FileFormatODI odi;
+    QFile file(path);
+    PixelPlane plane;
+    Pelor::CMM::cProfile::ptr_t profile;
+    Pelor::Document::MetaData::ptr noMetadata;
+    EXPECT_FALSE(odi.LoadPlane(&file, plane, profile, noMetadata, nullptr, nullptr));
+    const qint64 size = FileFormatODI::ContentXml().size() + pastTheCap;
+    EXPECT_EQ(odi.m_error.toStdString(),
+              "No image member named in 'content.xml'! (it is not read: it holds " +
+                  QLocale(QLocale::English).toString(size).toStdString() + " bytes, more than the reader takes)");
 }
 
 TEST(FileFormatODI, SaveFailsOnAFileThatCannotBeWritten)

@@ -223,6 +223,18 @@ TEST_F(NewsTest, MergingKeepsReadMarksPerLanguage)
         // The same feed again changes nothing.
         c.mergeFeed();
         EXPECT_FALSE(c.dirty());
+        // A feed past the bound on attributes is not read: the items stay
+        // as they are (a readable feed without them drops the read one).
+        QByteArray refused = feedOf(item("Thu, 12 Jun 2025 04:00:00", "never"));
+        QByteArray attributes;
+        for (int i = 0; i < 80000; ++i) // within the download's 1 MiB
+            attributes += " a" + QByteArray::number(i) + "='1'";
+        c.rawFeed() = refused.replace("<rss", "<rss" + attributes);
+        const int signalled = changed.count();
+        c.mergeFeed();
+        EXPECT_EQ(changed.count(), signalled);
+        EXPECT_EQ(titles(c.items()), (std::vector<std::string>{"read before", "new"}));
+        EXPECT_FALSE(c.dirty());
         EXPECT_TRUE(c.markAllRead());
         EXPECT_FALSE(c.markAllRead());
     }
