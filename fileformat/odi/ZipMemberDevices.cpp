@@ -15,15 +15,17 @@ namespace Pelor::Document::FileFormat {
 
 namespace {
 
-bool sameAsciiNoCase(const QByteArray& a, const QByteArray& b)
+// Names as text, ignoring the case of ASCII letters only.
+bool sameAsciiNoCase(const QString& a, const QString& b)
 {
     if (a.size() != b.size())
         return false;
-    for (int i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    const auto lower = [](QChar c) {
+        return c >= QLatin1Char('A') && c <= QLatin1Char('Z') ? QChar(c.unicode() + 32) : c;
+    };
+    for (int i = 0; i < a.size(); ++i)
         if (lower(a[i]) != lower(b[i]))
             return false;
-    }
     return true;
 }
 
@@ -98,10 +100,20 @@ void OdiArchive::Open(const QString& fileName)
 
 int OdiArchive::IndexOfMember(const QByteArray& name) const
 {
-    for (int i = 0; i < const_cast<ZipData&>(m_data).count(); ++i)
-        if (sameAsciiNoCase(m_data.storedName(i), name))
+    const QString text = QString::fromUtf8(name);
+    for (int i = 0; i < m_data.count(); ++i)
+        if (sameAsciiNoCase(m_data.name(i), text))
             return i;
     return -1;
+}
+
+int OdiArchive::CountOfMembers(const QByteArray& name) const
+{
+    const QString text = QString::fromUtf8(name);
+    int count = 0;
+    for (int i = 0; i < m_data.count(); ++i)
+        count += sameAsciiNoCase(m_data.name(i), text) ? 1 : 0;
+    return count;
 }
 
 std::shared_ptr<FileInZip> OdiArchive::OpenMember(const QByteArray& name)
@@ -115,9 +127,11 @@ std::shared_ptr<FileInZip> OdiArchive::OpenMember(const QByteArray& name)
     return device;
 }
 
-QByteArray OdiArchive::FindImageMember()
+QByteArray OdiArchive::FindImageMember(bool* contentRead)
 {
     std::shared_ptr<FileInZip> content = OpenMember("content.xml");
+    if (contentRead)
+        *contentRead = bool(content);
     if (!content)
         return {};
     QXmlStreamReader xml(content.get());
@@ -131,7 +145,7 @@ QByteArray OdiArchive::FindImageMember()
             ++level;
             if (level == int(std::size(kImagePath))) {
                 const QStringRef href = xml.attributes().value(QLatin1String("xlink:href"));
-                return href.isEmpty() ? QByteArray() : href.toString().toLocal8Bit();
+                return href.isEmpty() ? QByteArray() : href.toString().toUtf8();
             }
         } else if (token == QXmlStreamReader::EndElement && level > 0 &&
                    xml.qualifiedName() == QLatin1String(kImagePath[level - 1])) {
@@ -147,8 +161,12 @@ bool FileInZip::open(OpenMode mode)
 {
     if ((mode & QIODevice::WriteOnly) || !m_archive)
         return false;
+    // A name that two members answer to is refused: readers differ in
+    // which of them they take (minizip the first, Python's zipfile the
+    // last), so either would be a guess at the picture.
     const int index = m_archive->IndexOfMember(m_name);
-    if (index < 0 || (m_archive->Data().attributes(index) & ZipData::kFolderAttribute))
+    if (index < 0 || m_archive->CountOfMembers(m_name) > 1 ||
+        (m_archive->Data().attributes(index) & ZipData::kFolderAttribute))
         return false;
     // A stored member (the package writer stores its image) is read where
     // it lies, at any size; a compressed one is inflated within the
