@@ -50,9 +50,12 @@ std::shared_ptr<FileInZip> openImageMember(OdiArchive& archive, QIODevice* devic
 {
     archive.Open(static_cast<QFile*>(device)->fileName());
     bool contentRead = false;
-    const QByteArray name = archive.FindImageMember(&contentRead);
+    QString xmlError;
+    const QByteArray name = archive.FindImageMember(&contentRead, &xmlError);
     if (!contentRead)
         throwMemberFault(archive, "content.xml", false);
+    if (name.isEmpty() && !xmlError.isEmpty())
+        throwFormatError("Damaged member 'content.xml'!", xmlError);
     if (name.isEmpty())
         throwFormatError("No image member named in 'content.xml'!");
     std::shared_ptr<FileInZip> member = archive.OpenMember(name);

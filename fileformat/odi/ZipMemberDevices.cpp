@@ -127,7 +127,7 @@ std::shared_ptr<FileInZip> OdiArchive::OpenMember(const QByteArray& name)
     return device;
 }
 
-QByteArray OdiArchive::FindImageMember(bool* contentRead)
+QByteArray OdiArchive::FindImageMember(bool* contentRead, QString* xmlError)
 {
     std::shared_ptr<FileInZip> content = OpenMember("content.xml");
     if (contentRead)
@@ -152,6 +152,11 @@ QByteArray OdiArchive::FindImageMember(bool* contentRead)
             return {};
         }
     }
+    if (xmlError && xml.hasError())
+        *xmlError = QStringLiteral("line %1, column %2: %3")
+                        .arg(xml.lineNumber())
+                        .arg(xml.columnNumber())
+                        .arg(xml.errorString());
     return {};
 }
 

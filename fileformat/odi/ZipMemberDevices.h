@@ -49,8 +49,10 @@ public:
     std::shared_ptr<FileInZip> OpenMember(const QByteArray& name);
     // The image member named by content.xml (its xlink:href as UTF-8),
     // empty when not found; contentRead, when given, tells whether
-    // content.xml could be opened at all.
-    QByteArray FindImageMember(bool* contentRead = nullptr);
+    // content.xml could be opened at all, xmlError why Qt's XML reader
+    // stopped before the image element (empty where the document ended or
+    // its path closed first).
+    QByteArray FindImageMember(bool* contentRead = nullptr, QString* xmlError = nullptr);
 
     // The member index of a name (UTF-8), ASCII letter case ignored; -1
     // when absent.

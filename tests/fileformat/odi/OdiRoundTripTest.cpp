@@ -139,13 +139,24 @@ TEST(FileFormatODI, EveryFieldOfAPictureComesBackAndASecondSaveWritesTheSameMemb
 
 struct HostileRow {
     const char* row;
-    const char* error; // empty: loads the member's picture
+    const char* error; // empty: loads the member's picture; ending in "column ": the start of the text
 };
+
+// The error text, or its start where the row gives the start of a text
+// whose end (the XML reader's words) is the toolkit's.
+std::string asExpected(const QString& error, const char* expected)
+{
+    const std::string text = error.toStdString();
+    const std::string start(expected);
+    const bool prefix = start.size() >= 7 && start.compare(start.size() - 7, 7, "column ") == 0;
+    return prefix ? text.substr(0, start.size()) : text;
+}
 
 // Before: two members of one name gave minizip's first where Python's
 // zipfile takes the last; a content.xml or mimetype member compressed by a
-// method not read was told as naming no image or as missing; a member named
-// in code page 437 was not found.
+// method not read was told as naming no image or as missing, as was a
+// content.xml the XML reader stops in; a member named in code page 437 was
+// not found.
 TEST(FileFormatODI, HostilePackagesLoadTheirOwnMemberOrSayWhyAndWriteNothing)
 {
     const HostileRow rows[] = {
@@ -164,6 +175,8 @@ TEST(FileFormatODI, HostilePackagesLoadTheirOwnMemberOrSayWhyAndWriteNothing)
         {"lzma", "Can not read image member 'Background.png'!"},
         {"bzip2_content", "Can not read member 'content.xml'!"},
         {"bzip2_mimetype", "Bad File Format (the \"mimetype\" member cannot be read)"},
+        {"laughs", "Damaged member 'content.xml'! (line 2, column "},
+        {"cut_content", "Damaged member 'content.xml'! (line 2, column "},
         {"cp437", ""},
     };
     QTemporaryDir top;
@@ -199,13 +212,13 @@ TEST(FileFormatODI, HostilePackagesLoadTheirOwnMemberOrSayWhyAndWriteNothing)
         file.close();
         EXPECT_EQ(loaded, !*r.error) << odi.m_error.toStdString();
         if (*r.error) {
-            EXPECT_EQ(odi.m_error.toStdString(), r.error);
+            EXPECT_EQ(asExpected(odi.m_error, r.error), r.error);
             // The other entry points say the same.
             QFile again(path);
             ImageInfo info;
             odi.m_error.clear();
             EXPECT_FALSE(odi.GetImageInfo(&again, info));
-            EXPECT_EQ(odi.m_error.toStdString(), r.error);
+            EXPECT_EQ(asExpected(odi.m_error, r.error), r.error);
         } else {
             // The script's 5 x 3 RGB picture of its formula.
             ASSERT_EQ(plane.width(), 5);

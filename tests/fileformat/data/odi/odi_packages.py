@@ -20,7 +20,8 @@ well formed by xmllint.
 
 Hostile rows (hostile_*.odi): duplicate names, names with "../" or an
 absolute path, sizes that differ from the data, members compressed by bzip2
-or LZMA, and a member named in code page 437.
+or LZMA, a content.xml of exploding entities or cut short, and a member
+named in code page 437.
 """
 import io
 import os
@@ -167,6 +168,21 @@ def make(folder):
                                  ("Background.png", image, S)])
     package(h("bzip2_mimetype"), [("mimetype", MIME, B), ("content.xml", content("Background.png"), D),
                                   ("Background.png", image, S)])
+    # content.xml of entities that expand a billion-fold, and one cut short
+    # before its image element.
+    entities = '<!ENTITY a0 "xxxxxxxxxx">' + "".join(
+        '<!ENTITY a%d "%s">' % (i, ("&a%d;" % (i - 1)) * 10) for i in range(1, 10))
+    laughs = content("Background.png").replace(b"<office:document-content",
+                                               b"<!DOCTYPE office:document-content [" + entities.encode() +
+                                               b"]><office:document-content", 1)
+    laughs = laughs.replace(b"<draw:frame>", b"<draw:frame><draw:caption>&a9;</draw:caption>")
+    package(h("laughs"), [("mimetype", MIME, S), ("content.xml", laughs, D), ("Background.png", image, S)])
+    cut = content("Background.png")
+    cut = cut[:cut.index(b"<draw:frame>")]
+    package(h("cut_content"), [("mimetype", MIME, S), ("content.xml", cut, D), ("Background.png", image, S)])
+    # xmllint refuses both as well.
+    for xml in (laughs, cut):
+        assert subprocess.run(["xmllint", "--noout", "-"], input=xml, capture_output=True).returncode != 0
     # A name in code page 437 (no UTF-8 flag): the byte 0x81 is u with
     # diaeresis, as content.xml names it.
     path = h("cp437")
