@@ -26,7 +26,8 @@ const QByteArray kMimeType = QByteArrayLiteral("application/vnd.oasis.opendocume
 
 // Why a member the load reads cannot be opened: it is missing, more than
 // one member answers to its name, or it cannot be read (a compression
-// method not read, a damaged or inconsistent entry).
+// method not read, a damaged or inconsistent entry: the zip reader's
+// reason follows in parentheses).
 [[noreturn]] void throwMemberFault(OdiArchive& archive, const QByteArray& name, bool image)
 {
     const int count = archive.CountOfMembers(name);
@@ -37,9 +38,12 @@ const QByteArray kMimeType = QByteArrayLiteral("application/vnd.oasis.opendocume
     if (count > 1)
         throw FileFormatError(formatText("The package holds %1 named '%2'!")
                                   .arg(countOf(count, "member", "members"), visibleText(name)));
-    if (image)
-        throw FileFormatError(formatText("Can not read image member '%1'!").arg(visibleText(name)));
-    throw FileFormatError(formatText("Can not read member '%1'!").arg(visibleText(name)));
+    // The zip reader's reason, as "it is compressed with method 12 (bzip2),
+    // which is not read: ...".
+    const QString cause = archive.Data().lastFault();
+    const QString text = image ? formatText("Can not read image member '%1'!").arg(visibleText(name))
+                               : formatText("Can not read member '%1'!").arg(visibleText(name));
+    throw FileFormatError(cause.isEmpty() ? text : QStringLiteral("%1 (%2)").arg(text, cause));
 }
 
 // Opens the archive of a probed file and its image member; a package
@@ -106,7 +110,9 @@ QString packageFault(const QString& path)
             if (count > 1)
                 return formatText("the zip archive holds %1 named \"mimetype\"")
                     .arg(countOf(count, "member", "members"));
-            return formatText("the \"mimetype\" member cannot be read");
+            const QString cause = archive.Data().lastFault();
+            return cause.isEmpty() ? formatText("the \"mimetype\" member cannot be read")
+                                   : formatText("the \"mimetype\" member cannot be read: %1").arg(cause);
         }
         if (member->read(kMimeType.size()) != kMimeType)
             return formatText("the \"mimetype\" member does not name \"%1\"").arg(QString::fromLatin1(kMimeType));

@@ -25,6 +25,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 namespace OdiRoundTripTestFile {
 
 namespace {
@@ -139,26 +142,28 @@ TEST(FileFormatODI, EveryFieldOfAPictureComesBackAndASecondSaveWritesTheSameMemb
 
 struct HostileRow {
     const char* row;
-    const char* error; // empty: loads the member's picture; ending in "column ": the start of the text
+    const char* error; // empty: loads the member's picture
+    bool start = false; // the error is the start of the text (the rest counts bytes or names a place)
 };
 
-// The error text, or its start where the row gives the start of a text
-// whose end (the XML reader's words) is the toolkit's.
-std::string asExpected(const QString& error, const char* expected)
+std::string asExpected(const QString& error, const HostileRow& r)
 {
     const std::string text = error.toStdString();
-    const std::string start(expected);
-    const bool prefix = start.size() >= 7 && start.compare(start.size() - 7, 7, "column ") == 0;
-    return prefix ? text.substr(0, start.size()) : text;
+    return r.start ? text.substr(0, std::strlen(r.error)) : text;
 }
 
 // Before: two members of one name gave minizip's first where Python's
 // zipfile takes the last; a content.xml or mimetype member compressed by a
 // method not read was told as naming no image or as missing, as was a
-// content.xml the XML reader stops in; a member named in code page 437 was
-// not found.
+// content.xml the XML reader stops in; a member that could not be read was
+// told without the zip reader's reason; a member named in code page 437
+// was not found.
 TEST(FileFormatODI, HostilePackagesLoadTheirOwnMemberOrSayWhyAndWriteNothing)
 {
+    const char* const bzip2 = "(it is compressed with method 12 (bzip2), which is not read: only stored and "
+                              "deflated members are)";
+    const std::string image = "Can not read image member 'Background.png'! ";
+    const std::string bzip2Image = image + bzip2, content = std::string("Can not read member 'content.xml'! ") + bzip2;
     const HostileRow rows[] = {
         {"dup_image", "The package holds 2 members named 'Background.png'!"},
         {"dup_case", "The package holds 2 members named 'Background.png'!"},
@@ -167,16 +172,18 @@ TEST(FileFormatODI, HostilePackagesLoadTheirOwnMemberOrSayWhyAndWriteNothing)
         {"dotdot", ""},
         {"absolute", ""},
         {"outside", "Missing image member '../outside.png'!"},
-        {"larger_stored", "Can not read image member 'Background.png'!"},
-        {"smaller_stored", "Can not read image member 'Background.png'!"},
-        {"larger_deflated", "Can not read image member 'Background.png'!"},
-        {"smaller_deflated", "Can not read image member 'Background.png'!"},
-        {"bzip2", "Can not read image member 'Background.png'!"},
-        {"lzma", "Can not read image member 'Background.png'!"},
-        {"bzip2_content", "Can not read member 'content.xml'!"},
-        {"bzip2_mimetype", "Bad File Format (the \"mimetype\" member cannot be read)"},
-        {"laughs", "Damaged member 'content.xml'! (line 2, column "},
-        {"cut_content", "Damaged member 'content.xml'! (line 2, column "},
+        {"larger_stored", "Can not read image member 'Background.png'! (its data do not match its CRC)"},
+        {"smaller_stored", "Can not read image member 'Background.png'! (its data do not match its CRC)"},
+        {"larger_deflated", "Can not read image member 'Background.png'! (its data end after ", true},
+        {"smaller_deflated", "Can not read image member 'Background.png'! (its data do not match its CRC)"},
+        {"bzip2", bzip2Image.c_str()},
+        {"lzma", "Can not read image member 'Background.png'! (it is compressed with method 14 (LZMA), which is "
+                 "not read: only stored and deflated members are)"},
+        {"bzip2_content", content.c_str()},
+        {"bzip2_mimetype", "Bad File Format (the \"mimetype\" member cannot be read: it is compressed with method "
+                           "12 (bzip2), which is not read: only stored and deflated members are)"},
+        {"laughs", "Damaged member 'content.xml'! (line 2, column ", true},
+        {"cut_content", "Damaged member 'content.xml'! (line 2, column ", true},
         {"cp437", ""},
     };
     QTemporaryDir top;
@@ -212,13 +219,13 @@ TEST(FileFormatODI, HostilePackagesLoadTheirOwnMemberOrSayWhyAndWriteNothing)
         file.close();
         EXPECT_EQ(loaded, !*r.error) << odi.m_error.toStdString();
         if (*r.error) {
-            EXPECT_EQ(asExpected(odi.m_error, r.error), r.error);
+            EXPECT_EQ(asExpected(odi.m_error, r), r.error);
             // The other entry points say the same.
             QFile again(path);
             ImageInfo info;
             odi.m_error.clear();
             EXPECT_FALSE(odi.GetImageInfo(&again, info));
-            EXPECT_EQ(asExpected(odi.m_error, r.error), r.error);
+            EXPECT_EQ(asExpected(odi.m_error, r), r.error);
         } else {
             // The script's 5 x 3 RGB picture of its formula.
             ASSERT_EQ(plane.width(), 5);
