@@ -4,6 +4,7 @@
 
 #include "fileformat/odi/FileFormatODI.h"
 
+#include "app/CountWords.h"
 #include "app/MemoryFailure.h"
 #include "app/VisibleText.h"
 #include "fileformat/core/FileFormatError.h"
@@ -23,27 +24,49 @@ namespace {
 
 const QByteArray kMimeType = QByteArrayLiteral("application/vnd.oasis.opendocument.image");
 
+// Why a member the load reads cannot be opened: it is missing, more than
+// one member answers to its name, or it cannot be read (a compression
+// method not read, a damaged or inconsistent entry: the zip reader's
+// reason follows in parentheses).
+[[noreturn]] void throwMemberFault(OdiArchive& archive, const QByteArray& name, bool image)
+{
+    const int count = archive.CountOfMembers(name);
+    if (count == 0 && image)
+        throw FileFormatError(formatText("Missing image member '%1'!").arg(visibleText(name)));
+    if (count == 0)
+        throw FileFormatError(formatText("Missing member '%1'!").arg(visibleText(name)));
+    if (count > 1)
+        throw FileFormatError(formatText("The package holds %1 named '%2'!")
+                                  .arg(countOf(count, "member", "members"), visibleText(name)));
+    // The zip reader's reason, as "it is compressed with method 12 (bzip2),
+    // which is not read: ...".
+    const QString cause = archive.Data().lastFault();
+    const QString text = image ? formatText("Can not read image member '%1'!").arg(visibleText(name))
+                               : formatText("Can not read member '%1'!").arg(visibleText(name));
+    throw FileFormatError(cause.isEmpty() ? text : QStringLiteral("%1 (%2)").arg(text, cause));
+}
+
 // Opens the archive of a probed file and its image member; a package
-// without content.xml, whose content.xml names no image, or whose image
-// member is missing or unreadable fails with a text that says which.
+// without a readable content.xml, whose content.xml names no image, or whose
+// image member is missing, ambiguous or unreadable fails with a text that
+// says which.
 std::shared_ptr<FileInZip> openImageMember(OdiArchive& archive, QIODevice* device)
 {
     archive.Open(static_cast<QFile*>(device)->fileName());
-    QString refused;
-    const QByteArray name = archive.FindImageMember(&refused);
-    if (name.isEmpty()) {
-        if (!refused.isEmpty())
-            throwFormatError("No image member named in 'content.xml'!", QStringLiteral("it is not read: ") + refused);
-        if (archive.IndexOfMember("content.xml") < 0)
-            throwFormatError("Missing member 'content.xml'!");
+    bool contentRead = false;
+    QString xmlError, refused;
+    const QByteArray name = archive.FindImageMember(&contentRead, &xmlError, &refused);
+    if (!contentRead)
+        throwMemberFault(archive, "content.xml", false);
+    if (name.isEmpty() && !refused.isEmpty())
+        throwFormatError("No image member named in 'content.xml'!", QStringLiteral("it is not read: ") + refused);
+    if (name.isEmpty() && !xmlError.isEmpty())
+        throwFormatError("Damaged member 'content.xml'!", xmlError);
+    if (name.isEmpty())
         throwFormatError("No image member named in 'content.xml'!");
-    }
     std::shared_ptr<FileInZip> member = archive.OpenMember(name);
-    if (!member) {
-        if (archive.IndexOfMember(name) < 0)
-            throw FileFormatError(formatText("Missing image member '%1'!").arg(visibleText(name)));
-        throw FileFormatError(formatText("Can not read image member '%1'!").arg(visibleText(name)));
-    }
+    if (!member)
+        throwMemberFault(archive, name, true);
     return member;
 }
 
@@ -82,8 +105,17 @@ QString packageFault(const QString& path)
         OdiArchive archive;
         archive.Open(path);
         const std::shared_ptr<FileInZip> member = archive.OpenMember("mimetype");
-        if (!member)
-            return formatText("the zip archive holds no \"mimetype\" member");
+        if (!member) {
+            const int count = archive.CountOfMembers("mimetype");
+            if (count == 0)
+                return formatText("the zip archive holds no \"mimetype\" member");
+            if (count > 1)
+                return formatText("the zip archive holds %1 named \"mimetype\"")
+                    .arg(countOf(count, "member", "members"));
+            const QString cause = archive.Data().lastFault();
+            return cause.isEmpty() ? formatText("the \"mimetype\" member cannot be read")
+                                   : formatText("the \"mimetype\" member cannot be read: %1").arg(cause);
+        }
         if (member->read(kMimeType.size()) != kMimeType)
             return formatText("the \"mimetype\" member does not name \"%1\"").arg(QString::fromLatin1(kMimeType));
         return QString();
@@ -120,6 +152,8 @@ bool FileFormatODI::Probe(QIODevice* device)
 bool FileFormatODI::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
                               MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress)
 {
+    m_warnings.clear();
+    m_notes.clear();
     if (!Probe(device))
         return false;
     return RunGuarded("FileFormatODI", "LoadPlane", [&] {
@@ -128,6 +162,10 @@ bool FileFormatODI::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane,
         FileFormatPNG png;
         const bool loaded = png.LoadPlane(member.get(), plane, profile, metadata, preview, progress);
         member->close();
+        // What the picture's reader found damaged or left out is told as
+        // it tells it of a PNG file.
+        m_warnings = png.m_warnings;
+        m_notes = png.m_notes;
         if (!loaded)
             m_error = png.m_error;
         return loaded;
@@ -230,6 +268,9 @@ bool FileFormatODI::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
         pngJob->m_usedFeatures = job->m_usedFeatures;
         pngJob->m_withoutProfile = job->m_withoutProfile;
         pngJob->m_plane = job->m_plane;
+        // The document's metadata: the resolution it holds and the profile's
+        // bytes as read are written from it.
+        pngJob->m_metadata = job->m_metadata;
         pngJob->m_compression = job->m_compression;
         pngJob->m_interlaced = job->m_interlaced;
         pngJob->m_resolution = job->m_resolution;
@@ -259,6 +300,7 @@ bool FileFormatODI::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
             pngJob->m_device = member;
             const bool saved = png.Save(pngOptions, progress);
             pngJob->m_device = nullptr;
+            m_warnings << png.m_warnings;
             if (!saved && !png.m_error.isEmpty())
                 m_error = png.m_error;
             return saved;

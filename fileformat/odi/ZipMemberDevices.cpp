@@ -18,15 +18,17 @@ namespace Pelor::Document::FileFormat {
 
 namespace {
 
-bool sameAsciiNoCase(const QByteArray& a, const QByteArray& b)
+// Names as text, ignoring the case of ASCII letters only.
+bool sameAsciiNoCase(const QString& a, const QString& b)
 {
     if (a.size() != b.size())
         return false;
-    for (int i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    const auto lower = [](QChar c) {
+        return c >= QLatin1Char('A') && c <= QLatin1Char('Z') ? QChar(c.unicode() + 32) : c;
+    };
+    for (int i = 0; i < a.size(); ++i)
         if (lower(a[i]) != lower(b[i]))
             return false;
-    }
     return true;
 }
 
@@ -101,10 +103,20 @@ void OdiArchive::Open(const QString& fileName)
 
 int OdiArchive::IndexOfMember(const QByteArray& name) const
 {
-    for (int i = 0; i < const_cast<ZipData&>(m_data).count(); ++i)
-        if (sameAsciiNoCase(m_data.storedName(i), name))
+    const QString text = QString::fromUtf8(name);
+    for (int i = 0; i < m_data.count(); ++i)
+        if (sameAsciiNoCase(m_data.name(i), text))
             return i;
     return -1;
+}
+
+int OdiArchive::CountOfMembers(const QByteArray& name) const
+{
+    const QString text = QString::fromUtf8(name);
+    int count = 0;
+    for (int i = 0; i < m_data.count(); ++i)
+        count += sameAsciiNoCase(m_data.name(i), text) ? 1 : 0;
+    return count;
 }
 
 std::shared_ptr<FileInZip> OdiArchive::OpenMember(const QByteArray& name)
@@ -118,11 +130,13 @@ std::shared_ptr<FileInZip> OdiArchive::OpenMember(const QByteArray& name)
     return device;
 }
 
-QByteArray OdiArchive::FindImageMember(QString* refused)
+QByteArray OdiArchive::FindImageMember(bool* contentRead, QString* xmlError, QString* refused)
 {
     if (refused)
         refused->clear();
     std::shared_ptr<FileInZip> content = OpenMember("content.xml");
+    if (contentRead)
+        *contentRead = bool(content);
     if (!content)
         return {};
     // The whole member, counted before Qt's reader takes it; a stored one
@@ -149,13 +163,18 @@ QByteArray OdiArchive::FindImageMember(QString* refused)
             ++level;
             if (level == int(std::size(kImagePath))) {
                 const QStringRef href = xml.attributes().value(QLatin1String("xlink:href"));
-                return href.isEmpty() ? QByteArray() : href.toString().toLocal8Bit();
+                return href.isEmpty() ? QByteArray() : href.toString().toUtf8();
             }
         } else if (token == QXmlStreamReader::EndElement && level > 0 &&
                    xml.qualifiedName() == QLatin1String(kImagePath[level - 1])) {
             return {};
         }
     }
+    if (xmlError && xml.hasError())
+        *xmlError = QStringLiteral("line %1, column %2: %3")
+                        .arg(xml.lineNumber())
+                        .arg(xml.columnNumber())
+                        .arg(xml.errorString());
     return {};
 }
 
@@ -165,8 +184,12 @@ bool FileInZip::open(OpenMode mode)
 {
     if ((mode & QIODevice::WriteOnly) || !m_archive)
         return false;
+    // A name that two members answer to is refused: readers differ in
+    // which of them they take (minizip the first, Python's zipfile the
+    // last), so either would be a guess at the picture.
     const int index = m_archive->IndexOfMember(m_name);
-    if (index < 0 || (m_archive->Data().attributes(index) & ZipData::kFolderAttribute))
+    if (index < 0 || m_archive->CountOfMembers(m_name) > 1 ||
+        (m_archive->Data().attributes(index) & ZipData::kFolderAttribute))
         return false;
     // A stored member (the package writer stores its image) is read where
     // it lies, at any size; a compressed one is inflated within the

@@ -11,7 +11,10 @@
 // FileInZip: a read-only, random-access device over one member (a stored
 // member, as the package writer stores its image, is read where it lies in
 // the archive, at any size; a compressed one is inflated within ZipData's
-// cap). Member names are matched ignoring the case of ASCII letters.
+// cap). Member names are matched as text (ZipData's reading of the stored
+// name: UTF-8, the Unicode Path field or code page 437), ignoring the case
+// of ASCII letters; a name that more than one member answers to is not
+// opened.
 // seek to a position at or beyond the size fails and leaves the position
 // where it was.
 //
@@ -44,14 +47,20 @@ public:
     // The member as an open device, or null when it is missing, cannot be
     // read or an earlier member device of this handle is still alive.
     std::shared_ptr<FileInZip> OpenMember(const QByteArray& name);
-    // The image member named by content.xml, empty when not found. A
-    // content.xml that Qt's XML reader could not take in time
-    // (XmlReaderBound.h) is not read: `refused`, when given, says why (else
-    // it is emptied).
-    QByteArray FindImageMember(QString* refused = nullptr);
+    // The image member named by content.xml (its xlink:href as UTF-8),
+    // empty when not found; contentRead, when given, tells whether
+    // content.xml could be opened at all, xmlError why Qt's XML reader
+    // stopped before the image element (empty where the document ended or
+    // its path closed first). A content.xml that Qt's XML reader could not
+    // take in time (XmlReaderBound.h) is not read: `refused`, when given,
+    // says why (else it is emptied).
+    QByteArray FindImageMember(bool* contentRead = nullptr, QString* xmlError = nullptr, QString* refused = nullptr);
 
-    // The member index of a name, ASCII letter case ignored; -1 when absent.
+    // The member index of a name (UTF-8), ASCII letter case ignored; -1
+    // when absent.
     int IndexOfMember(const QByteArray& name) const;
+    // How many members answer to a name, as IndexOfMember matches it.
+    int CountOfMembers(const QByteArray& name) const;
     ZipData& Data() { return m_data; }
 
 private:

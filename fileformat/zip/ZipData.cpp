@@ -416,10 +416,14 @@ bool ZipData::openCurrent(const EntryInfo& entry, const QByteArray& name, bool c
         logCritical(fmt::format("zip member {:s} is compressed with method {:d} ({:s}), which is not read: only "
                                 "stored and deflated members are\n",
                                 name.constData(), info.compression_method, methodName(info.compression_method)));
+        fault_ = fmt::format("it is compressed with method {:d} ({:s}), which is not read: only stored and deflated "
+                             "members are",
+                             info.compression_method, methodName(info.compression_method));
         return false;
     }
     if (encrypted && !password) {
         logCritical(fmt::format("zip member {:s} is encrypted and no password is given\n", name.constData()));
+        fault_ = "it is encrypted and no password is given";
         return false;
     }
 
@@ -432,6 +436,7 @@ bool ZipData::openCurrent(const EntryInfo& entry, const QByteArray& name, bool c
         logCritical(fmt::format("zip member {:s} keeps its sizes in the ZIP64 field, which the zip library does "
                                 "not read here: the member is not read\n",
                                 name.constData()));
+        fault_ = "it keeps its sizes in the ZIP64 field, which the zip library does not read here";
         return false;
     }
 
@@ -440,6 +445,8 @@ bool ZipData::openCurrent(const EntryInfo& entry, const QByteArray& name, bool c
     if (capped && uint64_t(info.uncompressed_size) > kMaxMemberBytes) {
         logCritical(fmt::format("zip member {:s} declares {:d} bytes, more than the {:d} accepted\n",
                                 name.constData(), uint64_t(info.uncompressed_size), kMaxMemberBytes));
+        fault_ = fmt::format("it declares {:d} bytes, more than the {:d} accepted", uint64_t(info.uncompressed_size),
+                             kMaxMemberBytes);
         return false;
     }
 
@@ -458,6 +465,8 @@ bool ZipData::openCurrent(const EntryInfo& entry, const QByteArray& name, bool c
         else
             logCritical(fmt::format("error {:d} opening stream for {:s}, no password{:s}\n", opened,
                                     name.constData(), cause));
+        fault_ = opened == UNZ_BADZIPFILE ? "its local header is damaged or does not agree with the central directory"
+                                          : fmt::format("the zip library gives error {:d} opening it", opened);
         return false;
     }
     return true;
@@ -475,14 +484,17 @@ QByteArray ZipData::readMember(const EntryInfo& entry, const QByteArray& name)
     if (read < 0) {
         logCritical(fmt::format("unzReadCurrentFile, error {:d} reading stream {:s} of {:d} bytes\n", read,
                                 name.constData(), size));
+        fault_ = fmt::format("its data cannot be read (zip library error {:d})", read);
         bytes.clear();
     } else if (read != size) {
         logCritical(fmt::format("unzReadCurrentFile, error reading stream {:s} ({:d} of {:d})\n", name.constData(),
                                 read, size));
+        fault_ = fmt::format("its data end after {:d} of the {:d} bytes it declares", read, size);
         bytes.clear();
     }
     if (unzCloseCurrentFile(archive) == UNZ_CRCERROR) {
         logCritical(fmt::format("unzCloseCurrentFile, CRC error on {:s}\n", name.constData()));
+        fault_ = "its data do not match its CRC";
         bytes.clear();
     }
     return bytes;
@@ -494,6 +506,7 @@ bool ZipData::openStream(int index, uint64_t& size)
         return false;
     std::lock_guard lock(mutex_);
     endStream();
+    fault_.clear();
     EntryInfo entry;
     const QByteArray& name = names_[size_t(index)];
     if (!archive_ || !makeCurrent(index, entry))
@@ -522,10 +535,14 @@ bool ZipData::openStream(int index, uint64_t& size)
         if (got < 0 || read != uint64_t(info.uncompressed_size)) {
             logCritical(fmt::format("unzReadCurrentFile, error reading stream {:s} ({:d} of {:d})\n",
                                     name.constData(), read, uint64_t(info.uncompressed_size)));
+            fault_ = got < 0 ? fmt::format("its data cannot be read (zip library error {:d})", got)
+                             : fmt::format("its data end after {:d} of the {:d} bytes it declares", read,
+                                           uint64_t(info.uncompressed_size));
             return false;
         }
         if (closed == UNZ_CRCERROR) {
             logCritical(fmt::format("unzCloseCurrentFile, CRC error on {:s}\n", name.constData()));
+            fault_ = "its data do not match its CRC";
             return false;
         }
         stream_.file = std::make_unique<QFile>(path_);
@@ -557,6 +574,12 @@ qint64 ZipData::readStreamAt(uint64_t position, char* data, qint64 count)
         return -1;
     const qint64 got = stream_.file->read(data, wanted);
     return got == wanted ? got : -1;
+}
+
+QString ZipData::lastFault()
+{
+    std::lock_guard lock(mutex_);
+    return QString::fromStdString(fault_);
 }
 
 void ZipData::closeStream()

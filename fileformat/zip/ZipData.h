@@ -44,6 +44,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace Pelor {
@@ -103,6 +104,11 @@ public:
     // end, -1 on a read error.
     qint64 readStreamAt(uint64_t position, char* data, qint64 count);
     void closeStream();
+    // Why the last openStream refused its member ("it is compressed with
+    // method 12 (bzip2), ...", "its data do not match its CRC"), without
+    // the member's name; empty where it opened or the member was not
+    // reached.
+    QString lastFault();
 
     // The path given to open, empty while closed.
     const QString& archivePath() const { return path_; }
@@ -164,6 +170,7 @@ private:
     int thumbnailEdge_ = kThumbnailEdge;
     QCache<QString, QPixmap> thumbnails_;
     Stream stream_;
+    std::string fault_;
 };
 
 } // namespace Pelor

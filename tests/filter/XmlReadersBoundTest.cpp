@@ -119,7 +119,7 @@ Reading readOdiContent(const QByteArray& doc)
     Document::FileFormat::OdiArchive archive;
     archive.Open(zip);
     Reading r;
-    r.content = QString::fromLocal8Bit(archive.FindImageMember(&r.error));
+    r.content = QString::fromLocal8Bit(archive.FindImageMember(nullptr, nullptr, &r.error));
     r.read = !r.content.isEmpty();
     return r;
 }

@@ -316,9 +316,11 @@ TEST(FileFormatODI, LoadsAStoredImageMemberOfAnySizeAndRefusesADamagedOne)
     const LargeMemberCase cases[] = {
         {"stored", 0, 0, false, true, ""},
         {"stored past the cap", 0, pastTheCap, false, true, ""},
-        {"stored, CRC wrong", 0, 0, true, false, "Can not read image member 'Background.png'!"},
+        {"stored, CRC wrong", 0, 0, true, false,
+         "Can not read image member 'Background.png'! (its data do not match its CRC)"},
         {"deflated", 8, 0, false, true, ""},
-        {"deflated, CRC wrong", 8, 0, true, false, "Can not read image member 'Background.png'!"},
+        {"deflated, CRC wrong", 8, 0, true, false,
+         "Can not read image member 'Background.png'! (its data do not match its CRC)"},
     };
     QByteArray png;
     {
