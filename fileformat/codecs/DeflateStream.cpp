@@ -818,6 +818,9 @@ private:
         const bool sampledLevel = level >= 0 && level <= kSampledLastLevel;
         const MatchesParse::Places places =
             sampledLevel ? MatchesParse::Places::FourBytes : MatchesParse::Places::FourAndEightBytes;
+        RunsParse withRuns(data, n, dictionary > 0);
+        std::vector<RunsParse> runsMarks;
+        bool runsParsed = false;
         if (n > kSampledPieceBytes && (sampledLevel || n >= kSampledPieceBytesAbove)) {
             const ParseSums sampled = sampledParse(data, dictionary, n, parseTables, places);
             if (!runsWin(sampled, level, sampledLevel))
@@ -828,8 +831,18 @@ private:
                 return {way, (way == Way::Literals ? sampled.literalsBits : sampled.runsBits) * scale};
             }
             if (plainRuns(sampled, level)) {
-                RunsParse withRuns(data, n, dictionary > 0);
-                withRuns.parseTo(n);
+                // Parsed stretch by stretch, the runs at each stretch's end
+                // kept: a piece unlike its samples takes the whole parse
+                // below, whose runs are these (the same counts at the same
+                // places), not parsed a second time.
+                runsMarks.reserve(n / kParseStretch + 1);
+                for (size_t end = std::min(kFirstStretch, n);; end = std::min(end + kParseStretch, n)) {
+                    withRuns.parseTo(end);
+                    if (end == n)
+                        break;
+                    runsMarks.push_back(withRuns);
+                }
+                runsParsed = true;
                 ParseSums whole;
                 whole.runsBits = withRuns.bits();
                 whole.literalsBits = withRuns.literalsBits();
@@ -838,12 +851,16 @@ private:
                     return {runsOrLiterals(whole, level, false), 0};
             }
         }
-        RunsParse withRuns(data, n, dictionary > 0);
         MatchesParse matches(data, dictionary, n, parseTables, places);
-        for (size_t end = std::min(kFirstStretch, n);; end = std::min(end + kParseStretch, n)) {
-            withRuns.parseTo(end);
+        size_t stretch = 0;
+        for (size_t end = std::min(kFirstStretch, n);; end = std::min(end + kParseStretch, n), ++stretch) {
+            const RunsParse* runs = &withRuns;
+            if (!runsParsed)
+                withRuns.parseTo(end);
+            else if (end < n)
+                runs = &runsMarks[stretch];
             matches.parseTo(end);
-            const double over = matches.bits() / std::max(1.0, withRuns.bits()) - 1.0;
+            const double over = matches.bits() / std::max(1.0, runs->bits()) - 1.0;
             if (over <= -kLevelMargin)
                 return {};
             if (end == n)
