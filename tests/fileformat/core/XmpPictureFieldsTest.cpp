@@ -30,6 +30,7 @@
 #include "fileformat/tiff/FileFormatTiff.h"
 #include "fileformat/webp/FileFormatWebp.h"
 #include "tests/common/ChildProcess.h"
+#include "tests/common/ShardTogether.h"
 #include "tests/fileformat/JpegTestSupport.h"
 #include "tests/common/TestApplication.h"
 #include "tests/common/TestSupport.h"
@@ -144,6 +145,13 @@ const SourcePacket& sharedSourcePacket(bool shorthand)
     static const SourcePacket elements = make(false), attributes = make(true);
     return shorthand ? attributes : elements;
 }
+
+// The writers' cases share the packets in one shard.
+const Pelor::Test::ShardTogether sourcePacketShard{
+    "Writers/XmpPictureFields.AKeptPacketTellsNothingOfTheSourcePictureAndKeepsTheRest/JPEG",
+    "Writers/XmpPictureFields.AKeptPacketTellsNothingOfTheSourcePictureAndKeepsTheRest/TIFF",
+    "Writers/XmpPictureFields.AKeptPacketTellsNothingOfTheSourcePictureAndKeepsTheRest/PSD",
+    "Writers/XmpPictureFields.AKeptPacketTellsNothingOfTheSourcePictureAndKeepsTheRest/WebP"};
 
 // Whether every line of `kept` is a line of `source`, in order: the save
 // only left out, never changed, what it kept.
