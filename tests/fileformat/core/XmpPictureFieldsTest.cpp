@@ -31,6 +31,8 @@
 #include "fileformat/tiff/FileFormatTiff.h"
 #include "fileformat/webp/FileFormatWebp.h"
 #include "tests/common/ChildProcess.h"
+#include "tests/common/ShardTogether.h"
+#include "tests/fileformat/JpegTestSupport.h"
 #include "tests/common/TestApplication.h"
 #include "tests/common/TestSupport.h"
 
@@ -45,8 +47,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace XmpPictureFieldsTestFile {
 
@@ -81,12 +85,15 @@ std::unique_ptr<FF::FileFormatBase> make()
 
 class XmpPictureFields : public ::testing::TestWithParam<WriterCase> {};
 
+// exiftool's names of every XMP field of a file, with their values as
+// numbers.
+const QStringList kReadingTags{QStringLiteral("-a"), QStringLiteral("-u"), QStringLiteral("-G1"),
+                               QStringLiteral("-n"), QStringLiteral("-XMP:all")};
+
 QJsonObject exiftoolReading(const QString& path)
 {
     const Pelor::Test::ChildRun run =
-        Pelor::Test::runChild(QStringLiteral("exiftool"), {QStringLiteral("-json"), QStringLiteral("-a"),
-                                                           QStringLiteral("-u"), QStringLiteral("-G1"),
-                                                           QStringLiteral("-n"), QStringLiteral("-XMP:all"), path});
+        Pelor::Test::runChild(QStringLiteral("exiftool"), QStringList{QStringLiteral("-json")} + kReadingTags + QStringList{path});
     EXPECT_TRUE(run.ok()) << run.errors.toStdString();
     return QJsonDocument::fromJson(run.output).array().at(0).toObject();
 }
@@ -117,6 +124,36 @@ QByteArray sourcePacket(const QString& path, bool shorthand)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// The source packet of each form and exiftool's reading of it, the same
+// bytes for every writer: written and read once per program (a failure of
+// either leaves the packet or the reading empty, which every case tells).
+struct SourcePacket {
+    QByteArray packet;
+    QJsonObject reading;
+};
+
+const SourcePacket& sharedSourcePacket(bool shorthand)
+{
+    static const auto make = [](bool attributes) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(attributes ? QStringLiteral("a.xmp") : QStringLiteral("e.xmp"));
+        SourcePacket made;
+        made.packet = sourcePacket(path, attributes);
+        if (!made.packet.isEmpty())
+            made.reading = exiftoolReading(path);
+        return made;
+    };
+    static const SourcePacket elements = make(false), attributes = make(true);
+    return shorthand ? attributes : elements;
+}
+
+// The writers' cases share the packets in one shard.
+const Pelor::Test::ShardTogether sourcePacketShard{
+    "Writers/XmpPictureFields.AKeptPacketTellsNothingOfTheSourcePictureAndKeepsTheRest/JPEG",
+    "Writers/XmpPictureFields.AKeptPacketTellsNothingOfTheSourcePictureAndKeepsTheRest/TIFF",
+    "Writers/XmpPictureFields.AKeptPacketTellsNothingOfTheSourcePictureAndKeepsTheRest/PSD",
+    "Writers/XmpPictureFields.AKeptPacketTellsNothingOfTheSourcePictureAndKeepsTheRest/WebP"};
+
 // Whether every line of `kept` is a line of `source`, in order: the save
 // only left out, never changed, what it kept.
 bool linesKeptInOrder(const QByteArray& kept, const QByteArray& source)
@@ -144,11 +181,10 @@ TEST_P(XmpPictureFields, AKeptPacketTellsNothingOfTheSourcePictureAndKeepsTheRes
     QTemporaryDir dir;
     for (const bool shorthand : {false, true}) {
         SCOPED_TRACE(shorthand ? "attributes" : "elements");
-        const QString sourcePath = dir.filePath(shorthand ? QStringLiteral("a.xmp") : QStringLiteral("e.xmp"));
-        QFile::remove(sourcePath);
-        const QByteArray packet = sourcePacket(sourcePath, shorthand);
+        const SourcePacket& shared = sharedSourcePacket(shorthand);
+        const QByteArray& packet = shared.packet;
         ASSERT_FALSE(packet.isEmpty());
-        const QJsonObject source = exiftoolReading(sourcePath);
+        const QJsonObject& source = shared.reading;
         for (const char* tag : kPictureTags)
             ASSERT_TRUE(source.contains(QLatin1String(tag))) << tag;
 
@@ -207,9 +243,11 @@ TEST(XmpPictureFieldsMerged, TheExtensionsPicturePropertiesAreLeftOut)
                                        "</tiff:ImageWidth><dc:format>kept/extension</dc:format>"
                                        "</rdf:Description></rdf:RDF></x:xmpmeta>";
     QTemporaryDir dir;
-    for (const WriterCase& c : {WriterCase{"TIFF", "tif", make<FF::FileFormatTiff>},
-                                WriterCase{"PSD", "psd", make<FF::FileFormatPSD>},
-                                WriterCase{"WebP", "webp", make<FF::FileFormatWebp>}}) {
+    const std::vector<WriterCase> writers{WriterCase{"TIFF", "tif", make<FF::FileFormatTiff>},
+                                          WriterCase{"PSD", "psd", make<FF::FileFormatPSD>},
+                                          WriterCase{"WebP", "webp", make<FF::FileFormatWebp>}};
+    QStringList savedPaths;
+    for (const WriterCase& c : writers) {
         SCOPED_TRACE(c.name);
         MetaData::ptr metadata(new MetaData);
         metadata->GetSectionRW("/XMP")->SetValue("XMLPacket", standard);
@@ -230,7 +268,17 @@ TEST(XmpPictureFieldsMerged, TheExtensionsPicturePropertiesAreLeftOut)
         QFile saved(savedPath);
         ASSERT_TRUE(saved.open(QIODevice::WriteOnly) && saved.write(bytes) == bytes.size());
         saved.close();
-        const QJsonObject reading = exiftoolReading(savedPath);
+        savedPaths << savedPath;
+    }
+    // One exiftool reads the three saves.
+    const std::map<QString, QJsonObject> readings = Pelor::Test::Jpeg::exiftoolReadings(kReadingTags, savedPaths);
+    for (size_t i = 0; i < writers.size(); ++i) {
+        SCOPED_TRACE(writers[i].name);
+        const auto found = readings.find(savedPaths[int(i)]);
+        ASSERT_NE(found, readings.end()) << "exiftool did not read " << savedPaths[int(i)].toStdString();
+        const QJsonObject& reading = found->second;
+        EXPECT_FALSE(reading.contains(QLatin1String("ExifTool:Error")))
+            << reading.value(QLatin1String("ExifTool:Error")).toString().toStdString();
         EXPECT_FALSE(reading.contains(QLatin1String("XMP-tiff:ImageWidth")));
         EXPECT_EQ(reading.value(QLatin1String("XMP-dc:Format")).toString().toStdString(), "kept/extension");
     }

@@ -7,6 +7,7 @@
 // (what psd-tools reads of their layers, what they tell of the resources
 // they leave out), which each made the same loads and saves before.
 
+#include "tests/common/ShardTogether.h"
 #include "tests/common/TestSupport.h"
 #include "tests/fileformat/native/NativeTestSupport.h"
 #include "tests/fileformat/psd/PsdTestSupport.h"
@@ -79,5 +80,10 @@ inline const std::vector<CorpusSave>& corpusSaves()
     }();
     return saves;
 }
+
+// The cases that judge the corpus's saves share one shard, so that one
+// process makes them.
+inline const ShardTogether corpusSavesShard{"PsdPeers.SavesGiveBackEveryRecordTheyRead",
+                                            "PsdResources.ASaveNamesEveryResourceItLeavesOutAndNoOther"};
 
 } // namespace Pelor::Test::Psd

@@ -21,6 +21,7 @@
 // 2 under every compression there too; old-style JPEG and damaged fields in
 // TiffFaultsTest.cpp.
 
+#include "tests/common/ShardTogether.h"
 #include "tests/fileformat/tiff/TiffTestSupport.h"
 
 #include "fileformat/metadata/MetadataNodes.h"
@@ -79,6 +80,10 @@ const std::vector<Case>& cases()
     }();
     return all;
 }
+
+// The cases that read them share one shard.
+const Pelor::Test::ShardTogether casesShard{"TiffRead.EveryCasePlaneEqualsTheExpectedDecode",
+                                            "TiffRead.APreviewIsThePlaneAtEveryVthPixelInTheSamePass"};
 
 // How far the plane's samples are from the expected ones; -1 for a size
 // mismatch.
