@@ -64,6 +64,16 @@ ContainerNode::ptr ExifBlockToNode(const uint8_t* data, int32_t size);
 // name (FirstDirectoryFieldsLeftOut).
 inline constexpr char kExifFirstDirectoryAttribute[] = "FirstDirectory";
 
+// The value of a field ExifBlockToNode files as a node of the "EXIF"
+// container rather than a value, from that node of the metadata's "/EXIF"
+// section: Flash (37385, the node "Flash" of "Fired: ", "Return: ",
+// "Mode: ", "Function: " and "RedEyeMode: ") as its number, and
+// PhotographicSensitivity (34855, the node "PhotographicSensitivity" of
+// "ISO Speed" and "ISO Latitude") as its one or two numbers; invalid for
+// another tag or where the section holds no such node. Every writer of EXIF
+// writes them so.
+QVariant ExifNodeFieldValue(const MetaDataSection& exif, uint32_t tag);
+
 // Flags of MetaDataToExifBlock.
 enum ExifBlockFlags : int {
     kExifConsultStd = 0x1,  // "/STD" first

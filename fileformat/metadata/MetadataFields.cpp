@@ -7,6 +7,7 @@
 #include "app/VisibleText.h"
 #include "fileformat/core/StoredText.h"
 #include "fileformat/metadata/CaptureFields.h"
+#include "fileformat/metadata/ExifBlock.h"
 #include "fileformat/metadata/ExifTagTable.h"
 #include "fileformat/metadata/IptcRecordBlock.h"
 #include "fileformat/metadata/MetadataBridge.h"
@@ -77,6 +78,15 @@ constexpr const char* kPictureFields[] = {
     "InterColorProfile", "PixelXDimension", "PixelYDimension", "ColorSpace", "ComponentsConfiguration",
     "CompressedBitsPerPixel", "Gamma", "Orientation",
 };
+
+// The fields an EXIF block read files as nodes of "/EXIF" (ExifNodeFieldValue):
+// the tag, the node's name, the tag tables' name of the field.
+struct NodeField {
+    uint32_t tag;
+    const char* node;
+    const char* field;
+};
+constexpr NodeField kNodeFields[] = {{37385, "Flash", "Flash"}, {34855, "PhotographicSensitivity", "ISOSpeedRatings"}};
 
 constexpr char kStoredOrientationKey[] = "Orientation";
 
@@ -367,11 +377,18 @@ void exifLosses(Losses& l, const MetaData& metadata)
                                                : kept(QString::fromLatin1(tag), ExifTagDefinitions())))
                 left << QString::fromLatin1(tag);
     for (const QString& name : subsections) {
+        // The EXIF block reader's flash and sensitivity go as their fields.
+        const auto node = std::find_if(std::begin(kNodeFields), std::end(kNodeFields),
+                                       [&](const NodeField& f) { return name == QLatin1String(f.node); });
+        if (node != std::end(kNodeFields) && ExifNodeFieldValue(*exif, node->tag).isValid()) {
+            if (!kept(QString::fromLatin1(node->field), ExifTagDefinitions()))
+                left << QString::fromLatin1(node->field);
+            continue;
+        }
         // The tag directory writers write the Interoperability and GPS
         // directories below the EXIF one, each field by its table; every
-        // other subsection (the EXIF block reader's flash and sensitivity)
-        // is no directory they write, and the EXIF block writer takes no
-        // field of a subsection.
+        // other subsection is no directory they write, and the EXIF block
+        // writer takes no field of a subsection.
         const MetaDataSection& sub = *exif->GetSubsection(name.toLatin1().constData());
         QStringList inner, nested;
         heldNames(sub, name + QLatin1Char('/'), inner, nested);
@@ -597,6 +614,18 @@ void addValuesOf(const ContainerNode::ptr& container, const MetaDataSection::ptr
             container->AddData(node);
 }
 
+// A field's node of one value or of a list's values.
+DataNode::ptr fieldNode(const QByteArray& name, const QVariant& value)
+{
+    auto node = std::make_shared<DataNode>(name);
+    if (value.userType() == QMetaType::QVariantList)
+        for (const QVariant& v : value.toList())
+            node->m_values.push_back(v);
+    else
+        node->m_values.push_back(value);
+    return node;
+}
+
 // A camera's capture settings the directory lacks, by their tags.
 void addCaptureValues(const ContainerNode::ptr& directory, const MetaData& metadata, CaptureDirectory which)
 {
@@ -606,13 +635,7 @@ void addCaptureValues(const ContainerNode::ptr& directory, const MetaData& metad
         const QVariant value = CaptureFieldValue(metadata, tag.constData());
         if (!value.isValid())
             continue;
-        auto node = std::make_shared<DataNode>(tag);
-        if (value.userType() == QMetaType::QVariantList)
-            for (const QVariant& v : value.toList())
-                node->m_values.push_back(v);
-        else
-            node->m_values.push_back(value);
-        directory->AddData(node);
+        directory->AddData(fieldNode(tag, value));
     }
 }
 
@@ -1229,6 +1252,10 @@ ContainerNode::ptr ExifDirectoryNode(const MetaData& metadata)
     if (!section)
         return exif;
     addValuesOf(exif, section);
+    // The flash and sensitivity of an EXIF block read, as their fields.
+    for (const NodeField& f : kNodeFields)
+        if (const QVariant value = ExifNodeFieldValue(*section, f.tag); value.isValid() && exif->Data(f.field)->IsEmpty())
+            exif->AddData(fieldNode(f.field, value));
     addCaptureValues(exif, metadata, CaptureDirectory::Exif);
     if (const MetaDataSection::ptr& interop = section->GetSubsection("Interoperability")) {
         ContainerNode::ptr node = ContainerNode::Create("Interoperability");
