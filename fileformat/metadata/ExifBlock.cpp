@@ -31,6 +31,7 @@ constexpr uint32_t kGpsPointer = 34853;
 constexpr uint32_t kInteropPointer = 40965;
 constexpr uint32_t kSensitivity = 34855;
 constexpr uint32_t kFlash = 37385;
+constexpr uint32_t kExifVersion = 36864;
 constexpr uint32_t kUserComment = 37510;
 constexpr uint32_t kMakerNote = 37500;
 
@@ -606,6 +607,9 @@ void MetaDataToExifBlock(const Pelor::SharedPtr<MetaData>& metadata, std::vector
             const unsigned orientation = StoredOrientation(*metadata);
             held = orientation != 1;
             value = orientation;
+        } else if (row.tag == kExifVersion) {
+            // The writer's own, below; never the file's.
+            continue;
         } else if (row.tag == kMakerNote) {
             // Its offsets point into the file it was read from; the save
             // names it (MetadataLeftOut).
@@ -656,6 +660,15 @@ void MetaDataToExifBlock(const Pelor::SharedPtr<MetaData>& metadata, std::vector
             reportError(errors, "Error tag dir.");
     }
 
+    // The writer's own EXIF version, where the EXIF directory holds a field:
+    // 2.31, that of the time offsets it keeps, as every writer of EXIF
+    // writes it.
+    if (!exifEntries.empty()) {
+        Entry version{uint16_t(kExifVersion), ExifType::kUndefined, 4, QByteArray("0231")};
+        const auto at = std::lower_bound(exifEntries.begin(), exifEntries.end(), version,
+                                         [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
+        exifEntries.insert(at, std::move(version));
+    }
     block.clear();
     block.reserve(8 + directorySize(mainEntries) + 12 + directorySize(exifEntries));
     block.push_back('I');

@@ -21,7 +21,11 @@
 // The tags that describe a file's own picture (its size, strips,
 // compression, colour space...: DescribesFilePicture) are not written:
 // the values found would be another file's. Orientation is the saved
-// pixels' (StoredOrientation), written where it is not 1. A camera RAW
+// pixels' (StoredOrientation), written where it is not 1; ExifVersion is
+// the writer's own, 0231 (the version of the time offsets it keeps), as
+// every writer of EXIF writes it, where the EXIF directory holds another
+// field (a block of no known tag is the 32 bytes of two directories of
+// none but the EXIF pointer). A camera RAW
 // file's capture settings and lens go by their EXIF tags
 // (CaptureFieldValue), never by the reader's copies of them in "/STD".
 

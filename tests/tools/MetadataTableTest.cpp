@@ -800,6 +800,36 @@ TEST(MetadataTable, TheFlashAndTheSensitivityComeBackFromEveryWriterOfExif)
     }
 }
 
+// Every writer of EXIF writes its own ExifVersion, 0231, the version of the
+// time offsets it keeps, whatever the source's (0220 beside a time offset,
+// 0232 beside a lens, none beside a flash), where it writes an EXIF field.
+// Before, the WebP save wrote the source's version, 0220 beside
+// OffsetTimeOriginal, and none for a source of none.
+TEST(MetadataTable, EveryWriterOfExifWritesItsOwnExifVersion)
+{
+    if (!Pelor::Test::Psd::havePsdTools() || !haveTool("exiftool"))
+        GTEST_SKIP() << "python3 with psd-tools and Pillow, and exiftool are needed";
+    const QStringList sources = {QStringLiteral("version.webp"), QStringLiteral("version.jpg"),
+                                 QStringLiteral("flash19.webp")};
+    ExifRun run;
+    ASSERT_TRUE(runExifSources(run, sources));
+    QStringList files = filesRead(run.saves);
+    for (const QString& source : sources)
+        files << run.in + QLatin1Char('/') + source;
+    const std::map<QString, QJsonObject> readings = exiftoolReadings(files);
+    EXPECT_EQ(readings.at(run.in + QStringLiteral("/version.webp")).value(QStringLiteral("ExifIFD:ExifVersion")),
+              QStringLiteral("0220"));
+    EXPECT_FALSE(readings.at(run.in + QStringLiteral("/flash19.webp")).contains(QStringLiteral("ExifIFD:ExifVersion")));
+    for (const QString& source : sources) {
+        for (const std::string& w : kExifWriters) {
+            SCOPED_TRACE((source + QStringLiteral(" to .") + QString::fromStdString(w)).toStdString());
+            const QString saved = QStringLiteral("%1/%2.%3").arg(run.out, source, QString::fromStdString(w));
+            const QJsonObject& r = readings.at(run.saves.read.at(saved));
+            EXPECT_EQ(r.value(QStringLiteral("ExifIFD:ExifVersion")).toString().toStdString(), "0231");
+        }
+    }
+}
+
 // The fields the readers keep among their temporary values (the first
 // directory's other texts, the XP fields and the ratings, the JPEG
 // comments) through the native format and then each writer that keeps

@@ -15,7 +15,9 @@
 #   baseline.tif a TIFF's picture, a description, a lens and a GPS datum;
 #   flash*       a Flash and a PhotographicSensitivity (one value, or the
 #                speed and the latitude) in WebPs of three flashes, a JPEG,
-#                a TIFF and a PSD.
+#                a TIFF and a PSD;
+#   version.*    a WebP of ExifVersion 0220 beside a time offset, a JPEG of
+#                0232 beside a lens.
 # Usage: exif_sources.py OUT_DIR TESTS_DATA_DIR; prints the UserComment
 # texts of big.tif and nearly.tif as JSON.
 
@@ -177,5 +179,13 @@ write("flash.tif", tag_block(
     [("ifd0", layout("<") + [ascii_entry(270, b"flash")]), ("exif", flash_fields("<", 0x19, (3200,)))], "<", image))
 psd_of(tag_block([("ifd0", [ascii_entry(270, b"flash")]), ("exif", flash_fields(">", 0x5F, (100, 200)))]),
        OUT + "/flash.psd")
+
+# The file's own EXIF version, which no writer keeps.
+write("version.webp", webp_of(tag_block(
+    [("ifd0", [ascii_entry(270, b"version")]),
+     ("exif", [(36864, UNDEFINED, 4, b"0220"), ascii_entry(36881, b"+02:00")])], "<")))
+write("version.jpg", jpeg_of(picture(), tag_block(
+    [("ifd0", [ascii_entry(270, b"version")]),
+     ("exif", [(36864, UNDEFINED, 4, b"0232"), ascii_entry(42036, b"version lens")])])))
 
 print(json.dumps(texts))
