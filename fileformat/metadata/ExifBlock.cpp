@@ -31,6 +31,7 @@ constexpr uint32_t kGpsPointer = 34853;
 constexpr uint32_t kInteropPointer = 40965;
 constexpr uint32_t kSensitivity = 34855;
 constexpr uint32_t kFlash = 37385;
+constexpr uint32_t kExifVersion = 36864;
 constexpr uint32_t kUserComment = 37510;
 constexpr uint32_t kMakerNote = 37500;
 
@@ -92,9 +93,14 @@ void recordKnownTag(Filed& filed, const ExifTagRow& row, const QVariant& value)
         stdNode.AddData(DataNode::Create(name, value));
 }
 
+// The flash modes of bits 3 and 4 of Flash, by the names its node gives.
+constexpr const char* kFlashModes[] = {"Unknown", "On", "Off", "Auto"};
+// The names of PhotographicSensitivity's values in its node.
+constexpr const char* kSensitivityNames[] = {"ISO Speed", "ISO Latitude"};
+
 ContainerNode::ptr flashNode(const QVariant& value)
 {
-    static const char* const kModes[] = {"Unknown", "On", "Off", "Auto"};
+    const auto& kModes = kFlashModes;
     const uint32_t f = value.toUInt() & 0xFF;
     auto flash = ContainerNode::Create("Flash");
     auto flag = [f](uint32_t mask) { return QString::fromLatin1((f & mask) ? "True" : "False"); };
@@ -108,7 +114,7 @@ ContainerNode::ptr flashNode(const QVariant& value)
 
 ContainerNode::ptr sensitivityNode(const QVariant& value)
 {
-    static const char* const kNames[] = {"ISO Speed", "ISO Latitude"};
+    const auto& kNames = kSensitivityNames;
     auto node = ContainerNode::Create("PhotographicSensitivity");
     const QVariantList list = valueList(value);
     for (int i = 0; i < list.size() && i < 2; ++i)
@@ -271,15 +277,17 @@ bool lookUp(const MetaData& metadata, const char* path, const ExifTagRow& row, Q
     section->FindSectionsWithValue(name, found, false);
     if (found.isEmpty()) {
         name = alternativeName(row.tag, qstrcmp(path, "/STD") == 0);
-        if (!name)
-            return false;
         // The camera RAW reader's copy of a capture field: the field goes
         // by its own tag (CaptureFieldValue).
-        if (qstrcmp(path, "/STD") == 0 && IsCaptureCopy(metadata, name))
+        if (name && qstrcmp(path, "/STD") == 0 && IsCaptureCopy(metadata, name))
             return false;
-        section->FindSectionsWithValue(name, found, false);
-        if (found.isEmpty())
-            return false;
+        if (name)
+            section->FindSectionsWithValue(name, found, false);
+        if (found.isEmpty()) {
+            // The flash and sensitivity an EXIF block read filed as nodes.
+            value = qstrcmp(path, "/EXIF") == 0 ? ExifNodeFieldValue(*section, row.tag) : QVariant();
+            return value.isValid();
+        }
     }
     value = section->GetValue(name);
     return true;
@@ -599,6 +607,9 @@ void MetaDataToExifBlock(const Pelor::SharedPtr<MetaData>& metadata, std::vector
             const unsigned orientation = StoredOrientation(*metadata);
             held = orientation != 1;
             value = orientation;
+        } else if (row.tag == kExifVersion) {
+            // The writer's own, below; never the file's.
+            continue;
         } else if (row.tag == kMakerNote) {
             // Its offsets point into the file it was read from; the save
             // names it (MetadataLeftOut).
@@ -649,6 +660,15 @@ void MetaDataToExifBlock(const Pelor::SharedPtr<MetaData>& metadata, std::vector
             reportError(errors, "Error tag dir.");
     }
 
+    // The writer's own EXIF version, where the EXIF directory holds a field:
+    // 2.31, that of the time offsets it keeps, as every writer of EXIF
+    // writes it.
+    if (!exifEntries.empty()) {
+        Entry version{uint16_t(kExifVersion), ExifType::kUndefined, 4, QByteArray("0231")};
+        const auto at = std::lower_bound(exifEntries.begin(), exifEntries.end(), version,
+                                         [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
+        exifEntries.insert(at, std::move(version));
+    }
     block.clear();
     block.reserve(8 + directorySize(mainEntries) + 12 + directorySize(exifEntries));
     block.push_back('I');
@@ -665,6 +685,41 @@ void MetaDataToExifBlock(const Pelor::SharedPtr<MetaData>& metadata, std::vector
                      [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
     writeDirectory(block, mainEntries);
     writeDirectory(block, exifEntries);
+}
+
+QVariant ExifNodeFieldValue(const MetaDataSection& exif, uint32_t tag)
+{
+    using namespace ExifBlockDetail;
+    const auto truth = [](const MetaDataSection& node, const char* name) {
+        return node.GetValue(name).toString() == QLatin1String("True");
+    };
+    if (tag == kFlash) {
+        const MetaDataSection::ptr& flash = exif.GetSubsection("Flash");
+        if (!flash || flash->Values().empty())
+            return {};
+        uint32_t f = (truth(*flash, "Fired: ") ? 0x01u : 0u) | (flash->GetValue("Return: ").toUInt() & 0x06u) |
+                     (truth(*flash, "Function: ") ? 0x20u : 0u) | (truth(*flash, "RedEyeMode: ") ? 0x40u : 0u);
+        const QString mode = flash->GetValue("Mode: ").toString();
+        for (uint32_t m = 0; m < 4; ++m)
+            if (mode == QLatin1String(kFlashModes[m]))
+                f |= m << 3;
+        return f;
+    }
+    if (tag == kSensitivity) {
+        const MetaDataSection::ptr& node = exif.GetSubsection("PhotographicSensitivity");
+        if (!node)
+            return {};
+        QVariantList values;
+        for (const char* name : kSensitivityNames) {
+            if (!node->HasValue(name))
+                break;
+            values << node->GetValue(name).toUInt();
+        }
+        if (values.isEmpty())
+            return {};
+        return values.size() == 1 ? values.front() : QVariant(values);
+    }
+    return {};
 }
 
 } // namespace Pelor::Document::FileFormat

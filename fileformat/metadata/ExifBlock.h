@@ -21,7 +21,11 @@
 // The tags that describe a file's own picture (its size, strips,
 // compression, colour space...: DescribesFilePicture) are not written:
 // the values found would be another file's. Orientation is the saved
-// pixels' (StoredOrientation), written where it is not 1. A camera RAW
+// pixels' (StoredOrientation), written where it is not 1; ExifVersion is
+// the writer's own, 0231 (the version of the time offsets it keeps), as
+// every writer of EXIF writes it, where the EXIF directory holds another
+// field (a block of no known tag is the 32 bytes of two directories of
+// none but the EXIF pointer). A camera RAW
 // file's capture settings and lens go by their EXIF tags
 // (CaptureFieldValue), never by the reader's copies of them in "/STD".
 
@@ -63,6 +67,16 @@ ContainerNode::ptr ExifBlockToNode(const uint8_t* data, int32_t size);
 // writes, which a reader files with the first directory's for the saves to
 // name (FirstDirectoryFieldsLeftOut).
 inline constexpr char kExifFirstDirectoryAttribute[] = "FirstDirectory";
+
+// The value of a field ExifBlockToNode files as a node of the "EXIF"
+// container rather than a value, from that node of the metadata's "/EXIF"
+// section: Flash (37385, the node "Flash" of "Fired: ", "Return: ",
+// "Mode: ", "Function: " and "RedEyeMode: ") as its number, and
+// PhotographicSensitivity (34855, the node "PhotographicSensitivity" of
+// "ISO Speed" and "ISO Latitude") as its one or two numbers; invalid for
+// another tag or where the section holds no such node. Every writer of EXIF
+// writes them so.
+QVariant ExifNodeFieldValue(const MetaDataSection& exif, uint32_t tag);
 
 // Flags of MetaDataToExifBlock.
 enum ExifBlockFlags : int {

@@ -8,12 +8,14 @@
 #include "app/XmlReaderBound.h"
 #include "fileformat/core/StoredText.h"
 #include "fileformat/metadata/CaptureFields.h"
+#include "fileformat/metadata/ExifBlock.h"
 #include "fileformat/metadata/ExifTagTable.h"
 #include "fileformat/metadata/IptcRecordBlock.h"
 #include "fileformat/metadata/MetadataBridge.h"
 #include "fileformat/metadata/TagDefinitions.h"
 #include "fileformat/metadata/TagsFileStruct.h"
 
+#include <QCryptographicHash>
 #include <QRegularExpression>
 #include <QVariantList>
 #include <QXmlStreamReader>
@@ -77,6 +79,15 @@ constexpr const char* kPictureFields[] = {
     "InterColorProfile", "PixelXDimension", "PixelYDimension", "ColorSpace", "ComponentsConfiguration",
     "CompressedBitsPerPixel", "Gamma", "Orientation",
 };
+
+// The fields an EXIF block read files as nodes of "/EXIF" (ExifNodeFieldValue):
+// the tag, the node's name, the tag tables' name of the field.
+struct NodeField {
+    uint32_t tag;
+    const char* node;
+    const char* field;
+};
+constexpr NodeField kNodeFields[] = {{37385, "Flash", "Flash"}, {34855, "PhotographicSensitivity", "ISOSpeedRatings"}};
 
 constexpr char kStoredOrientationKey[] = "Orientation";
 
@@ -367,11 +378,18 @@ void exifLosses(Losses& l, const MetaData& metadata)
                                                : kept(QString::fromLatin1(tag), ExifTagDefinitions())))
                 left << QString::fromLatin1(tag);
     for (const QString& name : subsections) {
+        // The EXIF block reader's flash and sensitivity go as their fields.
+        const auto node = std::find_if(std::begin(kNodeFields), std::end(kNodeFields),
+                                       [&](const NodeField& f) { return name == QLatin1String(f.node); });
+        if (node != std::end(kNodeFields) && ExifNodeFieldValue(*exif, node->tag).isValid()) {
+            if (!kept(QString::fromLatin1(node->field), ExifTagDefinitions()))
+                left << QString::fromLatin1(node->field);
+            continue;
+        }
         // The tag directory writers write the Interoperability and GPS
         // directories below the EXIF one, each field by its table; every
-        // other subsection (the EXIF block reader's flash and sensitivity)
-        // is no directory they write, and the EXIF block writer takes no
-        // field of a subsection.
+        // other subsection is no directory they write, and the EXIF block
+        // writer takes no field of a subsection.
         const MetaDataSection& sub = *exif->GetSubsection(name.toLatin1().constData());
         QStringList inner, nested;
         heldNames(sub, name + QLatin1Char('/'), inner, nested);
@@ -597,6 +615,18 @@ void addValuesOf(const ContainerNode::ptr& container, const MetaDataSection::ptr
             container->AddData(node);
 }
 
+// A field's node of one value or of a list's values.
+DataNode::ptr fieldNode(const QByteArray& name, const QVariant& value)
+{
+    auto node = std::make_shared<DataNode>(name);
+    if (value.userType() == QMetaType::QVariantList)
+        for (const QVariant& v : value.toList())
+            node->m_values.push_back(v);
+    else
+        node->m_values.push_back(value);
+    return node;
+}
+
 // A camera's capture settings the directory lacks, by their tags.
 void addCaptureValues(const ContainerNode::ptr& directory, const MetaData& metadata, CaptureDirectory which)
 {
@@ -606,13 +636,7 @@ void addCaptureValues(const ContainerNode::ptr& directory, const MetaData& metad
         const QVariant value = CaptureFieldValue(metadata, tag.constData());
         if (!value.isValid())
             continue;
-        auto node = std::make_shared<DataNode>(tag);
-        if (value.userType() == QMetaType::QVariantList)
-            for (const QVariant& v : value.toList())
-                node->m_values.push_back(v);
-        else
-            node->m_values.push_back(value);
-        directory->AddData(node);
+        directory->AddData(fieldNode(tag, value));
     }
 }
 
@@ -882,28 +906,39 @@ int rdfEndTag(const QString& text)
     return -1;
 }
 
-// Whether a property of an XMP packet tells of the file's own picture: the
-// fields of its picture of the TIFF and EXIF namespaces (DescribesFilePicture)
-// and the profile and mode the file was saved in (its resolution is not one:
-// the readers take it as the document's, which the writers write). A
-// writer writes its own picture, so the packet it keeps must not tell the
-// source's: a packet read with a 32-bit linear picture and saved in sRGB
-// would name the linear profile still.
-bool xmpDescribesPicture(const QStringRef& uri, const QStringRef& name)
+// Whether a property of an XMP packet restates a field every writer writes
+// its own of: the fields of the file's own picture of the TIFF and EXIF
+// namespaces (DescribesFilePicture), the profile and mode the file was
+// saved in, the resolution (the writer writes the document's in its own
+// fields), the software, the time of the last change and the EXIF and
+// Flashpix versions (the writer's own, "xmp:ModifyDate" among them). A
+// packet kept with the source's would contradict the saved file: one read
+// with a 32-bit linear picture and saved in sRGB would name the linear
+// profile still, one read at 300 per inch and saved at 150 would say 300.
+bool xmpRestatesWritersOwn(const QStringRef& uri, const QStringRef& name)
 {
-    if (uri == QLatin1String("http://ns.adobe.com/tiff/1.0/") || uri == QLatin1String("http://ns.adobe.com/exif/1.0/"))
-        return DescribesFilePicture(name.toLatin1());
+    if (uri == QLatin1String("http://ns.adobe.com/tiff/1.0/"))
+        return DescribesFilePicture(name.toLatin1()) || name == QLatin1String("XResolution") ||
+               name == QLatin1String("YResolution") || name == QLatin1String("ResolutionUnit") ||
+               name == QLatin1String("Software") || name == QLatin1String("DateTime");
+    if (uri == QLatin1String("http://ns.adobe.com/exif/1.0/"))
+        return DescribesFilePicture(name.toLatin1()) || name == QLatin1String("ExifVersion") ||
+               name == QLatin1String("FlashpixVersion");
+    if (uri == QLatin1String("http://ns.adobe.com/xap/1.0/"))
+        return name == QLatin1String("ModifyDate");
     return uri == QLatin1String("http://ns.adobe.com/photoshop/1.0/") &&
            (name == QLatin1String("ICCProfile") || name == QLatin1String("ColorMode"));
 }
 
-// The packet without the properties of its descriptions that tell of the
-// file's own picture (xmpDescribesPicture), as attributes or as elements;
+// The packet without the properties of its descriptions that restate a
+// field the writer writes its own of (xmpRestatesWritersOwn), as attributes
+// or as elements;
 // all its other bytes as they were. One that does not read as XML comes
 // back as it is.
-QByteArray withoutPictureProperties(const QByteArray& packet)
+QByteArray withoutWritersOwnProperties(const QByteArray& packet)
 {
-    if (!packet.contains("tiff/1.0/") && !packet.contains("exif/1.0/") && !packet.contains("photoshop/1.0/"))
+    if (!packet.contains("tiff/1.0/") && !packet.contains("exif/1.0/") && !packet.contains("photoshop/1.0/") &&
+        !packet.contains("xap/1.0/"))
         return packet;
     const QString text = QString::fromUtf8(packet);
     if (!XmlTagsSmallEnough(text))
@@ -929,7 +964,7 @@ QByteArray withoutPictureProperties(const QByteArray& packet)
         if (start < 0 || tagEnd <= start)
             return packet;
         if (!descriptions.empty() && descriptions.back() &&
-            xmpDescribesPicture(reader.namespaceUri(), reader.name())) {
+            xmpRestatesWritersOwn(reader.namespaceUri(), reader.name())) {
             reader.skipCurrentElement();
             const int endAfter = int(reader.characterOffset());
             const int end = int(text.lastIndexOf(QLatin1Char('>'), std::max(0, endAfter - 1))) + 1;
@@ -947,7 +982,7 @@ QByteArray withoutPictureProperties(const QByteArray& packet)
         if (!description)
             continue;
         for (const QXmlStreamAttribute& a : reader.attributes()) {
-            if (!xmpDescribesPicture(a.namespaceUri(), a.name()))
+            if (!xmpRestatesWritersOwn(a.namespaceUri(), a.name()))
                 continue;
             const QRegularExpression attribute(QStringLiteral("\\s+") +
                                                QRegularExpression::escape(a.qualifiedName().toString()) +
@@ -965,6 +1000,28 @@ QByteArray withoutPictureProperties(const QByteArray& packet)
     for (auto it = cuts.rbegin(); it != cuts.rend(); ++it)
         kept.remove(it->first, it->second - it->first);
     return kept.toUtf8();
+}
+
+// The standard packet with its "HasExtendedXMP" property naming `renamed`
+// where it named `named` (as an attribute or an element, in the forms
+// extensionProperty finds; a comment naming another GUID stays as it is).
+QByteArray renamedExtension(const QByteArray& standard, const QByteArray& named, const QByteArray& renamed)
+{
+    QString text = QString::fromUtf8(standard);
+    std::vector<std::pair<int, int>> values; // [from, to) of the GUID texts
+    QRegularExpressionMatchIterator it = extensionProperty().globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        for (const int group : {2, 3, 5}) {
+            if (m.capturedStart(group) < 0 || m.captured(group).trimmed() != QLatin1String(named))
+                continue;
+            const int at = int(text.indexOf(QLatin1String(named), m.capturedStart(group)));
+            values.emplace_back(at, at + int(named.size()));
+        }
+    }
+    for (auto v = values.rbegin(); v != values.rend(); ++v)
+        text.replace(v->first, v->second - v->first, QString::fromLatin1(renamed));
+    return text.toUtf8();
 }
 
 } // namespace
@@ -1039,17 +1096,25 @@ QByteArray XmpStandardPacketBytes(const MetaData& metadata, QByteArray* extended
     if (!xmp || !xmp->HasValue("XMLPacket"))
         return {};
     const QVariant packet = xmp->GetValue("XMLPacket");
-    const QByteArray standard = withoutPictureProperties(packet.userType() == QMetaType::QString
+    const QByteArray standard = withoutWritersOwnProperties(packet.userType() == QMetaType::QString
                                                              ? Utf8Bytes(packet.toString())
                                                              : WellFormedUtf8(packet.toByteArray()));
     const QByteArray extension =
         xmp->HasValue("ExtendedXMP") ? WellFormedUtf8(xmp->GetValue("ExtendedXMP").toByteArray()) : QByteArray();
     const QByteArray named = XmpExtensionGuid(standard);
-    if (!extension.isEmpty() && !named.isEmpty() && !MergedXmpPacket(standard, extension).isEmpty()) {
-        *extended = extension;
+    if (extension.isEmpty() || named.isEmpty() || MergedXmpPacket(standard, extension).isEmpty())
+        return standard;
+    // The extension restates no written field either. Its GUID is the MD5
+    // digest of its bytes: one that loses a property is named again, in
+    // the standard packet too; one that loses none keeps the GUID read.
+    const QByteArray kept = withoutWritersOwnProperties(extension);
+    *extended = kept;
+    if (kept == extension) {
         *guid = named;
+        return standard;
     }
-    return standard;
+    *guid = QCryptographicHash::hash(kept, QCryptographicHash::Md5).toHex().toUpper();
+    return renamedExtension(standard, named, *guid);
 }
 
 QByteArray XmpPacketBytes(const MetaData& metadata)
@@ -1057,8 +1122,9 @@ QByteArray XmpPacketBytes(const MetaData& metadata)
     QByteArray extended;
     QByteArray guid;
     const QByteArray standard = XmpStandardPacketBytes(metadata, &extended, &guid);
-    // The extension's descriptions tell no more of the saved picture.
-    return extended.isEmpty() ? standard : withoutPictureProperties(MergedXmpPacket(standard, extended));
+    // The extension's descriptions, without the properties the writer
+    // writes its own of, merged in.
+    return extended.isEmpty() ? standard : MergedXmpPacket(standard, extended);
 }
 
 QStringList JpegComments(const MetaData& metadata)
@@ -1166,6 +1232,10 @@ ContainerNode::ptr ExifDirectoryNode(const MetaData& metadata)
     if (!section)
         return exif;
     addValuesOf(exif, section);
+    // The flash and sensitivity of an EXIF block read, as their fields.
+    for (const NodeField& f : kNodeFields)
+        if (const QVariant value = ExifNodeFieldValue(*section, f.tag); value.isValid() && exif->Data(f.field)->IsEmpty())
+            exif->AddData(fieldNode(f.field, value));
     addCaptureValues(exif, metadata, CaptureDirectory::Exif);
     if (const MetaDataSection::ptr& interop = section->GetSubsection("Interoperability")) {
         ContainerNode::ptr node = ContainerNode::Create("Interoperability");

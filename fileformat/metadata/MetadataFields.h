@@ -158,18 +158,23 @@ bool IsTemporaryTableField(const QByteArray& subsection, const QByteArray& name)
 bool HoldsTextFields(const MetaData& metadata);
 
 // The XMP packet as well-formed UTF-8; empty without one. It leaves out the
-// properties that tell of the file's own picture (its size, samples,
-// colours, resolution and orientation of the TIFF and EXIF namespaces, the
-// profile and mode of the Photoshop one), as the EXIF writers leave their
-// fields (DescribesFilePicture): the writer writes its own (a JPEG's
-// extension, which its GUID names by its digest, is written as read). A packet read
-// from a JPEG with extended XMP ("XMP" "ExtendedXMP", the extension's
-// serialisation) comes as one packet: the extension's descriptions merged
-// into it and its "xmpNote:HasExtendedXMP" dropped.
+// properties that restate a field every writer writes its own of: those of
+// the file's own picture (its size, samples, colours and orientation of the
+// TIFF and EXIF namespaces, the profile and mode of the Photoshop one), as
+// the EXIF writers leave their fields (DescribesFilePicture), its
+// resolution (the document's, which the writer writes), the software, the
+// time of the last change (xmp:ModifyDate, tiff:DateTime) and the EXIF and
+// Flashpix versions: the writer writes its own. A packet read from a JPEG
+// with extended XMP ("XMP" "ExtendedXMP", the extension's serialisation)
+// comes as one packet: the extension's descriptions, without those
+// properties either, merged into it and its "xmpNote:HasExtendedXMP"
+// dropped.
 QByteArray XmpPacketBytes(const MetaData& metadata);
-// The JPEG's two parts: the standard packet as read (or as XmpPacketBytes
-// without an extension) and the extension with the GUID the standard
-// packet names for it (both empty without an extension).
+// The JPEG's two parts, each without the properties XmpPacketBytes leaves
+// out: the standard packet and the extension with the GUID the standard
+// packet names for it (both empty without an extension): the GUID read,
+// or the MD5 digest of the extension's bytes, as extended XMP names it,
+// where it lost a property (the standard packet then names that one).
 QByteArray XmpStandardPacketBytes(const MetaData& metadata, QByteArray* extended, QByteArray* guid);
 // The GUID an XMP packet names in "xmpNote:HasExtendedXMP" (attribute or
 // element), 32 hexadecimal digits; empty for none.

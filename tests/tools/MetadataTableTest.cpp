@@ -759,6 +759,77 @@ TEST(MetadataTable, TheXpFieldsAndTheRatingsComeBackFromEveryTagDirectoryWriterO
     }
 }
 
+// The flash and the sensitivity (its speed, and its latitude where it has
+// one) of a WebP's, a JPEG's, a TIFF's and a PSD's EXIF directory, through
+// every writer of EXIF (the native format read back as its PSD save): each
+// comes back as exiftool reads it in the source, and no save names it.
+// Before, those of a WebP, which the EXIF block reader files as nodes of
+// their parts (Fired, Mode...; ISO Speed, ISO Latitude), went out of every
+// save, a WebP save too, told as "PhotographicSensitivity/ISO Speed" and
+// "Flash/Fired: ".
+TEST(MetadataTable, TheFlashAndTheSensitivityComeBackFromEveryWriterOfExif)
+{
+    if (!Pelor::Test::Psd::havePsdTools() || !haveTool("exiftool"))
+        GTEST_SKIP() << "python3 with psd-tools and Pillow, and exiftool are needed";
+    const QStringList sources = {QStringLiteral("flash0.webp"), QStringLiteral("flash19.webp"),
+                                 QStringLiteral("flash5f.webp"), QStringLiteral("flash.jpg"),
+                                 QStringLiteral("flash.tif"), QStringLiteral("flash.psd")};
+    ExifRun run;
+    ASSERT_TRUE(runExifSources(run, sources));
+    const Saves& s = run.saves;
+    QStringList files = filesRead(s);
+    for (const QString& source : sources)
+        files << run.in + QLatin1Char('/') + source;
+    const std::map<QString, QJsonObject> readings = exiftoolReadings(files, {QStringLiteral("-n"), QStringLiteral("-G1"), QStringLiteral("-a")});
+    for (const QString& source : sources) {
+        const QJsonObject& original = readings.at(run.in + QLatin1Char('/') + source);
+        ASSERT_TRUE(original.contains(QStringLiteral("ExifIFD:Flash"))) << source.toStdString();
+        ASSERT_TRUE(original.contains(QStringLiteral("ExifIFD:ISO"))) << source.toStdString();
+        for (const std::string& w : kExifWriters) {
+            SCOPED_TRACE((source + QStringLiteral(" to .") + QString::fromStdString(w)).toStdString());
+            const QString saved = QStringLiteral("%1/%2.%3").arg(run.out, source, QString::fromStdString(w));
+            const QJsonObject& r = readings.at(s.read.at(saved));
+            const QByteArray& words = s.words.at(saved);
+            for (const char* tag : {"ExifIFD:Flash", "ExifIFD:ISO"})
+                EXPECT_EQ(r.value(QLatin1String(tag)).toVariant().toString().toStdString(),
+                          original.value(QLatin1String(tag)).toVariant().toString().toStdString())
+                    << tag;
+            EXPECT_FALSE(words.contains("Flash") || words.contains("Sensitivity") || words.contains("ISO"))
+                << words.toStdString();
+        }
+    }
+}
+
+// Every writer of EXIF writes its own ExifVersion, 0231, the version of the
+// time offsets it keeps, whatever the source's (0220 beside a time offset,
+// 0232 beside a lens, none beside a flash), where it writes an EXIF field.
+// Before, the WebP save wrote the source's version, 0220 beside
+// OffsetTimeOriginal, and none for a source of none.
+TEST(MetadataTable, EveryWriterOfExifWritesItsOwnExifVersion)
+{
+    if (!Pelor::Test::Psd::havePsdTools() || !haveTool("exiftool"))
+        GTEST_SKIP() << "python3 with psd-tools and Pillow, and exiftool are needed";
+    const QStringList sources = {QStringLiteral("version.webp"), QStringLiteral("version.jpg"),
+                                 QStringLiteral("flash19.webp")};
+    ExifRun run;
+    ASSERT_TRUE(runExifSources(run, sources));
+    QStringList files = filesRead(run.saves);
+    for (const QString& source : sources)
+        files << run.in + QLatin1Char('/') + source;
+    const std::map<QString, QJsonObject> readings = exiftoolReadings(files);
+    EXPECT_EQ(readings.at(run.in + QStringLiteral("/version.webp")).value(QStringLiteral("ExifIFD:ExifVersion")),
+              QStringLiteral("0220"));
+    EXPECT_FALSE(readings.at(run.in + QStringLiteral("/flash19.webp")).contains(QStringLiteral("ExifIFD:ExifVersion")));
+    for (const QString& source : sources) {
+        for (const std::string& w : kExifWriters) {
+            SCOPED_TRACE((source + QStringLiteral(" to .") + QString::fromStdString(w)).toStdString());
+            const QString saved = QStringLiteral("%1/%2.%3").arg(run.out, source, QString::fromStdString(w));
+            const QJsonObject& r = readings.at(run.saves.read.at(saved));
+            EXPECT_EQ(r.value(QStringLiteral("ExifIFD:ExifVersion")).toString().toStdString(), "0231");
+        }
+    }
+}
+
 // The fields the readers keep among their temporary values (the first
 // directory's other texts, the XP fields and the ratings, the JPEG
 // comments) through the native format and then each writer that keeps

@@ -12,7 +12,12 @@
 #                one JPEG segment holds without a thumbnail of the picture;
 #   xp.*         the XP fields and the ratings in a JPEG, a TIFF, a WebP
 #                and a PSD;
-#   baseline.tif a TIFF's picture, a description, a lens and a GPS datum.
+#   baseline.tif a TIFF's picture, a description, a lens and a GPS datum;
+#   flash*       a Flash and a PhotographicSensitivity (one value, or the
+#                speed and the latitude) in WebPs of three flashes, a JPEG,
+#                a TIFF and a PSD;
+#   version.*    a WebP of ExifVersion 0220 beside a time offset, a JPEG of
+#                0232 beside a lens.
 # Usage: exif_sources.py OUT_DIR TESTS_DATA_DIR; prints the UserComment
 # texts of big.tif and nearly.tif as JSON.
 
@@ -158,5 +163,29 @@ write("xp.jpg", jpeg_of(picture(), tag_block([("ifd0", xp_fields(">") + [ascii_e
 write("xp.tif", tag_block([("ifd0", layout("<") + xp_fields("<") + [ascii_entry(270, b"xp")])], "<", image))
 write("xp.webp", webp_of(tag_block([("ifd0", xp_fields("<") + [ascii_entry(270, b"xp")])], "<")))
 psd_of(tag_block([("ifd0", xp_fields(">") + [ascii_entry(270, b"xp")])]), OUT + "/xp.psd")
+
+# The flash and the sensitivity, which the EXIF block reader (a WebP's)
+# files as nodes of their parts.
+def flash_fields(order, flash, isos):
+    return [short(37385, flash, order), (34855, SHORT, len(isos), struct.pack(order + "H" * len(isos), *isos))]
+
+
+for name, flash, isos in (("0", 0x00, (100,)), ("19", 0x19, (800,)), ("5f", 0x5F, (200, 400))):
+    write("flash%s.webp" % name, webp_of(tag_block(
+        [("ifd0", [ascii_entry(270, b"flash")]), ("exif", flash_fields("<", flash, isos))], "<")))
+write("flash.jpg", jpeg_of(picture(), tag_block(
+    [("ifd0", [ascii_entry(270, b"flash")]), ("exif", flash_fields(">", 0x41, (1600,)))])))
+write("flash.tif", tag_block(
+    [("ifd0", layout("<") + [ascii_entry(270, b"flash")]), ("exif", flash_fields("<", 0x19, (3200,)))], "<", image))
+psd_of(tag_block([("ifd0", [ascii_entry(270, b"flash")]), ("exif", flash_fields(">", 0x5F, (100, 200)))]),
+       OUT + "/flash.psd")
+
+# The file's own EXIF version, which no writer keeps.
+write("version.webp", webp_of(tag_block(
+    [("ifd0", [ascii_entry(270, b"version")]),
+     ("exif", [(36864, UNDEFINED, 4, b"0220"), ascii_entry(36881, b"+02:00")])], "<")))
+write("version.jpg", jpeg_of(picture(), tag_block(
+    [("ifd0", [ascii_entry(270, b"version")]),
+     ("exif", [(36864, UNDEFINED, 4, b"0232"), ascii_entry(42036, b"version lens")])])))
 
 print(json.dumps(texts))

@@ -315,10 +315,13 @@ std::pair<int64_t, int64_t> writtenRational(const char* name, const QVariant& va
     QString errors;
     MetaDataToExifBlock(data, block, errors, 0);
     const ExifBlockView view{block.data(), block.data() + block.size(), true};
-    // The tag is the first entry of the main or the EXIF directory.
+    // The tag is the first entry of the main or the EXIF directory but the
+    // writer's own EXIF version (36864).
     const uint8_t* entryAt = block.data() + 10;
     if (view.U16(entryAt) == 34665)
         entryAt = block.data() + view.U32(entryAt + 8) + 2;
+    if (view.U16(entryAt) == 36864)
+        entryAt += 12;
     const uint32_t offset = view.U32(entryAt + 8) + 8 * index;
     if (view.U16(entryAt + 2) == 10)
         return {int32_t(view.U32(block.data() + offset)), int32_t(view.U32(block.data() + offset + 4))};

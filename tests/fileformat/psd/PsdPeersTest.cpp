@@ -1977,9 +1977,10 @@ TEST(PsdPatternFill, SavedAsPixelsDrawsAsOursInEveryReader)
 // psd-tools' value, or nothing where the file has none); an "S" line per
 // image resource, walked by the format's layout (its signature, id and the
 // MD5 of its data; of the XMP packet's (1060) properties as Python's XML
-// parser reads them, less those that tell of the file's own picture, which
-// a save leaves out); "V" with psd-tools' resolution (1005) and guides
-// (1032) and the file's depth; "Q" with the layers (their places in
+// parser reads them, less those that restate a field the writer writes
+// its own of (the file's own picture, its resolution, software, time of the
+// last change and EXIF version), which a save leaves out); "V" with
+// psd-tools' resolution (1005) and guides (1032) and the file's depth; "Q" with the layers (their places in
 // psd-tools' list) that the target layer's index (1024) and the selection
 // of ids (1069) name ("?" for a record that is no layer, "-" where the
 // file has no such resource); "E" ends each file.
@@ -1989,9 +1990,11 @@ TIFF, EXIF, PS = '{http://ns.adobe.com/tiff/1.0/}', '{http://ns.adobe.com/exif/1
 PICTURE = {TIFF + n for n in ('ImageWidth', 'ImageLength', 'BitsPerSample', 'Compression', 'PhotometricInterpretation',
                               'Orientation', 'SamplesPerPixel', 'PlanarConfiguration', 'YCbCrSubSampling',
                               'YCbCrPositioning', 'TransferFunction', 'WhitePoint', 'PrimaryChromaticities',
-                              'YCbCrCoefficients', 'ReferenceBlackWhite')} | \
+                              'YCbCrCoefficients', 'ReferenceBlackWhite', 'XResolution', 'YResolution',
+                              'ResolutionUnit', 'Software', 'DateTime')} | \
           {EXIF + n for n in ('PixelXDimension', 'PixelYDimension', 'ColorSpace', 'ComponentsConfiguration',
-                              'CompressedBitsPerPixel', 'Gamma')} | {PS + 'ICCProfile', PS + 'ColorMode'}
+                              'CompressedBitsPerPixel', 'Gamma', 'ExifVersion', 'FlashpixVersion')} | \
+          {PS + 'ICCProfile', PS + 'ColorMode', '{http://ns.adobe.com/xap/1.0/}ModifyDate'}
 def xmpProperties(body):
     try:
         root = ET.fromstring(body.rstrip(b'\0'))

@@ -1,0 +1,425 @@
+// A kept XMP packet after a save: every writer writes its own picture,
+// resolution, software, time of the save and EXIF version, so the packet it
+// keeps restates none of the source's that the saved file contradicts, and
+// keeps the rest of the user's packet as it was.
+//
+// The family, the properties of the packet that restate a written field:
+// - tiff: ImageWidth, ImageLength, BitsPerSample (a sequence),
+//   PhotometricInterpretation, SamplesPerPixel, Orientation (the read
+//   turned the pixels by it; the saved EXIF carries the orientation kept);
+//   XResolution, YResolution, ResolutionUnit (the document's resolution is
+//   written in the file's own fields: 150 per inch here, 300 per
+//   centimetre in the packet); Software, DateTime (the writer's and the
+//   time of the save).
+// - exif: PixelXDimension, PixelYDimension, ColorSpace (the writer's, sRGB
+//   or Uncalibrated by the profile it embeds); ExifVersion, FlashpixVersion
+//   (the writer's).
+// - xmp: ModifyDate (the time of the save, which the EXIF writers write as
+//   DateTime).
+// - photoshop: ICCProfile (the source's profile name: a 32-bit linear read
+//   saved in sRGB named the linear profile still), ColorMode (Duotone,
+//   Indexed or Bitmap on a grey or RGB save).
+// Kept, as the neighbours of those: dc:title (before them, of characters
+// of two, three and four UTF-8 bytes), a description of 18,000 characters,
+// an empty photoshop:Instructions, photoshop:Headline, tiff:Make,
+// exif:DateTimeOriginal, xmp:CreateDate, xmp:CreatorTool (the first tool
+// that made the picture, not the last) and xmp:MetadataDate. Each property
+// as an element and as an attribute (the two forms exiftool writes, by
+// XMPShorthand).
+// The writers of a kept packet: JPEG, TIFF, PSD, PSB, WebP (PNG writes
+// none; the native file keeps the document's metadata whole, as it was
+// read).
+// Judges: exiftool's reading of every XMP field of the saved file, against
+// its reading of the source packet, which exiftool writes at test time, and
+// of the saved file's own fields; our reader's packet and resolution.
+
+#include "app/XmlReaderBound.h"
+#include "document/core/MetaData.h"
+#include "fileformat/core/FileSaveOptions.h"
+#include "fileformat/jpeg/FileFormatJpeg.h"
+#include "fileformat/metadata/MetadataFields.h"
+#include "fileformat/psd/FileFormatPSD.h"
+#include "fileformat/tiff/FileFormatTiff.h"
+#include "fileformat/webp/FileFormatWebp.h"
+#include "tests/common/ChildProcess.h"
+#include "tests/common/TestApplication.h"
+#include "tests/common/TestSupport.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace XmpRestatedFieldsTestFile {
+
+namespace {
+
+namespace FF = Pelor::Document::FileFormat;
+using Pelor::DataStorage::PixelPlane;
+using Pelor::Document::MetaData;
+using Pelor::Document::MetaDataSection;
+
+// exiftool's names (with -G1) of the properties that restate a field the
+// writers write their own of, each with the source packet's value and
+// the fields of the saved file that carry the writer's own (any one the
+// file holds must differ from the packet's value, or the row shows
+// nothing).
+struct RestatedTag {
+    const char* tag;
+    const char* property; // in the packet, by exiftool's prefixes
+    const char* value;    // as exiftool writes it
+    std::vector<const char*> fileFields;
+};
+const RestatedTag kRestatedTags[] = {
+    {"XMP-tiff:ImageWidth", "tiff:ImageWidth", "4000", {"File:ImageWidth"}},
+    {"XMP-tiff:ImageHeight", "tiff:ImageLength", "3000", {"File:ImageHeight"}},
+    {"XMP-tiff:BitsPerSample", "tiff:BitsPerSample", "32 32 32", {}},
+    {"XMP-tiff:SamplesPerPixel", "tiff:SamplesPerPixel", "3", {}},
+    {"XMP-tiff:PhotometricInterpretation", "tiff:PhotometricInterpretation", "RGB", {}},
+    {"XMP-tiff:Orientation#", "tiff:Orientation", "6", {"IFD0:Orientation"}},
+    {"XMP-tiff:XResolution", "tiff:XResolution", "300", {"IFD0:XResolution", "JFIF:XResolution", "Photoshop:XResolution"}},
+    {"XMP-tiff:YResolution", "tiff:YResolution", "300", {"IFD0:YResolution", "JFIF:YResolution", "Photoshop:YResolution"}},
+    {"XMP-tiff:ResolutionUnit", "tiff:ResolutionUnit", "cm", {}},
+    {"XMP-tiff:Software", "tiff:Software", "Source software", {"IFD0:Software"}},
+    {"XMP-tiff:DateTime", "tiff:DateTime", "2001:02:03 04:05:06", {"IFD0:ModifyDate"}},
+    {"XMP-exif:ExifImageWidth", "exif:PixelXDimension", "4000", {"ExifIFD:ExifImageWidth"}},
+    {"XMP-exif:ExifImageHeight", "exif:PixelYDimension", "3000", {"ExifIFD:ExifImageHeight"}},
+    {"XMP-exif:ColorSpace#", "exif:ColorSpace", "65533", {"ExifIFD:ColorSpace"}},
+    {"XMP-exif:ExifVersion", "exif:ExifVersion", "0220", {"ExifIFD:ExifVersion"}},
+    {"XMP-exif:FlashpixVersion", "exif:FlashpixVersion", "0010", {"ExifIFD:FlashpixVersion"}},
+    {"XMP-xmp:ModifyDate", "xmp:ModifyDate", "2001:02:03 04:05:07", {"IFD0:ModifyDate"}},
+    {"XMP-photoshop:ICCProfileName", "photoshop:ICCProfile", "sRGB IEC61966-2.1 (Linear RGB Profile)", {"ICC_Profile:ProfileDescription"}},
+    {"XMP-photoshop:ColorMode", "photoshop:ColorMode", "Duotone", {"Photoshop:ColorMode"}},
+};
+// The tag without the "#" that asks exiftool for the number.
+QString tagName(const char* tag)
+{
+    return QString::fromLatin1(tag).remove(QLatin1Char('#'));
+}
+const QString kLongDescription = QString(QStringLiteral("Lang \u00E9 \u6F22 ")).repeated(2000);
+const char* const kKeptTags[] = {"XMP-dc:Title",          "XMP-dc:Description",       "XMP-photoshop:Instructions",
+                                 "XMP-photoshop:Headline", "XMP-tiff:Make",            "XMP-exif:DateTimeOriginal",
+                                 "XMP-xmp:CreateDate",     "XMP-xmp:CreatorTool",      "XMP-xmp:MetadataDate"};
+
+struct WriterCase {
+    const char* name;
+    const char* extension;
+    const char* resolutionField; // where exiftool finds the resolution the writer writes
+    std::function<std::unique_ptr<FF::FileFormatBase>()> make;
+};
+
+template <class Format>
+std::unique_ptr<FF::FileFormatBase> make()
+{
+    return std::make_unique<Format>();
+}
+
+class XmpRestatedFields : public ::testing::TestWithParam<WriterCase> {};
+
+// Every field of the file, by exiftool -j -G1 -a -u -n.
+QJsonObject exiftoolReading(const QString& path)
+{
+    const Pelor::Test::ChildRun run =
+        Pelor::Test::runChild(QStringLiteral("exiftool"), {QStringLiteral("-json"), QStringLiteral("-a"),
+                                                           QStringLiteral("-u"), QStringLiteral("-G1"),
+                                                           QStringLiteral("-n"), path});
+    EXPECT_TRUE(run.ok()) << run.errors.toStdString();
+    return QJsonDocument::fromJson(run.output).array().at(0).toObject();
+}
+
+// The source packet as exiftool writes it, with each property an element
+// or (shorthand) an attribute.
+QByteArray sourcePacket(const QString& path, bool shorthand)
+{
+    QStringList arguments;
+    if (shorthand)
+        arguments << QStringLiteral("-api") << QStringLiteral("XMPShorthand=1");
+    arguments << QStringLiteral("-q") << QStringLiteral("-o") << path
+              << QStringLiteral("-XMP-dc:Title=Kept t\u00EFtle \u6F22\u5B57 \U0001D11E");
+    for (const RestatedTag& t : kRestatedTags)
+        arguments << QStringLiteral("-%1=%2").arg(QLatin1String(t.tag), QString::fromUtf8(t.value));
+    arguments << QStringLiteral("-XMP-dc:Description=") + kLongDescription
+              << QStringLiteral("-XMP-photoshop:Instructions^=")
+              << QStringLiteral("-XMP-photoshop:Headline=Kept headline") << QStringLiteral("-XMP-tiff:Make=Kept make")
+              << QStringLiteral("-XMP-exif:DateTimeOriginal=2020:01:02 03:04:05")
+              << QStringLiteral("-XMP-xmp:CreateDate=2019:01:02 03:04:05")
+              << QStringLiteral("-XMP-xmp:CreatorTool=Kept tool")
+              << QStringLiteral("-XMP-xmp:MetadataDate=2021:01:02 03:04:05");
+    const Pelor::Test::ChildRun run = Pelor::Test::runChild(QStringLiteral("exiftool"), arguments);
+    EXPECT_TRUE(run.ok()) << run.errors.toStdString();
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The bytes the format saves an 8 x 8 RGB plane in, keeping the metadata
+// (its Exif feature chosen), written to `path` too; empty where the save
+// fails.
+QByteArray savedBytes(FF::FileFormatBase& format, const MetaData::ptr& metadata, const QString& path)
+{
+    const PixelPlane plane(Pelor::DataStorage::ChannelSet(0x1C), -1, Pelor::ISize(8, 8));
+    const FF::FileSaveOptionsPtr options = format.CreateSaveOptions(
+        2, -1, plane.size(), unsigned(format.Capabilities()), 0, QStringLiteral("XmpRestatedFieldsTest"));
+    if (!options) {
+        ADD_FAILURE() << "no save options";
+        return {};
+    }
+    options->SetUsedExif(true);
+    format.SetPlaneForSave(options, plane, {}, metadata);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    options->m_device = &buffer;
+    if (!format.Save(options, nullptr)) {
+        ADD_FAILURE() << format.m_error.toStdString();
+        return {};
+    }
+    QFile saved(path);
+    if (!saved.open(QIODevice::WriteOnly | QIODevice::Truncate) || saved.write(bytes) != bytes.size())
+        ADD_FAILURE() << "cannot write " << path.toStdString();
+    return bytes;
+}
+
+// Whether every line of `kept` is a line of `source`, in order: the save
+// only left out, never changed, what it kept.
+bool linesKeptInOrder(const QByteArray& kept, const QByteArray& source)
+{
+    const QList<QByteArray> from = source.split('\n');
+    int at = 0;
+    for (const QByteArray& line : kept.split('\n')) {
+        while (at < from.size() && from[at] != line)
+            ++at;
+        if (at == from.size())
+            return false;
+        ++at;
+    }
+    return true;
+}
+
+// Before, every writer kept the packet whole: the saved 8 x 8 RGB file at
+// 150 per inch said it was 4000 x 3000, 32-bit, Duotone, in the linear
+// profile, at 300 per centimetre, made by the source's software on the
+// source's day, in EXIF 2.2.
+TEST_P(XmpRestatedFields, AKeptPacketRestatesNoWrittenFieldAndKeepsTheRest)
+{
+    Pelor::Test::coreApplication();
+    if (QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty())
+        GTEST_SKIP() << "exiftool is not installed";
+    const WriterCase& c = GetParam();
+    QTemporaryDir dir;
+    for (const bool shorthand : {false, true}) {
+        SCOPED_TRACE(shorthand ? "attributes" : "elements");
+        const QString sourcePath = dir.filePath(shorthand ? QStringLiteral("a.xmp") : QStringLiteral("e.xmp"));
+        QFile::remove(sourcePath);
+        const QByteArray packet = sourcePacket(sourcePath, shorthand);
+        ASSERT_FALSE(packet.isEmpty());
+        const QJsonObject source = exiftoolReading(sourcePath);
+        for (const RestatedTag& t : kRestatedTags)
+            ASSERT_TRUE(source.contains(tagName(t.tag))) << t.tag;
+        for (const char* tag : kKeptTags)
+            ASSERT_TRUE(source.contains(QLatin1String(tag))) << tag;
+        ASSERT_EQ(source.value(QLatin1String("XMP-dc:Description")).toString(), kLongDescription);
+
+        MetaData::ptr metadata(new MetaData);
+        metadata->GetSectionRW("/XMP")->SetValue("XMLPacket", packet);
+        const MetaDataSection::ptr& std = metadata->GetSectionRW("/STD");
+        std->SetValue("XResolution", 150.0);
+        std->SetValue("YResolution", 150.0);
+        std->SetValue("ResolutionUnit", 2u);
+        const std::unique_ptr<FF::FileFormatBase> format = c.make();
+        const QString savedPath = dir.filePath(QStringLiteral("saved.") + QLatin1String(c.extension));
+        QByteArray bytes = savedBytes(*format, metadata, savedPath);
+        ASSERT_FALSE(bytes.isEmpty());
+
+        const QJsonObject reading = exiftoolReading(savedPath);
+        const auto shown = [&](const QString& tag) {
+            return QJsonDocument(QJsonObject{{tag, reading.value(tag)}}).toJson(QJsonDocument::Compact).toStdString();
+        };
+        for (const RestatedTag& t : kRestatedTags) {
+            const QString tag = tagName(t.tag);
+            EXPECT_FALSE(reading.contains(tag)) << shown(tag);
+            // The row shows a contradiction: the saved file's own field,
+            // where it has one, says otherwise than the source's packet.
+            for (const char* field : t.fileFields) {
+                if (reading.contains(QLatin1String(field))) {
+                    EXPECT_NE(reading.value(QLatin1String(field)).toVariant().toString(),
+                              source.value(tag).toVariant().toString())
+                        << field;
+                }
+            }
+        }
+        EXPECT_EQ(reading.value(QLatin1String(c.resolutionField)).toDouble(), 150.0) << c.resolutionField;
+        for (const char* tag : kKeptTags) {
+            EXPECT_TRUE(reading.contains(QLatin1String(tag))) << tag;
+            EXPECT_EQ(reading.value(QLatin1String(tag)).toVariant().toString().toStdString(),
+                      source.value(QLatin1String(tag)).toVariant().toString().toStdString())
+                << tag;
+        }
+        if (!shorthand) {
+            const Pelor::Test::ChildRun run = Pelor::Test::runChild(
+                QStringLiteral("exiftool"), {QStringLiteral("-b"), QStringLiteral("-XMP"), savedPath});
+            ASSERT_TRUE(run.ok()) << run.errors.toStdString();
+            EXPECT_TRUE(linesKeptInOrder(run.output, packet)) << run.output.toStdString();
+        }
+
+        // Our own reader: the packet it reads back restates none of them,
+        // and the document's resolution is the one saved.
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        MetaData::ptr back(new MetaData);
+        ASSERT_TRUE(format->LoadMetaInfo(&buffer, back)) << format->m_error.toStdString();
+        const MetaDataSection::ptr& xmp = back->GetSection("/XMP");
+        ASSERT_TRUE(xmp && xmp->HasValue("XMLPacket"));
+        const QByteArray read = xmp->GetValue("XMLPacket").toByteArray();
+        for (const RestatedTag& t : kRestatedTags)
+            EXPECT_FALSE(read.contains(t.property)) << t.property;
+        EXPECT_TRUE(read.contains(kLongDescription.toUtf8()));
+        const MetaDataSection::ptr& readStd = back->GetSection("/STD");
+        ASSERT_TRUE(readStd);
+        EXPECT_DOUBLE_EQ(readStd->GetValue("XResolution").toDouble(), 150.0);
+    }
+}
+
+// The extension of a JPEG's extended XMP, as its segments hold it: the
+// GUID they name and their pieces joined; empty for none.
+QByteArray jpegExtension(const QByteArray& file, QByteArray* guid)
+{
+    static const QByteArray identifier("http://ns.adobe.com/xmp/extension/\0", 35);
+    QByteArray joined;
+    for (int at = file.indexOf(identifier); at >= 0; at = file.indexOf(identifier, at + 1)) {
+        const int length = (uchar(file[at - 2]) << 8) | uchar(file[at - 1]);
+        *guid = file.mid(at + 35, 32);
+        const QByteArray header = file.mid(at + 67, 8);
+        const uint32_t offset = (uint32_t(uchar(header[4])) << 24) | (uint32_t(uchar(header[5])) << 16) |
+                                (uint32_t(uchar(header[6])) << 8) | uint32_t(uchar(header[7]));
+        const QByteArray piece = file.mid(at + 75, length - 2 - 75);
+        if (joined.size() < qsizetype(offset + piece.size()))
+            joined.resize(offset + piece.size());
+        joined.replace(offset, piece.size(), piece);
+    }
+    return joined;
+}
+
+// A JPEG read with extended XMP: the writers that merge the extension into
+// the packet leave its restated properties out too, and the JPEG writer,
+// which writes it apart, leaves them out of it and names it by the MD5
+// digest of what it writes (the GUID read where it loses none). Before,
+// every save said the picture was 4000 pixels wide, the JPEG's at the
+// GUID read.
+TEST(XmpRestatedFieldsMerged, TheExtensionsRestatedPropertiesAreLeftOut)
+{
+    Pelor::Test::coreApplication();
+    if (QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty())
+        GTEST_SKIP() << "exiftool is not installed";
+    const QByteArray read = "0123456789ABCDEF0123456789ABCDEF";
+    const QByteArray rdf = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                           "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' ";
+    const QByteArray standard = rdf + "xmlns:xmpNote='http://ns.adobe.com/xmp/note/' "
+                                      "xmpNote:HasExtendedXMP='" + read + "'/></rdf:RDF></x:xmpmeta>";
+    const QByteArray stale = rdf + "xmlns:tiff='http://ns.adobe.com/tiff/1.0/' "
+                                   "xmlns:xmp='http://ns.adobe.com/xap/1.0/' "
+                                   "xmlns:dc='http://purl.org/dc/elements/1.1/'><tiff:ImageWidth>4000"
+                                   "</tiff:ImageWidth><xmp:ModifyDate>2001-02-03T04:05:06</xmp:ModifyDate>"
+                                   "<dc:format>kept/extension</dc:format>"
+                                   "</rdf:Description></rdf:RDF></x:xmpmeta>";
+    const QByteArray clean = rdf + "xmlns:dc='http://purl.org/dc/elements/1.1/'>"
+                                   "<dc:format>kept/extension</dc:format></rdf:Description></rdf:RDF></x:xmpmeta>";
+    QTemporaryDir dir;
+    for (const WriterCase& c : {WriterCase{"JPEG", "jpg", "", make<FF::FileFormatJpeg>},
+                                WriterCase{"TIFF", "tif", "", make<FF::FileFormatTiff>},
+                                WriterCase{"PSD", "psd", "", make<FF::FileFormatPSD>},
+                                WriterCase{"WebP", "webp", "", make<FF::FileFormatWebp>}}) {
+        for (const QByteArray& extension : {stale, clean}) {
+            SCOPED_TRACE(std::string(c.name) + (extension == stale ? ", restating" : ", restating nothing"));
+            MetaData::ptr metadata(new MetaData);
+            metadata->GetSectionRW("/XMP")->SetValue("XMLPacket", standard);
+            metadata->GetSectionRW("/XMP")->SetValue("ExtendedXMP", extension);
+            const std::unique_ptr<FF::FileFormatBase> format = c.make();
+            const QString savedPath = dir.filePath(QStringLiteral("merged.") + QLatin1String(c.extension));
+            QByteArray bytes = savedBytes(*format, metadata, savedPath);
+            ASSERT_FALSE(bytes.isEmpty());
+            const QJsonObject reading = exiftoolReading(savedPath);
+            EXPECT_FALSE(reading.contains(QLatin1String("XMP-tiff:ImageWidth")));
+            EXPECT_FALSE(reading.contains(QLatin1String("XMP-xmp:ModifyDate")));
+            EXPECT_EQ(reading.value(QLatin1String("XMP-dc:Format")).toString().toStdString(), "kept/extension");
+            EXPECT_FALSE(reading.contains(QLatin1String("ExifTool:Warning")))
+                << reading.value(QLatin1String("ExifTool:Warning")).toString().toStdString();
+            if (qstrcmp(c.name, "JPEG") == 0) {
+                QByteArray guid;
+                const QByteArray written = jpegExtension(bytes, &guid);
+                ASSERT_FALSE(written.isEmpty());
+                EXPECT_EQ(guid.toStdString(),
+                          (extension == clean ? read
+                                              : QCryptographicHash::hash(written, QCryptographicHash::Md5).toHex().toUpper())
+                              .toStdString());
+                EXPECT_EQ(reading.value(QLatin1String("XMP-xmpNote:HasExtendedXMP")).toString().toStdString(),
+                          guid.toStdString());
+                // Our reader finds the extension by the GUID and merges it.
+                QBuffer buffer(&bytes);
+                buffer.open(QIODevice::ReadOnly);
+                MetaData::ptr back(new MetaData);
+                ASSERT_TRUE(format->LoadMetaInfo(&buffer, back)) << format->m_error.toStdString();
+                const QByteArray merged = FF::XmpPacketBytes(*back);
+                EXPECT_TRUE(merged.contains("kept/extension")) << merged.toStdString();
+                EXPECT_FALSE(merged.contains("ImageWidth"));
+            }
+        }
+    }
+}
+
+// Qt's XML reader compares each attribute of a tag with every one before it
+// (a 1.3 MB packet of one description of 100,000 attributes took a minute
+// and a half to save): a tag past kMostXmlAttributes is not given to it,
+// and the packet is kept as read. The count is of "=" outside quotes in a
+// start tag; at the bound the picture property still goes.
+TEST(XmpRestatedFieldsBound, ATagOfTooManyAttributesIsKeptAsReadNotParsed)
+{
+    EXPECT_TRUE(FF::XmlTagsSmallEnough(QStringLiteral("<a x='=' y=\"=>\"/>")));
+    const auto tag = [](int attributes) {
+        QString t = QStringLiteral("<e");
+        for (int i = 0; i < attributes; ++i)
+            t += QStringLiteral(" p%1='1'").arg(i);
+        return t + QStringLiteral("/><f a='1'/>");
+    };
+    EXPECT_TRUE(FF::XmlTagsSmallEnough(tag(Pelor::kMostXmlAttributes)));
+    EXPECT_FALSE(FF::XmlTagsSmallEnough(tag(Pelor::kMostXmlAttributes + 1)));
+    for (const int fillers : {Pelor::kMostXmlAttributes - 4, Pelor::kMostXmlAttributes - 3}) {
+        SCOPED_TRACE(fillers);
+        QByteArray packet = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                            "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
+                            "xmlns:a='urn:a' xmlns:tiff='http://ns.adobe.com/tiff/1.0/' tiff:ImageWidth='4000'";
+        for (int i = 0; i < fillers; ++i)
+            packet += " a:p" + QByteArray::number(i) + "='1'";
+        packet += "/></rdf:RDF></x:xmpmeta>";
+        MetaData metadata;
+        metadata.GetSectionRW("/XMP")->SetValue("XMLPacket", packet);
+        QByteArray extended, guid;
+        const QByteArray kept = FF::XmpStandardPacketBytes(metadata, &extended, &guid);
+        const bool parsed = fillers + 4 <= Pelor::kMostXmlAttributes;
+        EXPECT_EQ(kept.contains("tiff:ImageWidth"), !parsed);
+        EXPECT_EQ(kept.size(), packet.size() - (parsed ? int(sizeof(" tiff:ImageWidth='4000'")) - 1 : 0));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writers, XmpRestatedFields,
+    ::testing::Values(WriterCase{"JPEG", "jpg", "JFIF:XResolution", make<FF::FileFormatJpeg>},
+                      WriterCase{"TIFF", "tif", "IFD0:XResolution", make<FF::FileFormatTiff>},
+                      WriterCase{"PSD", "psd", "Photoshop:XResolution", make<FF::FileFormatPSD>},
+                      WriterCase{"PSB", "psb", "Photoshop:XResolution", make<FF::FileFormatPSB>},
+                      WriterCase{"WebP", "webp", "IFD0:XResolution", make<FF::FileFormatWebp>}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+
+} // namespace XmpRestatedFieldsTestFile
