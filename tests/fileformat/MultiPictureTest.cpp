@@ -29,7 +29,8 @@
 // - BMP's OS/2 bitmap arrays are refused by their signature, PSD's
 //   thumbnail resources serve previews alone, the PDF format writes only,
 //   TGA's postage stamp and Radiance hold no second picture the readers
-//   could take (their own tests).
+//   could take, and a camera raw file of several raw pictures is developed
+//   from the first, the others told (their own tests).
 //
 // Each file is written at test time by tifffile, Pillow, ImageMagick,
 // img2webp, webpmux and exiftool (scripts/install-deps.sh installs them;
