@@ -26,6 +26,9 @@
 // - WebP: an animation (VP8X with the animation bit, ANIM, ANMF frames),
 //   by Pillow, img2webp and webpmux (a first frame smaller than the canvas);
 //   the animation bit without frames, frames without the bit (refused).
+// - PSD: the merged picture beside the layers (the flat load's picture),
+//   or, where the version information resource says the file holds none,
+//   the layers' composite (its own test).
 // - BMP's OS/2 bitmap arrays are refused by their signature, PSD's
 //   thumbnail resources serve previews alone, the PDF format writes only,
 //   TGA's postage stamp and Radiance hold no second picture the readers
@@ -45,6 +48,7 @@
 
 #include "fileformat/jpeg/FileFormatJpeg.h"
 #include "fileformat/png/FileFormatPNG.h"
+#include "fileformat/psd/FileFormatPSD.h"
 #include "fileformat/tiff/FileFormatTiff.h"
 #include "fileformat/webp/FileFormatWebp.h"
 #include "tests/common/ResidentPython.h"
@@ -414,6 +418,83 @@ TEST(MultiPicture, TheFullImageIsReadAndTheOtherPicturesAreTold)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         checkCase(c, dir);
+    }
+}
+
+// A PSD's flat load is its merged picture, as Pillow and psd-tools read
+// it, where the file holds one; where the version information resource
+// (1057) says it holds none (its image data a blank white picture, as the
+// editor writes a file without maximised compatibility), the picture is
+// the layers' composite, as psd-tools and ImageMagick compose it. The
+// files are built by hand (no tool here writes layers), one opaque layer
+// of (200, 0, 0) over an 8 x 6 page, the image data green or white; the
+// judge is psd-tools: has_preview(), the merged picture and the layers'
+// composite (composite(force=True)).
+TEST(MultiPicture, APsdWithoutAMergedPictureIsReadAsItsLayersComposite)
+{
+    Pelor::Test::coreApplication();
+    const char kWriter[] = R"(
+import struct
+W, H = 8, 6
+def be(fmt, *v): return struct.pack('>' + fmt, *v)
+header = b'8BPS' + be('H', 1) + b'\0' * 6 + be('HIIHH', 3, H, W, 8, 3)
+vi = be('I', 1) + bytes([held]) + be('I', 0) + be('I', 0) + be('I', 1)
+res = b'8BIM' + be('H', 1057) + b'\0\0' + be('I', len(vi)) + vi + (b'\0' if len(vi) & 1 else b'')
+chans = [(0, bytes([200]) * (W * H)), (1, bytes(W * H)), (2, bytes(W * H)), (-1, bytes([255]) * (W * H))]
+rec = be('iiii', 0, 0, H, W) + be('H', len(chans)) + b''.join(be('hI', c, 2 + len(d)) for c, d in chans)
+extra = be('I', 0) + be('I', 0) + b'\x05Layer\0\0'
+rec += b'8BIMnorm' + bytes([255, 0, 1, 0]) + be('I', len(extra)) + extra
+info = be('h', 1) + rec + b''.join(be('H', 0) + d for _, d in chans)
+info += b'\0' * (len(info) & 1)
+lmi = be('I', len(info)) + info + be('I', 0)
+merged = be('H', 0) + b''.join(bytes([v]) * (W * H) for v in stored)
+open(path, 'wb').write(header + be('I', 0) + be('I', len(res)) + res + be('I', len(lmi)) + lmi + merged)
+import logging; logging.disable(logging.CRITICAL)
+from psd_tools import PSDImage
+psd = PSDImage.open(path)
+merged = psd.topil()
+print('preview' if psd.has_preview() else 'none',
+      ','.join(map(str, merged.convert('RGB').getpixel((1, 1)))) if merged else '-',
+      ','.join(map(str, psd.composite(force=True).convert('RGB').getpixel((1, 1)))))
+)";
+    const struct {
+        const char* what;
+        int held;
+        const char* stored;
+        const char* judged;  // has_preview(), the merged picture's and the composite's pixel
+        int r, g, b;         // the flat load's pixel
+    } cases[] = {
+        {"a merged picture of its own", 1, "(0, 200, 0)", "preview 0,200,0 200,0,0", 0, 200, 0},
+        {"no merged picture, the image data white", 0, "(255, 255, 255)", "none - 200,0,0", 200, 0, 0},
+    };
+    QTemporaryDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.filePath(QStringLiteral("layers%1.psd").arg(c.held));
+        QByteArray judged;
+        if (!Pelor::Test::runPythonCode(QStringLiteral("/usr/bin/python3"),
+                                        QStringLiteral("import sys\npath, held, stored = sys.argv[1], %1, %2\n")
+                                                .arg(c.held)
+                                                .arg(QLatin1String(c.stored)) +
+                                            QString::fromLatin1(kWriter),
+                                        {path}, {QStringLiteral("psd_tools")}, &judged, 120000))
+            GTEST_SKIP() << "Python's psd-tools is needed";
+        ASSERT_EQ(judged.trimmed().toStdString(), c.judged);
+        FF::FileFormatPSD format;
+        QFile file(path);
+        PixelPlane plane;
+        Pelor::CMM::cProfile::ptr_t profile;
+        Pelor::Document::MetaData::ptr noMetadata;
+        ASSERT_TRUE(format.LoadPlane(&file, plane, profile, noMetadata, nullptr, nullptr))
+            << format.m_error.toStdString();
+        ASSERT_EQ(plane.width(), 8);
+        ASSERT_EQ(plane.height(), 6);
+        const QByteArray read = Pelor::Test::Jpeg::planeBytes(plane, 0x1C);
+        ASSERT_GE(read.size(), 3);
+        EXPECT_EQ(uint8_t(read[3 * 9]), c.r);
+        EXPECT_EQ(uint8_t(read[3 * 9 + 1]), c.g);
+        EXPECT_EQ(uint8_t(read[3 * 9 + 2]), c.b);
+        EXPECT_TRUE(format.m_warnings.isEmpty()) << format.m_warnings.join(QLatin1Char('\n')).toStdString();
     }
 }
 
