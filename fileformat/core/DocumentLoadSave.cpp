@@ -8,6 +8,8 @@
 #include "datastorage/core/ElementTypes.h"
 #include "document/combiner/LayerCombiner.h"
 #include "document/layers/RasterLayer.h"
+#include "document/workspace/DocumentComposite.h"
+#include "fileformat/core/FileFormatError.h"
 #include "fileformat/metadata/MetadataFields.h"
 
 #include <QCoreApplication>
@@ -178,6 +180,35 @@ bool FileFormatBase::LoadData(QIODevice* device, NamedDocumentList& documents, D
             document->SetThumbnail(0, id, preview, QString());
         }
         documents.documents.push_back(NamedDocument{document, QString()});
+        return true;
+    });
+}
+
+
+bool FileFormatBase::LoadLayersComposite(QIODevice* device, DataStorage::PixelPlane& plane,
+                                         CMM::cProfile::ptr_t& profile, MetaData::ptr& metadata, QImage* thumbnail,
+                                         DataStorage::ProgressData* progress, const char* className)
+{
+    NamedDocumentList documents;
+    if (!LoadData(device, documents, progress))
+        return false;
+    return RunGuarded(className, "LoadPlane", [&] {
+        QImage small;
+        DataStorage::PixelPlane composite = CompositeDocuments(documents, thumbnail ? &small : nullptr);
+        const DocumentData* document = documents.documents.back().document.get();
+        if (composite.size() != document->Size())
+            throwFormatError("Read error!", QStringLiteral("the composite of %1 x %2 pixels is not the document's "
+                                                           "%3 x %4")
+                                                .arg(composite.size().w)
+                                                .arg(composite.size().h)
+                                                .arg(document->Size().w)
+                                                .arg(document->Size().h));
+        profile = document->Profile();
+        if (metadata && document->GetMetaData())
+            metadata->GetSectionRW("/") = document->GetMetaData()->Root();
+        plane = std::move(composite);
+        if (thumbnail)
+            *thumbnail = small;
         return true;
     });
 }

@@ -258,6 +258,13 @@ protected:
     // turning an exception into m_error and a critical log line
     // "<className>::<operation>() : exception caught %s".
     bool RunGuarded(const char* className, const char* operation, const std::function<bool()>& body);
+    // The picture of a layered file: the document LoadData reads, composited
+    // by a temporary work space's scene graph, with its profile, metadata
+    // and, when asked for, thumbnail. A failed load leaves the plane,
+    // profile, metadata and thumbnail as they were.
+    bool LoadLayersComposite(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
+                             MetaData::ptr& metadata, QImage* thumbnail, DataStorage::ProgressData* progress,
+                             const char* className);
 };
 
 // The layer census of the loss analysis over a document's tree (groups

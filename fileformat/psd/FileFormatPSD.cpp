@@ -511,13 +511,21 @@ bool FileFormatPSD::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane,
     m_notes.clear();
     if (!Probe(device))
         return false;
-    return RunGuarded("FileFormatPSD", "LoadPlane", [&] {
+    bool fromLayers = false;
+    const bool loaded = RunGuarded("FileFormatPSD", "LoadPlane", [&] {
         PsdFileStruct file(device, 1);
         return located(file, [&] {
             if (progress)
                 file.progressEngine = std::make_unique<ProgressEngine>(&file, progress);
             ContainerNode::ptr root = ContainerNode::Create();
             readToImageData(file, root);
+            // A file saved without the merged picture of its layers holds a
+            // blank one in its image data: the picture is the layers'
+            // composite, as ImageMagick and psd-tools compose it.
+            if (file.mergedImageBlank && !file.layerRecords.empty()) {
+                fromLayers = true;
+                return true;
+            }
             CMM::cProfile::ptr_t read;
             const bool missingProfile = samplesProfile(file, file.colorModel, profile, &read);
             if (!preview) {
@@ -548,6 +556,13 @@ bool FileFormatPSD::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane,
             return true;
         });
     });
+    if (!loaded || !fromLayers)
+        return loaded;
+    if (!device->seek(0)) {
+        m_error = formatText("Seek error!");
+        return false;
+    }
+    return LoadLayersComposite(device, plane, profile, metadata, preview, progress, "FileFormatPSD");
 }
 
 bool FileFormatPSD::LoadData(QIODevice* device, NamedDocumentList& documents, DataStorage::ProgressData* progress)

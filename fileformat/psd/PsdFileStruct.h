@@ -426,6 +426,10 @@ public:
     // the file gives a selection of ids too (0 for none).
     uint32_t targetLayerId = 0;
     bool hasMergedAlpha = false;
+    // The version information resource (1057) says the file holds no
+    // merged picture of its layers (its "hasRealMergedData" byte is 0): the
+    // image data then hold a blank picture, not the layers' composite.
+    bool mergedImageBlank = false;
     // The layer count was stored negative (the merged image has alpha).
     bool negativeLayerCount = false;
     std::vector<PsdLayerRecord> layerRecords;

@@ -53,6 +53,7 @@ constexpr uint16_t kIndexedColorCount = 1046;
 constexpr uint16_t kTransparencyIndex = 1047;
 constexpr uint16_t kGlobalAltitude = 1049;
 constexpr uint16_t kAlphaIdentifiers = 1053;
+constexpr uint16_t kVersionInfo = 1057;
 constexpr uint16_t kExif1 = 1058;
 constexpr uint16_t kExif3 = 1059;
 constexpr uint16_t kXmp = 1060;
@@ -378,6 +379,14 @@ void PsdFileStruct::ReadImageResources(int64_t position, const ContainerNode::pt
             case kIptc: TagsFileStruct::ReadIptc(root, Read(int64_t(padded))); break;
             case kGuides: readGuides(root, padded); break;
             case kThumbnail: readThumbnailResource(padded); break;
+            case kVersionInfo:
+                // Its version (4 bytes), then the byte that says whether
+                // the image data hold the layers' merged picture.
+                if (padded >= 5) {
+                    ReadU32();
+                    mergedImageBlank = ReadU8() == 0;
+                }
+                break;
             case kGlobalAngle: {
                 const int32_t stored = int32_t(ReadU32());
                 globalAngle = normalizedAngle(stored);

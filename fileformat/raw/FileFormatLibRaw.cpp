@@ -1055,6 +1055,7 @@ bool FileFormatLibRaw::LoadPlane(QIODevice* device, DataStorage::PixelPlane& pla
                                  MetaData::ptr& metadata, QImage* preview, DataStorage::ProgressData* progress)
 {
     m_warnings.clear();
+    m_notes.clear();
     DataStorage::ProgressStage stage(progress);
     try {
         CheckCanceled(progress);
@@ -1095,6 +1096,16 @@ bool FileFormatLibRaw::LoadPlane(QIODevice* device, DataStorage::PixelPlane& pla
         }
         m_warnings.append(reply.warnings);
         m_warnings.append(damage);
+        // LibRaw develops the first raw picture of a file that holds several
+        // (a DNG of more than one raw SubIFD, a camera's frames of one shot);
+        // the record's count of them (LibRaw's raw_count) tells the others.
+        if (const DataNode::ptr count = development.root
+                                            ? development.root->ContainerByPath("TMP/FILTER_Raw")->Data("ShutterCount")
+                                            : DataNode::ptr();
+            count && !count->IsEmpty() && count->Value(0).toUInt() > 1)
+            m_notes << formatText("the file holds %1 beside the one read, the first of its raw pictures; the camera "
+                                  "raw reader reads one picture")
+                           .arg(countOf(count->Value(0).toUInt() - 1, "other raw picture", "other raw pictures"));
         return true;
     } catch (const FileFormatError& error) {
         qCritical("FileFormat:LoadPlane() : exception caught %s", error.m_message.toUtf8().constData());

@@ -11,7 +11,6 @@
 
 #include "document/DocumentData.h"
 #include "document/core/MetaData.h"
-#include "document/workspace/DocumentComposite.h"
 
 #include <QBuffer>
 #include <QIODevice>
@@ -195,31 +194,7 @@ bool FileFormatSVG::LoadData(QIODevice* device, NamedDocumentList& documents, Da
 bool FileFormatSVG::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane, CMM::cProfile::ptr_t& profile,
                               MetaData::ptr& metadata, QImage* thumbnail, DataStorage::ProgressData* progress)
 {
-    // The layered document, composited by a temporary work space's scene
-    // graph, and its thumbnail when asked for; a failed load leaves the
-    // plane, profile, metadata and thumbnail as they were.
-    NamedDocumentList documents;
-    if (!LoadData(device, documents, progress))
-        return false;
-    return RunGuarded("FileFormatSVG", "LoadPlane", [&] {
-        QImage small;
-        DataStorage::PixelPlane composite = CompositeDocuments(documents, thumbnail ? &small : nullptr);
-        const DocumentData* document = documents.documents.back().document.get();
-        if (composite.size() != document->Size())
-            throwFormatError("Read error!", QStringLiteral("the composite of %1 x %2 pixels is not the document's "
-                                                           "%3 x %4")
-                                                .arg(composite.size().w)
-                                                .arg(composite.size().h)
-                                                .arg(document->Size().w)
-                                                .arg(document->Size().h));
-        profile = document->Profile();
-        if (metadata && document->GetMetaData())
-            metadata->GetSectionRW("/") = document->GetMetaData()->Root();
-        plane = std::move(composite);
-        if (thumbnail)
-            *thumbnail = small;
-        return true;
-    });
+    return LoadLayersComposite(device, plane, profile, metadata, thumbnail, progress, "FileFormatSVG");
 }
 
 FileSaveOptionsPtr FileFormatSVG::CreateSaveOptions(int model, int depth, const ISize&, unsigned capabilities,

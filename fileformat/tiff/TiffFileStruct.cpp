@@ -600,13 +600,20 @@ bool TiffFileStruct::ReadColorProfile(const ContainerNode::ptr& root, int model,
     const ContainerNode::ptr ifd0 = root->ContainerByPath("TMP/IFD0");
     if (ifd0->IsEmpty())
         return false;
+    // The profile of the directory read is its picture's, as libtiff's
+    // readers and exiftool take each directory's: a full page after a
+    // thumbnail IFD0 has its own, never the thumbnail's. A page without one
+    // has the first directory's, as the first directory's resources serve
+    // the file (a DNG-like file's SubIFDs hold none of their own).
     // The directory's own field wins over the profile resource (1039) of
     // its ImageResources, as libtiff's readers take it (they read no
     // resource); an editor that keeps the profile in the resource alone
     // has it read from there, as a PSD's is (ImageMagick and exiftool read
     // it there).
     QByteArray bytes;
-    if (present(*ifd0, "InterColorProfile"))
+    if (parsedDirectory && parsedDirectory != ifd0 && present(*parsedDirectory, "InterColorProfile"))
+        bytes = parsedDirectory->Data("InterColorProfile")->ByteArrayValue(0);
+    else if (present(*ifd0, "InterColorProfile"))
         bytes = ifd0->Data("InterColorProfile")->ByteArrayValue(0);
     else if (bytes = firstDirectoryResource(*ifd0, 1039); bytes.isEmpty())
         return false;
@@ -618,6 +625,7 @@ bool TiffFileStruct::ParseImageIFD(const ContainerNode::ptr& directory, uint16_t
 {
     if (!directory || directory->IsEmpty())
         return false;
+    parsedDirectory = directory;
     const ContainerNode& d = *directory;
     checkEntriesReadable(d);
     checkEntryCounts(d);

@@ -200,6 +200,9 @@ public:
     // The page choice: the directory read and the other pictures of the
     // chain and its SubIFDs, by kind.
     QByteArray pageName;
+    // The directory the description was last parsed from (the page, or a
+    // thumbnail's), whose own profile is the picture's.
+    ContainerNode::ptr parsedDirectory;
     struct PicturesLeftOut {
         int pages = 0;
         int reduced = 0;

@@ -188,6 +188,63 @@ TEST(RawFormat, ThumbnailsOfFilesWithAndWithoutOne)
     EXPECT_TRUE(none.isNull());
 }
 
+// A DNG of more than one raw image (raw SubIFDs after a thumbnail IFD0) is
+// developed from the first, as LibRaw's raw-identify reports it ("Image
+// size"), and the load tells the raw pictures it leaves out, as many as
+// raw-identify counts ("Number of raw images"); a file of one raw image,
+// with a thumbnail or without, tells nothing. The further frames are
+// smaller and of another level, so a development of one of them shows.
+TEST(RawFormat, TheOtherRawPicturesOfAFileAreTold)
+{
+    PELOR_REQUIRE_TIFFFILE();
+    const QString identify = QStandardPaths::findExecutable(QStringLiteral("raw-identify"));
+    if (identify.isEmpty())
+        GTEST_SKIP() << "raw-identify (libraw-bin) is needed";
+    Pelor::Test::coreApplication();
+    const struct {
+        const char* name;
+        bool thumbnail;
+        int frames;
+        const char* note;
+    } cases[] = {
+        {"one raw image", false, 0, ""},
+        {"a thumbnail and one raw image", true, 0, ""},
+        {"a thumbnail and two raw images", true, 1,
+         "the file holds 1 other raw picture beside the one read, the first of its raw pictures; the camera raw reader "
+         "reads one picture"},
+        {"a thumbnail and three raw images", true, 2,
+         "the file holds 2 other raw pictures beside the one read, the first of its raw pictures; the camera raw "
+         "reader reads one picture"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QJsonObject d = bayer(64, 48);
+        if (c.thumbnail)
+            d["thumbnail"] = QJsonArray{16, 12};
+        QJsonArray frames;
+        for (int i = 0; i < c.frames; ++i)
+            frames.append(QJsonArray{32, 24, 3000});
+        d["frames"] = frames;
+        const std::string path = writeDng(d, {}, "frames");
+        ASSERT_FALSE(path.empty());
+        const QString said = QString::fromUtf8(runTool(identify, {QStringLiteral("-v"), QString::fromStdString(path)}));
+        const QRegularExpressionMatch count = QRegularExpression(QStringLiteral("Number of raw images: (\\d+)")).match(said);
+        const QRegularExpressionMatch size = QRegularExpression(QStringLiteral("Image size: +(\\d+) x (\\d+)")).match(said);
+        ASSERT_TRUE(count.hasMatch() && size.hasMatch()) << said.toStdString();
+        ASSERT_EQ(count.captured(1).toInt(), 1 + c.frames);
+        FileFormatLibRaw format;
+        QFile file(QString::fromStdString(path));
+        PixelPlane plane;
+        CMM::cProfile::ptr_t profile;
+        Pelor::Document::MetaData::ptr noMetadata;
+        ASSERT_TRUE(format.LoadPlane(&file, plane, profile, noMetadata, nullptr, nullptr)) << format.m_error.toStdString();
+        EXPECT_EQ(plane.width(), size.captured(1).toInt());
+        EXPECT_EQ(plane.height(), size.captured(2).toInt());
+        EXPECT_EQ(format.m_notes.join(QLatin1Char('\n')).toStdString(), c.note);
+        EXPECT_TRUE(format.m_warnings.isEmpty()) << format.m_warnings.join(QLatin1Char('\n')).toStdString();
+    }
+}
+
 // Where tifffile finds the first strip of the page `page` ("pages[3]")
 // of a TIFF-based file; empty when it cannot.
 QString firstStripOf(const QString& path, const QString& page)

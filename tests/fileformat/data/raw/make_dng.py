@@ -23,6 +23,9 @@ The description (every key optional except "width" and "height"):
                 LibRaw reads is their ratio)
   thumbnail     [width, height] of an RGB thumbnail in IFD0 (the raw image
                 then moves to a SubIFD)
+  frames        with a thumbnail: further raw images of the same kind,
+                each [width, height, level], in the SubIFDs after the first
+                (every sample that level)
   make, model   texts (defaults "Canvora", "Synthetic")
   tile          [width, height]: the raw image in tiles of that size
   rowsPerStrip  the raw image in strips of that many rows (the last one
@@ -142,10 +145,14 @@ def main():
             yy, xx = numpy.mgrid[0:th, 0:tw]
             thumb = numpy.stack([(xx * 255 // max(tw - 1, 1)), (yy * 255 // max(th - 1, 1)),
                                  numpy.full_like(xx, 128)], axis=-1).astype(numpy.uint8)
-            tif.write(thumb, photometric="rgb", subfiletype=1, subifds=1,
+            frames = desc.get("frames", [])
+            tif.write(thumb, photometric="rgb", subfiletype=1, subifds=1 + len(frames),
                       extratags=dng_tags + [(271, "s", 0, make, True), (272, "s", 0, model, True),
                                             (274, "H", 1, orientation, True)], **common)
             tif.write(data, photometric=photometric, subfiletype=0, extratags=raw_tags, **common)
+            for fw, fh, level in frames:
+                frame = numpy.full((int(fh), int(fw)) + shape[2:], int(level), dtype=numpy.uint16)
+                tif.write(frame, photometric=photometric, subfiletype=0, extratags=raw_tags, **common)
         else:
             tif.write(data, photometric=photometric, subfiletype=0,
                       extratags=dng_tags + raw_tags + [(271, "s", 0, make, True), (272, "s", 0, model, True),
