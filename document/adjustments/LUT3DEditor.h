@@ -197,6 +197,10 @@ public slots:
     void viewAreaChanged();
     void previewFinishEvent();
 
+    // Escape (and every other way out that is not OK) gives the parameters
+    // back what they had, as Cancel does.
+    void reject() override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

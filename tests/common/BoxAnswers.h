@@ -71,7 +71,8 @@ private:
 namespace BoxAnswerDetail {
 
 // The button of a box for a yes or a no: by its role in a button box, else
-// by the name the program's three-way question gives it.
+// by the name the program's three-way question (or a dialog's own row of
+// buttons: OK and Cancel, the table editor's OK that saves) gives it.
 inline QAbstractButton* buttonFor(QWidget& box, bool yes)
 {
     for (QDialogButtonBox* buttons : box.findChildren<QDialogButtonBox*>()) {
@@ -82,7 +83,7 @@ inline QAbstractButton* buttonFor(QWidget& box, bool yes)
                 if (buttons->buttonRole(b) == role)
                     return b;
     }
-    for (const char* name : yes ? std::initializer_list<const char*>{"keepButton", "applyButton", "btnOk"}
+    for (const char* name : yes ? std::initializer_list<const char*>{"keepButton", "applyButton", "btnOk", "btnSave"}
                                 : std::initializer_list<const char*>{"discardButton", "dontApplyButton", "btnCancel"})
         if (auto* b = box.findChild<QPushButton*>(QString::fromLatin1(name)))
             return b;
