@@ -197,8 +197,10 @@ public slots:
     void viewAreaChanged();
     void previewFinishEvent();
 
+public:
     // Escape (and every other way out that is not OK) gives the parameters
-    // back what they had, as Cancel does.
+    // back what they had, as Cancel does (not a slot of its own: QDialog's
+    // reject slot calls it).
     void reject() override;
 
 protected:
