@@ -333,7 +333,7 @@ TEST_F(BrightnessPanel, NamingAPresetAfterOneOfTheStoreOverridesItOnYesAlone)
     ASSERT_EQ(brightnessOf("Kept"), 30.0);
     const Pelor::Test::ScopedEnvironment asking("PELOR_HEADLESS", QByteArray("0"));
     double value = 40.0;
-    for (Answer answer : Pelor::Test::kEveryAnswer) {
+    for (Answer answer : Pelor::Test::kEveryQuestionAnswer) {
         SCOPED_TRACE(Pelor::Test::answerName(answer));
         const double before = brightnessOf("Kept");
         value += 5.0;

@@ -365,7 +365,7 @@ TEST_F(LUT3DEditor, SavingInPlaceOverwritesOnYesAlone)
     ASSERT_TRUE(library);
     Adj_LUTedit_UI::DialogHooks().ask = saved.ask;
     const Pelor::Test::ScopedEnvironment asking("PELOR_HEADLESS", QByteArray("0"));
-    for (Answer answer : Pelor::Test::kEveryAnswer) {
+    for (Answer answer : Pelor::Test::kEveryQuestionAnswer) {
         SCOPED_TRACE(Pelor::Test::answerName(answer));
         library->Remove(QStringLiteral("EditorEdited.cube"));
         Adjustment_LUT3D::sParams params = editorTable(QStringLiteral("EditorEdited.cube"));

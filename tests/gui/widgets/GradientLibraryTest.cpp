@@ -808,7 +808,7 @@ TEST_F(GradientLibraryTest, DeleteDeletesOnYesAlone)
 {
     using Pelor::Test::Answer;
     const Pelor::Test::ScopedEnvironment asking("PELOR_HEADLESS", QByteArray("0"));
-    for (Answer answer : Pelor::Test::kEveryAnswer) {
+    for (Answer answer : Pelor::Test::kEveryQuestionAnswer) {
         SCOPED_TRACE(Pelor::Test::answerName(answer));
         clearStore();
         storeUserGradients();
