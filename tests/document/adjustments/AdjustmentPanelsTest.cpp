@@ -412,6 +412,55 @@ TEST_F(BrightnessPanel, ThePresetsExportBoxWritesOnOKAndAFileAlone)
     first->accept(false);
 }
 
+// The presets import of the chooser: a file chosen, the box's OK brings
+// its preset into the store; the file dialog's Escape, and the box's
+// Cancel, Escape and close button, bring nothing.
+TEST_F(BrightnessPanel, ThePresetsImportBoxImportsOnOKAndAFileAlone)
+{
+    using Pelor::Test::Answer;
+    using Pelor::Test::BoxAction;
+    auto first = panel();
+    first->start(ws.get());
+    PresetsUI* chooser = first->PresetsWidget();
+    Presets* store = Adj_BrightnessContrastUI::Store();
+    first->BrightnessSlider()->setValue(35.0);
+    chooser->CustomActionButton()->click();
+    ASSERT_EQ(chooser->Mode(), PresetsUI::Naming);
+    chooser->Combo()->lineEdit()->setText(QStringLiteral("Brought"));
+    emit chooser->Combo()->lineEdit()->returnPressed();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("brought.presets"));
+    ASSERT_TRUE(store->ExportToFile(file, {QStringLiteral("Brought")}));
+    const Pelor::Test::ScopedEnvironment asking("PELOR_HEADLESS", QByteArray("0"));
+    struct Row {
+        const char* name;
+        std::vector<BoxAction> actions; // the file dialog's, then the box's
+        bool imports;
+    };
+    const std::vector<Row> rows = {
+        {"OK", {Pelor::Test::typeFileName(file), Pelor::Test::answerWith(Answer::Yes)}, true},
+        {"Return", {Pelor::Test::typeFileName(file), Pelor::Test::answerWith(Answer::Return)}, true},
+        {"Cancel", {Pelor::Test::typeFileName(file), Pelor::Test::answerWith(Answer::No)}, false},
+        {"Escape", {Pelor::Test::typeFileName(file), Pelor::Test::answerWith(Answer::Escape)}, false},
+        {"close button", {Pelor::Test::typeFileName(file), Pelor::Test::answerWith(Answer::CloseButton)}, false},
+        {"the file dialog's Escape", {Pelor::Test::answerWith(Answer::Escape)}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        store->RemovePreset(QStringLiteral("Brought"));
+        ASSERT_FALSE(store->Find(QStringLiteral("Brought")));
+        std::vector<std::string> said;
+        {
+            const auto answering = Pelor::Test::answerBoxes(row.actions, &said);
+            chooser->ImportButton()->click();
+        }
+        ASSERT_EQ(said.size(), row.actions.size());
+        EXPECT_EQ(bool(store->Find(QStringLiteral("Brought"))), row.imports);
+    }
+    store->RemovePreset(QStringLiteral("Brought"));
+    first->accept(false);
+}
+
 TEST_F(BrightnessPanel, ReservedNamesAreRefusedInABoxAndNothingIsStored)
 {
     auto first = panel();
