@@ -35,6 +35,9 @@ int showMessageBox(int kind, const QString& title, const QString& text, QMessage
     QMessageBox box(icon, shownTitle, shownText, buttons, parent);
     // Outside words as they are: a name holding markup is not drawn.
     box.setTextFormat(Qt::PlainText);
+    // Return is a question's No, as in the program's own box.
+    if (buttons.testFlag(QMessageBox::Yes) && buttons.testFlag(QMessageBox::No))
+        box.setDefaultButton(QMessageBox::No);
     return box.exec();
 }
 

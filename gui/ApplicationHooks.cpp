@@ -27,6 +27,9 @@ int messageBox(int kind, const QString& title, const QString& text, QMessageBox:
         QMessageBox box(icon, visibleText(title), visibleLines(text), buttons, parent);
         // Outside words as they are: a name holding markup is not drawn.
         box.setTextFormat(Qt::PlainText);
+        // Return is a question's No, as in the program's own box.
+        if (buttons.testFlag(QMessageBox::Yes) && buttons.testFlag(QMessageBox::No))
+            box.setDefaultButton(QMessageBox::No);
         return box.exec();
     }
     PelorMessageBox box(kind, title, text, QDialogButtonBox::StandardButtons(int(buttons)), parent);

@@ -70,6 +70,10 @@ PelorMessageBox::PelorMessageBox(int kind, const QString& title, const QString& 
     connect(m_buttonBox, &QDialogButtonBox::clicked, this, &PelorMessageBox::onClicked);
     if (buttons)
         m_buttonBox->setStandardButtons(buttons);
+    // A question's Return is its No: what a yes does (delete, overwrite,
+    // drop the strokes) is done only when it is clicked.
+    if (buttons.testFlag(QDialogButtonBox::Yes) && buttons.testFlag(QDialogButtonBox::No))
+        setDefaultButton(QDialogButtonBox::No);
 }
 
 void PelorMessageBox::onClicked(QAbstractButton* button)
@@ -302,6 +306,10 @@ int WarningDlg::question(QWidget* parent, const QString& text, const QString& ti
     WarningDlg dialog(parent);
     dialog.m_buttonBox->setStandardButtons(QDialogButtonBox::Yes | QDialogButtonBox::No);
     dialog.m_buttonBox->setCenterButtons(true);
+    // Return is No, as in the program's other questions.
+    QPushButton* no = dialog.m_buttonBox->button(QDialogButtonBox::No);
+    no->setDefault(true);
+    no->setFocus(Qt::OtherFocusReason);
     dialog.setWindowTitle(Pelor::visibleText(title));
     dialog.m_msgLabel->setText(Pelor::visibleLines(text));
     // Anything but Yes is No: a caller testing for No alone never takes

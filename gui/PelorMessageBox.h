@@ -7,7 +7,8 @@
 // its close button, the window manager) gives its refusing answer: Cancel,
 // Close or Abort where the box has one, else No, else 0 (a box that asks
 // nothing, or one of custom buttons). So Escape never reads as a yes, in no
-// box and for no caller.
+// box and for no caller. In a box of Yes and No, No is the default button:
+// Return is a no too.
 // Beside it: the yes/no question dialog, the "apply the changes?" question and
 // the hand-over of a mouse press in progress to another widget.
 //
@@ -98,7 +99,8 @@ class WarningDlg : public Pelor::GUI::FileOptionsDialog {
 public:
     explicit WarningDlg(QWidget* parent = nullptr);
     // Yes (0x4000) or No (0x10000): a dialog closed otherwise (Escape, its
-    // close button; headless, at once) answered No. There is no third answer.
+    // close button; headless, at once) answered No, and so is Return (No is
+    // the default button). There is no third answer.
     static int question(QWidget* parent, const QString& text, const QString& title);
     QDialogButtonBox* buttonBox() const { return m_buttonBox; }
     QLabel* messageLabel() const { return m_msgLabel; }

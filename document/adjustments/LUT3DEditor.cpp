@@ -1610,6 +1610,15 @@ void Adj_LUTedit_UI::on_btnCancel_clicked()
     reject();
 }
 
+void Adj_LUTedit_UI::reject()
+{
+    if (!m_closing) {
+        m_closing = true;
+        revert();
+    }
+    QDialog::reject();
+}
+
 void Adj_LUTedit_UI::closeEvent(QCloseEvent* event)
 {
     if (!m_closing) {

@@ -197,6 +197,12 @@ public slots:
     void viewAreaChanged();
     void previewFinishEvent();
 
+public:
+    // Escape (and every other way out that is not OK) gives the parameters
+    // back what they had, as Cancel does (not a slot of its own: QDialog's
+    // reject slot calls it).
+    void reject() override;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -2,7 +2,7 @@
 
 // A user's answer to the modal box the code under test opens: its yes (the
 // affirmative button: Yes, OK, Apply, Keep), its no (No, Don't apply, Paint
-// anew), Escape, or its close button (the title band's, where the box has
+// anew), Escape, Return (the default button), or its close button (the title band's, where the box has
 // one; else the window manager's close). The box is found once it shows, on
 // the event loop that runs it, looked for every 10 ms however long the
 // machine takes to open it; what it said is kept for the case to check.
@@ -39,7 +39,7 @@
 
 namespace Pelor::Test {
 
-enum class Answer { Yes, No, Escape, CloseButton };
+enum class Answer { Yes, No, Escape, CloseButton, Return };
 
 inline const char* answerName(Answer a)
 {
@@ -52,12 +52,18 @@ inline const char* answerName(Answer a)
         return "Escape";
     case Answer::CloseButton:
         return "close button";
+    case Answer::Return:
+        return "Return";
     }
     return "?";
 }
 
 // The four answers, for tables.
 inline constexpr Answer kEveryAnswer[] = {Answer::Yes, Answer::No, Answer::Escape, Answer::CloseButton};
+// The answers of a Yes/No question: the four and Return, which is its No
+// (the default button), so that only a click does what a yes does.
+inline constexpr Answer kEveryQuestionAnswer[] = {Answer::Yes, Answer::No, Answer::Escape, Answer::CloseButton,
+                                                  Answer::Return};
 
 // Message boxes wait for a user while it lives (PELOR_HEADLESS off).
 class AnsweredBoxes {
@@ -71,7 +77,8 @@ private:
 namespace BoxAnswerDetail {
 
 // The button of a box for a yes or a no: by its role in a button box, else
-// by the name the program's three-way question gives it.
+// by the name the program's three-way question (or a dialog's own row of
+// buttons: OK and Cancel, the table editor's OK that saves) gives it.
 inline QAbstractButton* buttonFor(QWidget& box, bool yes)
 {
     for (QDialogButtonBox* buttons : box.findChildren<QDialogButtonBox*>()) {
@@ -82,7 +89,7 @@ inline QAbstractButton* buttonFor(QWidget& box, bool yes)
                 if (buttons->buttonRole(b) == role)
                     return b;
     }
-    for (const char* name : yes ? std::initializer_list<const char*>{"keepButton", "applyButton", "btnOk"}
+    for (const char* name : yes ? std::initializer_list<const char*>{"keepButton", "applyButton", "btnOk", "btnSave"}
                                 : std::initializer_list<const char*>{"discardButton", "dontApplyButton", "btnCancel"})
         if (auto* b = box.findChild<QPushButton*>(QString::fromLatin1(name)))
             return b;
@@ -107,9 +114,11 @@ inline BoxAction answerWith(Answer answer)
             ADD_FAILURE() << "no " << answerName(answer) << " button in " << box.windowTitle().toStdString();
             box.close();
             return;
-        case Answer::Escape: {
+        case Answer::Escape:
+        case Answer::Return: {
             QWidget* focused = QApplication::focusWidget();
-            QTest::keyClick(focused && box.isAncestorOf(focused) ? focused : &box, Qt::Key_Escape);
+            QTest::keyClick(focused && box.isAncestorOf(focused) ? focused : &box,
+                            answer == Answer::Escape ? Qt::Key_Escape : Qt::Key_Return);
             return;
         }
         case Answer::CloseButton:

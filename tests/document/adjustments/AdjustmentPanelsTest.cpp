@@ -333,7 +333,7 @@ TEST_F(BrightnessPanel, NamingAPresetAfterOneOfTheStoreOverridesItOnYesAlone)
     ASSERT_EQ(brightnessOf("Kept"), 30.0);
     const Pelor::Test::ScopedEnvironment asking("PELOR_HEADLESS", QByteArray("0"));
     double value = 40.0;
-    for (Answer answer : Pelor::Test::kEveryAnswer) {
+    for (Answer answer : Pelor::Test::kEveryQuestionAnswer) {
         SCOPED_TRACE(Pelor::Test::answerName(answer));
         const double before = brightnessOf("Kept");
         value += 5.0;
@@ -351,6 +351,113 @@ TEST_F(BrightnessPanel, NamingAPresetAfterOneOfTheStoreOverridesItOnYesAlone)
         EXPECT_EQ(brightnessOf("Kept"), answer == Answer::Yes ? value : before);
     }
     store->RemovePreset(QStringLiteral("Kept"));
+    first->accept(false);
+}
+
+// The presets export box of the chooser, over a store holding a preset of
+// the user's: its OK asks for the file and writes it there; the file
+// dialog's Escape after OK, and the box's Cancel, Escape and close button,
+// write nothing (and ask for no file).
+TEST_F(BrightnessPanel, ThePresetsExportBoxWritesOnOKAndAFileAlone)
+{
+    using Pelor::Test::Answer;
+    using Pelor::Test::BoxAction;
+    auto first = panel();
+    first->start(ws.get());
+    PresetsUI* chooser = first->PresetsWidget();
+    Presets* store = Adj_BrightnessContrastUI::Store();
+    first->BrightnessSlider()->setValue(30.0);
+    chooser->CustomActionButton()->click();
+    ASSERT_EQ(chooser->Mode(), PresetsUI::Naming);
+    chooser->Combo()->lineEdit()->setText(QStringLiteral("Exported"));
+    emit chooser->Combo()->lineEdit()->returnPressed();
+    ASSERT_TRUE(store->Find(QStringLiteral("Exported")));
+    const Pelor::Test::ScopedEnvironment asking("PELOR_HEADLESS", QByteArray("0"));
+    QTemporaryDir dir;
+    struct Row {
+        const char* name;
+        std::vector<BoxAction> actions; // the box's, then the file dialog's
+        bool writes;
+    };
+    int n = 0;
+    for (Answer answer : {Answer::Yes, Answer::No, Answer::Escape, Answer::CloseButton, Answer::Return}) {
+        const QString file = dir.filePath(QStringLiteral("out%1.presets").arg(++n));
+        std::vector<Row> rows;
+        if (answer == Answer::Yes || answer == Answer::Return) {
+            rows.push_back({"and a file", {Pelor::Test::answerWith(answer), Pelor::Test::typeFileName(file)}, true});
+            rows.push_back({"and the file dialog's Escape",
+                            {Pelor::Test::answerWith(answer), Pelor::Test::answerWith(Answer::Escape)}, false});
+        } else {
+            rows.push_back({"", {Pelor::Test::answerWith(answer)}, false});
+        }
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(Pelor::Test::answerName(answer)) + " " + row.name);
+            std::vector<std::string> said;
+            {
+                const auto answering = Pelor::Test::answerBoxes(row.actions, &said);
+                chooser->ExportButton()->click();
+            }
+            ASSERT_EQ(said.size(), row.actions.size());
+            QFile written(file);
+            EXPECT_EQ(written.exists(), row.writes);
+            if (row.writes) {
+                ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+                EXPECT_TRUE(written.readAll().contains("Exported"));
+                written.close();
+                ASSERT_TRUE(written.remove());
+            }
+        }
+    }
+    store->RemovePreset(QStringLiteral("Exported"));
+    first->accept(false);
+}
+
+// The presets import of the chooser: a file chosen, the box's OK brings
+// its preset into the store; the file dialog's Escape, and the box's
+// Cancel, Escape and close button, bring nothing.
+TEST_F(BrightnessPanel, ThePresetsImportBoxImportsOnOKAndAFileAlone)
+{
+    using Pelor::Test::Answer;
+    using Pelor::Test::BoxAction;
+    auto first = panel();
+    first->start(ws.get());
+    PresetsUI* chooser = first->PresetsWidget();
+    Presets* store = Adj_BrightnessContrastUI::Store();
+    first->BrightnessSlider()->setValue(35.0);
+    chooser->CustomActionButton()->click();
+    ASSERT_EQ(chooser->Mode(), PresetsUI::Naming);
+    chooser->Combo()->lineEdit()->setText(QStringLiteral("Brought"));
+    emit chooser->Combo()->lineEdit()->returnPressed();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("brought.presets"));
+    ASSERT_TRUE(store->ExportToFile(file, {QStringLiteral("Brought")}));
+    const Pelor::Test::ScopedEnvironment asking("PELOR_HEADLESS", QByteArray("0"));
+    struct Row {
+        const char* name;
+        std::vector<BoxAction> actions; // the file dialog's, then the box's
+        bool imports;
+    };
+    const std::vector<Row> rows = {
+        {"OK", {Pelor::Test::typeFileName(file), Pelor::Test::answerWith(Answer::Yes)}, true},
+        {"Return", {Pelor::Test::typeFileName(file), Pelor::Test::answerWith(Answer::Return)}, true},
+        {"Cancel", {Pelor::Test::typeFileName(file), Pelor::Test::answerWith(Answer::No)}, false},
+        {"Escape", {Pelor::Test::typeFileName(file), Pelor::Test::answerWith(Answer::Escape)}, false},
+        {"close button", {Pelor::Test::typeFileName(file), Pelor::Test::answerWith(Answer::CloseButton)}, false},
+        {"the file dialog's Escape", {Pelor::Test::answerWith(Answer::Escape)}, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        store->RemovePreset(QStringLiteral("Brought"));
+        ASSERT_FALSE(store->Find(QStringLiteral("Brought")));
+        std::vector<std::string> said;
+        {
+            const auto answering = Pelor::Test::answerBoxes(row.actions, &said);
+            chooser->ImportButton()->click();
+        }
+        ASSERT_EQ(said.size(), row.actions.size());
+        EXPECT_EQ(bool(store->Find(QStringLiteral("Brought"))), row.imports);
+    }
+    store->RemovePreset(QStringLiteral("Brought"));
     first->accept(false);
 }
 

@@ -25,6 +25,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -364,7 +365,7 @@ TEST_F(LUT3DEditor, SavingInPlaceOverwritesOnYesAlone)
     ASSERT_TRUE(library);
     Adj_LUTedit_UI::DialogHooks().ask = saved.ask;
     const Pelor::Test::ScopedEnvironment asking("PELOR_HEADLESS", QByteArray("0"));
-    for (Answer answer : Pelor::Test::kEveryAnswer) {
+    for (Answer answer : Pelor::Test::kEveryQuestionAnswer) {
         SCOPED_TRACE(Pelor::Test::answerName(answer));
         library->Remove(QStringLiteral("EditorEdited.cube"));
         Adjustment_LUT3D::sParams params = editorTable(QStringLiteral("EditorEdited.cube"));
@@ -392,6 +393,58 @@ TEST_F(LUT3DEditor, SavingInPlaceOverwritesOnYesAlone)
         stored.close();
         EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
         library->Remove(QStringLiteral("EditorEdited.cube"));
+    }
+}
+
+// The editor as a box of its own, opened on a new table and edited: its OK
+// keeps the edit (the table is saved to the library and is the one worked
+// on); Cancel, Escape and the close button give the parameters back what
+// they had and save nothing. Escape once left the edited table in the
+// working parameters, which the panel's OK then applied.
+TEST_F(LUT3DEditor, EveryAnswerOfTheEditorLeavesWhatItSays)
+{
+    using Pelor::Test::Answer;
+    LUT3DLibrary* library = LUT3DLibrary::Instance();
+    ASSERT_TRUE(library);
+    for (Answer answer : Pelor::Test::kEveryAnswer) {
+        SCOPED_TRACE(Pelor::Test::answerName(answer));
+        library->Remove(QStringLiteral("EditorBoxRow.3dl"));
+        Adjustment_LUT3D::sParams params;
+        params.Name = QStringLiteral("before.cube");
+        Adj_LUTedit_UI editor(true);
+        editor.Setup(&params, nullptr);
+        settle();
+        ASSERT_TRUE(editor.IsReady());
+        child<QLineEdit>(&editor, "lineFName")->setText(QStringLiteral("EditorBoxRow"));
+        child<QSpinBox>(&editor, "sboxCubeSize")->setValue(3);
+        editor.Polar()->setCurrZOff(0.5f, false);
+        editor.OnCubeGridChanged();
+        editor.OnDefferedUpdate();
+        ASSERT_TRUE(params.Table);
+        ASSERT_GT(params.Revision, 0);
+        std::vector<std::string> said;
+        int result = -1;
+        {
+            const auto answering = Pelor::Test::answerBoxes({Pelor::Test::answerWith(answer)}, &said);
+            result = editor.exec();
+        }
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_NE(said[0].find("LUT Editor"), std::string::npos) << said[0];
+        const bool kept = answer == Answer::Yes;
+        EXPECT_EQ(result, kept ? int(QDialog::Accepted) : int(QDialog::Rejected));
+        EXPECT_EQ(QFileInfo::exists(library->PathOf(QStringLiteral("EditorBoxRow.3dl"))), kept);
+        if (kept) {
+            EXPECT_EQ(params.Name, QStringLiteral("EditorBoxRow.3dl"));
+            ASSERT_TRUE(params.Table);
+            EXPECT_TRUE(params.Table->Valid3D);
+        } else {
+            EXPECT_EQ(params.Name, QStringLiteral("before.cube"));
+            EXPECT_FALSE(params.Table);
+            EXPECT_EQ(params.Revision, 0);
+        }
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+        messages.clear();
+        library->Remove(QStringLiteral("EditorBoxRow.3dl"));
     }
 }
 

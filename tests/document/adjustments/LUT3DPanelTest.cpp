@@ -314,7 +314,7 @@ TEST_F(LUT3DPanel, ImportingOverATableReplacesItOnYesAlone)
         return QStringList{source};
     };
     const Pelor::Test::ScopedEnvironment asking("PELOR_HEADLESS", QByteArray("0"));
-    for (Answer answer : Pelor::Test::kEveryAnswer) {
+    for (Answer answer : Pelor::Test::kEveryQuestionAnswer) {
         SCOPED_TRACE(Pelor::Test::answerName(answer));
         ASSERT_TRUE(library->Save(lutPanelTable("b.cube", 0.25f), false));
         const QByteArray before = lutPanelRead(library->PathOf("b.cube"));

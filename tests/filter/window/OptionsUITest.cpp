@@ -8,6 +8,7 @@
 #include "filter/window/ActionSet.h"
 #include "filter/window/OptionsUI.h"
 #include "gui/widgets/PelorParam.h"
+#include "tests/common/BoxAnswers.h"
 #include "tests/filter/window/WindowTestSupport.h"
 
 #include <QAction>
@@ -37,6 +38,40 @@ protected:
 };
 
 } // namespace
+
+// The preferences box opened from the window, a size changed in it: its OK
+// stores the preferences; Cancel, Escape and the close button store
+// nothing.
+TEST_F(OptionsTest, EveryAnswerOfThePreferencesBoxStoresOnOKAlone)
+{
+    for (Answer answer : kEveryAnswer) {
+        SCOPED_TRACE(answerName(answer));
+        settings().remove(QString());
+        PluginUI& w = make();
+        const BoxAction changeAndAnswer = [answer](QWidget& box) {
+            auto* options = qobject_cast<OptionsUI*>(&box);
+            if (!options) {
+                ADD_FAILURE() << "not the preferences box: " << box.windowTitle().toStdString();
+                box.close();
+                return;
+            }
+            options->workingSize()->setValue(9);
+            answerWith(answer)(box);
+        };
+        std::vector<std::string> said;
+        {
+            const auto answering = answerBoxes({changeAndAnswer}, &said);
+            w.showOption();
+        }
+        ASSERT_EQ(said.size(), 1u);
+        const bool stored = answer == Answer::Yes;
+        EXPECT_EQ(settings().contains(QStringLiteral("MaxMegaPixels")), stored);
+        if (stored) {
+            EXPECT_EQ(settings().value(QStringLiteral("MaxMegaPixels")).toInt(), 9);
+        }
+        window.reset();
+    }
+}
 
 TEST_F(OptionsTest, NothingStoredShowsTheDefaults)
 {

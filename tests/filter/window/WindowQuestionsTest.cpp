@@ -3,7 +3,8 @@
 // each leaves behind: the preset list and the settings, the painting and
 // its strokes, the run, the picture read again, what the host is given.
 // Only a yes does what the question offers; Escape and the close button
-// change nothing, as No (or Cancel, in a box that has one) does.
+// change nothing, as No (or Cancel, in a box that has one) does, and so
+// does Return in a Yes/No question (its default button is No).
 
 #include "app/SettingsGroup.h"
 #include "filter/postart/panels/PelorImage.h"
@@ -85,7 +86,7 @@ protected:
 
 TEST_F(WindowQuestionsTest, DeleteThisPresetDeletesOnYesAlone)
 {
-    for (Answer answer : kEveryAnswer) {
+    for (Answer answer : kEveryQuestionAnswer) {
         SCOPED_TRACE(answerName(answer));
         freshSettings();
         PluginUI& w = make();
@@ -107,7 +108,7 @@ TEST_F(WindowQuestionsTest, DeleteThisPresetDeletesOnYesAlone)
 
 TEST_F(WindowQuestionsTest, OverwriteThisPresetOverwritesOnYesAlone)
 {
-    for (Answer answer : kEveryAnswer) {
+    for (Answer answer : kEveryQuestionAnswer) {
         SCOPED_TRACE(answerName(answer));
         freshSettings();
         PluginUI& w = make();
@@ -137,7 +138,7 @@ TEST_F(WindowQuestionsTest, OverwriteThisPresetOverwritesOnYesAlone)
 // Asked with the run's first live picture: only a yes stops it.
 TEST_F(WindowQuestionsTest, InterruptImageProcessingStopsTheRunOnYesAlone)
 {
-    for (Answer answer : kEveryAnswer) {
+    for (Answer answer : kEveryQuestionAnswer) {
         SCOPED_TRACE(answerName(answer));
         freshSettings();
         setLivePreview(true);
@@ -167,7 +168,7 @@ TEST_F(WindowQuestionsTest, InterruptImageProcessingStopsTheRunOnYesAlone)
 // (and the stroke goes) on a yes alone.
 TEST_F(WindowQuestionsTest, ReadingThePictureAgainDropsTheStrokesOnYesAlone)
 {
-    for (Answer answer : kEveryAnswer) {
+    for (Answer answer : kEveryQuestionAnswer) {
         SCOPED_TRACE(answerName(answer));
         PluginUI& w = openComics();
         const std::vector<uint8_t> stroked = retouchComics(w).stroked;
@@ -279,7 +280,7 @@ TEST_F(WindowQuestionsTest, ApplyingOnClosingOverStrokesOfAnotherStyleDoesWhatTh
 TEST_F(WindowQuestionsTest, CleaningTheSignaturePictureCleansOnYesAlone)
 {
     const QString picture = QString::fromStdString(dataFile("chelsea.png").string());
-    for (Answer answer : kEveryAnswer) {
+    for (Answer answer : kEveryQuestionAnswer) {
         SCOPED_TRACE(answerName(answer));
         freshSettings();
         PluginUI& w = make();

@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "tests/common/BoxAnswers.h"
 #include "tests/common/TestApplication.h"
 #include "tests/gui/widgets/LcmsReference.h"
 
@@ -193,6 +194,39 @@ TEST_F(ColorDialogTest, SettingsRoundTripAndDamagedValues)
     // Cancelled: the swatches keep their values, the custom colours are saved.
     EXPECT_EQ(store.value(QStringLiteral("ColorDialog/LastColor")).toUInt(), 0xff0a141eu);
     EXPECT_EQ(store.value(QStringLiteral("ColorDialog/CustomColors/0")).toUInt(), 0xff636363u);
+}
+
+// The colour dialog run as a box, another colour set in it: OK (and Return,
+// whose default button it is) gives the colour and keeps it as the last
+// one; Cancel, Escape and the close button give none and keep the last
+// colour as it was.
+TEST_F(ColorDialogTest, EveryAnswerOfTheBoxGivesTheColourOnOKAlone)
+{
+    using Pelor::Test::Answer;
+    for (Answer answer : Pelor::Test::kEveryQuestionAnswer) {
+        SCOPED_TRACE(Pelor::Test::answerName(answer));
+        store.setValue(QStringLiteral("ColorDialog/LastColor"), 0xff0a141eu);
+        const bool chosen = answer == Answer::Yes || answer == Answer::Return;
+        {
+            ColorDialog d;
+            d.setCurrentColor(rgb(40, 50, 60));
+            QSignalSpy spy(&d, &ColorDialog::colorSelected);
+            std::vector<std::string> said;
+            int result = -1;
+            {
+                const auto answering = Pelor::Test::answerBoxes({Pelor::Test::answerWith(answer)}, &said);
+                result = d.exec();
+            }
+            ASSERT_EQ(said.size(), 1u);
+            EXPECT_EQ(result, chosen ? int(QDialog::Accepted) : int(QDialog::Rejected));
+            ASSERT_EQ(spy.count(), chosen ? 1 : 0);
+            if (chosen) {
+                EXPECT_TRUE(spy.at(0).at(0).value<ColorExchange>().isEqual(rgb(40, 50, 60), false));
+            }
+        }
+        // Kept as the dialog goes.
+        EXPECT_EQ(store.value(QStringLiteral("ColorDialog/LastColor")).toUInt(), chosen ? 0xff28323cu : 0xff0a141eu);
+    }
 }
 
 TEST_F(ColorDialogTest, EyedropperButtonOffRestoresTheCursorWithoutPicking)

@@ -533,7 +533,8 @@ TEST(MessageBoxTest, QuestionDialogAndApplyChanges)
 
 // Every box the program asks through, with each of a user's answers:
 // Escape and the close button are the box's refusal (No, Cancel), never an
-// answer a caller could take for a yes; a box that asks nothing gives 0 and
+// answer a caller could take for a yes, and so is Return in a Yes/No
+// question; a box that asks nothing gives 0 and
 // one of custom buttons -1. So is a headless run's box, which nobody
 // answers. Qt's own box (where no hook shows the frameless one) agrees.
 TEST(MessageBoxTest, EscapeAndTheCloseButtonAreTheRefusalOfEveryBox)
@@ -606,6 +607,11 @@ TEST(MessageBoxTest, EscapeAndTheCloseButtonAreTheRefusalOfEveryBox)
             const int expected = answer == Answer::Yes ? box.yes : answer == Answer::No ? box.no : box.closed;
             EXPECT_EQ(box.ask(), expected);
         }
+        // Return: a question's No (what its yes does is done only when it is
+        // clicked); a box that asks to go on (OK, Apply, Keep) goes on.
+        SCOPED_TRACE(std::string(box.name) + ", Return");
+        const auto answering = Pelor::Test::answerBoxes({Pelor::Test::pressKey(Qt::Key_Return)});
+        EXPECT_EQ(box.ask(), box.yes == yes ? box.no : box.yes);
     }
     // Boxes that ask nothing, and custom buttons, closed without a button.
     for (Answer answer : {Answer::Escape, Answer::CloseButton}) {

@@ -808,7 +808,7 @@ TEST_F(GradientLibraryTest, DeleteDeletesOnYesAlone)
 {
     using Pelor::Test::Answer;
     const Pelor::Test::ScopedEnvironment asking("PELOR_HEADLESS", QByteArray("0"));
-    for (Answer answer : Pelor::Test::kEveryAnswer) {
+    for (Answer answer : Pelor::Test::kEveryQuestionAnswer) {
         SCOPED_TRACE(Pelor::Test::answerName(answer));
         clearStore();
         storeUserGradients();
@@ -825,6 +825,56 @@ TEST_F(GradientLibraryTest, DeleteDeletesOnYesAlone)
         const bool deleted = answer == Answer::Yes;
         EXPECT_EQ(lib.entries().count(7), deleted ? 0u : 1u);
         EXPECT_EQ(storeSnapshot().contains(QStringLiteral("GradientLibrary/Item_00007/Name")), !deleted);
+    }
+}
+
+// Export and import through their buttons and the real file dialog: a file
+// typed exports the library there and keeps it as the last file; the file
+// dialog's Escape and close button write no file, keep no file name and
+// bring no gradient in (the store stays as it was).
+TEST_F(GradientLibraryTest, ExportAndImportLeftWithoutAFileWriteAndReadNothing)
+{
+    using Pelor::Test::Answer;
+    const Pelor::Test::ScopedEnvironment asking("PELOR_HEADLESS", QByteArray("0"));
+    const QString folder = dir.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString typed = QDir(folder).filePath(QStringLiteral("typed.gradlib"));
+    struct Row {
+        const char* name;
+        const char* button;
+        Pelor::Test::BoxAction action;
+        bool writes;
+    };
+    const std::vector<Row> rows = {
+        {"export, a file", "btnExport", Pelor::Test::typeFileName(typed), true},
+        {"export, Escape", "btnExport", Pelor::Test::answerWith(Answer::Escape), false},
+        {"export, close button", "btnExport", Pelor::Test::answerWith(Answer::CloseButton), false},
+        {"import, Escape", "btnImport", Pelor::Test::answerWith(Answer::Escape), false},
+        {"import, close button", "btnImport", Pelor::Test::answerWith(Answer::CloseButton), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        clearStore();
+        storeUserGradients();
+        GradientLibrary::applicationGroup().setValue(QStringLiteral("lastGradientsLibraryFile"),
+                                                     QDir(folder).filePath(QStringLiteral("last.gradlib")));
+        const auto before = storeSnapshot();
+        GradientLibrary lib;
+        lib.Update();
+        std::vector<std::string> said;
+        {
+            const auto answering = Pelor::Test::answerBoxes({row.action}, &said);
+            lib.findChild<QToolButton*>(QLatin1String(row.button))->click();
+        }
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files), row.writes ? QStringList{QStringLiteral("typed.gradlib")}
+                                                                  : QStringList());
+        EXPECT_EQ(lib.entries().size(), 2u);
+        auto expected = before;
+        if (row.writes)
+            expected.insert(QStringLiteral("lastGradientsLibraryFile"), typed);
+        EXPECT_EQ(storeSnapshot(), expected);
+        QFile::remove(typed);
     }
 }
 
