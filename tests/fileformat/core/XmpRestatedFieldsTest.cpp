@@ -42,8 +42,10 @@
 #include "fileformat/tiff/FileFormatTiff.h"
 #include "fileformat/webp/FileFormatWebp.h"
 #include "tests/common/ChildProcess.h"
+#include "tests/common/ShardTogether.h"
 #include "tests/common/TestApplication.h"
 #include "tests/common/TestSupport.h"
+#include "tests/fileformat/JpegTestSupport.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -57,6 +59,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -127,15 +130,39 @@ std::unique_ptr<FF::FileFormatBase> make()
 
 class XmpRestatedFields : public ::testing::TestWithParam<WriterCase> {};
 
+// exiftool's options for every field of a file: -a -u -G1 -n.
+const QStringList kReadingOptions{QStringLiteral("-a"), QStringLiteral("-u"), QStringLiteral("-G1"),
+                                  QStringLiteral("-n")};
+
 // Every field of the file, by exiftool -j -G1 -a -u -n.
 QJsonObject exiftoolReading(const QString& path)
 {
-    const Pelor::Test::ChildRun run =
-        Pelor::Test::runChild(QStringLiteral("exiftool"), {QStringLiteral("-json"), QStringLiteral("-a"),
-                                                           QStringLiteral("-u"), QStringLiteral("-G1"),
-                                                           QStringLiteral("-n"), path});
+    const Pelor::Test::ChildRun run = Pelor::Test::runChild(
+        QStringLiteral("exiftool"), QStringList{QStringLiteral("-json")} + kReadingOptions + QStringList{path});
     EXPECT_TRUE(run.ok()) << run.errors.toStdString();
     return QJsonDocument::fromJson(run.output).array().at(0).toObject();
+}
+
+// Every field of each file, by one exiftool run: the reading of each path,
+// checked for the error exiftool tells of a file (which its exit code told
+// for one file); an empty reading for a file it did not read.
+std::vector<QJsonObject> exiftoolReadings(const QStringList& paths)
+{
+    const std::map<QString, QJsonObject> readings = Pelor::Test::Jpeg::exiftoolReadings(kReadingOptions, paths);
+    std::vector<QJsonObject> ordered;
+    for (const QString& path : paths) {
+        const auto found = readings.find(path);
+        if (found == readings.end()) {
+            ADD_FAILURE() << "exiftool did not read " << path.toStdString();
+            ordered.emplace_back();
+            continue;
+        }
+        EXPECT_FALSE(found->second.contains(QLatin1String("ExifTool:Error")))
+            << path.toStdString() << ": "
+            << found->second.value(QLatin1String("ExifTool:Error")).toString().toStdString();
+        ordered.push_back(found->second);
+    }
+    return ordered;
 }
 
 // The source packet as exiftool writes it, with each property an element
@@ -161,6 +188,37 @@ QByteArray sourcePacket(const QString& path, bool shorthand)
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+// The source packet of each form and exiftool's reading of it, the same
+// bytes for every writer: written and read once per program (a failure of
+// either leaves the packet or the reading empty, which every case tells).
+struct SourcePacket {
+    QByteArray packet;
+    QJsonObject reading;
+};
+
+const SourcePacket& sharedSourcePacket(bool shorthand)
+{
+    static const auto make = [](bool attributes) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(attributes ? QStringLiteral("a.xmp") : QStringLiteral("e.xmp"));
+        SourcePacket made;
+        made.packet = sourcePacket(path, attributes);
+        if (!made.packet.isEmpty())
+            made.reading = exiftoolReading(path);
+        return made;
+    };
+    static const SourcePacket elements = make(false), attributes = make(true);
+    return shorthand ? attributes : elements;
+}
+
+// The writers' cases share the packets in one shard.
+const Pelor::Test::ShardTogether sourcePacketShard{
+    "Writers/XmpRestatedFields.AKeptPacketRestatesNoWrittenFieldAndKeepsTheRest/JPEG",
+    "Writers/XmpRestatedFields.AKeptPacketRestatesNoWrittenFieldAndKeepsTheRest/TIFF",
+    "Writers/XmpRestatedFields.AKeptPacketRestatesNoWrittenFieldAndKeepsTheRest/PSD",
+    "Writers/XmpRestatedFields.AKeptPacketRestatesNoWrittenFieldAndKeepsTheRest/PSB",
+    "Writers/XmpRestatedFields.AKeptPacketRestatesNoWrittenFieldAndKeepsTheRest/WebP"};
 
 // The bytes the format saves an 8 x 8 RGB plane in, keeping the metadata
 // (its Exif feature chosen), written to `path` too; empty where the save
@@ -217,13 +275,17 @@ TEST_P(XmpRestatedFields, AKeptPacketRestatesNoWrittenFieldAndKeepsTheRest)
         GTEST_SKIP() << "exiftool is not installed";
     const WriterCase& c = GetParam();
     QTemporaryDir dir;
+    // Each form's save, by a format of its own, then one exiftool reads
+    // both.
+    std::unique_ptr<FF::FileFormatBase> formats[2];
+    QByteArray savedFiles[2];
+    QStringList savedPaths;
     for (const bool shorthand : {false, true}) {
         SCOPED_TRACE(shorthand ? "attributes" : "elements");
-        const QString sourcePath = dir.filePath(shorthand ? QStringLiteral("a.xmp") : QStringLiteral("e.xmp"));
-        QFile::remove(sourcePath);
-        const QByteArray packet = sourcePacket(sourcePath, shorthand);
+        const SourcePacket& shared = sharedSourcePacket(shorthand);
+        const QByteArray& packet = shared.packet;
         ASSERT_FALSE(packet.isEmpty());
-        const QJsonObject source = exiftoolReading(sourcePath);
+        const QJsonObject& source = shared.reading;
         for (const RestatedTag& t : kRestatedTags)
             ASSERT_TRUE(source.contains(tagName(t.tag))) << t.tag;
         for (const char* tag : kKeptTags)
@@ -236,12 +298,22 @@ TEST_P(XmpRestatedFields, AKeptPacketRestatesNoWrittenFieldAndKeepsTheRest)
         std->SetValue("XResolution", 150.0);
         std->SetValue("YResolution", 150.0);
         std->SetValue("ResolutionUnit", 2u);
-        const std::unique_ptr<FF::FileFormatBase> format = c.make();
-        const QString savedPath = dir.filePath(QStringLiteral("saved.") + QLatin1String(c.extension));
-        QByteArray bytes = savedBytes(*format, metadata, savedPath);
-        ASSERT_FALSE(bytes.isEmpty());
-
-        const QJsonObject reading = exiftoolReading(savedPath);
+        const QString savedPath = dir.filePath((shorthand ? QStringLiteral("saved-a.") : QStringLiteral("saved-e.")) +
+                                               QLatin1String(c.extension));
+        formats[shorthand] = c.make();
+        savedFiles[shorthand] = savedBytes(*formats[shorthand], metadata, savedPath);
+        ASSERT_FALSE(savedFiles[shorthand].isEmpty());
+        savedPaths << savedPath;
+    }
+    const std::vector<QJsonObject> readings = exiftoolReadings(savedPaths);
+    for (const bool shorthand : {false, true}) {
+        SCOPED_TRACE(shorthand ? "attributes" : "elements");
+        const QByteArray& packet = sharedSourcePacket(shorthand).packet;
+        const QJsonObject& source = sharedSourcePacket(shorthand).reading;
+        const QString& savedPath = savedPaths[shorthand];
+        QByteArray& bytes = savedFiles[shorthand];
+        const QJsonObject& reading = readings[shorthand];
+        const std::unique_ptr<FF::FileFormatBase>& format = formats[shorthand];
         const auto shown = [&](const QString& tag) {
             return QJsonDocument(QJsonObject{{tag, reading.value(tag)}}).toJson(QJsonDocument::Compact).toStdString();
         };
@@ -335,20 +407,45 @@ TEST(XmpRestatedFieldsMerged, TheExtensionsRestatedPropertiesAreLeftOut)
     const QByteArray clean = rdf + "xmlns:dc='http://purl.org/dc/elements/1.1/'>"
                                    "<dc:format>kept/extension</dc:format></rdf:Description></rdf:RDF></x:xmpmeta>";
     QTemporaryDir dir;
-    for (const WriterCase& c : {WriterCase{"JPEG", "jpg", "", make<FF::FileFormatJpeg>},
-                                WriterCase{"TIFF", "tif", "", make<FF::FileFormatTiff>},
-                                WriterCase{"PSD", "psd", "", make<FF::FileFormatPSD>},
-                                WriterCase{"WebP", "webp", "", make<FF::FileFormatWebp>}}) {
+    const std::vector<WriterCase> writers{WriterCase{"JPEG", "jpg", "", make<FF::FileFormatJpeg>},
+                                          WriterCase{"TIFF", "tif", "", make<FF::FileFormatTiff>},
+                                          WriterCase{"PSD", "psd", "", make<FF::FileFormatPSD>},
+                                          WriterCase{"WebP", "webp", "", make<FF::FileFormatWebp>}};
+    // Every writer's save of each extension, then one exiftool reads the
+    // eight.
+    struct Save {
+        const WriterCase* writer;
+        bool restating;
+        std::unique_ptr<FF::FileFormatBase> format;
+        QByteArray bytes;
+    };
+    std::vector<Save> saves;
+    QStringList savedPaths;
+    for (const WriterCase& c : writers) {
         for (const QByteArray& extension : {stale, clean}) {
             SCOPED_TRACE(std::string(c.name) + (extension == stale ? ", restating" : ", restating nothing"));
             MetaData::ptr metadata(new MetaData);
             metadata->GetSectionRW("/XMP")->SetValue("XMLPacket", standard);
             metadata->GetSectionRW("/XMP")->SetValue("ExtendedXMP", extension);
-            const std::unique_ptr<FF::FileFormatBase> format = c.make();
-            const QString savedPath = dir.filePath(QStringLiteral("merged.") + QLatin1String(c.extension));
-            QByteArray bytes = savedBytes(*format, metadata, savedPath);
-            ASSERT_FALSE(bytes.isEmpty());
-            const QJsonObject reading = exiftoolReading(savedPath);
+            Save save{&c, extension == stale, c.make(), {}};
+            const QString savedPath = dir.filePath((save.restating ? QStringLiteral("merged-stale.")
+                                                                   : QStringLiteral("merged-clean.")) +
+                                                   QLatin1String(c.extension));
+            save.bytes = savedBytes(*save.format, metadata, savedPath);
+            ASSERT_FALSE(save.bytes.isEmpty());
+            saves.push_back(std::move(save));
+            savedPaths << savedPath;
+        }
+    }
+    const std::vector<QJsonObject> readings = exiftoolReadings(savedPaths);
+    for (size_t i = 0; i < saves.size(); ++i) {
+        const WriterCase& c = *saves[i].writer;
+        const QByteArray& extension = saves[i].restating ? stale : clean;
+        const std::unique_ptr<FF::FileFormatBase>& format = saves[i].format;
+        QByteArray& bytes = saves[i].bytes;
+        const QJsonObject& reading = readings[i];
+        {
+            SCOPED_TRACE(std::string(c.name) + (extension == stale ? ", restating" : ", restating nothing"));
             EXPECT_FALSE(reading.contains(QLatin1String("XMP-tiff:ImageWidth")));
             EXPECT_FALSE(reading.contains(QLatin1String("XMP-xmp:ModifyDate")));
             EXPECT_EQ(reading.value(QLatin1String("XMP-dc:Format")).toString().toStdString(), "kept/extension");
