@@ -16,10 +16,10 @@
 #include "filter/window/PresetList.h"
 #include "fileformat/odi/ZipMemberDevices.h"
 #include "gui/widgets/GradientLibrary.h"
+#include "tests/common/ResidentPython.h"
 
 #include <QBuffer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -100,22 +100,25 @@ Reading readGradients(const QByteArray& doc)
     return r;
 }
 
-// The document as content.xml of a zip written by Python's zipfile.
+// The document as content.xml of a zip written by Python's zipfile (by the
+// program's resident interpreter: a fresh one per document spent most of
+// the row starting).
 Reading readOdiContent(const QByteArray& doc)
 {
     QTemporaryDir dir;
     const QString content = writeTemp(dir, "content.xml", doc);
     const QString zip = dir.filePath(QStringLiteral("d.odi"));
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import sys, zipfile\n"
-                                 "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
-                                 "    z.writestr('mimetype', 'application/vnd.oasis.opendocument.image')\n"
-                                 "    z.write(sys.argv[2], 'content.xml')\n"),
-                  zip, content});
-    if (!python.waitForFinished(-1) || python.exitCode() != 0)
-        return {false, QStringLiteral("python3 zipfile failed"), {}};
+    const Pelor::Test::PythonResult python = Pelor::Test::runResidentPython(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import sys, zipfile\n"
+                        "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                        "    z.writestr('mimetype', 'application/vnd.oasis.opendocument.image')\n"
+                        "    z.write(sys.argv[2], 'content.xml')\n"),
+         zip, content},
+        {QStringLiteral("zipfile")});
+    if (!python.ok())
+        return {false, QStringLiteral("python3 zipfile failed: ") + QString::fromLocal8Bit(python.errors), {}};
     Document::FileFormat::OdiArchive archive;
     archive.Open(zip);
     Reading r;
