@@ -451,15 +451,37 @@ std::map<QString, QStringList> exiftoolWarnings(const QStringList& files)
 }
 
 // The sources of the EXIF rows (tests/tools/exif_sources.py) in `dir`; the
-// UserComment texts of big.tif and nearly.tif.
+// UserComment texts of big.tif and nearly.tif. The script runs once per
+// program, into a folder of its own (each case started it before, for the
+// same bytes); each case gets a copy of its files, which it may change.
 QJsonObject buildExifSources(const QString& dir)
 {
-    QByteArray output;
-    const QString script = QString::fromStdString(Pelor::Test::sourceFile("tests/tools/exif_sources.py").string());
-    const QString data = QString::fromStdString(Pelor::Test::sourceFile("tests/data").string());
-    if (!runTool(Pelor::Test::Psd::psdPython(), {script, dir, data}, &output, nullptr, 120000))
+    struct Built {
+        QTemporaryDir dir;
+        QJsonObject texts;
+    };
+    static Built built;
+    static const bool made = [] {
+        Built& b = built;
+        QByteArray output;
+        const QString script =
+            QString::fromStdString(Pelor::Test::sourceFile("tests/tools/exif_sources.py").string());
+        const QString data = QString::fromStdString(Pelor::Test::sourceFile("tests/data").string());
+        if (b.dir.isValid() &&
+            runTool(Pelor::Test::Psd::psdPython(), {script, b.dir.path(), data}, &output, nullptr, 120000))
+            b.texts = QJsonDocument::fromJson(output).object();
+        return true;
+    }();
+    if (!made || built.texts.isEmpty())
         return {};
-    return QJsonDocument::fromJson(output).object();
+    const QDir from(built.dir.path());
+    for (const QString& name : from.entryList(QDir::Files)) {
+        if (!QFile::copy(from.filePath(name), dir + QLatin1Char('/') + name)) {
+            ADD_FAILURE() << "cannot copy " << name.toStdString() << " to " << dir.toStdString();
+            return {};
+        }
+    }
+    return built.texts;
 }
 
 // Every source through every writer of EXIF, the native saves read back as
