@@ -205,23 +205,30 @@ std::vector<uint16_t> gridSamples(int channels)
     return out;
 }
 
-// The largest difference of Little CMS's Lab colours of the samples through
-// the one and the other profile (to Lab D50, perceptual: through the tables
-// that the changes below change).
-double lcmsLabDifference(const QByteArray& a, const QByteArray& b, cmsUInt32Number format, int channels)
+// Little CMS's Lab colours of the samples through the profile (to Lab D50,
+// perceptual: through the tables that the changes below change); empty
+// where it makes no transform.
+std::vector<cmsCIELab> lcmsLab(const QByteArray& bytes, cmsUInt32Number format, int channels)
 {
     LcmsProfile lab(cmsCreateLab4Profile(nullptr));
     const std::vector<uint16_t> in = gridSamples(channels);
     const cmsUInt32Number count = cmsUInt32Number(in.size() / size_t(channels));
-    std::vector<cmsCIELab> x(count), y(count);
-    for (const auto& [bytes, out] : {std::make_pair(&a, &x), std::make_pair(&b, &y)}) {
-        LcmsProfile p = lcmsOpen(*bytes);
-        LcmsTransform t(cmsCreateTransform(p.get(), format, lab.get(), TYPE_Lab_DBL, INTENT_PERCEPTUAL,
-                                           cmsFLAGS_NOCACHE));
-        if (!t)
-            return -1;
-        cmsDoTransform(t.get(), in.data(), out->data(), count);
-    }
+    LcmsProfile p = lcmsOpen(bytes);
+    LcmsTransform t(cmsCreateTransform(p.get(), format, lab.get(), TYPE_Lab_DBL, INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE));
+    if (!t)
+        return {};
+    std::vector<cmsCIELab> out(count);
+    cmsDoTransform(t.get(), in.data(), out.data(), count);
+    return out;
+}
+
+// The largest difference of Little CMS's Lab colours of the samples through
+// the one profile (its colours `x`, made once per kind) and the other.
+double lcmsLabDifference(const std::vector<cmsCIELab>& x, const QByteArray& b, cmsUInt32Number format, int channels)
+{
+    const std::vector<cmsCIELab> y = lcmsLab(b, format, channels);
+    if (x.empty() || y.size() != x.size())
+        return -1;
     double worst = 0;
     for (size_t i = 0; i < x.size(); ++i)
         worst = std::max(worst, cmsDeltaE(&x[i], &y[i]));
@@ -235,6 +242,7 @@ TEST(SameProfileKinds, OneProfileArrivingTwiceConvertsNothingAndNearlyTheSameIsA
     for (const Kind& kind : kinds()) {
         SCOPED_TRACE(kind.what);
         ASSERT_FALSE(kind.bytes.isEmpty()) << "scripts/install-deps.sh installs the colour packages' profiles";
+        const std::vector<cmsCIELab> own = lcmsLab(kind.bytes, kind.lcmsFormat, kind.channels);
         const struct {
             const char* how;
             QByteArray bytes;
@@ -255,7 +263,7 @@ TEST(SameProfileKinds, OneProfileArrivingTwiceConvertsNothingAndNearlyTheSameIsA
             ASSERT_TRUE(a && b);
             // The judge: Little CMS sees the same colours in one profile's
             // two forms and other colours in two profiles.
-            const double difference = lcmsLabDifference(kind.bytes, arrival.bytes, kind.lcmsFormat, kind.channels);
+            const double difference = lcmsLabDifference(own, arrival.bytes, kind.lcmsFormat, kind.channels);
             ASSERT_GE(difference, 0.0);
             if (arrival.one)
                 EXPECT_LT(difference, 1e-6);
