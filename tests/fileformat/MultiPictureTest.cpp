@@ -144,12 +144,17 @@ else:
     for i in range(getattr(im, 'n_frames', 1)):
         im.seek(i); out('frame%d' % i, im.format, im.convert('RGB'))
     if path.endswith('.jpg'):
-        tool = subprocess.run(['exiftool', '-s3', '-MPF0:NumberOfImages', path], capture_output=True, text=True)
-        print('mpf', tool.stdout.strip() or '0')
-        thumb = subprocess.run(['exiftool', '-b', '-IFD1:ThumbnailImage', path], capture_output=True).stdout
+        # One exiftool reads the index's count and the thumbnail (given in
+        # base64 in its JSON).
+        import base64, io, json
+        tool = subprocess.run(['exiftool', '-j', '-b', '-MPF0:NumberOfImages', '-IFD1:ThumbnailImage', path],
+                              capture_output=True, text=True, check=True)
+        found = json.loads(tool.stdout)[0]
+        print('mpf', found.get('NumberOfImages') or '0')
+        thumb = found.get('ThumbnailImage', '')
         if thumb:
-            import io
-            out('thumbnail', 'IFD1', Image.open(io.BytesIO(thumb)).convert('RGB'))
+            assert thumb.startswith('base64:'), thumb[:40]
+            out('thumbnail', 'IFD1', Image.open(io.BytesIO(base64.b64decode(thumb[7:]))).convert('RGB'))
 )";
 
 struct Picture {
