@@ -9,6 +9,7 @@
 
 #include <QLocale>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <type_traits>
@@ -38,6 +39,20 @@ template <typename Integer>
 QLatin1String nounOf(Integer value, const char* one, const char* many)
 {
     return QLatin1String(value == 1 ? one : many);
+}
+
+// The first `named` items of a list as they are and the rest counted as
+// "12 others", so that a line naming what a file holds stays short
+// whatever the file holds; every item is kept where a single one would be
+// counted ("1 other" names nothing a name would not).
+inline QStringList firstNamedRestCounted(QStringList items, int named = 8)
+{
+    if (items.size() > named + 1) {
+        const qsizetype more = items.size() - named;
+        items = items.mid(0, named);
+        items << countOf(more, "other", "others");
+    }
+    return items;
 }
 
 // "message: reason", the message's closing full stop (or colon) dropped

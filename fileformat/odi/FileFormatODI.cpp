@@ -16,6 +16,9 @@
 #include <QFile>
 #include <QFileDevice>
 
+#include <algorithm>
+#include <iterator>
+
 #include <minizip/zip.h>
 
 namespace Pelor::Document::FileFormat {
@@ -49,8 +52,9 @@ const QByteArray kMimeType = QByteArrayLiteral("application/vnd.oasis.opendocume
 // Opens the archive of a probed file and its image member; a package
 // without a readable content.xml, whose content.xml names no image, or whose
 // image member is missing, ambiguous or unreadable fails with a text that
-// says which.
-std::shared_ptr<FileInZip> openImageMember(OdiArchive& archive, QIODevice* device)
+// says which. `imageName`, when given, gets the member's name as
+// content.xml gives it.
+std::shared_ptr<FileInZip> openImageMember(OdiArchive& archive, QIODevice* device, QByteArray* imageName = nullptr)
 {
     archive.Open(static_cast<QFile*>(device)->fileName());
     bool contentRead = false;
@@ -67,7 +71,33 @@ std::shared_ptr<FileInZip> openImageMember(OdiArchive& archive, QIODevice* devic
     std::shared_ptr<FileInZip> member = archive.OpenMember(name);
     if (!member)
         throwMemberFault(archive, name, true);
+    if (imageName)
+        *imageName = name;
     return member;
+}
+
+// The members of the package beyond the three the reader takes (mimetype,
+// content.xml and the image member), in archive order; a save writes those
+// three anew and nothing else, so the load tells of the rest (a thumbnail,
+// META-INF/manifest.xml, settings.xml, other pictures, folder entries):
+// empty where the package holds no other. The folders the zip reader adds
+// above a member are none of the package's.
+QString membersNotKeptNote(OdiArchive& archive, const QByteArray& image)
+{
+    const ZipData& data = archive.Data();
+    const int taken[] = {archive.IndexOfMember("mimetype"), archive.IndexOfMember("content.xml"),
+                         archive.IndexOfMember(image)};
+    QStringList names;
+    for (int i = 0; i < data.count(); ++i)
+        if (data.inArchive(i) && std::find(std::begin(taken), std::end(taken), i) == std::end(taken))
+            names << QStringLiteral("\"%1\"").arg(visibleText(data.name(i)));
+    if (names.isEmpty())
+        return QString();
+    const qsizetype count = names.size();
+    return QStringLiteral("%1 of the package %2 not kept (%3): the ODI reader takes its mimetype, content.xml and "
+                          "image members alone")
+        .arg(countOf(count, "member", "members"), QLatin1String(count == 1 ? "is" : "are"),
+             firstNamedRestCounted(names).join(QStringLiteral(", ")));
 }
 
 } // namespace
@@ -158,7 +188,8 @@ bool FileFormatODI::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane,
         return false;
     return RunGuarded("FileFormatODI", "LoadPlane", [&] {
         OdiArchive archive;
-        std::shared_ptr<FileInZip> member = openImageMember(archive, device);
+        QByteArray imageName;
+        std::shared_ptr<FileInZip> member = openImageMember(archive, device, &imageName);
         FileFormatPNG png;
         const bool loaded = png.LoadPlane(member.get(), plane, profile, metadata, preview, progress);
         member->close();
@@ -166,9 +197,14 @@ bool FileFormatODI::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane,
         // it tells it of a PNG file.
         m_warnings = png.m_warnings;
         m_notes = png.m_notes;
-        if (!loaded)
+        if (!loaded) {
             m_error = png.m_error;
-        return loaded;
+            return false;
+        }
+        const QString others = membersNotKeptNote(archive, imageName);
+        if (!others.isEmpty())
+            m_notes << others;
+        return true;
     });
 }
 

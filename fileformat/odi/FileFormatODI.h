@@ -4,8 +4,10 @@
 // member starts with the 40 bytes "application/vnd.oasis.opendocument.image"
 // and whose content.xml names a PNG member (draw:image xlink:href). Loading
 // hands that member, as a device, to the PNG format; saving writes
-// content.xml (deflate level 1), Background.png (stored, written by the PNG
-// format) and mimetype (deflate level 1), in that order.
+// mimetype (stored), content.xml (deflate level 1) and Background.png
+// (stored, written by the PNG format), in that order, and nothing else.
+// The load notes the package's other members (a thumbnail, a manifest,
+// settings, other pictures, folder entries), which no save keeps.
 //
 // Edge rules: loading needs a QFile (the archive is read by name); a device
 // of another kind is "Bad File Format". Saving writes the device it is

@@ -523,13 +523,7 @@ void PngFileStruct::noteChunkFaults()
                             QLatin1String(faults - kToldOneByOne == 1 ? "is" : "are")));
     noteChunkRules(chunks);
     if (!texts.isEmpty()) {
-        // The first few by name, the rest counted.
-        constexpr int kNamed = 8;
-        if (texts.size() > kNamed + 1) {
-            const int more = int(texts.size()) - kNamed;
-            texts = texts.mid(0, kNamed);
-            texts << countOf(more, "other", "others");
-        }
+        texts = firstNamedRestCounted(texts);
         const QString last = texts.takeLast();
         const QString listed = texts.isEmpty() ? last : texts.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
         m_notes << QStringLiteral("the text %1 %2 %3 not kept: the PNG reader takes no text chunks")

@@ -236,13 +236,7 @@ QString PsdFileStruct::ExtraChannelsNotRead() const
         channels << (name.isEmpty() ? QStringLiteral("an unnamed %1").arg(kind)
                                     : QStringLiteral("the %1 \"%2\"").arg(kind, visibleText(name)));
     }
-    // The first few by name, the rest counted.
-    constexpr int kNamed = 8;
-    if (channels.size() > kNamed + 1) {
-        const int more = int(channels.size()) - kNamed;
-        channels = channels.mid(0, kNamed);
-        channels << countOf(more, "other", "others");
-    }
+    channels = firstNamedRestCounted(channels);
     const int64_t count = channelCount - first;
     return QStringLiteral("%1 of the file %2 not kept (%3): the PSD reader reads the picture's colours and "
                           "transparency alone")

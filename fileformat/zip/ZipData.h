@@ -118,6 +118,9 @@ public:
     // The name of a member as text (see the edge rules above).
     const QString& name(int index) const { return texts_[size_t(index)]; }
     uint32_t attributes(int index) const { return attributes_[size_t(index)]; }
+    // Whether the member is an entry of the archive; false for a folder the
+    // reader adds above a file whose folder has no entry.
+    bool inArchive(int index) const { return places_[size_t(index)].inArchive; }
     const QByteArray& comment() const { return comment_; }
 
 private:

@@ -56,6 +56,33 @@ TEST(CountWords, ACountAndItsNounAgree)
     EXPECT_EQ(countText(uint32_t(4294967294u)).toStdString(), "4,294,967,294");
 }
 
+// A line that names what a file holds: up to nine items all by name, the
+// first eight of ten or more and the rest counted (never "1 other", which
+// takes the room of the name it hides).
+TEST(CountWords, AListNamesItsFirstEightAndCountsTheRest)
+{
+    const struct {
+        int items;
+        const char* words;
+    } cases[] = {
+        {0, ""},
+        {1, "a0"},
+        {8, "a0 a1 a2 a3 a4 a5 a6 a7"},
+        {9, "a0 a1 a2 a3 a4 a5 a6 a7 a8"},
+        {10, "a0 a1 a2 a3 a4 a5 a6 a7 2 others"},
+        {1001, "a0 a1 a2 a3 a4 a5 a6 a7 993 others"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.items);
+        QStringList items;
+        for (int i = 0; i < c.items; ++i)
+            items << QStringLiteral("a%1").arg(i);
+        EXPECT_EQ(Pelor::firstNamedRestCounted(items).join(QLatin1Char(' ')).toStdString(), c.words);
+    }
+    EXPECT_EQ(Pelor::firstNamedRestCounted({"a", "b", "c", "d"}, 2).join(QLatin1Char(' ')).toStdString(),
+              "a b 2 others");
+}
+
 TEST(CountWords, AMessageAndItsReasonAreJoinedByOneColon)
 {
     const struct {

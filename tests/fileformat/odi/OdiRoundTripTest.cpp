@@ -6,7 +6,9 @@
 // same script: duplicate names, "../" and absolute names, sizes that differ
 // from the data, compression methods not read, a name in code page 437;
 // each loads its own member or fails with a text that says why, writes
-// nothing and leaves the package as it was.
+// nothing and leaves the package as it was. Packages with members beside
+// the three the reader takes: the load names each of them, as zipfile
+// lists them, before a save drops them.
 
 #include "fileformat/odi/FileFormatODI.h"
 
@@ -20,6 +22,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSaveFile>
 #include <QTemporaryDir>
 
@@ -47,6 +51,20 @@ QString script()
 Pelor::Test::PythonRun runScript(const QString& command)
 {
     return Pelor::Test::runPython(script(), command.toUtf8(), {QStringLiteral("PIL")});
+}
+
+// Writes the script's packages into a folder (a temporary one that could
+// not be made has an empty path); the reason to skip the test (no python3
+// or Pillow), empty once they are written. A folder missing or a script
+// that fails fails the test.
+std::string makePackages(const QString& folder)
+{
+    EXPECT_TRUE(!folder.isEmpty() && QDir(folder).exists()) << folder.toStdString();
+    const Pelor::Test::PythonRun made = runScript(QStringLiteral("make ") + folder);
+    if (!made.skipReason.isEmpty())
+        return made.skipReason.toStdString();
+    EXPECT_EQ(made.exitCode, 0) << made.errors.toStdString();
+    return std::string();
 }
 
 bool load(const QString& path, NamedDocumentList& documents, QStringList* notes, QString& error)
@@ -109,11 +127,10 @@ TEST(FileFormatODI, EveryFieldOfAPictureComesBackAndASecondSaveWritesTheSameMemb
         {"greya16_text", "the text chunk tEXt \"Comment\" is not kept"},
     };
     QTemporaryDir dir;
-    ASSERT_TRUE(dir.isValid());
-    const Pelor::Test::PythonRun made = runScript(QStringLiteral("make ") + dir.path());
-    if (!made.skipReason.isEmpty())
-        GTEST_SKIP() << made.skipReason.toStdString();
-    ASSERT_EQ(made.exitCode, 0) << made.errors.toStdString();
+    const std::string skip = makePackages(dir.path());
+    if (!skip.empty())
+        GTEST_SKIP() << skip;
+    ASSERT_FALSE(testing::Test::HasFailure());
     QStringList names;
     for (const RoundTripRow& r : rows) {
         SCOPED_TRACE(r.row);
@@ -138,6 +155,84 @@ TEST(FileFormatODI, EveryFieldOfAPictureComesBackAndASecondSaveWritesTheSameMemb
     for (const QString& name : names)
         expected << name + QStringLiteral(" ok");
     EXPECT_EQ(QString::fromUtf8(judged.output).trimmed().toStdString(), expected.join(QLatin1Char('\n')).toStdString());
+}
+
+struct MembersRow {
+    const char* row; // the script's members_<row>.odi
+    const char* image; // the image member content.xml names
+};
+
+// Before: a package with members beside the three the reader takes (a
+// thumbnail, META-INF/manifest.xml, settings, folder entries) loaded
+// without a word, and its save, which writes those three alone, dropped
+// them. The note names them as zipfile lists them, the first eight of
+// many and the rest counted; the save holds the three members and its
+// load tells nothing.
+TEST(FileFormatODI, EveryMemberASaveDropsIsNotedByNameAtTheLoad)
+{
+    QTemporaryDir dir;
+    const std::string skip = makePackages(dir.path());
+    if (!skip.empty())
+        GTEST_SKIP() << skip;
+    ASSERT_FALSE(testing::Test::HasFailure());
+    const MembersRow rows[] = {
+        {"none", "Background.png"},
+        {"thumbnail", "Background.png"},
+        {"manifest", "Background.png"},
+        {"several", "Background.png"},
+        {"folder", "Pictures/Background.png"},
+        {"nine", "Background.png"},
+        {"many", "Background.png"},
+        {"unicode", "Bild_\u00fc.png"},
+    };
+    const auto namelist = [&](const QString& file) {
+        const Pelor::Test::PythonRun listed = runScript(QStringLiteral("names %1 %2").arg(dir.path(), file));
+        EXPECT_EQ(listed.exitCode, 0) << listed.errors.toStdString();
+        QStringList names;
+        for (const QJsonValue& name : QJsonDocument::fromJson(listed.output).array())
+            names << name.toString();
+        return names;
+    };
+    const auto membersNotes = [](const QStringList& notes) {
+        return notes.filter(QStringLiteral(" of the package "));
+    };
+    for (const MembersRow& r : rows) {
+        SCOPED_TRACE(r.row);
+        const QString file = QStringLiteral("members_") + QLatin1String(r.row);
+        // zipfile's names but the three the reader takes.
+        QStringList others = namelist(file + QStringLiteral(".odi"));
+        ASSERT_FALSE(others.isEmpty());
+        for (const QString& taken : {QStringLiteral("mimetype"), QStringLiteral("content.xml"), QString::fromUtf8(r.image)})
+            EXPECT_EQ(others.removeAll(taken), 1) << taken.toStdString();
+        QStringList expected;
+        if (!others.isEmpty()) {
+            QStringList listed;
+            for (const QString& name : others.mid(0, others.size() > 9 ? 8 : others.size()))
+                listed << QLatin1Char('"') + name + QLatin1Char('"');
+            if (others.size() > 9)
+                listed << QStringLiteral("%1 others").arg(others.size() - 8);
+            expected << QStringLiteral("%1 %2 of the package %3 not kept (%4): the ODI reader takes its mimetype, "
+                                       "content.xml and image members alone")
+                            .arg(QString::number(others.size()),
+                                 QLatin1String(others.size() == 1 ? "member" : "members"),
+                                 QLatin1String(others.size() == 1 ? "is" : "are"), listed.join(QStringLiteral(", ")));
+        }
+        NamedDocumentList source, saved;
+        QStringList notes;
+        QString error;
+        const QString base = dir.filePath(file);
+        ASSERT_TRUE(load(base + QStringLiteral(".odi"), source, &notes, error)) << error.toStdString();
+        EXPECT_EQ(membersNotes(notes).join(QLatin1Char('\n')).toStdString(), expected.join(QLatin1Char('\n')).toStdString());
+        EXPECT_EQ(notes.size(), expected.size()) << notes.join(QLatin1Char('\n')).toStdString();
+        const PixelPlane picture = Pelor::Document::DocumentPicture(source);
+        EXPECT_EQ(picture.width(), 5);
+        EXPECT_EQ(picture.height(), 3);
+        ASSERT_TRUE(save(source, base + QStringLiteral(".saved.odi"), error)) << error.toStdString();
+        EXPECT_EQ(namelist(file + QStringLiteral(".saved.odi")).join(QLatin1Char(' ')).toStdString(),
+                  "mimetype content.xml Background.png");
+        ASSERT_TRUE(load(base + QStringLiteral(".saved.odi"), saved, &notes, error)) << error.toStdString();
+        EXPECT_TRUE(notes.isEmpty()) << notes.join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 struct HostileRow {
@@ -190,10 +285,10 @@ TEST(FileFormatODI, HostilePackagesLoadTheirOwnMemberOrSayWhyAndWriteNothing)
     ASSERT_TRUE(top.isValid());
     const QString packages = top.filePath(QStringLiteral("packages"));
     ASSERT_TRUE(QDir().mkpath(packages));
-    const Pelor::Test::PythonRun made = runScript(QStringLiteral("make ") + packages);
-    if (!made.skipReason.isEmpty())
-        GTEST_SKIP() << made.skipReason.toStdString();
-    ASSERT_EQ(made.exitCode, 0) << made.errors.toStdString();
+    const std::string skip = makePackages(packages);
+    if (!skip.empty())
+        GTEST_SKIP() << skip;
+    ASSERT_FALSE(testing::Test::HasFailure());
     const auto listing = [&] {
         QStringList all;
         for (const QString& folder : {top.path(), packages})

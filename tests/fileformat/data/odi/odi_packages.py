@@ -5,7 +5,8 @@ made with Python's zipfile, and the judge of what the package writer wrote.
 Standard input holds one line: "make DIR" writes the packages into DIR;
 "judge DIR ROW..." reads, for each row, DIR/ROW.odi (the source),
 DIR/ROW.first.odi (its save) and DIR/ROW.second.odi (the save of the first
-read back) and prints "ROW ok" or "ROW <fault>" per row.
+read back) and prints "ROW ok" or "ROW <fault>" per row; "names DIR
+FILE..." prints, for each DIR/FILE, zipfile's namelist as one line of JSON.
 
 Round-trip rows (ROW.odi): the PNG member is written here byte by byte
 (non-interlaced, filter 0), so that every colour type at 8 and 16 bits and
@@ -17,6 +18,11 @@ profile bytes (an RGB source without a profile may come back with the
 working profile) and pHYs values; the second save's members must be the first
 save's, byte for byte; the mimetype member first and stored; content.xml
 well formed by xmllint.
+
+Member rows (members_*.odi): packages such as other programs write, with
+members beside the three the reader takes (a thumbnail, META-INF/manifest.xml,
+settings and styles, other pictures, a folder entry, twenty members, names
+beyond ASCII); the image member may lie in a folder.
 
 Hostile rows (hostile_*.odi): duplicate names, names with "../" or an
 absolute path, sizes that differ from the data, members compressed by bzip2
@@ -194,6 +200,57 @@ def make(folder):
         assert z.namelist()[2] == "Bild_\u00fc.png" and not z.infolist()[2].flag_bits & 0x800
 
 
+MANIFEST = ('<?xml version="1.0" encoding="UTF-8"?>\n'
+            '<manifest:manifest xmlns:manifest="urn:oasis:names:tc:opendocument:xmlns:manifest:1.0"'
+            ' manifest:version="1.2">'
+            '<manifest:file-entry manifest:full-path="/" manifest:media-type="%s"/>'
+            '<manifest:file-entry manifest:full-path="content.xml" manifest:media-type="text/xml"/>'
+            '<manifest:file-entry manifest:full-path="Background.png" manifest:media-type="image/png"/>'
+            '</manifest:manifest>\n' % MIME.decode()).encode()
+
+
+# Member rows: name -> (image member, members beside the three, in archive
+# order after mimetype; the image member and content.xml go where "*" and
+# "@" stand, so that some other members come before them).
+def member_rows():
+    xml = b'<?xml version="1.0" encoding="UTF-8"?><office:document-settings/>'
+    return {
+        "none": ("Background.png", ["@", "*"]),
+        "thumbnail": ("Background.png", ["@", "*", "Thumbnails/thumbnail.png"]),
+        "manifest": ("Background.png", ["META-INF/manifest.xml", "@", "*"]),
+        "several": ("Background.png", ["@", "settings.xml", "*", "styles.xml", "meta.xml", "Pictures/other.png"]),
+        "folder": ("Pictures/Background.png", ["Pictures/", "@", "*"]),
+        "nine": ("Background.png", ["@", "*"] + ["extra/%d.xml" % i for i in range(9)]),
+        "many": ("Background.png", ["@", "*"] + ["extra/%02d.xml" % i for i in range(20)]),
+        "unicode": ("Bild_\u00fc.png", ["@", "*", "Vorschau/\u00dcbersicht.png", "\u8a2d\u5b9a.xml",
+                                       "caf\u00e9 \u2014 notes.txt"]),
+    }, xml
+
+
+def make_members(folder):
+    rows, xml = member_rows()
+    image = png(2, 8)
+    for row, (name, members) in rows.items():
+        entries = [("mimetype", MIME, zipfile.ZIP_STORED)]
+        for member in members:
+            if member == "@":
+                entries.append(("content.xml", content(name), zipfile.ZIP_DEFLATED))
+            elif member == "*":
+                entries.append((name, image, zipfile.ZIP_STORED))
+            elif member.endswith("/"):
+                entries.append((member, b"", zipfile.ZIP_STORED))
+            elif member.endswith(".png"):
+                entries.append((member, png(0, 8), zipfile.ZIP_STORED))
+            elif member == "META-INF/manifest.xml":
+                entries.append((member, MANIFEST, zipfile.ZIP_DEFLATED))
+            else:
+                entries.append((member, xml, zipfile.ZIP_DEFLATED))
+        path = os.path.join(folder, "members_" + row + ".odi")
+        package(path, entries)
+        with zipfile.ZipFile(path) as z:
+            assert z.namelist() == [e[0] for e in entries], z.namelist()
+
+
 def unfilter(raw, width, height, bpp):
     rowlen = width * bpp
     out, prev, at = [], bytearray(rowlen), 0
@@ -291,6 +348,12 @@ def main():
     words = sys.stdin.read().split()
     if words[0] == "make":
         make(words[1])
+        make_members(words[1])
+    elif words[0] == "names":
+        import json
+        for name in words[2:]:
+            with zipfile.ZipFile(os.path.join(words[1], name)) as z:
+                print(json.dumps(z.namelist()))
     else:
         for row in (words[2:] or rows()):
             try:
