@@ -25,6 +25,19 @@ inline CMM::cProfile::ptr_t profileOfBytes(const QByteArray& icc)
     return p;
 }
 
+// The offset of an ICC tag's data (the first directory entry of the
+// signature) in the profile's bytes, or -1.
+inline int iccTagOffset(const QByteArray& icc, const char* signature)
+{
+    if (icc.size() < 132)
+        return -1;
+    const uint32_t count = qFromBigEndian<quint32>(icc.constData() + 128);
+    for (uint32_t i = 0; i < count && 144 + 12 * qint64(i) <= icc.size(); ++i)
+        if (icc.mid(int(132 + 12 * i), 4) == QByteArray(signature, 4))
+            return int(qFromBigEndian<quint32>(icc.constData() + 136 + 12 * i));
+    return -1;
+}
+
 inline QByteArray pngEmbeddedProfile(const QByteArray& png)
 {
     for (int at = 8; at + 12 <= png.size();) {

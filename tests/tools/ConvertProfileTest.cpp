@@ -30,6 +30,7 @@ namespace ConvertProfileTestFile {
 namespace {
 
 using namespace Pelor::Test::Convert;
+using Pelor::Test::iccTagOffset;
 using Pelor::Test::Tiff::haveTool;
 using Pelor::Test::Tiff::runTool;
 
@@ -269,15 +270,6 @@ uint32_t be32(const QByteArray& icc, int at) { return qFromBigEndian<quint32>(ic
 
 void setBe32(QByteArray& icc, int at, uint32_t v) { qToBigEndian<quint32>(v, icc.data() + at); }
 
-int tagOffset(const QByteArray& icc, const char* tag)
-{
-    const uint32_t signature = be32(QByteArray(tag, 4), 0);
-    for (uint32_t i = 0; i < be32(icc, 128); ++i)
-        if (be32(icc, int(132 + 12 * i)) == signature)
-            return int(be32(icc, int(136 + 12 * i)));
-    return -1;
-}
-
 // The directory without the tags' entries (their data stay where they are).
 QByteArray withoutTags(QByteArray icc, std::initializer_list<const char*> tags)
 {
@@ -314,7 +306,7 @@ QByteArray withTagSize(QByteArray icc, const char* tag, uint32_t size)
 // to `points`.
 QByteArray withGridPoints(QByteArray icc, const char* tag, uint8_t points)
 {
-    icc[tagOffset(icc, tag) + 10] = char(points);
+    icc[iccTagOffset(icc, tag) + 10] = char(points);
     return icc;
 }
 
@@ -371,7 +363,7 @@ std::vector<Damage> damages()
 {
     const QByteArray prophoto = bytesOf(colourFile("ProPhotoRGB.icc"));
     const QByteArray linear = bytesOf(colourFile("rec709_linear_v2.icc"));
-    const int rTRC = tagOffset(prophoto, "rTRC"), rXYZ = tagOffset(linear, "rXYZ"), gTRC = tagOffset(linear, "gTRC");
+    const int rTRC = iccTagOffset(prophoto, "rTRC"), rXYZ = iccTagOffset(linear, "rXYZ"), gTRC = iccTagOffset(linear, "gTRC");
     QByteArray truncated = linear.left(300);
     QByteArray cmyk = bytesOf(QStringLiteral(PELOR_CMYK_PROFILE));
     return {
@@ -631,7 +623,7 @@ TEST(ConvertProfile, ADamagedTagTheConversionDoesNotReadIsToldAndTheColoursConve
     for (uint32_t i = 0; i < be32(linear, 128); ++i)
         if (be32(linear, int(132 + 12 * i)) == be32(QByteArray("chrm"), 0))
             chrmAsDmdd.replace(int(132 + 12 * i), 4, "dmdd");
-    const int cprt = tagOffset(linear, "cprt");
+    const int cprt = iccTagOffset(linear, "cprt");
     const struct {
         const char* kind;
         QByteArray icc;
@@ -640,12 +632,12 @@ TEST(ConvertProfile, ADamagedTagTheConversionDoesNotReadIsToldAndTheColoursConve
     } cases[] = {
         {"a desc of a bad count (rgb8-rec709lin-desc-count-too-large.tif)",
          fileProfile("rgb8-rec709lin-desc-count-too-large.tif"), "its desc tag does not read"},
-        {"a desc of type 'XYZ'", patched(linear, tagOffset(linear, "desc"), "XYZ "),
+        {"a desc of type 'XYZ'", patched(linear, iccTagOffset(linear, "desc"), "XYZ "),
          "its desc tag is of type 'XYZ', which that tag does not take"},
         {"a cprt of type 'curv'", patched(linear, cprt, "curv"),
          "its cprt tag is of type 'curv', which that tag does not take"},
         {"a dmdd of type 'chrm'", chrmAsDmdd, "its dmdd tag is of type 'chrm', which that tag does not take"},
-        {"a chrm of 5 channels", patched(linear, tagOffset(linear, "chrm") + 8, QByteArray("\0\x05", 2)),
+        {"a chrm of 5 channels", patched(linear, iccTagOffset(linear, "chrm") + 8, QByteArray("\0\x05", 2)),
          "its chrm tag does not read"},
         {"a cprt given 0 bytes (rgb8-rec709lin-cprt-size-0.tif)", fileProfile("rgb8-rec709lin-cprt-size-0.tif"),
          "its cprt tag is given 0 bytes in its tag directory, fewer than the 8 of a type's signature and reserved "
@@ -812,7 +804,7 @@ TEST(ConvertProfile, ACmykTableLittleCmsCannotUseIsToldAndNeverWrittenOn)
     const QByteArray sound = Pelor::Test::tiffEmbeddedProfile(naive);
     ASSERT_FALSE(sound.isEmpty());
     ASSERT_FALSE(lcmsSRGB(sound, Input::Cmyk, 8, {0, 0, 0, 255}, 8).empty());
-    const int a2b0 = tagOffset(sound, "A2B0");
+    const int a2b0 = iccTagOffset(sound, "A2B0");
     const auto entries = [&](int at, uint16_t n) {
         QByteArray icc = sound;
         icc[a2b0 + at] = char(n >> 8);

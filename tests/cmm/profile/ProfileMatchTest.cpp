@@ -31,6 +31,7 @@ namespace ProfileMatchTestFile {
 
 using namespace Pelor::CMM;
 using namespace Pelor::CMM::Test;
+using Pelor::Test::iccTagOffset;
 using Pelor::Test::profileOfBytes;
 
 namespace {
@@ -381,17 +382,6 @@ namespace ProfileMatchTestFile {
 
 namespace {
 
-// The ICC bytes of a tag (the first directory entry of the signature), as
-// an offset into the bytes, or -1.
-int tagOffset(const QByteArray& bytes, const char* signature)
-{
-    const uint32_t count = qFromBigEndian<quint32>(bytes.constData() + 128);
-    for (uint32_t i = 0; i < count; ++i)
-        if (bytes.mid(int(132 + 12 * i), 4) == QByteArray(signature, 4))
-            return int(qFromBigEndian<quint32>(bytes.constData() + 136 + 12 * i));
-    return -1;
-}
-
 // The bytes with the first two directory entries swapped: the same tags
 // listed in another order.
 QByteArray tagsReordered(QByteArray bytes)
@@ -405,7 +395,7 @@ QByteArray tagsReordered(QByteArray bytes)
 // The bytes with one 16-bit entry of a 'curv' tag raised.
 QByteArray curveEntryRaised(QByteArray bytes, const char* signature, int entry, int by)
 {
-    const int at = tagOffset(bytes, signature) + 12 + 2 * entry;
+    const int at = iccTagOffset(bytes, signature) + 12 + 2 * entry;
     const int v = std::min(65535, int(qFromBigEndian<quint16>(bytes.constData() + at)) + by);
     bytes[at] = char(v >> 8);
     bytes[at + 1] = char(v);
@@ -415,7 +405,7 @@ QByteArray curveEntryRaised(QByteArray bytes, const char* signature, int entry, 
 // The bytes with the media white point's X and Y raised by 0.01.
 QByteArray whiteMoved(QByteArray bytes)
 {
-    for (const int at : {tagOffset(bytes, "wtpt") + 8, tagOffset(bytes, "wtpt") + 12})
+    for (const int at : {iccTagOffset(bytes, "wtpt") + 8, iccTagOffset(bytes, "wtpt") + 12})
         qToBigEndian<quint32>(qFromBigEndian<quint32>(bytes.constData() + at) + 655, bytes.data() + at);
     return bytes;
 }

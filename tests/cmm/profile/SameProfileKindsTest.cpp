@@ -31,19 +31,10 @@ namespace SameProfileKindsTestFile {
 using namespace Pelor::CMM;
 using namespace Pelor::CMM::Test;
 using namespace Pelor::DataStorage;
+using Pelor::Test::iccTagOffset;
 using Pelor::Test::profileOfBytes;
 
 namespace {
-
-// The offset of a tag's data, or -1.
-int tagOffset(const QByteArray& bytes, const char* signature)
-{
-    const uint32_t count = qFromBigEndian<quint32>(bytes.constData() + 128);
-    for (uint32_t i = 0; i < count; ++i)
-        if (bytes.mid(int(132 + 12 * i), 4) == QByteArray(signature, 4))
-            return int(qFromBigEndian<quint32>(bytes.constData() + 136 + 12 * i));
-    return -1;
-}
 
 // As another program embeds a profile: another date, flags, rendering
 // intent and creator, and (version 4) an identifier of its own.
@@ -96,7 +87,7 @@ QByteArray ourWriting(const QByteArray& bytes)
 // middle of the colour space, which the judge's grid samples.
 QByteArray tableEntryRaised(QByteArray bytes, const char* signature, int by)
 {
-    const int tag = tagOffset(bytes, signature);
+    const int tag = iccTagOffset(bytes, signature);
     const auto word32 = [&](int at) { return int(qFromBigEndian<quint32>(bytes.constData() + at)); };
     const auto word16 = [&](int at) { return int(qFromBigEndian<quint16>(bytes.constData() + at)); };
     const QByteArray type = bytes.mid(tag, 4);
@@ -129,7 +120,7 @@ QByteArray tableEntryRaised(QByteArray bytes, const char* signature, int by)
 // A curve tag's entry raised by `by` (a 'curv' of entries).
 QByteArray curveEntryRaised(QByteArray bytes, const char* signature, int entry, int by)
 {
-    const int at = tagOffset(bytes, signature) + 12 + 2 * entry;
+    const int at = iccTagOffset(bytes, signature) + 12 + 2 * entry;
     const int v = std::min(65535, int(qFromBigEndian<quint16>(bytes.constData() + at)) + by);
     bytes[at] = char(v >> 8);
     bytes[at + 1] = char(v);
@@ -139,7 +130,7 @@ QByteArray curveEntryRaised(QByteArray bytes, const char* signature, int entry, 
 // A colorant's X raised by 1e-3.
 QByteArray colorantMoved(QByteArray bytes, const char* signature)
 {
-    const int at = tagOffset(bytes, signature) + 8;
+    const int at = iccTagOffset(bytes, signature) + 8;
     qToBigEndian<quint32>(qFromBigEndian<quint32>(bytes.constData() + at) + 66, bytes.data() + at);
     return bytes;
 }

@@ -146,6 +146,18 @@ protected:
         auto* made = qobject_cast<Adj_BrightnessContrastUI*>(layer()->CreateUI(nullptr));
         return std::unique_ptr<Adj_BrightnessContrastUI>(made);
     }
+    // A user's preset of the panel's brightness, named through its chooser
+    // (the naming button, the name, Return).
+    void nameUserPreset(Adj_BrightnessContrastUI& p, double brightness, const QString& name)
+    {
+        PresetsUI* chooser = p.PresetsWidget();
+        p.BrightnessSlider()->setValue(brightness);
+        chooser->CustomActionButton()->click();
+        ASSERT_EQ(chooser->Mode(), PresetsUI::Naming);
+        chooser->Combo()->lineEdit()->setText(name);
+        emit chooser->Combo()->lineEdit()->returnPressed();
+        ASSERT_TRUE(Adj_BrightnessContrastUI::Store()->Find(name));
+    }
 
     Adjustment_BrightnessContrast::sParams start{0.0, 0.0};
     WorkSpace::ptr_t ws;
@@ -366,12 +378,7 @@ TEST_F(BrightnessPanel, ThePresetsExportBoxWritesOnOKAndAFileAlone)
     first->start(ws.get());
     PresetsUI* chooser = first->PresetsWidget();
     Presets* store = Adj_BrightnessContrastUI::Store();
-    first->BrightnessSlider()->setValue(30.0);
-    chooser->CustomActionButton()->click();
-    ASSERT_EQ(chooser->Mode(), PresetsUI::Naming);
-    chooser->Combo()->lineEdit()->setText(QStringLiteral("Exported"));
-    emit chooser->Combo()->lineEdit()->returnPressed();
-    ASSERT_TRUE(store->Find(QStringLiteral("Exported")));
+    ASSERT_NO_FATAL_FAILURE(nameUserPreset(*first, 30.0, QStringLiteral("Exported")));
     const Pelor::Test::ScopedEnvironment asking("PELOR_HEADLESS", QByteArray("0"));
     QTemporaryDir dir;
     struct Row {
@@ -423,11 +430,7 @@ TEST_F(BrightnessPanel, ThePresetsImportBoxImportsOnOKAndAFileAlone)
     first->start(ws.get());
     PresetsUI* chooser = first->PresetsWidget();
     Presets* store = Adj_BrightnessContrastUI::Store();
-    first->BrightnessSlider()->setValue(35.0);
-    chooser->CustomActionButton()->click();
-    ASSERT_EQ(chooser->Mode(), PresetsUI::Naming);
-    chooser->Combo()->lineEdit()->setText(QStringLiteral("Brought"));
-    emit chooser->Combo()->lineEdit()->returnPressed();
+    ASSERT_NO_FATAL_FAILURE(nameUserPreset(*first, 35.0, QStringLiteral("Brought")));
     QTemporaryDir dir;
     const QString file = dir.filePath(QStringLiteral("brought.presets"));
     ASSERT_TRUE(store->ExportToFile(file, {QStringLiteral("Brought")}));
