@@ -348,7 +348,14 @@ void FileFormatBase::ConvertForSave(const FileSaveOptionsPtr& options)
     // lost word tells only the second (LostFeatures clears what the format
     // cannot keep in any case).
     const bool alphaKept = (options->m_capabilities & Alpha) && (options->m_usedFeatures & Alpha);
-    if ((options->m_lostFeatures & LostAlpha) || (!alphaKept && HasTransparentAlpha(options->m_plane)))
+    const bool transparent = HasTransparentAlpha(options->m_plane);
+    // A format without alpha loses the transparency whatever the user
+    // chose: the save says so, as it says what else it leaves out.
+    if (transparent && !(Capabilities() & Alpha))
+        m_warnings << QStringLiteral("the transparency is not kept (the %1 writer writes no alpha): the picture is "
+                                     "saved over white")
+                          .arg(WriterName(Extension()));
+    if ((options->m_lostFeatures & LostAlpha) || (!alphaKept && transparent))
         FlattenAlpha(options->m_plane);
 }
 

@@ -182,6 +182,16 @@ QString plainWriterName(const char* extension)
     return QString::fromLatin1(e.toUpper());
 }
 
+} // namespace
+
+QString WriterName(const char* extension)
+{
+    const WriterFields* writer = writerOf(extension);
+    return writer ? QString::fromLatin1(writer->name) : plainWriterName(extension);
+}
+
+namespace {
+
 bool nonEmpty(const QVariant& value)
 {
     if (!value.isValid() || value.isNull())
@@ -1145,7 +1155,7 @@ QStringList MetadataLeftOut(const char* extension, const MetaData::ptr& metadata
     if (!metadata)
         return {};
     static constexpr const char* kPdfInformation[] = {"Author"};
-    Losses l{writer, writer ? QString::fromLatin1(writer->name) : plainWriterName(extension), {}, {}};
+    Losses l{writer, WriterName(extension), {}, {}};
     if (QByteArray(extension).toLower() == "pdf")
         l.ownSummary = kPdfInformation;
     resourceLosses(l, *metadata);

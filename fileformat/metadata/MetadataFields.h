@@ -202,4 +202,8 @@ QStringList JpegComments(const MetaData& metadata);
 // `chosen` is, and the PSD and native saves its linked files.
 QStringList MetadataLeftOut(const char* extension, const MetaData::ptr& metadata, bool chosen);
 
+// The writer's name as its save notes give it ("JPEG", "Radiance HDR",
+// "OpenDocument image"), by its extension.
+QString WriterName(const char* extension);
+
 } // namespace Pelor::Document::FileFormat

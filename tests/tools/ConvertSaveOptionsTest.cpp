@@ -177,7 +177,14 @@ TEST(ConvertSaveOptions, ValuesAreReadByTheRulesOfTheStoredSettings)
         const QString out = dir.filePath(QLatin1String(c.out));
         const ConvertRun run = convertWith(withOptions(c.options, in, out));
         ASSERT_EQ(run.code, 0) << run.errors.toStdString();
-        EXPECT_EQ(run.errors, *c.note ? QByteArray("canvora-convert: ") + c.note + "\n" : QByteArray());
+        QByteArray expected = *c.note ? QByteArray("canvora-convert: ") + c.note + "\n" : QByteArray();
+        // The picture's alpha gradient, which a JPEG file cannot hold: the
+        // save says it goes over white.
+        if (QByteArray(c.out).endsWith(".jpg"))
+            expected += "canvora-convert: " + out.toUtf8() +
+                        ": the transparency is not kept (the JPEG writer writes no alpha): the picture is saved "
+                        "over white\n";
+        EXPECT_EQ(run.errors, expected);
         if (c.tiffinfo) {
             EXPECT_TRUE(tiffinfo(out).contains(QLatin1String(c.tiffinfo))) << tiffinfo(out).toStdString();
             EXPECT_TRUE(readAll(out).startsWith("II"));

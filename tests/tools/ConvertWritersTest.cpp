@@ -822,7 +822,8 @@ TEST(ConvertWriters, PngLevelsInterlacingAndResolutionAreWhatPillowReads)
 // picture over white (no ink in CMYK), not as the colours under its
 // transparent pixels, read by djpeg (Pillow for CMYK, whose inks djpeg
 // does not convert) and by ImageMagick (Radiance's floats as they are);
-// the wholly transparent left column is white.
+// the wholly transparent left column is white. The save says so (before,
+// it dropped the transparency without a word).
 TEST(ConvertWriters, AJpegOrRadianceFileOfAPictureWithAlphaShowsItOverWhite)
 {
     if (!haveReaders({"djpeg", "convert"}))
@@ -839,7 +840,11 @@ TEST(ConvertWriters, AJpegOrRadianceFileOfAPictureWithAlphaShowsItOverWhite)
         const QStringList reader{QLatin1String(c.extension == std::string("hdr") ? "magick"
                                                : c.colours == kCmyk               ? "pillow"
                                                                                   : "djpeg")};
-        EXPECT_EQ(files.add(picture(c.colours, true, c.type), c.extension, {}, reader), QStringList());
+        const QStringList notes = files.add(picture(c.colours, true, c.type), c.extension, {}, reader);
+        const QString writer = QLatin1String(c.extension == std::string("hdr") ? "Radiance HDR" : "JPEG");
+        EXPECT_EQ(notes, QStringList{QStringLiteral("%1: the transparency is not kept (the %2 writer writes no "
+                                                    "alpha): the picture is saved over white")
+                                         .arg(files.path(files.count() - 1), writer)});
     }
     ASSERT_TRUE(files.read());
     for (size_t i = 0; i < std::size(cases); ++i) {

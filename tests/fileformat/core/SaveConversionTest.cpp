@@ -318,12 +318,14 @@ TEST(ConvertForSave, OnlyLostAlphaKeepsColoursAndProfileAndCompositesOverWhite)
         EXPECT_EQ(options->m_plane.profile().get(), profile.get());
         EXPECT_EQ(grayOf<uint8_t>(options->m_plane, -1), (std::vector<uint8_t>{255, 227}));
         EXPECT_TRUE(plane.hasChannel(13)) << "the caller's plane keeps its alpha";
+        EXPECT_TRUE(format.m_warnings.isEmpty()) << "the user's own choice is not told back";
     }
 }
 
 // A format without alpha (JPEG, Radiance) composites a transparent
 // picture over white too, though LostFeatures clears the lost alpha bit of
-// what the format cannot keep; a wholly opaque alpha is left as it is.
+// what the format cannot keep, and says so among the save's notes; a
+// wholly opaque alpha is left as it is, and nothing is told.
 TEST(ConvertForSave, AFormatWithoutAlphaGetsThePictureOverWhite)
 {
     Pelor::Test::coreApplication();
@@ -338,11 +340,15 @@ TEST(ConvertForSave, AFormatWithoutAlphaGetsThePictureOverWhite)
     format.ConvertForSave(options);
     EXPECT_FALSE(options->m_plane.hasChannel(13));
     EXPECT_EQ(grayOf<uint8_t>(options->m_plane, -1), (std::vector<uint8_t>{255, 227}));
+    EXPECT_EQ(format.m_warnings, QStringList{QStringLiteral("the transparency is not kept (the GRY writer writes no "
+                                                            "alpha): the picture is saved over white")});
 
+    format.m_warnings.clear();
     const PixelPlane opaque = grayAlphaPlane<uint8_t>(2, 1, -1, {10, 255, 20, 255});
     format.SetPlaneForSave(options, opaque, {}, {});
     format.ConvertForSave(options);
     EXPECT_EQ(grayOf<uint8_t>(options->m_plane, -1), (std::vector<uint8_t>{10, 20}));
+    EXPECT_TRUE(format.m_warnings.isEmpty());
 }
 
 TEST(ConvertForSave, ADroppedProfileKeepsPixelsWithoutATransformAndEmptyPlanesPass)
