@@ -29,6 +29,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 
@@ -642,6 +643,134 @@ TEST(TiffExtraSamples, AnUndeclaredFourthSampleOfRgbIsAssociatedAlpha)
     EXPECT_EQ(rgbaOf(plane).pixel(1, 0), qRgba(0, 0, 0, 0));
     if (withLibtiff) {
         EXPECT_EQ(rgbaOf(plane), libtiffDecode(fault, dir));
+    }
+}
+
+// Alpha in every model, depth and layout a TIFF page holds it: grey and
+// RGB, 8 and 16-bit integers and 32-bit floats, chunky and planar, with
+// ExtraSamples 1 (associated: the stored colours are premultiplied, and the
+// plane holds them divided by alpha, c x max / a rounded and held to the
+// range, c / a for floats, 0 where a is 0, the inverse of libtiff's RGBA
+// picture), 2 (unassociated: the colours as stored) and 0 (unspecified:
+// the first extra sample is still the alpha, as GIMP takes it, the colours
+// as stored). Alpha 0, 1, 127, 254 and 255 stand next to strong colours;
+// the reference is the double-precision formula over the straight
+// colours the file was made of.
+TEST(TiffExtraSamples, AlphaOfEveryModelDepthAndLayoutReadsStraight)
+{
+    Pelor::Test::coreApplication();
+    constexpr int kPixels = 8;
+    const double alphas[kPixels] = {0, 1, 127, 254, 255, 255, 128, 64};
+    const double colours[kPixels][3] = {{255, 0, 0},     {0, 255, 0},   {0, 0, 255},    {255, 255, 0},
+                                        {255, 0, 255},   {0, 255, 255}, {200, 100, 50}, {10, 20, 30}};
+    struct Case {
+        int channels; // 2 grey and alpha, 4 RGB and alpha
+        int bits;     // 8, 16 or 32 (float)
+        uint32_t extra;
+        bool planar;
+    };
+    std::vector<Case> cases;
+    for (int channels : {2, 4})
+        for (int bits : {8, 16, 32})
+            for (uint32_t extra : {0u, 1u, 2u})
+                for (bool planar : {false, true})
+                    cases.push_back({channels, bits, extra, planar});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.channels) + " samples of " + std::to_string(c.bits) + " bits, ExtraSamples " +
+                     std::to_string(c.extra) + (c.planar ? ", planar" : ", chunky"));
+        const bool real = c.bits == 32;
+        const double top = real ? 1.0 : c.bits == 16 ? 65535.0 : 255.0;
+        // The straight value of a pixel's sample on the depth's scale (the
+        // 8-bit values above widened, or as fractions), and what the file
+        // stores of it.
+        const auto straight = [&](int p, int ch) {
+            const double v = ch == c.channels - 1 ? alphas[p] : colours[p][c.channels == 2 ? 0 : ch];
+            return real ? v / 255.0 : c.bits == 16 ? v * 257.0 : v;
+        };
+        const auto stored = [&](int p, int ch) {
+            const double v = straight(p, ch);
+            if (c.extra != 1 || ch == c.channels - 1)
+                return v;
+            const double premultiplied = v * straight(p, c.channels - 1) / top;
+            return real ? premultiplied : std::floor(premultiplied + 0.5);
+        };
+        QByteArray samples;
+        const auto put = [&](double v) {
+            if (real) {
+                const float f = float(v);
+                samples.append(reinterpret_cast<const char*>(&f), 4); // little-endian host
+            } else if (c.bits == 16) {
+                const uint16_t u = uint16_t(v);
+                samples.append(char(u & 0xFF)).append(char(u >> 8));
+            } else {
+                samples.append(char(uint8_t(v)));
+            }
+        };
+        if (c.planar) {
+            for (int ch = 0; ch < c.channels; ++ch)
+                for (int p = 0; p < kPixels; ++p)
+                    put(stored(p, ch));
+        } else {
+            for (int p = 0; p < kPixels; ++p)
+                for (int ch = 0; ch < c.channels; ++ch)
+                    put(stored(p, ch));
+        }
+        const uint32_t n = uint32_t(c.channels);
+        const uint32_t planeBytes = uint32_t(kPixels * c.bits / 8);
+        std::vector<TinyTag> tags{{277, 3, {n}},
+                                  {262, 3, {c.channels == 2 ? 1u : 2u}},
+                                  {258, 3, std::vector<uint32_t>(n, uint32_t(c.bits))},
+                                  {338, 3, {c.extra}}};
+        if (real)
+            tags.push_back({339, 3, std::vector<uint32_t>(n, 3u)});
+        if (c.planar) {
+            // The samples go first in the file, at byte 8: one strip a plane.
+            std::vector<uint32_t> offsets, counts;
+            for (uint32_t k = 0; k < n; ++k) {
+                offsets.push_back(8 + k * planeBytes);
+                counts.push_back(planeBytes);
+            }
+            tags.push_back({284, 3, {2}});
+            tags.push_back({278, 4, {1}});
+            tags.push_back({273, 4, offsets});
+            tags.push_back({279, 4, counts});
+        }
+        const QByteArray file = TinyTiff().build({TinyIfd{kPixels, 1, samples, tags, {}}});
+        PixelPlane plane;
+        QString error;
+        ASSERT_TRUE(loadBytes(file, plane, &error)) << error.toStdString();
+        ASSERT_EQ(plane.colorType(), real ? -3 : c.bits == 16 ? -2 : -1);
+        const std::vector<uint8_t> got = planeSamples(plane);
+        ASSERT_EQ(got.size(), size_t(kPixels * c.channels * c.bits / 8));
+        const auto sample = [&](int p, int ch) -> double {
+            const size_t at = size_t(p * c.channels + ch);
+            if (real) {
+                float f;
+                std::memcpy(&f, got.data() + 4 * at, 4);
+                return f;
+            }
+            return c.bits == 16 ? double(got[2 * at] | got[2 * at + 1] << 8) : double(got[at]);
+        };
+        for (int p = 0; p < kPixels; ++p) {
+            const double alpha = stored(p, c.channels - 1);
+            EXPECT_EQ(sample(p, c.channels - 1), real ? double(float(alpha)) : alpha) << "alpha of pixel " << p;
+            for (int ch = 0; ch + 1 < c.channels; ++ch) {
+                const double s = stored(p, ch);
+                double want = s;
+                if (c.extra == 1)
+                    want = alpha == 0 ? 0 : real ? std::min(1.0, s / alpha) : std::min(top, std::floor(s * top / alpha + 0.5));
+                if (real)
+                    EXPECT_NEAR(sample(p, ch), want, 1e-6) << "pixel " << p << " channel " << ch;
+                else
+                    EXPECT_EQ(sample(p, ch), want) << "pixel " << p << " channel " << ch;
+            }
+            // Where the colour survives its premultiplication (alpha well
+            // above 0), the straight colour is the file's own.
+            if (c.extra != 1 || alphas[p] >= 127)
+                for (int ch = 0; ch + 1 < c.channels; ++ch)
+                    EXPECT_NEAR(sample(p, ch), straight(p, ch), real ? 1e-6 : top / 255.0)
+                        << "pixel " << p << " channel " << ch;
+        }
     }
 }
 
