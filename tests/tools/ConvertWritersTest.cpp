@@ -818,6 +818,95 @@ TEST(ConvertWriters, PngLevelsInterlacingAndResolutionAreWhatPillowReads)
     }
 }
 
+// Partial transparency next to strong colours: alpha 0, 1, 127, 254 and
+// 255 (0, 1, 32767, 65534 and 65535 at 16 bits) in turn along each row,
+// under saturated primaries, black and white, through every writer that
+// holds alpha and each of its layouts, read by the outside readers of its
+// kind: the same straight colours and alpha come back, exactly, the
+// colours under alpha 0 too (no writer changes them), and TIFF declares
+// the alpha unassociated (ExtraSamples 2, its colours not premultiplied)
+// as tifffile reads the tag.
+PixelPlane strongColours(int type)
+{
+    static constexpr uint8_t kColours[8][3] = {{255, 0, 0},   {0, 255, 0},   {0, 0, 255},   {255, 255, 0},
+                                               {255, 0, 255}, {0, 255, 255}, {0, 0, 0},     {255, 255, 255}};
+    static constexpr uint8_t kAlphas[5] = {0, 1, 127, 254, 255};
+    const PixelFormat format(ChannelSet(kRgb | kAlpha), type);
+    PixelPlane plane(ChannelSet(kRgb | kAlpha), type, ISize(kWidth, kHeight));
+    std::vector<uint16_t> samples(size_t(kWidth) * kHeight * 4);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            uint16_t* px = samples.data() + (size_t(y) * kWidth + size_t(x)) * 4;
+            const uint8_t* colour = kColours[(x + 3 * y) % 8];
+            const uint8_t alpha = kAlphas[x % 5];
+            for (int c = 0; c < 3; ++c)
+                px[c] = uint16_t(type == -2 ? colour[c] * 257 : colour[c]);
+            // The 16-bit steps beside 0 and the top are one unit, not 257.
+            px[3] = type == -2 ? uint16_t(alpha == 1 ? 1 : alpha == 254 ? 65534 : alpha * 257) : alpha;
+        }
+    std::vector<uint8_t> bytes(samples.size() * (type == -2 ? 2 : 1));
+    for (size_t i = 0; i < samples.size(); ++i)
+        if (type == -2)
+            std::memcpy(bytes.data() + 2 * i, &samples[i], 2);
+        else
+            bytes[i] = uint8_t(samples[i]);
+    Pelor::DataStorage::setData(plane, plane.rect(), bytes.data(), unsigned(kWidth * format.pixelSize()), format);
+    return plane;
+}
+
+TEST(ConvertWriters, PartialTransparencyNextToStrongColoursComesBackFromEveryWriterOfAlpha)
+{
+    if (!haveReaders({"dwebp", "convert"}))
+        GTEST_SKIP() << "Debian's python3 with numpy, PIL and tifffile, dwebp and ImageMagick are needed";
+    struct Case {
+        const char* extension;
+        int type;
+        SaveOptions options;
+        QStringList readers;
+    };
+    const QStringList pillow{QStringLiteral("pillow")};
+    // libtiff's own decode of every row beside tifffile's, which without
+    // imagecodecs reads no LZW.
+    const QStringList tiff{QStringLiteral("tifffile"), QStringLiteral("libtiff"), QStringLiteral("tifftags")};
+    const QStringList lzw{QStringLiteral("libtiff"), QStringLiteral("tifftags")};
+    const Case cases[] = {
+        {"png", -1, {}, {QStringLiteral("pillow"), QStringLiteral("libpng")}},
+        {"png", -1, options({{"PNG/Interlaced", flag(true)}}), pillow},
+        {"png", -2, {}, {QStringLiteral("magick-native")}},
+        {"tif", -1, {}, tiff},
+        {"tif", -1, options({{"Tiff/Planar", QStringLiteral("2")}, {"Tiff/Compression", QStringLiteral("5")}}), lzw},
+        {"tif", -2, options({{"Tiff/Compression", QStringLiteral("8")}, {"Tiff/Format", QStringLiteral("19789")}}),
+         tiff},
+        {"tif", -2, options({{"Tiff/Planar", QStringLiteral("2")}, {"Tiff/Compression", QStringLiteral("32773")}}),
+         tiff},
+        {"webp", -1, options({{"Webp/Lostless", flag(true)}}), {QStringLiteral("dwebp")}},
+        {"bmp", -1, {}, {QStringLiteral("pillow"), QStringLiteral("magick")}},
+        {"bmp", -1, options({{"BMP/Flipped", flag(true)}}), pillow},
+        {"tga", -1, {}, pillow},
+        {"tga", -1, options({{"TGA/Compress", flag(true)}, {"TGA/Flipped", flag(true)}}), pillow},
+    };
+    WrittenFiles files({});
+    for (const Case& c : cases)
+        EXPECT_EQ(files.add(strongColours(c.type), c.extension, c.options, c.readers), QStringList());
+    ASSERT_TRUE(files.read());
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(std::string(c.extension) + " at " + std::to_string(c.type) + ", file " + std::to_string(i));
+        const std::vector<double> want = samplesOf(strongColours(c.type), kRgb | kAlpha);
+        for (const QString& reader : c.readers) {
+            SCOPED_TRACE(reader.toStdString());
+            const Reading& reading = files.of(i, reader.toLatin1().constData());
+            ASSERT_TRUE(reading.ok) << reading.error.toStdString();
+            if (reader == QLatin1String("tifftags")) {
+                EXPECT_EQ(reading.info[QStringLiteral("extrasamples")].toArray(), QJsonArray{2});
+                EXPECT_EQ(reading.info[QStringLiteral("bits")].toInt(), c.type == -2 ? 16 : 8);
+                continue;
+            }
+            EXPECT_EQ(maxDifference(reading.values, want), 0);
+        }
+    }
+}
+
 // JPEG and Radiance HDR hold no alpha: a picture with alpha goes as the
 // picture over white (no ink in CMYK), not as the colours under its
 // transparent pixels, read by djpeg (Pillow for CMYK, whose inks djpeg
