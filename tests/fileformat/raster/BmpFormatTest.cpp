@@ -797,6 +797,115 @@ TEST(BmpLoad, GreyPicturesInSrgbReadAsGreyFilesWithoutAProfile)
 // The shared fault files: RLE8 rows followed by a run that starts exactly at
 // the end of a row (it wrapped into the next row and shifted 33 of the 48
 // pixels), and one that crosses it, are read with damage and drawn as
+// 32-bit pixels under every header version and compression that can carry
+// alpha, against Pillow's decode: a 40-byte header with three bit-field
+// masks (no alpha mask: opaque), 108 and 124-byte headers with an alpha
+// mask in either byte (alpha) or none (opaque), and BI_RGB, whose fourth
+// byte is alpha unless every one is 0 (Pillow draws such files opaque
+// always; its colours are ours). Alpha 0, 1, 127, 254 and 255 stand under
+// strong colours; a file of bit fields whose alpha bytes are all 0 loads
+// opaque, as a BI_RGB file does.
+TEST(BmpAlpha, EveryHeaderVersionTakesAlphaAsItsMasksSay)
+{
+    Pelor::Test::coreApplication();
+    constexpr int kW = 8, kH = 2;
+    const uint8_t alphas[kW] = {0, 1, 127, 254, 255, 255, 128, 64};
+    const uint8_t colours[kW][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0},
+                                    {255, 0, 255}, {0, 255, 255}, {200, 100, 50}, {10, 20, 30}};
+    struct Case {
+        const char* what;
+        int header;
+        uint32_t compression;
+        uint32_t alphaMask;   // 0: none; 0xFF: alpha in the low byte (RGBA order)
+        bool zeroAlpha;       // every alpha byte 0
+        bool alpha;           // what the load takes
+        bool pillowAlpha;     // whether Pillow draws alpha
+    };
+    const Case cases[] = {
+        {"40-byte header, BI_RGB", 40, 0, 0, false, true, false},
+        {"40-byte header, BI_RGB, alpha bytes all 0", 40, 0, 0, true, false, false},
+        {"40-byte header, three masks", 40, 3, 0, false, false, false},
+        {"108-byte header, BI_RGB", 108, 0, 0xFF000000, false, true, false},
+        {"108-byte header, alpha mask", 108, 3, 0xFF000000, false, true, true},
+        {"124-byte header, alpha mask", 124, 3, 0xFF000000, false, true, true},
+        {"124-byte header, alpha mask in the low byte", 124, 3, 0xFF, false, true, true},
+        {"124-byte header, no alpha mask", 124, 3, 0, false, false, false},
+        {"124-byte header, BI_RGB", 124, 0, 0xFF000000, false, true, false},
+        {"124-byte header, alpha mask, alpha bytes all 0", 124, 3, 0xFF000000, true, false, true},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto put = [](QByteArray& b, int at, uint32_t v, int n) {
+            for (int k = 0; k < n; ++k)
+                b[at + k] = char((v >> (8 * k)) & 0xFF);
+        };
+        const bool low = c.alphaMask == 0xFF;
+        const uint32_t masks[4] = {low ? 0xFF000000u : 0x00FF0000u, low ? 0x00FF0000u : 0x0000FF00u,
+                                   low ? 0x0000FF00u : 0x000000FFu, c.alphaMask};
+        // Rows bottom-up; each pixel the little-endian value of its masks.
+        QByteArray pixels;
+        for (int y = kH - 1; y >= 0; --y)
+            for (int x = 0; x < kW; ++x) {
+                const uint32_t a = c.zeroAlpha ? 0 : alphas[x];
+                const uint32_t v = low ? uint32_t(colours[x][0]) << 24 | uint32_t(colours[x][1]) << 16 |
+                                             uint32_t(colours[x][2]) << 8 | a
+                                       : a << 24 | uint32_t(colours[x][0]) << 16 | uint32_t(colours[x][1]) << 8 |
+                                             uint32_t(colours[x][2]);
+                QByteArray px(4, '\0');
+                put(px, 0, v, 4);
+                pixels += px;
+            }
+        // A 40-byte header of bit fields is followed by its three masks.
+        const int masksAfter = c.header == 40 && c.compression == 3 ? 12 : 0;
+        QByteArray info(c.header + masksAfter, '\0');
+        put(info, 0, uint32_t(c.header), 4);
+        put(info, 4, kW, 4);
+        put(info, 8, kH, 4);
+        put(info, 12, 1, 2);
+        put(info, 14, 32, 2);
+        put(info, 16, c.compression, 4);
+        put(info, 20, uint32_t(pixels.size()), 4);
+        for (int k = 0; k < (c.header == 40 ? 3 : 4); ++k)
+            put(info, 40 + 4 * k, masks[k], 4);
+        if (c.header >= 108)
+            put(info, 56, 0x73524742, 4); // 'sRGB'
+        QByteArray head(14, '\0');
+        put(head, 0, 0x4D42, 2);
+        put(head, 2, uint32_t(14 + info.size() + pixels.size()), 4);
+        put(head, 10, uint32_t(14 + info.size()), 4);
+        QByteArray data = head + info + pixels;
+        QBuffer buffer(&data);
+        FileFormatBMP format;
+        PixelPlane plane;
+        Pelor::CMM::cProfile::ptr_t profile;
+        Pelor::Document::MetaData::ptr noMetadata;
+        ASSERT_TRUE(format.LoadPlane(&buffer, plane, profile, noMetadata, nullptr, nullptr)) << format.m_error.toStdString();
+        const Bytes ours = planeRgba(plane);
+        ASSERT_EQ(ours.size(), size_t(kW * kH * 4));
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const uint8_t* px = ours.data() + 4 * (y * kW + x);
+                EXPECT_EQ(Bytes(px, px + 4), Bytes({colours[x][0], colours[x][1], colours[x][2],
+                                                    uint8_t(c.alpha ? alphas[x] : 255)}))
+                    << "pixel " << x << ", " << y;
+            }
+        const QString path = dir.filePath(QStringLiteral("alpha.bmp"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(data) == data.size());
+        file.close();
+        const Bytes pillow = pillowRgba(path);
+        if (pillow.empty())
+            continue;
+        ASSERT_EQ(pillow.size(), ours.size());
+        for (size_t i = 0; i < ours.size(); ++i)
+            if (i % 4 != 3 || (c.pillowAlpha && c.alpha))
+                EXPECT_EQ(int(ours[i]), int(pillow[i])) << "sample " << i;
+            else if (!c.pillowAlpha)
+                EXPECT_EQ(int(pillow[i]), 255) << "Pillow draws the file opaque, sample " << i;
+    }
+}
+
 // Pillow and ImageMagick draw them; a width past the picture limits is told
 // in the limit's words (it was "Bad File Format").
 TEST(BmpLoad, FaultFilesReadAsPillowAndImageMagickReadThem)
