@@ -225,6 +225,114 @@ INSTANTIATE_TEST_SUITE_P(
                       ProbeCase{"gif", QByteArray("GIF89a") + QByteArray(40, '\0'), false,
                                 "the colour-map type 73 at byte 1 is neither 0 nor 1"}));
 
+// TGA alpha as the descriptor and the extension area declare it, against
+// Pillow's decode: a 32-bit pixel's fourth byte is its alpha whatever the
+// descriptor's alpha bits say (0 or 8) and whatever the extension area's
+// attribute type (0 no alpha, 2 undefined but kept, 3 alpha, 4
+// premultiplied): the reader reads nothing past the pixels, as Pillow
+// reads nothing of it; raw and run-length, from the bottom and from the
+// top. A 16-bit pixel's top bit is no alpha, also where the descriptor
+// gives it one alpha bit, as Pillow draws it. Alpha 0, 1, 127, 254 and 255
+// stand under strong colours.
+TEST(TgaAlpha, TheFourthByteIsAlphaWhateverTheDescriptorAndExtensionAreaSay)
+{
+    Pelor::Test::coreApplication();
+    constexpr int kW = 8, kH = 2;
+    const uint8_t alphas[kW] = {0, 1, 127, 254, 255, 255, 128, 64};
+    const uint8_t colours[kW][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0},
+                                    {255, 0, 255}, {0, 255, 255}, {200, 100, 50}, {10, 20, 30}};
+    struct Case {
+        const char* what;
+        int depth;
+        int alphaBits;
+        bool runLength;
+        bool topDown;
+        int attributeType; // the extension area's; -1: no extension area
+    };
+    const Case cases[] = {
+        {"32 bits, 8 alpha bits", 32, 8, false, false, -1},
+        {"32 bits, no alpha bits", 32, 0, false, false, -1},
+        {"32 bits, 8 alpha bits, run-length from the top", 32, 8, true, true, -1},
+        {"32 bits, attribute type 0", 32, 8, false, false, 0},
+        {"32 bits, attribute type 2", 32, 8, false, false, 2},
+        {"32 bits, attribute type 3", 32, 8, false, false, 3},
+        {"32 bits, attribute type 4", 32, 8, false, false, 4},
+        {"16 bits, one alpha bit", 16, 1, false, false, -1},
+        {"16 bits, one alpha bit, run-length", 16, 1, true, false, 3},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto put = [](QByteArray& b, uint32_t v, int n) {
+            for (int k = 0; k < n; ++k)
+                b.append(char((v >> (8 * k)) & 0xFF));
+        };
+        const auto pixel = [&](int x) {
+            QByteArray px;
+            if (c.depth == 32) {
+                px.append(char(colours[x][2])).append(char(colours[x][1])).append(char(colours[x][0]));
+                px.append(char(alphas[x]));
+            } else {
+                put(px, uint32_t(alphas[x] >= 128) << 15 | uint32_t(colours[x][0] >> 3) << 10 |
+                            uint32_t(colours[x][1] >> 3) << 5 | uint32_t(colours[x][2] >> 3),
+                    2);
+            }
+            return px;
+        };
+        QByteArray data;
+        data.append(char(0)).append(char(0)).append(char(c.runLength ? 10 : 2));
+        put(data, 0, 5); // no colour map
+        put(data, 0, 4); // origin
+        put(data, kW, 2);
+        put(data, kH, 2);
+        data.append(char(c.depth)).append(char(c.alphaBits | (c.topDown ? 0x20 : 0)));
+        for (int r = 0; r < kH; ++r) {
+            // One raw packet of the row's pixels where run-length.
+            if (c.runLength)
+                data.append(char(kW - 1));
+            for (int x = 0; x < kW; ++x)
+                data += pixel(x);
+        }
+        if (c.attributeType >= 0) {
+            const uint32_t at = uint32_t(data.size());
+            QByteArray extension(495, '\0');
+            extension[0] = char(495 & 0xFF);
+            extension[1] = char(495 >> 8);
+            extension[494] = char(c.attributeType);
+            data += extension;
+            put(data, at, 4);
+            put(data, 0, 4);
+            data += QByteArray("TRUEVISION-XFILE.", 17) + QByteArray(1, '\0');
+        }
+        const Loaded loaded = load(data);
+        ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+        EXPECT_TRUE(loaded.warnings.isEmpty());
+        const Bytes ours = planeRgba(loaded.plane);
+        ASSERT_EQ(ours.size(), size_t(kW * kH * 4));
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                const uint8_t* px = ours.data() + 4 * (y * kW + x);
+                EXPECT_EQ(int(px[3]), c.depth == 32 ? alphas[x] : 255) << "pixel " << x << ", " << y;
+                for (int k = 0; k < 3; ++k)
+                    // Five bits a colour, widened by repeating their top bits.
+                    EXPECT_EQ(int(px[k]), c.depth == 32 ? colours[x][k]
+                                                        : (colours[x][k] >> 3 << 3) | (colours[x][k] >> 5))
+                        << "pixel " << x << ", " << y;
+            }
+        const QString path = dir.filePath(QStringLiteral("alpha.tga"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(data) == data.size());
+        file.close();
+        const Bytes pillow = pillowRgba(path);
+        if (pillow.empty())
+            GTEST_SKIP() << "Pillow (python3-pil) is needed";
+        ASSERT_EQ(pillow.size(), ours.size());
+        // Pillow widens five bits by scaling (x x 255 / 31), a level apart.
+        for (size_t i = 0; i < ours.size(); ++i)
+            EXPECT_NEAR(int(ours[i]), int(pillow[i]), c.depth == 16 && i % 4 != 3 ? 1 : 0) << "sample " << i;
+    }
+}
+
 TEST(TgaFormat, ReductionFactorRule)
 {
     EXPECT_EQ(TgaFileStruct::ReductionFactor(4000, 3000, 512), 4u);
