@@ -1,5 +1,8 @@
 #include "gui/widgets/FileDialogNames.h"
 
+#include "gui/PelorMessageBox.h"
+
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
@@ -112,9 +115,21 @@ QStringList choose(QWidget* parent, const QString& caption, const QString& path,
     if (dialog.exec() != QDialog::Accepted)
         return {};
     QStringList files = dialog.selectedFiles();
-    // A platform's own dialog takes the name as it was typed.
-    if (save && !files.isEmpty())
-        files.first() = withFilterExtension(files.first(), dialog.selectedNameFilter());
+    // A platform's own dialog takes the name as it was typed, and asked
+    // about replacing that file alone: a file of the name with the
+    // extension is replaced on a Yes to the same question, else nothing is
+    // chosen.
+    if (save && !files.isEmpty()) {
+        const QString named = withFilterExtension(files.first(), dialog.selectedNameFilter());
+        if (named != files.first() && QFileInfo::exists(named) &&
+            PelorMessageBox::warning(parent, caption,
+                                     QCoreApplication::translate("QFileDialog",
+                                                                 "%1 already exists.\nDo you want to replace it?")
+                                         .arg(QFileInfo(named).fileName()),
+                                     QDialogButtonBox::Yes | QDialogButtonBox::No) != QDialogButtonBox::Yes)
+            return {};
+        files.first() = named;
+    }
     return files;
 }
 

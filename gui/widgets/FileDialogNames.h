@@ -25,7 +25,9 @@ void ListNamesOfAnyBytes(QFileDialog& dialog);
 // the dialog above. A name the save dialog is given without the chosen
 // filter's extension ("lines" for "Outlines (*.direction)") gets it before
 // the dialog asks about replacing a file, so that what is written is what
-// the matching open dialog lists.
+// the matching open dialog lists. A platform's dialog that gives the name as
+// typed asked about that name: the file with the extension, when there is
+// one, is asked about after it, and only a Yes gives its name.
 QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& path, const QString& filter);
 QStringList GetOpenFileNames(QWidget* parent, const QString& caption, const QString& path, const QString& filter);
 QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& path, const QString& filter);

@@ -6,6 +6,8 @@
 #include "gui/widgets/FileOptionsDialog.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
 #include <QCursor>
 #include <QHoverEvent>
 #include <QMouseEvent>
@@ -363,6 +365,23 @@ void FloatingLUT::hideEvent(QHideEvent* e)
     FloatingDock::hideEvent(e);
     if (RoundedWidget* rounded = shadow())
         rounded->hide();
+}
+
+void FloatingLUT::closeEvent(QCloseEvent* e)
+{
+    // A dialog inside runs an event loop of its own that the window's
+    // hiding does not end: it is closed as its own close would, which
+    // refuses it (the table editor gives its table back); one that refuses
+    // to close keeps the window.
+    for (QDialog* dialog : findChildren<QDialog*>()) {
+        if (dialog->isWindow() || dialog->isHidden())
+            continue;
+        if (!dialog->close()) {
+            e->ignore();
+            return;
+        }
+    }
+    FloatingDock::closeEvent(e);
 }
 
 void FloatingLUT::changeEvent(QEvent* e)

@@ -4,7 +4,9 @@
 // paints its own frame and title strip through the style, is moved by its
 // title strip and resized by its edges and corners, with a translucent
 // window behind it (RoundedWidget) that draws a soft drop shadow of its
-// shape. The two move, resize, show and hide together.
+// shape. The two move, resize, show and hide together. Closed by the window
+// manager (Alt+F4; it has no close button), it closes the dialog it carries
+// first, so that the dialog's event loop ends with its refusal.
 
 #include "gui/widgets/FloatingDock.h"
 
@@ -74,6 +76,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private:

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDesktopWidget>
+#include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -130,6 +131,15 @@ void PopupDialog::showEvent(QShowEvent* event)
 {
     m_closed = false;
     QWidget::showEvent(event);
+}
+
+void PopupDialog::closeEvent(QCloseEvent* event)
+{
+    // A close that is no answer of the form's leaves its owner as it was
+    // (the guidelines edited in it go back), as Escape does.
+    if (!m_closed && isVisible())
+        reject();
+    QWidget::closeEvent(event);
 }
 
 bool PopupDialog::event(QEvent* event)

@@ -3,7 +3,8 @@
 // A light frameless window popped up beside the widget that opened it. It
 // ends like a dialog (finished, accepted, rejected) but accepts itself as
 // soon as another window of the application becomes active, taking along the
-// popup forms it was opened from. The owner can exempt a widget ("IgnoreWidget"),
+// popup forms it was opened from. Closed otherwise (the window manager's
+// close, Alt+F4) it is rejected, as Escape rejects it. The owner can exempt a widget ("IgnoreWidget"),
 // switch the rule off ("IgnoreAll"), delay it by 16 ms, and make the form
 // draggable.
 
@@ -57,6 +58,7 @@ protected slots:
 protected:
     bool event(QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;

@@ -2,7 +2,8 @@
 // viewport on the offscreen platform): the form and its texts, the list
 // presentation, adding, changing and removing by number with the lock
 // checks, the change names, the silent selection of an equal guideline,
-// the orientation rules of the angle box, and OK and Cancel with the result
+// the orientation rules of the angle box, and every answer of the form
+// (OK, Return, Cancel, Escape, the window manager's close) with the result
 // the dialog reports.
 
 #include "dataview/GuidelinesUI.h"
@@ -13,6 +14,7 @@
 #include "dataview/gpu/GPUWidget.h"
 #include "gui/widgets/PelorSpinBox.h"
 #include "gui/widgets/PopupDialog.h"
+#include "tests/common/BoxAnswers.h"
 #include "tests/common/TestApplication.h"
 
 #include <QDialogButtonBox>
@@ -223,6 +225,38 @@ TEST_F(GuidelinesDialog, ChangeThenCancelRestoresTheList)
         EXPECT_EQ(list()[i].x, before[i].x);
         EXPECT_EQ(list()[i].y, before[i].y);
         EXPECT_EQ(list()[i].angle, before[i].angle);
+    }
+}
+
+// A guideline changed in the form, then each answer: OK and Return keep
+// the change and report it; Cancel, Escape and the window manager's close
+// (Alt+F4) give the list back as it was and report nothing, once.
+TEST_F(GuidelinesDialog, EveryAnswerOfTheFormKeepsTheChangeOnOKAndReturnAlone)
+{
+    using Pelor::Test::Answer;
+    const std::vector<Guideline> before = list();
+    for (Answer answer : {Answer::Yes, Answer::Return, Answer::No, Answer::Escape, Answer::CloseButton}) {
+        SCOPED_TRACE(Pelor::Test::answerName(answer));
+        aids->SetGuidelines(before);
+        open();
+        QSignalSpy spy(dialog.get(), &GuidelinesUI::hide);
+        ui().tblGuidelines->setCurrentRow(0);
+        type(ui().eX, 250);
+        ui().bnChange->click();
+        ASSERT_EQ(list()[0].x, 250);
+        ui().eX->setFocus(Qt::OtherFocusReason);
+        Pelor::Test::answerWith(answer)(*dialog->Popup());
+        const bool kept = answer == Answer::Yes || answer == Answer::Return;
+        EXPECT_FALSE(dialog->Popup()->isVisible());
+        ASSERT_EQ(spy.count(), 1);
+        EXPECT_EQ(spy.at(0).at(0).toInt(), kept ? 1 : 0);
+        ASSERT_EQ(list().size(), before.size());
+        EXPECT_EQ(list()[0].x, kept ? 250 : before[0].x);
+        for (size_t i = 1; i < before.size(); ++i) {
+            EXPECT_EQ(list()[i].x, before[i].x);
+            EXPECT_EQ(list()[i].y, before[i].y);
+            EXPECT_EQ(list()[i].angle, before[i].angle);
+        }
     }
 }
 

@@ -1979,6 +1979,72 @@ TEST(SimplePanels, AutoCorrectionOptionsDialog)
     }
 }
 
+// The levels' and the curves' auto-correction options box through the real
+// box with each answer, a clip changed in it: OK and Return keep what the
+// panel followed live; Cancel, Escape and the close button give the panel
+// back what it had.
+TEST(SimplePanels, EveryAnswerOfTheAutoCorrectionOptionsBoxKeepsItsLevelsOnOKAndReturnAlone)
+{
+    using Pelor::Test::Answer;
+    Pelor::Test::widgetApplication();
+    qputenv("PELOR_HEADLESS", "1");
+    const auto answerAfterAClip = [](Answer answer) -> Pelor::Test::BoxAction {
+        return [answer](QWidget& box) {
+            auto* dialog = qobject_cast<ACCOptionsDlg*>(&box);
+            if (!dialog) {
+                ADD_FAILURE() << "not the options box: " << box.windowTitle().toStdString();
+                box.close();
+                return;
+            }
+            dialog->ShadowsBox()->setValue(5.0);
+            dialog->OnParamChanged_Private();
+            dialog->ShadowsBox()->setFocus(Qt::OtherFocusReason);
+            Pelor::Test::answerWith(answer)(box);
+        };
+    };
+    for (Answer answer : {Answer::Yes, Answer::Return, Answer::No, Answer::Escape, Answer::CloseButton}) {
+        SCOPED_TRACE(Pelor::Test::answerName(answer));
+        const bool kept = answer == Answer::Yes || answer == Answer::Return;
+        {
+            uint32_t id = 0;
+            WorkSpace::ptr_t ws = panelWorkspace(new Adjustment_Levels, id);
+            std::unique_ptr<Adj_LevelsUI> panel(
+                qobject_cast<Adj_LevelsUI*>(ws->GetDocument()->FindLayer(id)->CreateUI(nullptr)));
+            panel->start(ws.get());
+            panel->PointBox(0)->spinBox()->setValue(64);
+            const auto before = panel->Working();
+            std::vector<std::string> said;
+            {
+                const auto answering = Pelor::Test::answerBoxes({answerAfterAClip(answer)}, &said);
+                panel->AutoOptionsButton()->click();
+            }
+            EXPECT_EQ(said.size(), 1u);
+            bool same = panel->Working().size() == before.size();
+            for (const auto& [channel, levels] : before)
+                same = same && panel->Working().count(channel) && panel->Working().at(channel).IsNear(levels);
+            EXPECT_EQ(same, !kept) << "levels";
+            panel->accept(false);
+        }
+        {
+            uint32_t id = 0;
+            WorkSpace::ptr_t ws = panelWorkspace(new Adjustment_Curves, id);
+            std::unique_ptr<Adj_CurvesUI> panel(
+                qobject_cast<Adj_CurvesUI*>(ws->GetDocument()->FindLayer(id)->CreateUI(nullptr)));
+            panel->start(ws.get());
+            panel->CurveBox()->SetPointAt(0.5f, 0.75f);
+            const ChannelCurves before = panel->Working();
+            std::vector<std::string> said;
+            {
+                const auto answering = Pelor::Test::answerBoxes({answerAfterAClip(answer)}, &said);
+                panel->AutoOptionsButton()->click();
+            }
+            EXPECT_EQ(said.size(), 1u);
+            EXPECT_EQ(ChannelCurvesEqual(panel->Working(), before), !kept) << "curves";
+            panel->accept(false);
+        }
+    }
+}
+
 // "Save as defaults" of the options dialog, run in a process of its own
 // whose application object is the program's (the panels keep their defaults
 // in its settings): 1 when a check failed, with the reason on stderr.

@@ -397,7 +397,7 @@ TEST_F(LUT3DEditor, SavingInPlaceOverwritesOnYesAlone)
 }
 
 // The editor as a box of its own, opened on a new table and edited: its OK
-// keeps the edit (the table is saved to the library and is the one worked
+// (and Return, OK being its default button) keeps the edit (the table is saved to the library and is the one worked
 // on); Cancel, Escape and the close button give the parameters back what
 // they had and save nothing. Escape once left the edited table in the
 // working parameters, which the panel's OK then applied.
@@ -406,7 +406,7 @@ TEST_F(LUT3DEditor, EveryAnswerOfTheEditorLeavesWhatItSays)
     using Pelor::Test::Answer;
     LUT3DLibrary* library = LUT3DLibrary::Instance();
     ASSERT_TRUE(library);
-    for (Answer answer : Pelor::Test::kEveryAnswer) {
+    for (Answer answer : Pelor::Test::kEveryQuestionAnswer) {
         SCOPED_TRACE(Pelor::Test::answerName(answer));
         library->Remove(QStringLiteral("EditorBoxRow.3dl"));
         Adjustment_LUT3D::sParams params;
@@ -430,7 +430,7 @@ TEST_F(LUT3DEditor, EveryAnswerOfTheEditorLeavesWhatItSays)
         }
         ASSERT_EQ(said.size(), 1u);
         EXPECT_NE(said[0].find("LUT Editor"), std::string::npos) << said[0];
-        const bool kept = answer == Answer::Yes;
+        const bool kept = answer == Answer::Yes || answer == Answer::Return;
         EXPECT_EQ(result, kept ? int(QDialog::Accepted) : int(QDialog::Rejected));
         EXPECT_EQ(QFileInfo::exists(library->PathOf(QStringLiteral("EditorBoxRow.3dl"))), kept);
         if (kept) {

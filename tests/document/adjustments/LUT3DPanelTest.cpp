@@ -29,6 +29,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
 #include <QRadioButton>
@@ -36,6 +37,8 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -425,6 +428,65 @@ TEST_F(LUT3DPanel, CreateAndEditThroughTheEditor)
     p->accept(true);
     EXPECT_EQ(ws->Undo().Line().steps.size(), before + 1);
     library->Remove(QStringLiteral("made.3dl"));
+}
+
+// The editor opened from the panel on the listed table and edited, then
+// left without its OK: its Cancel, Escape, and the window manager's close
+// of the floating window it sits in (Alt+F4; the window has no close button
+// of its own) each end the editor with the panel's table as it was, and
+// nothing reaches the document. The floating window's close once hid the
+// editor with its edit still in the panel's working parameters and its
+// event loop still running.
+TEST_F(LUT3DPanel, EveryAnswerOfTheFloatingEditorButOKLeavesThePanelsTableAsItWas)
+{
+    struct Row {
+        const char* name;
+        std::function<void(Adj_LUTedit_UI&)> leave;
+    };
+    const Row rows[] = {
+        {"Cancel", [](Adj_LUTedit_UI& e) { e.findChild<QPushButton*>(QStringLiteral("btnCancel"))->click(); }},
+        {"Escape", [](Adj_LUTedit_UI& e) { Pelor::Test::answerWith(Pelor::Test::Answer::Escape)(e); }},
+        {"the floating window's close", [](Adj_LUTedit_UI& e) { e.window()->close(); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        makeWorkspace(QStringLiteral("a.cube"), false);
+        auto p = panel();
+        p->start(ws.get());
+        const size_t before = ws->Undo().Line().steps.size();
+        const auto table = p->Working().Table;
+        const int revision = p->Working().Revision;
+        ASSERT_TRUE(table);
+        bool edited = false;
+        const auto returned = std::make_shared<bool>(false);
+        auto editing = Pelor::Test::whenShown(&openEditor, [&](Adj_LUTedit_UI& e) {
+            e.findChild<QSpinBox*>(QStringLiteral("sboxCubeSize"))->setValue(3);
+            e.Polar()->setCurrZOff(0.5f, false);
+            e.OnCubeGridChanged();
+            e.OnDefferedUpdate();
+            edited = p->Working().Table != table;
+            row.leave(e);
+            // A guard against a hang only: an editor whose event loop runs
+            // on, shown or not, is a failure.
+            QTimer::singleShot(Pelor::Test::kEventWaitMs, &e, [returned, &e] {
+                if (!*returned) {
+                    ADD_FAILURE() << "the editor's event loop runs on";
+                    e.reject();
+                }
+            });
+        });
+        p->On_btnEditLUT_clicked();
+        *returned = true;
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(edited);
+        EXPECT_EQ(p->Working().Name, QStringLiteral("a.cube"));
+        EXPECT_EQ(p->Working().Table, table);
+        EXPECT_EQ(p->Working().Revision, revision);
+        p->accept(true);
+        EXPECT_EQ(ws->Undo().Line().steps.size(), before);
+        EXPECT_EQ(docLut()->params.Name, QStringLiteral("a.cube"));
+        EXPECT_TRUE(QFileInfo::exists(library->PathOf(QStringLiteral("a.cube"))));
+    }
 }
 
 } // namespace

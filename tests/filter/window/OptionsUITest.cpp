@@ -40,11 +40,11 @@ protected:
 } // namespace
 
 // The preferences box opened from the window, a size changed in it: its OK
-// stores the preferences; Cancel, Escape and the close button store
-// nothing.
-TEST_F(OptionsTest, EveryAnswerOfThePreferencesBoxStoresOnOKAlone)
+// (and Return, OK being its default button) stores the preferences;
+// Cancel, Escape and the close button store nothing.
+TEST_F(OptionsTest, EveryAnswerOfThePreferencesBoxStoresOnOKAndReturnAlone)
 {
-    for (Answer answer : kEveryAnswer) {
+    for (Answer answer : kEveryQuestionAnswer) {
         SCOPED_TRACE(answerName(answer));
         settings().remove(QString());
         PluginUI& w = make();
@@ -64,7 +64,7 @@ TEST_F(OptionsTest, EveryAnswerOfThePreferencesBoxStoresOnOKAlone)
             w.showOption();
         }
         ASSERT_EQ(said.size(), 1u);
-        const bool stored = answer == Answer::Yes;
+        const bool stored = answer == Answer::Yes || answer == Answer::Return;
         EXPECT_EQ(settings().contains(QStringLiteral("MaxMegaPixels")), stored);
         if (stored) {
             EXPECT_EQ(settings().value(QStringLiteral("MaxMegaPixels")).toInt(), 9);

@@ -4,7 +4,8 @@
 // its strokes, the run, the picture read again, what the host is given.
 // Only a yes does what the question offers; Escape and the close button
 // change nothing, as No (or Cancel, in a box that has one) does, and so
-// does Return in a Yes/No question (its default button is No).
+// does Return in a Yes/No question (its default button is No); in a box of
+// three answers Return is its default, Apply or Keep strokes.
 
 #include "app/SettingsGroup.h"
 #include "filter/postart/panels/PelorImage.h"
@@ -193,8 +194,10 @@ TEST_F(WindowQuestionsTest, ReadingThePictureAgainDropsTheStrokesOnYesAlone)
 // and the close button paint nothing and keep the retouched painting.
 TEST_F(WindowQuestionsTest, ARunOverBrushStrokesDoesWhatTheAnswerSays)
 {
-    for (Answer answer : kEveryAnswer) {
+    for (Answer answer : kEveryQuestionAnswer) {
         SCOPED_TRACE(answerName(answer));
+        // Return is Keep strokes, the default button.
+        const bool yes = answer == Answer::Yes || answer == Answer::Return;
         PluginUI& w = openComics();
         const std::vector<uint8_t> stroked = retouchComics(w).stroked;
         userEdit(w.form().panelPoster->form().posterDistanceDiff, 9);
@@ -210,7 +213,7 @@ TEST_F(WindowQuestionsTest, ARunOverBrushStrokesDoesWhatTheAnswerSays)
             EXPECT_EQ(strokes, 0u);
             EXPECT_EQ(rgbaBytes(w.data().workingResult), comicsPainting(host->image, comicsRecordOf(w)));
         } else {
-            EXPECT_EQ(w.resultReady(StyleComics), answer == Answer::Yes);
+            EXPECT_EQ(w.resultReady(StyleComics), yes);
             EXPECT_EQ(strokes, 1u);
             EXPECT_EQ(rgbaBytes(w.data().workingResult), stroked);
         }
@@ -219,13 +222,15 @@ TEST_F(WindowQuestionsTest, ARunOverBrushStrokesDoesWhatTheAnswerSays)
 }
 
 // Closing with a finished painting not applied: yes (Apply) writes it to
-// the host and closes with 0, no (Don't apply) closes writing nothing (the
+// the host and closes with 0, as Return does, no (Don't apply) closes writing nothing (the
 // result stays the cancellation's), Escape and the close button keep the
 // window.
 TEST_F(WindowQuestionsTest, ClosingWithAPaintingNotAppliedDoesWhatTheAnswerSays)
 {
-    for (Answer answer : kEveryAnswer) {
+    for (Answer answer : kEveryQuestionAnswer) {
         SCOPED_TRACE(answerName(answer));
+        // Return is the default button's answer: Apply, Keep strokes.
+        const bool yes = answer == Answer::Yes || answer == Answer::Return;
         PluginUI& w = openComics();
         w.runFilter();
         ASSERT_TRUE(w.resultReady(StyleComics));
@@ -235,21 +240,23 @@ TEST_F(WindowQuestionsTest, ClosingWithAPaintingNotAppliedDoesWhatTheAnswerSays)
         w.close();
         ASSERT_EQ(said.size(), 1u);
         EXPECT_NE(said[0].find("Do you want to apply the changes?"), std::string::npos) << said[0];
-        EXPECT_EQ(host->saves, answer == Answer::Yes ? 1 : 0);
-        EXPECT_EQ(w.isVisible(), answer != Answer::Yes && answer != Answer::No);
-        EXPECT_EQ(result, answer == Answer::Yes ? 0 : -128);
+        EXPECT_EQ(host->saves, yes ? 1 : 0);
+        EXPECT_EQ(w.isVisible(), !yes && answer != Answer::No);
+        EXPECT_EQ(result, yes ? 0 : -128);
         window.reset();
     }
 }
 
 // Applied on closing, strokes on comics while pen and ink is shown: yes
-// (Keep strokes) writes the retouched comics painting, no (Paint anew)
+// (Keep strokes) and Return write the retouched comics painting, no (Paint anew)
 // writes pen and ink's, Escape and the close button write nothing and keep
 // the window.
 TEST_F(WindowQuestionsTest, ApplyingOnClosingOverStrokesOfAnotherStyleDoesWhatTheAnswerSays)
 {
-    for (Answer answer : kEveryAnswer) {
+    for (Answer answer : kEveryQuestionAnswer) {
         SCOPED_TRACE(answerName(answer));
+        // Return is the default button's answer: Apply, Keep strokes.
+        const bool yes = answer == Answer::Yes || answer == Answer::Return;
         PluginUI& w = openComics();
         const std::vector<uint8_t> stroked = retouchComics(w).stroked;
         w.activateStyle(w.form().modeCombo->findData(StylePenInk));
@@ -260,17 +267,17 @@ TEST_F(WindowQuestionsTest, ApplyingOnClosingOverStrokesOfAnotherStyleDoesWhatTh
         ASSERT_EQ(said.size(), 2u);
         EXPECT_NE(said[0].find("Do you want to apply the changes?"), std::string::npos) << said[0];
         EXPECT_NE(said[1].find("keep the strokes and apply the Comics painting?"), std::string::npos) << said[1];
-        const bool applied = answer == Answer::Yes || answer == Answer::No;
+        const bool applied = yes || answer == Answer::No;
         EXPECT_EQ(host->saves, applied ? 1 : 0);
         EXPECT_EQ(w.isVisible(), !applied);
         EXPECT_EQ(result, applied ? 0 : -128);
         if (applied) {
-            EXPECT_EQ(rgbaBytes(host->saved) == stroked, answer == Answer::Yes);
+            EXPECT_EQ(rgbaBytes(host->saved) == stroked, yes);
         }
         window.reset();
         if (applied) {
             EXPECT_EQ(WindowSupport::windowSetting(QStringLiteral("InitStyle")).toInt(),
-                      answer == Answer::Yes ? StyleComics : StylePenInk);
+                      yes ? StyleComics : StylePenInk);
         }
     }
 }

@@ -229,6 +229,37 @@ TEST_F(ColorDialogTest, EveryAnswerOfTheBoxGivesTheColourOnOKAlone)
     }
 }
 
+// The plain platform colour dialog of the colour buttons (the classic
+// design's), another colour set in it: OK and Return give the colour;
+// Cancel, Escape and the close button give none.
+TEST_F(ColorDialogTest, EveryAnswerOfThePlatformDialogGivesTheColourOnOKAlone)
+{
+    using Pelor::Test::Answer;
+    for (Answer answer : Pelor::Test::kEveryQuestionAnswer) {
+        SCOPED_TRACE(Pelor::Test::answerName(answer));
+        const bool chosen = answer == Answer::Yes || answer == Answer::Return;
+        Pelor::GUI::DefaultColorDialog d(QColor(1, 2, 3), nullptr, QStringLiteral("Colour"));
+        d.setOption(QColorDialog::DontUseNativeDialog);
+        QSignalSpy spy(&d, SIGNAL(colorSelected(Pelor::DataStorage::ColorExchange)));
+        const Pelor::Test::BoxAction another = [answer](QWidget& box) {
+            static_cast<QColorDialog&>(box).setCurrentColor(QColor(40, 50, 60));
+            Pelor::Test::answerWith(answer)(box);
+        };
+        std::vector<std::string> said;
+        int result = -1;
+        {
+            const auto answering = Pelor::Test::answerBoxes({another}, &said);
+            result = d.exec();
+        }
+        ASSERT_EQ(said.size(), 1u);
+        EXPECT_EQ(result, chosen ? int(QDialog::Accepted) : int(QDialog::Rejected));
+        ASSERT_EQ(spy.count(), chosen ? 1 : 0);
+        if (chosen) {
+            EXPECT_TRUE(spy.at(0).at(0).value<ColorExchange>().isEqual(rgb(40, 50, 60), false));
+        }
+    }
+}
+
 TEST_F(ColorDialogTest, EyedropperButtonOffRestoresTheCursorWithoutPicking)
 {
     ColorDialog d;

@@ -2,7 +2,8 @@
 // chosen filter's extension gets it (before the dialog asks about replacing
 // a file), so that the open dialog of the same filter lists what was
 // written and opens it, for the filter of every export; the rule as a table;
-// the question about a file of that name answered each way.
+// the question about a file of that name answered each way, asked by the
+// dialog or, after a dialog that takes the name as typed, by the program.
 
 #include "gui/widgets/FileDialogNames.h"
 #include "tests/common/BoxAnswers.h"
@@ -10,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -123,7 +125,7 @@ TEST(FileDialogNames, TheQuestionAboutReplacingIsAboutTheFileWritten)
         else
             box.close();
     };
-    for (Answer answer : kEveryAnswer) {
+    for (Answer answer : kEveryQuestionAnswer) {
         SCOPED_TRACE(answerName(answer));
         ASSERT_TRUE(writeFile(existing, "old"));
         std::vector<std::string> said;
@@ -141,6 +143,54 @@ TEST(FileDialogNames, TheQuestionAboutReplacingIsAboutTheFileWritten)
         EXPECT_EQ(saved, answer == Answer::Yes ? existing : QString());
         EXPECT_EQ(readAll(existing), QByteArray("old"));
     }
+}
+
+// A platform's own dialog gives the name as typed ("lines"), having asked
+// about replacing a file of that name alone: the file the extension names
+// is asked about then, and only a Yes gives it; with no such file there is
+// no question. The dialog is ended here as such a dialog ends, with the
+// name typed and no question of its own.
+TEST(FileDialogNames, ADialogThatTakesTheNameAsTypedIsFollowedByTheQuestionAboutTheFileWritten)
+{
+    app();
+    QTemporaryDir dir;
+    const QString existing = dir.filePath(QStringLiteral("lines.direction"));
+    const BoxAction takeAsTyped = [](QWidget& box) {
+        auto* dialog = qobject_cast<QFileDialog*>(&box);
+        auto* edit = box.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        if (!dialog || !edit) {
+            ADD_FAILURE() << "no file dialog: " << box.windowTitle().toStdString();
+            box.close();
+            return;
+        }
+        edit->setText(QStringLiteral("lines"));
+        static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+    };
+    for (Answer answer : kEveryQuestionAnswer) {
+        SCOPED_TRACE(answerName(answer));
+        ASSERT_TRUE(writeFile(existing, "old"));
+        std::vector<std::string> said;
+        QString saved;
+        {
+            const auto answering = answerBoxes({takeAsTyped, answerWith(answer)}, &said);
+            saved = Pelor::GUI::GetSaveFileName(nullptr, QStringLiteral("Export Outlines"),
+                                                dir.path() + QLatin1Char('/'), QStringLiteral("Outlines (*.direction)"));
+        }
+        ASSERT_EQ(said.size(), 2u);
+        EXPECT_NE(said[1].find("lines.direction already exists"), std::string::npos) << said[1];
+        EXPECT_EQ(saved, answer == Answer::Yes ? existing : QString());
+        EXPECT_EQ(readAll(existing), QByteArray("old"));
+    }
+    ASSERT_TRUE(QFile::remove(existing));
+    std::vector<std::string> said;
+    QString saved;
+    {
+        const auto answering = answerBoxes({takeAsTyped}, &said);
+        saved = Pelor::GUI::GetSaveFileName(nullptr, QStringLiteral("Export Outlines"), dir.path() + QLatin1Char('/'),
+                                            QStringLiteral("Outlines (*.direction)"));
+    }
+    EXPECT_EQ(said.size(), 1u);
+    EXPECT_EQ(saved, existing);
 }
 
 // The open dialog for several files (the lookup-table panel's import)
