@@ -898,11 +898,13 @@ TEST(BmpAlpha, EveryHeaderVersionTakesAlphaAsItsMasksSay)
         if (pillow.empty())
             continue;
         ASSERT_EQ(pillow.size(), ours.size());
-        for (size_t i = 0; i < ours.size(); ++i)
-            if (i % 4 != 3 || (c.pillowAlpha && c.alpha))
+        for (size_t i = 0; i < ours.size(); ++i) {
+            if (i % 4 != 3 || (c.pillowAlpha && c.alpha)) {
                 EXPECT_EQ(int(ours[i]), int(pillow[i])) << "sample " << i;
-            else if (!c.pillowAlpha)
+            } else if (!c.pillowAlpha) {
                 EXPECT_EQ(int(pillow[i]), 255) << "Pillow draws the file opaque, sample " << i;
+            }
+        }
     }
 }
 

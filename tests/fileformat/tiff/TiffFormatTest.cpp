@@ -766,10 +766,11 @@ TEST(TiffExtraSamples, AlphaOfEveryModelDepthAndLayoutReadsStraight)
             }
             // Where the colour survives its premultiplication (alpha well
             // above 0), the straight colour is the file's own.
-            if (c.extra != 1 || alphas[p] >= 127)
+            if (c.extra != 1 || alphas[p] >= 127) {
                 for (int ch = 0; ch + 1 < c.channels; ++ch)
                     EXPECT_NEAR(sample(p, ch), straight(p, ch), real ? 1e-6 : top / 255.0)
                         << "pixel " << p << " channel " << ch;
+            }
         }
     }
 }
