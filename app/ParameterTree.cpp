@@ -207,10 +207,24 @@ void readParameterTree(std::istream& in, boost::property_tree::ptree& tree, int 
     tree.swap(parsed);
 }
 
+namespace {
+
+QByteArray base64Value(const QString& text)
+{
+    return QByteArray(kBase64Mark) + Pelor::fileNameCodec()->fromUnicode(text).toBase64();
+}
+
+} // namespace
+
+bool fitsBase64Value(const QString& text, int fieldSize)
+{
+    return fieldSize >= 1 && base64Value(text).size() <= fieldSize - 1;
+}
+
 void toBase64Value(char* field, const QString& text, int fieldSize)
 {
-    const QByteArray value = QByteArray(kBase64Mark) + Pelor::fileNameCodec()->fromUnicode(text).toBase64();
-    if (!field || fieldSize < 1 || value.size() > fieldSize - 1)
+    const QByteArray value = base64Value(text);
+    if (!field || !fitsBase64Value(text, fieldSize))
         throw std::length_error("toBase64Value: the text needs " + std::to_string(value.size() + 1) +
                                 " bytes, the field holds " + std::to_string(fieldSize));
     std::memcpy(field, value.constData(), size_t(value.size()));
