@@ -221,6 +221,14 @@ bool fitsBase64Value(const QString& text, int fieldSize)
     return fieldSize >= 1 && base64Value(text).size() <= fieldSize - 1;
 }
 
+int base64ValueCapacity(int fieldSize)
+{
+    // Four characters of Base64 for every three bytes, after the mark and
+    // before the zero byte.
+    const int characters = fieldSize - 1 - int(sizeof kBase64Mark - 1);
+    return characters < 0 ? 0 : characters / 4 * 3;
+}
+
 void toBase64Value(char* field, const QString& text, int fieldSize)
 {
     const QByteArray value = base64Value(text);
