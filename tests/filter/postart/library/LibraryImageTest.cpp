@@ -298,28 +298,27 @@ TEST_F(LibraryDiskImage, PicturesNamedPastTheHostsFieldAreRefusedInWords)
         }
         EXPECT_EQ(Pelor::Test::patternError(image), 0) << label;
 
+        // Each record with the location set, through its block and back.
         PostSignOptions sign;
         sign.imageUrl = url;
-        PostSignParams signBlock;
-        PostSignOptionsToParams(signBlock, sign);
-        PostSignOptions signBack;
-        PostSignParamsToOptions(signBlock, signBack);
-        EXPECT_EQ(signBack.imageUrl, url) << label << ": signature";
-
         PostSurfOptions surf;
         surf.url = url;
-        PostSurfParams surfBlock;
-        PostSurfOptionsToParams(surfBlock, surf);
-        PostSurfOptions surfBack;
-        PostSurfParamsToOptions(surfBlock, surfBack);
-        EXPECT_EQ(surfBack.url, url) << label << ": canvas";
-
         FrameOptions frame;
         frame.classic.textureUrl = frame.pattern.textureUrl = url;
+        PostSignParams signBlock;
+        PostSurfParams surfBlock;
         FrameOptionsBlock frameBlock;
+        PostSignOptionsToParams(signBlock, sign);
+        PostSurfOptionsToParams(surfBlock, surf);
         frameOptionsToBlock(frameBlock, frame);
+        PostSignOptions signBack;
+        PostSurfOptions surfBack;
         FrameOptions frameBack;
+        PostSignParamsToOptions(signBlock, signBack);
+        PostSurfParamsToOptions(surfBlock, surfBack);
         frameOptionsFromBlock(frameBlock, frameBack);
+        EXPECT_EQ(signBack.imageUrl, url) << label << ": signature";
+        EXPECT_EQ(surfBack.url, url) << label << ": canvas";
         EXPECT_EQ(frameBack.classic.textureUrl, url) << label << ": classic frame";
         EXPECT_EQ(frameBack.pattern.textureUrl, url) << label << ": objects frame";
     }
