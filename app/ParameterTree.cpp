@@ -207,10 +207,32 @@ void readParameterTree(std::istream& in, boost::property_tree::ptree& tree, int 
     tree.swap(parsed);
 }
 
+namespace {
+
+QByteArray base64Value(const QString& text)
+{
+    return QByteArray(kBase64Mark) + Pelor::fileNameCodec()->fromUnicode(text).toBase64();
+}
+
+} // namespace
+
+bool fitsBase64Value(const QString& text, int fieldSize)
+{
+    return fieldSize >= 1 && base64Value(text).size() <= fieldSize - 1;
+}
+
+int base64ValueCapacity(int fieldSize)
+{
+    // Four characters of Base64 for every three bytes, after the mark and
+    // before the zero byte.
+    const int characters = fieldSize - 1 - int(sizeof kBase64Mark - 1);
+    return characters < 0 ? 0 : characters / 4 * 3;
+}
+
 void toBase64Value(char* field, const QString& text, int fieldSize)
 {
-    const QByteArray value = QByteArray(kBase64Mark) + Pelor::fileNameCodec()->fromUnicode(text).toBase64();
-    if (!field || fieldSize < 1 || value.size() > fieldSize - 1)
+    const QByteArray value = base64Value(text);
+    if (!field || !fitsBase64Value(text, fieldSize))
         throw std::length_error("toBase64Value: the text needs " + std::to_string(value.size() + 1) +
                                 " bytes, the field holds " + std::to_string(fieldSize));
     std::memcpy(field, value.constData(), size_t(value.size()));

@@ -40,6 +40,10 @@ void clearParameterTree(boost::property_tree::ptree& tree);
 // field of fieldSize bytes. A text whose form does not fit is refused with
 // std::length_error and the field is left unchanged.
 void toBase64Value(char* field, const QString& text, int fieldSize);
+// Whether toBase64Value takes the text for a field of fieldSize bytes.
+bool fitsBase64Value(const QString& text, int fieldSize);
+// The most bytes of UTF-8 whose value text fits a field of fieldSize bytes.
+int base64ValueCapacity(int fieldSize);
 // The text of a value: empty for an empty text, the decoded UTF-8 of a
 // "base64:" text, else the text itself as UTF-8 (length -1: up to the zero byte).
 // Both ways UTF-8 keeps every byte as file names do (FileNameCodec.h): a

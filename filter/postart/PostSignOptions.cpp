@@ -254,6 +254,30 @@ void PostSignWriteParams(const PostSignParams& b, boost::property_tree::ptree& t
     putDescriptorText(tree, fourCC("kSIF"), text(b.imageUrl, sizeof b.imageUrl));
 }
 
+bool signTextFitsBlock(const QString& text)
+{
+    return fitsBase64Value(text, int(sizeof PostSignParams::text));
+}
+
+QString signTextFittingBlock(const QString& text)
+{
+    // The fit grows with the length: the longest start is found by halving,
+    // a surrogate pair kept whole.
+    if (signTextFitsBlock(text))
+        return text;
+    int fits = 0, fails = int(text.size());
+    while (fails - fits > 1) {
+        const int middle = fits + (fails - fits) / 2;
+        if (signTextFitsBlock(text.left(middle)))
+            fits = middle;
+        else
+            fails = middle;
+    }
+    if (fits > 0 && text.at(fits - 1).isHighSurrogate())
+        --fits;
+    return text.left(fits);
+}
+
 int32_t signSideFromText(const QString& text)
 {
     for (const CodeText& s : sideTexts)

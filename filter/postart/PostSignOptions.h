@@ -110,6 +110,13 @@ void PostSignParamsToOptions(const PostSignParams& block, PostSignOptions& optio
 void PostSignReadParams(PostSignParams& block, const boost::property_tree::ptree& tree);
 void PostSignWriteParams(const PostSignParams& block, boost::property_tree::ptree& tree);
 
+// The block keeps the signature's text as "base64:" and the Base64 of its
+// UTF-8 in 511 bytes, which 127 characters of CJK scripts or 95 emoji
+// outside the basic plane already pass. Whether the text fits, and its
+// longest start of whole characters that does.
+bool signTextFitsBlock(const QString& text);
+QString signTextFittingBlock(const QString& text);
+
 int32_t signSideFromText(const QString& text);
 QString signSideToText(int32_t side);
 int32_t signCornerFromText(const QString& text);

@@ -10,6 +10,7 @@
 #include "app/Settings.h"
 #include "app/SettingsGroup.h"
 #include "app/VisibleText.h"
+#include "filter/postart/PostArtOptions.h"
 #include "filter/postart/PostSurfOptions.h"
 #include "filter/window/PluginUISupport.h"
 #include "filter/window/PostArtPage.h"
@@ -80,6 +81,27 @@ void dropDiskLocations(PresetValues& preset)
         setPresetString(preset, canvasFile, QString());
         setPresetBool(preset, optionCode(QStringLiteral("kFzp")), true);
     }
+}
+
+// What of the decoration's texts the preset store cannot keep, in the words
+// of the save's message (empty when it keeps them all): a text holding a
+// separator of the one-line form is left out of the preset, which then
+// gives the option's default (the product's name for the signature).
+QString decorationTextPresetsCannotHold(const PostArtOptions& o)
+{
+    const std::pair<const char*, const QString*> texts[] = {
+        {"the signature's text", &o.sign.text},
+        {"the signature's font", &o.sign.fontFamily},
+        {"the signature's picture", &o.sign.imageUrl},
+        {"the canvas's picture", &o.surf.url},
+        {"the classic frame's picture", &o.frame.classic.textureUrl},
+        {"the objects frame's picture", &o.frame.pattern.textureUrl},
+        {"the passe-partout's frame picture", &o.frame.passePartout.classicFrame.textureUrl},
+    };
+    for (const auto& [what, text] : texts)
+        if (!isPresetText(*text))
+            return QCoreApplication::translate("PluginUIClass", what);
+    return QString();
 }
 
 } // namespace
@@ -407,6 +429,18 @@ void PluginUI::my_savePreset_clicked()
                                                              "\";version=1.0;\": please choose another name."));
         combo->lineEdit()->selectAll();
         combo->setFocus();
+        return;
+    }
+    PostArtOptions decoration;
+    ui_.postArtPanel->getOptions(decoration);
+    const QString unkept = decorationTextPresetsCannotHold(decoration);
+    if (!unkept.isEmpty()) {
+        PelorMessageBox::warning(this, productNameTranslated(),
+                                 QCoreApplication::translate("PluginUIClass",
+                                                             "The preset cannot be saved: %1 holds \"{;}\", "
+                                                             "\"{=}\" or \";version=1.0;\", which the preset "
+                                                             "store cannot keep. Please change it first.")
+                                     .arg(unkept));
         return;
     }
     const size_t m = size_t(mode_);

@@ -1,13 +1,19 @@
 #include "filter/postart/library/LibraryImage.h"
 
+#include "app/CountWords.h"
+#include "app/FileNameCodec.h"
 #include "app/Locations.h"
+#include "app/ParameterTree.h"
 #include "app/VisibleText.h"
 #include "cmm/planes/QImageConversion.h"
 #include "fileformat/FileFormatManager.h"
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/ToolkitImageReader.h"
 #include "fileformat/zip/ZipModelTree.h"
+#include "filter/frames/FrameOptions.h"
 #include "filter/postart/PostArtLog.h"
+#include "filter/postart/PostSignOptions.h"
+#include "filter/postart/PostSurfOptions.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -16,6 +22,7 @@
 #include <QImageReader>
 #include <QLoggingCategory>
 #include <QStringList>
+#include <QTextCodec>
 
 #include <algorithm>
 
@@ -314,9 +321,29 @@ bool loadImageByUrl(Pelor::ZipModelTree* model, const QString& url, QImage& targ
     case LocationKind::Library:
         loaded = loadLibraryPicture(model, location.path, image, limits, why);
         break;
-    case LocationKind::Disk:
+    case LocationKind::Disk: {
+        // The host keeps each step's picture location in a field of its
+        // parameters ("base64:" and the Base64 of the UTF-8 of the location,
+        // the canvas's without its scheme): a picture named past it would
+        // paint here and be gone from the host's record, and so from every
+        // repeat. One bound for all, the stricter form's.
+        constexpr int kField = int(sizeof PostSignParams::imageUrl);
+        static_assert(sizeof ClassicFrameBlock::textureUrl == kField && sizeof FrameOptionsBlock::patternUrl == kField &&
+                      sizeof PostSurfParams::fileName == kField);
+        const QString stored = QStringLiteral("osfile://") + location.path;
+        if (!fitsBase64Value(stored, kField)) {
+            const int scheme = int(QByteArrayLiteral("osfile://").size());
+            tell(why, pictureText("cannot use %1: its name is longer than the host's parameters keep (%2 of "
+                                  "UTF-8, at most %3)")
+                          .arg(visibleText(location.path),
+                               Pelor::countOf(Pelor::fileNameCodec()->fromUnicode(location.path).size(), "byte",
+                                              "bytes"),
+                               Pelor::countText(base64ValueCapacity(kField) - scheme)));
+            return false;
+        }
         loaded = loadDiskPicture(location.path, image, limits, why);
         break;
+    }
     }
     if (loaded && image.isNull())
         tell(why, pictureText("cannot read %1: the picture is empty").arg(visibleText(location.path)));

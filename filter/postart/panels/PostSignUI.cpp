@@ -35,6 +35,7 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QToolButton>
+#include <QValidator>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -48,6 +49,19 @@ QString signText(const char* text, const char* disambiguation = nullptr)
 {
     return QCoreApplication::translate("PostSignUIClass", text, disambiguation);
 }
+
+// The text line takes no text the host's parameter block cannot hold: a
+// longer one would paint here and be gone from the block, and so from every
+// repeat. A keystroke or a paste past it is refused, as past the line's 200
+// characters.
+class SignTextValidator : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override
+    {
+        return signTextFitsBlock(input.simplified()) ? Acceptable : Invalid;
+    }
+};
 
 // The fallbacks of the preset reader for the text and the family, made by
 // the first panel and dropped by the destructor of any panel.
@@ -319,6 +333,7 @@ PostSignUI::PostSignUI(QWidget* parent)
     for (QToolButton* b : {ui_.signFontBold, ui_.signFontItalic, ui_.signFontUnderline})
         Pelor::Style::setButtonShape(b, "None");
     ui_.signTextEdit->setMaxLength(200);
+    ui_.signTextEdit->setValidator(new SignTextValidator(ui_.signTextEdit));
     ui_.signFontFamily->setEditable(true);
     ui_.signFontFamily->setInsertPolicy(QComboBox::NoInsert);
     ui_.signFontFamily->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -463,7 +478,16 @@ void PostSignUI::setOptions(const PostSignOptions& o)
             b4(ui_.signFontItalic), b5(ui_.signFontUnderline), b6(ui_.signFontSize), b7(ui_.signFontStretch),
             b8(ui_.signForeground), b9(ui_.signBackground), b10(ui_.signGlowBox), b11(ui_.signGlowSize),
             b12(ui_.signImgScale), b13(ui_.signImgGray);
-        ui_.signTextEdit->setText(o.text);
+        // A text from a preset the block cannot hold is shown cut as the
+        // line cuts what passes its 200 characters: what is painted is what
+        // the host keeps.
+        QString shown = o.text;
+        if (!signTextFitsBlock(shown.simplified())) {
+            shown = signTextFittingBlock(shown.simplified());
+            qCWarning(postArtLogCategory, "signature text cut to the %d characters the host's record holds",
+                      int(shown.size()));
+        }
+        ui_.signTextEdit->setText(shown);
         // A family this machine lacks stays in the edit field, so that the
         // record keeps it (the text is then drawn in the font Qt substitutes,
         // as it is without the window).

@@ -710,6 +710,83 @@ TEST_F(PresetsWindowTest, TextsThePresetStoreCannotHoldAreRefusedWhereTheyComeIn
     }
 }
 
+// A decoration text holding a separator of the preset store's one-line form
+// (the signature's text or font, a picture file named so) was left out of
+// the preset the window saved, which then gave the option's default (the
+// product's name for the text) without a word: Save refuses the preset in
+// words and the edit stays. Texts with the separators' single characters
+// save and come back from the preset as shown.
+TEST_F(PresetsWindowTest, DecorationTextsThePresetStoreCannotHoldRefuseTheSave)
+{
+    QImage mark(8, 6, QImage::Format_ARGB32);
+    mark.fill(QColor(200, 30, 40));
+    const QString odd = dir.filePath(QStringLiteral("mark {;} 1.png"));
+    const QString plain = dir.filePath(QStringLiteral("mark {x} ;=.png"));
+    ASSERT_TRUE(mark.save(odd, "PNG"));
+    ASSERT_TRUE(mark.save(plain, "PNG"));
+    struct Row {
+        const char* what;
+        std::function<QString&(PostArtOptions&)> field;
+        QString text;
+        bool storable;
+    };
+    const auto signText = [](PostArtOptions& o) -> QString& { return o.sign.text; };
+    const auto signFont = [](PostArtOptions& o) -> QString& { return o.sign.fontFamily; };
+    const auto signPicture = [](PostArtOptions& o) -> QString& {
+        o.sign.useImage = true;
+        return o.sign.imageUrl;
+    };
+    const auto canvas = [](PostArtOptions& o) -> QString& { return o.surf.url; };
+    const auto classic = [](PostArtOptions& o) -> QString& { return o.frame.classic.textureUrl; };
+    const QString file = QStringLiteral("osfile://");
+    const Row rows[] = {
+        {"text", signText, QStringLiteral("Jane {;} Doe"), false},
+        {"text", signText, QStringLiteral("Jane {=} Doe"), false},
+        {"text", signText, QStringLiteral("x;version=1.0;y"), false},
+        {"text", signText, QStringLiteral("Jane; Doe = {x} {;"), true},
+        {"font", signFont, QStringLiteral("No {;} Family"), false},
+        {"font", signFont, QStringLiteral("No {x} Family"), true},
+        {"signature picture", signPicture, file + odd, false},
+        {"signature picture", signPicture, file + plain, true},
+        {"canvas", canvas, file + odd, false},
+        {"canvas", canvas, file + plain, true},
+        {"classic frame", classic, file + odd, false},
+        {"classic frame", classic, file + plain, true},
+    };
+    for (const Row& row : rows) {
+        const std::string label = std::string(row.what) + ": " + row.text.toStdString();
+        PluginUI& w = make();
+        const int count = w.factoryCount(StyleOil);
+        editOption(w);
+        PostArtOptions o;
+        w.form().postArtPanel->getOptions(o);
+        o.sign.use = o.surf.use = o.frame.enabled = true;
+        row.field(o) = row.text;
+        w.form().postArtPanel->setOptions(o);
+        PostArtOptions shown;
+        w.form().postArtPanel->getOptions(shown);
+        ASSERT_EQ(row.field(shown), row.text) << label << ": the panel shows it";
+
+        testing::internal::CaptureStderr();
+        saveAs(w, QStringLiteral("Decorated"));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.find("The preset cannot be saved") != std::string::npos, !row.storable) << label << said;
+        EXPECT_EQ(w.presetList(StyleOil).size(), count + (row.storable ? 1 : 0)) << label;
+        EXPECT_EQ(w.form().comboPresets->isEditable(), !row.storable) << label;
+        if (row.storable) {
+            // The preset the next window lists gives the text back.
+            window.reset();
+            PluginUI& next = make();
+            ASSERT_EQ(next.presetList(StyleOil).size(), count + 1) << label;
+            PostArtOptions fromPreset;
+            PostArtPage::presetOptions(next.presetList(StyleOil).last(), fromPreset);
+            EXPECT_EQ(row.field(fromPreset), row.text) << label;
+        }
+        window.reset();
+        group("Oilstr").remove(QString());
+    }
+}
+
 // A stored preset that cannot be read is skipped alone; a current preset
 // beyond the list is Default.
 TEST_F(PresetsWindowTest, StoredPresetsThatCannotBeReadAreSkippedAlone)

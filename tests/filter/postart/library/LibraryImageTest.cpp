@@ -5,6 +5,10 @@
 
 #include "filter/postart/library/LibraryImage.h"
 
+#include "filter/frames/FrameOptions.h"
+#include "filter/postart/PostSignOptions.h"
+#include "filter/postart/PostSurfOptions.h"
+
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/planes/PlaneTransfer.h"
 #include "document/core/MetaData.h"
@@ -226,6 +230,97 @@ TEST_F(LibraryDiskImage, LoadsDiskFilesInEveryFormOfLocation)
         ASSERT_TRUE(loadImageByUrl(nullptr, url, image)) << url.toStdString();
         EXPECT_LE(largestDifference(image, rocket), 3) << url.toStdString();
         EXPECT_EQ(image.text(QStringLiteral("Url")), url);
+    }
+}
+
+// The host keeps a picture's location in 1024 bytes of its parameters,
+// "base64:" and the Base64 of the UTF-8 of "osfile://" and the path, then a
+// zero byte: 753 bytes of path fit. A picture named longer painted in the
+// window and was gone from the host's record (a line in the log alone), so
+// from every repeat: it is refused in words; one that fits goes through the
+// signature's, the canvas's and the frame's records whole.
+TEST_F(LibraryDiskImage, PicturesNamedPastTheHostsFieldAreRefusedInWords)
+{
+    // A picture at a path of exactly `bytes` bytes of UTF-8: folders named
+    // with `fill`, the file's name padded with ASCII.
+    const auto pictureAt = [&](int bytes, const QString& fill) {
+        QString path = dir;
+        for (int folder = 0;; ++folder) {
+            const int left = bytes - int(path.toUtf8().size()) - 1;
+            if (left <= 200)
+                break;
+            QString name;
+            while (name.toUtf8().size() + fill.toUtf8().size() <= 180)
+                name += fill;
+            path += QLatin1Char('/') + name + QString::number(folder);
+            if (!QDir().mkpath(path))
+                return QString();
+        }
+        const int pad = bytes - int(path.toUtf8().size()) - 1 - 4;
+        path += QLatin1Char('/') + QString(pad, QLatin1Char('x')) + QStringLiteral(".png");
+        return patternImage().save(path, "PNG") && path.toUtf8().size() == bytes ? path : QString();
+    };
+    const auto fieldBytes = [](const QString& location) {
+        const int utf8 = int(location.toUtf8().size());
+        return 7 + 4 * ((utf8 + 2) / 3) + 1;
+    };
+    struct Row {
+        int bytes;
+        const char* fill;
+        bool fits;
+    };
+    const Row rows[] = {{700, "a", true}, {753, "a", true}, {754, "a", false}, {900, "a", false},
+                        {753, "\u65e5\u672c", true}, {754, "\u65e5\u672c", false}, {753, "\u00e9", true}};
+    for (const Row& row : rows) {
+        const QString path = pictureAt(row.bytes, QString::fromUtf8(row.fill));
+        ASSERT_FALSE(path.isEmpty()) << row.bytes << " " << row.fill;
+        const QString url = QStringLiteral("osfile://") + path;
+        const std::string label = std::to_string(row.bytes) + " bytes of " + row.fill;
+        // The row by the count of the field's bytes.
+        ASSERT_EQ(fieldBytes(url) <= 1024, row.fits) << label;
+
+        QImage image;
+        QString why;
+        EXPECT_EQ(loadImageByUrl(nullptr, url, image, PictureLimits(), &why), row.fits) << label;
+        if (!row.fits) {
+            EXPECT_TRUE(image.isNull()) << label;
+            EXPECT_TRUE(why.contains(QStringLiteral("its name is longer than the host's parameters keep (%1 bytes of "
+                                                    "UTF-8, at most 753)")
+                                         .arg(row.bytes)))
+                << label << ": " << why.toStdString();
+            // What the refusal spares: the host's record keeps no location.
+            PostSignOptions sign;
+            sign.imageUrl = url;
+            PostSignParams block;
+            PostSignOptionsToParams(block, sign);
+            EXPECT_EQ(block.imageUrl[0], 0) << label;
+            continue;
+        }
+        EXPECT_EQ(Pelor::Test::patternError(image), 0) << label;
+
+        // Each record with the location set, through its block and back.
+        PostSignOptions sign;
+        sign.imageUrl = url;
+        PostSurfOptions surf;
+        surf.url = url;
+        FrameOptions frame;
+        frame.classic.textureUrl = frame.pattern.textureUrl = url;
+        PostSignParams signBlock;
+        PostSurfParams surfBlock;
+        FrameOptionsBlock frameBlock;
+        PostSignOptionsToParams(signBlock, sign);
+        PostSurfOptionsToParams(surfBlock, surf);
+        frameOptionsToBlock(frameBlock, frame);
+        PostSignOptions signBack;
+        PostSurfOptions surfBack;
+        FrameOptions frameBack;
+        PostSignParamsToOptions(signBlock, signBack);
+        PostSurfParamsToOptions(surfBlock, surfBack);
+        frameOptionsFromBlock(frameBlock, frameBack);
+        EXPECT_EQ(signBack.imageUrl, url) << label << ": signature";
+        EXPECT_EQ(surfBack.url, url) << label << ": canvas";
+        EXPECT_EQ(frameBack.classic.textureUrl, url) << label << ": classic frame";
+        EXPECT_EQ(frameBack.pattern.textureUrl, url) << label << ": objects frame";
     }
 }
 

@@ -530,6 +530,104 @@ TEST(SignPanel, TextLineHoldsTwoHundredCharacters)
     EXPECT_EQ(read.text.size(), 200);
 }
 
+// The bytes the host's record gives a signature text in its form there,
+// counted apart from the code: "base64:", four characters for every three
+// bytes of UTF-8 (the last three made up) and the zero byte after them.
+size_t signFieldBytes(const QString& text)
+{
+    const size_t utf8 = size_t(text.toUtf8().size());
+    return 7 + 4 * ((utf8 + 2) / 3) + 1;
+}
+
+// A signature text the line holds reaches the host's block, its tree and a
+// preset whole; the line holds no longer one than the block's 512 bytes
+// (200 characters of ASCII do, 200 of CJK scripts or 100 emoji did not and
+// were painted here and gone from the block): shown from a preset it is cut
+// to its longest start that fits, typed or pasted past it it is refused.
+TEST(SignPanel, TextLineHoldsWhatTheHostsRecordHolds)
+{
+    widgetApplication();
+    const QString acute = QStringLiteral("\u00e9"), cjk = QStringLiteral("\u65e5"),
+                  emoji = QString::fromUcs4(U"\U0001F600", 1);
+    const QString mixed = QStringLiteral("Jane & <Doe> \"\u00e9\" '\u65e5\u672c' ]]> ") + emoji;
+    struct Case {
+        const char* what;
+        QString text;
+        int kept; // UTF-16 units
+    };
+    const Case cases[] = {
+        {"200 ASCII", QString(200, QLatin1Char('x')), 200},
+        {"189 two-byte", acute.repeated(189), 189},
+        {"190 two-byte", acute.repeated(190), 189},
+        {"126 CJK", cjk.repeated(126), 126},
+        {"200 CJK", cjk.repeated(200), 126},
+        {"94 emoji", emoji.repeated(94), 188},
+        {"100 emoji", emoji.repeated(100), 188},
+        {"mixed", mixed, int(mixed.size())},
+    };
+    // Texts of a thousand units are told by their lengths and first difference.
+    const auto same = [](const QString& got, const QString& want) -> ::testing::AssertionResult {
+        if (got == want)
+            return ::testing::AssertionSuccess();
+        int i = 0;
+        while (i < got.size() && i < want.size() && got.at(i) == want.at(i))
+            ++i;
+        return ::testing::AssertionFailure() << got.size() << " units, not " << want.size() << ", apart from unit "
+                                             << i;
+    };
+    PostSignUI panel;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString want = c.text.left(c.kept);
+        // The rows by the count: what is kept fits, one character more not.
+        ASSERT_LE(signFieldBytes(want), sizeof PostSignParams::text);
+        if (want.size() < c.text.size())
+            ASSERT_GT(signFieldBytes(c.text.left(c.kept + (c.text.at(c.kept).isHighSurrogate() ? 2 : 1))),
+                      sizeof PostSignParams::text);
+
+        PostSignOptions o;
+        o.use = true;
+        o.text = c.text;
+        panel.setOptions(o);
+        PostSignOptions shown;
+        panel.getOptions(shown);
+        EXPECT_TRUE(same(shown.text, want)) << "shown";
+
+        PostSignParams block;
+        PostSignOptionsToParams(block, shown);
+        PostSignOptions fromBlock;
+        PostSignParamsToOptions(block, fromBlock);
+        EXPECT_TRUE(same(fromBlock.text, want)) << "block";
+
+        boost::property_tree::ptree tree;
+        PostSignWriteParams(block, tree);
+        PostSignParams fromTree;
+        PostSignReadParams(fromTree, tree);
+        PostSignOptions treeOptions;
+        PostSignParamsToOptions(fromTree, treeOptions);
+        EXPECT_TRUE(same(treeOptions.text, want)) << "tree";
+
+        PresetValues preset;
+        PostSignWritePreset(preset, shown);
+        PresetValues stored;
+        ASSERT_TRUE(stored.fromString(preset.toString()));
+        PostSignOptions fromPreset;
+        PostSignReadPreset(stored, fromPreset);
+        EXPECT_TRUE(same(fromPreset.text, want)) << "preset";
+
+        // Typed a character at a time: the line stops where the block does.
+        QLineEdit* line = panel.form().signTextEdit;
+        line->clear();
+        for (const uint code : c.text.toUcs4())
+            line->insert(QString::fromUcs4(&code, 1));
+        EXPECT_TRUE(same(line->text(), want)) << "typed";
+        // Pasted at once: taken whole or not at all.
+        line->clear();
+        line->insert(c.text);
+        EXPECT_TRUE(same(line->text(), want.size() == c.text.size() ? c.text : QString())) << "pasted";
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Picture picker
 
