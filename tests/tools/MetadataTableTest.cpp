@@ -1108,8 +1108,9 @@ TEST(MetadataTable, EveryOrientationOfEveryReaderShowsAsItsSourceThroughEveryWri
 // is kept or converted, across and down apart; JFIF's whole densities are
 // the nearest. The expected values are the formats' own arithmetic: a pHYs
 // per metre times 0.0254 per inch, a BMP's per metre over 100 per
-// centimetre, per inch over 0.0254 per metre rounded, the BMP writer's
-// 39.375 per metre for each per inch truncated. Before, a TIFF of no unit
+// centimetre, per inch over 0.0254 per metre rounded (in PNG and BMP
+// alike; the BMP writer took 39.375 per metre for each per inch, 11,812
+// for 300). Before, a TIFF of no unit
 // became 72 per inch in the TIFF and native saves, 1 x 2 per centimetre in
 // JFIF, 100 x 200 per metre in PNG and BMP; a pHYs or JFIF density of unit
 // 0 read as 72 per inch, square; a PNG's 299.9994 per inch went into JFIF
@@ -1202,7 +1203,7 @@ TEST(MetadataTable, EveryResolutionOfEveryReaderReachesEveryWriterInItsUnit)
                 EXPECT_EQ(number(o, "PNG-pHYs:PixelsPerUnitY"), perMetre(s.y)) << all;
             } else if (w == "bmp") {
                 const auto perMetre = [&](double v) {
-                    return none ? std::trunc(72 * 39.375) : s.unit == 2 ? std::trunc(v * 39.375) : std::round(v * 100);
+                    return none ? std::round(72 / 0.0254) : s.unit == 2 ? std::round(v / 0.0254) : std::round(v * 100);
                 };
                 EXPECT_EQ(number(o, "File:PixelsPerMeterX"), perMetre(s.x)) << all;
                 EXPECT_EQ(number(o, "File:PixelsPerMeterY"), perMetre(s.y)) << all;

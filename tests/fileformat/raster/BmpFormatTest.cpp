@@ -915,7 +915,6 @@ TEST(BmpSave, HeaderOfACompressedGrayFile)
     EXPECT_EQ(int32_t(u32(saved.bytes, 22)), 2);              // bottom-up: run-length files are never top-down
     EXPECT_EQ(u32(saved.bytes, 38), 2835u);                    // 72 dots per inch
     EXPECT_EQ(u32(saved.bytes, 42), 2835u);
-    EXPECT_EQ(FileFormatBMP::PixelsPerMeter(300), 11812u);
 }
 
 // Alpha is named by bit fields of the 124-byte header, as other writers
@@ -1067,10 +1066,12 @@ TEST(BmpMetaData, ResolutionSizeAndHintsAgreeWithImageMagick)
 
 // The document's resolution reaches the pixels-per-metre fields of every
 // file the writer makes (it wrote the screen's 72 per inch whatever the
-// document said): per inch times 39.375, truncated; per centimetre times
-// 100, rounded, so that 37.8 read from a file's 3780 is written as 3780;
-// without a resolution, or with one of no pixel per metre, 72 per inch.
-// ImageMagick reads the saved fields back per centimetre.
+// document said): the nearest whole number per metre, per inch over 0.0254
+// (300 per inch is 11,811, as Pillow writes it: 11,812 before, by a factor
+// of 39.375 that put 1,200 per inch 6 per metre off), per centimetre times
+// 100, so that 37.8 read from a file's 3780 is written as 3780; without a
+// resolution, or with one of no pixel per metre, 72 per inch. ImageMagick
+// reads the saved fields back per centimetre.
 TEST(BmpSave, DocumentResolutionReachesEveryWrittenHeader)
 {
     Pelor::Test::coreApplication();
@@ -1082,7 +1083,10 @@ TEST(BmpSave, DocumentResolutionReachesEveryWrittenHeader)
         uint32_t xPerMetre, yPerMetre;
     };
     const Case cases[] = {
-        {"per_inch_300x150", true, 300.0, 150.0, 2, 11812, 5906},
+        {"per_inch_300x150", true, 300.0, 150.0, 2, 11811, 5906},
+        {"per_inch_1200x96", true, 1200.0, 96.0, 2, 47244, 3780},
+        // The fields are signed: past 2^31 - 1 per metre is that, not -1.
+        {"per_inch_past_the_fields", true, 6e7, 6e7, 2, 2147483647, 2147483647},
         {"per_centimetre_37_8", true, 37.8, 37.8, 3, 3780, 3780},
         {"per_centimetre_47_5x20", true, 47.5, 20.0, 3, 4750, 2000},
         {"zero_keeps_the_screen", true, 0.0, 0.0, 2, 2835, 2835},
@@ -1122,6 +1126,7 @@ TEST(BmpSave, DocumentResolutionReachesEveryWrittenHeader)
             out.close();
             const QStringList read =
                 QString::fromLatin1(magick("identify", {QStringLiteral("-units"), QStringLiteral("PixelsPerCentimeter"),
+                                                        QStringLiteral("-precision"), QStringLiteral("15"),
                                                         QStringLiteral("-format"), QStringLiteral("%x %y"), path}))
                     .split(QLatin1Char(' '), Qt::SkipEmptyParts);
             if (read.isEmpty())
