@@ -1218,6 +1218,69 @@ TEST(MetadataTable, EveryResolutionOfEveryReaderReachesEveryWriterInItsUnit)
         }
 }
 
+// A resolution at either end of a TIFF RATIONAL (4294967295/1 across,
+// 1/4294967295 down, per inch, by tifffile; Pillow and libtiff read them so)
+// and an exposure of 1/16000 s, by exiftool, through every writer of
+// rationals: exiftool reads each back as in the source, and the JPEG's JFIF
+// density is the nearest its 16-bit fields hold, 65535 x 1. Before, the
+// TIFF, JPEG and native saves wrote 2147483647 across and 0 down, the JFIF
+// density was 72 x 72 beside them, and the WebP and PSD saves wrote the
+// exposure as 1/10000 (their fractions stopped at denominators of 10,000).
+TEST(MetadataTable, RationalsAtTheEndsOfTheirFieldsComeBackFromEveryWriterOfThem)
+{
+    if (!Pelor::Test::Psd::havePsdTools() || !haveTool("exiftool"))
+        GTEST_SKIP() << "python3 with tifffile, and exiftool are needed";
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("ends.tif"));
+    ASSERT_TRUE(Pelor::Test::runPythonCode(Pelor::Test::Psd::psdPython(),
+                              QStringLiteral("import sys, numpy as np, tifffile\n"
+                                             "tifffile.imwrite(sys.argv[1], np.zeros((6, 8, 3), np.uint8), "
+                                             "photometric='rgb', resolution=((4294967295, 1), (1, 4294967295)), "
+                                             "resolutionunit=2)\n"),
+                              {source}, {QStringLiteral("numpy"), QStringLiteral("tifffile")}, nullptr, 120000));
+    ASSERT_TRUE(runTool(QStringLiteral("exiftool"),
+                        {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                         QStringLiteral("-ExposureTime=1/16000"), source}));
+    std::vector<Job> jobs, again;
+    for (const std::string& w : kExifWriters)
+        jobs.push_back({source, source + QLatin1Char('.') + QString::fromStdString(w)});
+    runAll(jobs);
+    QStringList files{source};
+    for (const Job& job : jobs) {
+        EXPECT_EQ(job.code, 0) << job.out.toStdString() << ": " << job.errors.toStdString();
+        if (job.out.endsWith(QLatin1String(".pelor")))
+            again.push_back({job.out, job.out + QStringLiteral(".tif")});
+        else
+            files << job.out;
+    }
+    runAll(again);
+    files << again.front().out;
+    const std::map<QString, QJsonObject> readings =
+        exiftoolReadings(files, {QStringLiteral("-G1"), QStringLiteral("-a"), QStringLiteral("-n"),
+                                 QStringLiteral("-XResolution"), QStringLiteral("-YResolution"),
+                                 QStringLiteral("-ResolutionUnit"), QStringLiteral("-ExposureTime")});
+    const auto text = [](const QJsonObject& o, const char* key) {
+        return o.value(QLatin1String(key)).toVariant().toString().toStdString();
+    };
+    const QJsonObject& original = readings.at(source);
+    ASSERT_EQ(text(original, "IFD0:XResolution"), "4294967295");
+    ASSERT_EQ(text(original, "ExifIFD:ExposureTime"), "6.25e-05");
+    for (const QString& file : files.mid(1)) {
+        SCOPED_TRACE(file.toStdString());
+        const QJsonObject& r = readings.at(file);
+        EXPECT_EQ(text(r, "ExifIFD:ExposureTime"), text(original, "ExifIFD:ExposureTime"));
+        if (file.endsWith(QLatin1String(".psd")))
+            continue; // its resolution is the resolution resource's
+        for (const char* tag : {"IFD0:XResolution", "IFD0:YResolution", "IFD0:ResolutionUnit"})
+            EXPECT_EQ(text(r, tag), text(original, tag)) << tag;
+        if (file.endsWith(QLatin1String(".jpg"))) {
+            EXPECT_EQ(text(r, "JFIF:XResolution"), "65535");
+            EXPECT_EQ(text(r, "JFIF:YResolution"), "1");
+            EXPECT_EQ(text(r, "JFIF:ResolutionUnit"), "1");
+        }
+    }
+}
+
 // Every date and time field a photograph holds (EXIF's, a date not whole
 // among them; its sub-seconds and time offsets; GPS's; IPTC's dates and
 // times of a zone other than universal time, of universal time and a date
