@@ -392,6 +392,8 @@ bool FileFormatBMP::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
         if (job->m_flipped && !topDown)
             m_warnings << QStringLiteral("BMP/Flipped=true is taken as false: BMP's run-length rows go from the "
                                          "bottom row up");
+        if (const QString line = aspectRatioNotKept(job->m_metadata, QStringLiteral("BMP")); !line.isEmpty())
+            m_warnings << line;
         const bool table = gray && bits == 8;
 
         BmpFileStruct file(device);

@@ -57,6 +57,23 @@ inline std::optional<StoredResolution> storedResolution(const MetaData::ptr& met
     return r;
 }
 
+// The line a save tells where its format has no field for the pixels'
+// aspect ratio without a size (BMP, PSD, PSB, PDF) and the document's is not
+// square: the file says the screen's resolution, square pixels. Empty where
+// there is no such ratio to lose (a resolution in a unit, none, square).
+inline QString aspectRatioNotKept(const MetaData::ptr& metadata, const QString& writer)
+{
+    const std::optional<StoredResolution> r = storedResolution(metadata);
+    if (!r || r->sized() || r->x == r->y)
+        return QString();
+    return QStringLiteral("the pixels' aspect ratio %1 : %2 (a resolution of no unit) is not kept (the %3 writer "
+                          "holds none without a size: the file says %4 per inch across and down)")
+        .arg(r->x)
+        .arg(r->y)
+        .arg(writer)
+        .arg(screenResolutionSetting());
+}
+
 // An aspect ratio x : y in two whole numbers of at most `limit` each, for
 // formats that store it in integers: as they are when both are whole and fit,
 // else scaled so the larger is `limit` (the smaller at least 1, the nearest

@@ -1218,6 +1218,69 @@ TEST(MetadataTable, EveryResolutionOfEveryReaderReachesEveryWriterInItsUnit)
         }
 }
 
+// A resolution of no unit (the pixels' aspect ratio, no size) that is not
+// square, from every reader of one (TIFF's unit 1, PNG's pHYs and JFIF's
+// density of unit 0), through the writers that hold no such ratio (BMP, PSD,
+// PSB, PDF): each save tells it in one line, naming the resolution its file
+// says, which the file holds (exiftool; pdfinfo's page of a point a pixel);
+// a square one, and every writer that keeps a ratio or has no resolution at
+// all (JPEG, TIFF, PNG, WebP, TGA), says nothing of it. Before, the four
+// saves wrote 72 per inch, square pixels, without a word.
+TEST(MetadataTable, AnAspectRatioThatIsNotSquareIsToldByEverySaveThatHoldsNone)
+{
+    if (!Pelor::Test::Psd::havePsdTools() || !haveTool("exiftool") || !haveTool("pdfinfo"))
+        GTEST_SKIP() << "python3 with Pillow and tifffile, exiftool and pdfinfo are needed";
+    QTemporaryDir dir;
+    const QString script =
+        QString::fromStdString(Pelor::Test::sourceFile("tests/tools/resolution_sources.py").string());
+    ASSERT_TRUE(runTool(Pelor::Test::Psd::psdPython(), {script, dir.path()}, nullptr, nullptr, 120000));
+    const std::vector<std::pair<const char*, bool>> sources = {
+        {"tif_none.tif", true}, {"png_none.png", true}, {"jpg_none.jpg", true}, {"tif_square.tif", false}};
+    const std::vector<std::string> told = {"bmp", "psd", "psb", "pdf"};
+    const std::vector<std::string> silent = {"jpg", "tif", "png", "webp", "tga"};
+    std::vector<Job> jobs;
+    for (const auto& [file, _] : sources)
+        for (const std::vector<std::string>* list : {&told, &silent})
+            for (const std::string& w : *list)
+                jobs.push_back({dir.filePath(QLatin1String(file)),
+                                dir.filePath(QLatin1String(file)) + QLatin1Char('.') + QString::fromStdString(w)});
+    runAll(jobs);
+    QStringList files;
+    for (const Job& job : jobs)
+        if (!job.out.endsWith(QLatin1String(".pdf")))
+            files << job.out;
+    const std::map<QString, QJsonObject> readings =
+        exiftoolReadings(files, {QStringLiteral("-n"), QStringLiteral("-G1"), QStringLiteral("-a")});
+    for (const Job& job : jobs) {
+        SCOPED_TRACE(job.out.toStdString());
+        EXPECT_EQ(job.code, 0) << job.errors.toStdString();
+        const std::string w = QFileInfo(job.out).suffix().toStdString();
+        const bool notSquare = job.in.contains(QLatin1String("none"));
+        const bool tells = notSquare && contains(told, w);
+        const int lines = int(job.errors.count("aspect ratio"));
+        EXPECT_EQ(lines, tells ? 1 : 0) << job.errors.toStdString();
+        if (tells) {
+            EXPECT_TRUE(job.errors.contains("the pixels' aspect ratio 1 : 2 (a resolution of no unit) is not kept"))
+                << job.errors.toStdString();
+            EXPECT_TRUE(job.errors.contains("the file says 72 per inch across and down")) << job.errors.toStdString();
+        }
+        if (w == "pdf") {
+            QByteArray info;
+            ASSERT_TRUE(runTool(QStringLiteral("pdfinfo"), {job.out}, &info));
+            EXPECT_TRUE(info.contains("Page size:       8 x 6 pts")) << info.toStdString();
+            continue;
+        }
+        const QJsonObject& r = readings.at(job.out);
+        if (w == "bmp") {
+            EXPECT_EQ(r.value(QStringLiteral("File:PixelsPerMeterX")).toDouble(), 2835);
+            EXPECT_EQ(r.value(QStringLiteral("File:PixelsPerMeterY")).toDouble(), 2835);
+        } else if (w == "psd" || w == "psb") {
+            EXPECT_EQ(r.value(QStringLiteral("Photoshop:XResolution")).toDouble(), 72);
+            EXPECT_EQ(r.value(QStringLiteral("Photoshop:YResolution")).toDouble(), 72);
+        }
+    }
+}
+
 // A resolution at either end of a TIFF RATIONAL (4294967295/1 across,
 // 1/4294967295 down, per inch, by tifffile; Pillow and libtiff read them so)
 // and an exposure of 1/16000 s, by exiftool, through every writer of
