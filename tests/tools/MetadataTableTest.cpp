@@ -1218,6 +1218,73 @@ TEST(MetadataTable, EveryResolutionOfEveryReaderReachesEveryWriterInItsUnit)
         }
 }
 
+// A JPEG whose JFIF density and EXIF resolution disagree (Pillow's JFIF of
+// 72 per inch or of unit 0, exiftool's EXIF of 300 x 150 per centimetre or
+// per inch) is read at the EXIF resolution in its unit, as ImageMagick reads
+// it (Pillow and GIMP read a JFIF density of a unit first), and every save
+// says that one: the JPEG save's JFIF density and EXIF alike, the TIFF's
+// fields, by exiftool; a JFIF density alone is read as it is.
+TEST(MetadataTable, AJpegsExifResolutionWinsOverItsJfifDensityAsImageMagickReadsIt)
+{
+    if (!Pelor::Test::Psd::havePsdTools() || !haveTool("exiftool") || !haveTool("identify"))
+        GTEST_SKIP() << "python3 with Pillow, exiftool and ImageMagick are needed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(Pelor::Test::runPythonCode(
+        Pelor::Test::Psd::psdPython(),
+        QStringLiteral("import sys, numpy as np\nfrom PIL import Image\n"
+                       "im = Image.fromarray(np.zeros((6, 8, 3), np.uint8))\n"
+                       "for name in ('dpi72_cm', 'dpi72_inch', 'dpi72_alone'):\n"
+                       "    im.save(sys.argv[1] + '/' + name + '.jpg', dpi=(72, 72))\n"
+                       "im.save(sys.argv[1] + '/unit0_cm.jpg')\n"),
+        {dir.path()}, {QStringLiteral("numpy"), QStringLiteral("PIL")}, nullptr, 120000));
+    struct Row {
+        const char* name;
+        const char* unit; // exiftool's EXIF unit written, null for none
+    };
+    const Row rows[] = {{"dpi72_cm", "cm"}, {"dpi72_inch", "inches"}, {"unit0_cm", "cm"}, {"dpi72_alone", nullptr}};
+    std::vector<Job> jobs;
+    for (const Row& row : rows) {
+        const QString file = dir.filePath(QLatin1String(row.name) + QStringLiteral(".jpg"));
+        if (row.unit) {
+            ASSERT_TRUE(runTool(QStringLiteral("exiftool"),
+                                {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                                 QStringLiteral("-IFD0:XResolution=300"), QStringLiteral("-IFD0:YResolution=150"),
+                                 QStringLiteral("-IFD0:ResolutionUnit=") + QLatin1String(row.unit), file}));
+        }
+        for (const char* w : {"tif", "jpg"})
+            jobs.push_back({file, file + QLatin1Char('.') + QLatin1String(w)});
+    }
+    runAll(jobs);
+    QStringList files;
+    for (const Job& job : jobs) {
+        EXPECT_EQ(job.code, 0) << job.out.toStdString() << ": " << job.errors.toStdString();
+        files << job.out;
+    }
+    const std::map<QString, QJsonObject> readings =
+        exiftoolReadings(files, {QStringLiteral("-n"), QStringLiteral("-G1"), QStringLiteral("-a")});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString file = dir.filePath(QLatin1String(row.name) + QStringLiteral(".jpg"));
+        QByteArray magick;
+        ASSERT_TRUE(runTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%x %y %U"), file},
+                            &magick, nullptr, 60000));
+        const QList<QByteArray> m = magick.trimmed().split(' ');
+        ASSERT_EQ(m.size(), 3) << magick.toStdString();
+        const int unit = m[2] == "PixelsPerCentimeter" ? 3 : 2;
+        EXPECT_EQ(m[2], row.unit && QByteArray(row.unit) == "cm" ? "PixelsPerCentimeter" : "PixelsPerInch");
+        const QJsonObject& tif = readings.at(file + QStringLiteral(".tif"));
+        EXPECT_EQ(tif.value(QStringLiteral("IFD0:XResolution")).toDouble(), m[0].toDouble());
+        EXPECT_EQ(tif.value(QStringLiteral("IFD0:YResolution")).toDouble(), m[1].toDouble());
+        EXPECT_EQ(tif.value(QStringLiteral("IFD0:ResolutionUnit")).toInt(), unit);
+        const QJsonObject& jpg = readings.at(file + QStringLiteral(".jpg"));
+        EXPECT_EQ(jpg.value(QStringLiteral("JFIF:XResolution")).toDouble(), m[0].toDouble());
+        EXPECT_EQ(jpg.value(QStringLiteral("JFIF:YResolution")).toDouble(), m[1].toDouble());
+        EXPECT_EQ(jpg.value(QStringLiteral("JFIF:ResolutionUnit")).toInt(), unit - 1);
+        EXPECT_EQ(jpg.value(QStringLiteral("IFD0:XResolution")).toDouble(), m[0].toDouble());
+        EXPECT_EQ(jpg.value(QStringLiteral("IFD0:ResolutionUnit")).toInt(), unit);
+    }
+}
+
 // A resolution of no unit (the pixels' aspect ratio, no size) that is not
 // square, from every reader of one (TIFF's unit 1, PNG's pHYs and JFIF's
 // density of unit 0), through the writers that hold no such ratio (BMP, PSD,
