@@ -415,6 +415,13 @@ bool FileFormatBMP::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
             if (const CMM::cProfile::ptr_t profile = CMM::profileOf(plane.profile()))
                 file.m_intent = BmpFileStruct::HeaderIntentOf(profile->renderingIntent);
         describeResolution(file, job->m_metadata);
+        // The pixels-per-metre fields are signed: as PNG's, they end at
+        // 2^31 - 1, which a resolution past it is written as, and told.
+        if (const std::optional<StoredResolution> r = storedResolution(job->m_metadata);
+            r && pastPerMetre(*r, double(FileFormatPNG::kLargestPerMetre)) &&
+            std::max(file.m_xPixelsPerMeter, file.m_yPixelsPerMeter) == FileFormatPNG::kLargestPerMetre)
+            m_warnings << resolutionPastTheLargest(
+                *r, QStringLiteral("a BMP"), QStringLiteral("%1 pixels per metre").arg(FileFormatPNG::kLargestPerMetre));
         if (compress)
             file.SetCodec(std::make_shared<Codecs::RLE8>(&file));
         file.WriteHeader();

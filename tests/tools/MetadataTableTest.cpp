@@ -1218,6 +1218,60 @@ TEST(MetadataTable, EveryResolutionOfEveryReaderReachesEveryWriterInItsUnit)
         }
 }
 
+// The largest resolution a TIFF holds (4294967295 per inch, by tifffile)
+// through the writers whose fields end sooner (PNG's and BMP's 2^31 - 1 per
+// metre, PSD's and PSB's 16.16 per inch): each writes its largest, as
+// exiftool reads it, and says so in one line. Before, the BMP and PSD saves
+// wrote theirs without a word (the BMP's as -1, no resolution).
+TEST(MetadataTable, AResolutionPastAWritersFieldsIsWrittenAsTheirLargestAndTold)
+{
+    if (!Pelor::Test::Psd::havePsdTools() || !haveTool("exiftool"))
+        GTEST_SKIP() << "python3 with Pillow and tifffile, and exiftool are needed";
+    QTemporaryDir dir;
+    const QString script =
+        QString::fromStdString(Pelor::Test::sourceFile("tests/tools/resolution_sources.py").string());
+    ASSERT_TRUE(runTool(Pelor::Test::Psd::psdPython(), {script, dir.path()}, nullptr, nullptr, 120000));
+    const QString source = dir.filePath(QStringLiteral("tif_largest.tif"));
+    struct Row {
+        const char* writer;
+        const char* field; // exiftool's, across and down
+        double largest;
+        const char* told;
+    };
+    const Row rows[] = {
+        {"png", "PNG-pHYs:PixelsPerUnit", 2147483647, "past the largest a PNG holds (2147483647 pixels per metre)"},
+        {"bmp", "File:PixelsPerMeter", 2147483647, "past the largest a BMP holds (2147483647 pixels per metre)"},
+        {"psd", "Photoshop:", 4294967295.0 / 65536, "past the largest a PSD holds (65535.99998 pixels per inch)"},
+        {"psb", "Photoshop:", 4294967295.0 / 65536, "past the largest a PSB holds (65535.99998 pixels per inch)"},
+    };
+    std::vector<Job> jobs;
+    QStringList files;
+    for (const Row& row : rows) {
+        jobs.push_back({source, source + QLatin1Char('.') + QLatin1String(row.writer)});
+        files << jobs.back().out;
+    }
+    runAll(jobs);
+    const std::map<QString, QJsonObject> readings =
+        exiftoolReadings(files, {QStringLiteral("-n"), QStringLiteral("-G1"), QStringLiteral("-a")});
+    for (size_t k = 0; k < std::size(rows); ++k) {
+        const Row& row = rows[k];
+        const Job& job = jobs[k];
+        SCOPED_TRACE(row.writer);
+        EXPECT_EQ(job.code, 0) << job.errors.toStdString();
+        EXPECT_EQ(job.errors.count("past the largest"), 1) << job.errors.toStdString();
+        EXPECT_TRUE(job.errors.contains(QByteArray("the resolution 4.29497e+09 x 4.29497e+09 per inch is ") + row.told +
+                                        "; it is saved as that"))
+            << job.errors.toStdString();
+        const QJsonObject& r = readings.at(job.out);
+        const bool psd = QByteArray(row.field).endsWith(':');
+        for (const char* axis : {"X", "Y"}) {
+            const QString key = QLatin1String(row.field) + (psd ? QLatin1String(axis) + QStringLiteral("Resolution")
+                                                                : QLatin1String(axis));
+            EXPECT_NEAR(r.value(key).toDouble(), row.largest, 1e-6) << key.toStdString(); // exiftool's digits
+        }
+    }
+}
+
 // A JPEG whose JFIF density and EXIF resolution disagree (Pillow's JFIF of
 // 72 per inch or of unit 0, exiftool's EXIF of 300 x 150 per centimetre or
 // per inch) is read at the EXIF resolution in its unit, as ImageMagick reads

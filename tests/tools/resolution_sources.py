@@ -2,8 +2,8 @@
 #
 #   resolution_sources.py OUT_DIR
 #     writes one small picture for each way its format holds a resolution:
-#     TIFF tags of no unit (1 x 2 and square), per inch and per centimetre
-#     (tifffile), PNG pHYs
+#     TIFF tags of no unit (1 x 2 and square), per inch and per centimetre,
+#     and the largest a RATIONAL holds (tifffile), PNG pHYs
 #     of unit 0 (an aspect ratio) and per metre, JFIF densities of unit 0,
 #     per inch and per centimetre, and a BMP's pixels per metre (Pillow; the
 #     pHYs and JFIF fields set in the bytes, where Pillow writes no unit 0).
@@ -22,6 +22,7 @@ picture = Image.fromarray(pixels)
 
 tifffile.imwrite(out + "/tif_none.tif", pixels, resolution=(1, 2), resolutionunit=1)
 tifffile.imwrite(out + "/tif_square.tif", pixels, resolution=(1, 1), resolutionunit=1)
+tifffile.imwrite(out + "/tif_largest.tif", pixels, resolution=((4294967295, 1), (4294967295, 1)), resolutionunit=2)
 tifffile.imwrite(out + "/tif_inch.tif", pixels, resolution=(300, 150), resolutionunit=2)
 tifffile.imwrite(out + "/tif_cm.tif", pixels, resolution=(47.5, 20), resolutionunit=3)
 
