@@ -1100,11 +1100,13 @@ TEST(MetadataTable, EveryOrientationOfEveryReaderShowsAsItsSourceThroughEveryWri
 }
 
 // Every way a reader takes a resolution (no unit, per inch, per centimetre;
-// across and down apart) through every writer that holds one, read by
-// exiftool: no unit (the pixels' aspect ratio, no size) stays so where the
-// format has a field for it (TIFF's unit 1, JFIF's density unit 0 with the
-// Exif unit 1, PNG's pHYs unit 0) and gives the screen's 72 per inch where
-// it has none (BMP, PSD), never so many per inch or per centimetre; a unit
+// across and down apart; TIFF's default unit; the resolution resource of a
+// PSD, a PSB and a JPEG's Photoshop segment; a WebP's EXIF) through every
+// writer that holds one, read by exiftool: no unit (the pixels' aspect
+// ratio, no size) stays so where the format has a field for it (TIFF's unit
+// 1, JFIF's density unit 0 with the Exif unit 1, PNG's pHYs unit 0, WebP's
+// EXIF) and gives the screen's 72 per inch where it has none (BMP, PSD,
+// PSB), never so many per inch or per centimetre; a unit
 // is kept or converted, across and down apart; JFIF's whole densities are
 // the nearest. The expected values are the formats' own arithmetic: a pHYs
 // per metre times 0.0254 per inch, a BMP's per metre over 100 per
@@ -1132,14 +1134,22 @@ TEST(MetadataTable, EveryResolutionOfEveryReaderReachesEveryWriterInItsUnit)
         {"tif_none.tif", 1, 2, 1},
         {"tif_inch.tif", 300, 150, 2},
         {"tif_cm.tif", 47.5, 20, 3},
+        // No ResolutionUnit: TIFF's default, per inch, as libtiff and Pillow take it.
+        {"tif_default_unit.tif", 300, 150, 2},
         {"png_none.png", 1, 2, 1},
         {"png_metre.png", 11811 * 0.0254, 5906 * 0.0254, 2},
         {"jpg_none.jpg", 1, 2, 1},
         {"jpg_inch.jpg", 300, 150, 2},
         {"jpg_cm.jpg", 118, 59, 3},
         {"bmp_metre.bmp", 37.8, 18.9, 3},
+        // The resolution resource holds pixels per inch, its unit beside.
+        {"psd_inch.psd", 300, 150, 2},
+        {"psd_cm.psd", 100, 50, 3},
+        {"psb_inch.psb", 300, 150, 2},
+        {"jpg_1005.jpg", 300, 150, 2},
+        {"webp_cm.webp", 47.5, 20, 3},
     };
-    const std::vector<std::string> writers = {"jpg", "tif", "png", "bmp", "psd", "pelor"};
+    const std::vector<std::string> writers = {"jpg", "tif", "png", "bmp", "psd", "psb", "webp", "pelor"};
     const auto saved = [&](const Source& s, const std::string& w) {
         return dir.filePath(QLatin1String(s.file)) + QLatin1Char('.') + QString::fromStdString(w);
     };
@@ -1185,7 +1195,7 @@ TEST(MetadataTable, EveryResolutionOfEveryReaderReachesEveryWriterInItsUnit)
             const QJsonObject& o = read.at(file);
             const std::string all = QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString();
             const bool none = s.unit == 1;
-            if (w == "jpg" || w == "tif" || w == "pelor") {
+            if (w == "jpg" || w == "tif" || w == "webp" || w == "pelor") {
                 EXPECT_TRUE(same(number(o, "IFD0:XResolution"), s.x)) << all;
                 EXPECT_TRUE(same(number(o, "IFD0:YResolution"), s.y)) << all;
                 EXPECT_EQ(number(o, "IFD0:ResolutionUnit"), s.unit) << all;
@@ -1207,7 +1217,7 @@ TEST(MetadataTable, EveryResolutionOfEveryReaderReachesEveryWriterInItsUnit)
                 };
                 EXPECT_EQ(number(o, "File:PixelsPerMeterX"), perMetre(s.x)) << all;
                 EXPECT_EQ(number(o, "File:PixelsPerMeterY"), perMetre(s.y)) << all;
-            } else if (w == "psd") {
+            } else if (w == "psd" || w == "psb") {
                 // The resource holds pixels per inch to 1/65536, the unit
                 // shown (1 inch, 2 centimetre) beside it.
                 const auto perInch = [&](double v) { return none ? 72.0 : s.unit == 3 ? v * 2.54 : v; };
