@@ -220,24 +220,18 @@ FileSaveOptionsPtr FileFormatBMP::CreateSaveOptionsWithPanel(int model, int dept
     return FileSaveOptionsPtr(new FileSaveOptionsBMP(this, model, depth, capabilities, lost, section, true));
 }
 
-uint32_t FileFormatBMP::PixelsPerMeter(double dotsPerInch)
-{
-    const double value = dotsPerInch * 39.375;
-    if (!(value > 0))
-        return 0;
-    return value >= 4294967295.0 ? 4294967295u : uint32_t(value);
-}
-
 namespace {
 
 // The pixels-per-metre fields: the document's resolution in "/STD" (per
 // inch with unit 2, per centimetre with 3), or the screen setting where the
 // document brings none, one of no unit or one that gives no pixel per metre.
-// Per centimetre is rounded, so that a value read from a file (3780 per
-// metre is 37.8, which times 100 is 3779.999...) is written as it was.
+// Each is the nearest whole number per metre (300 per inch is 11,811; 72
+// and 96 are the customary 2,835 and 3,780), so that a value read from a
+// file (3780 per metre is 37.8, which times 100 is 3779.999...) is written
+// as it was; the fields are signed, so at most 2^31 - 1, as PNG's.
 void describeResolution(BmpFileStruct& file, const MetaData::ptr& metadata)
 {
-    file.m_xPixelsPerMeter = FileFormatBMP::PixelsPerMeter(screenResolutionSetting());
+    file.m_xPixelsPerMeter = FileFormatPNG::PixelsPerMetre(screenResolutionSetting());
     file.m_yPixelsPerMeter = file.m_xPixelsPerMeter;
     // The format has no field for an aspect ratio without a size: a
     // resolution of no unit keeps the setting.
@@ -245,7 +239,7 @@ void describeResolution(BmpFileStruct& file, const MetaData::ptr& metadata)
     if (!r || !r->sized())
         return;
     const auto perMetre = [unit = r->unit](double v) {
-        return unit == 2 ? FileFormatBMP::PixelsPerMeter(v) : FileFormatPNG::RoundPerMetre(v * 100.0);
+        return unit == 2 ? FileFormatPNG::PixelsPerMetre(v) : FileFormatPNG::RoundPerMetre(v * 100.0);
     };
     const uint32_t x = perMetre(r->x);
     const uint32_t y = perMetre(r->y);
@@ -398,6 +392,8 @@ bool FileFormatBMP::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
         if (job->m_flipped && !topDown)
             m_warnings << QStringLiteral("BMP/Flipped=true is taken as false: BMP's run-length rows go from the "
                                          "bottom row up");
+        if (const QString line = aspectRatioNotKept(job->m_metadata, QStringLiteral("BMP")); !line.isEmpty())
+            m_warnings << line;
         const bool table = gray && bits == 8;
 
         BmpFileStruct file(device);
@@ -419,6 +415,13 @@ bool FileFormatBMP::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
             if (const CMM::cProfile::ptr_t profile = CMM::profileOf(plane.profile()))
                 file.m_intent = BmpFileStruct::HeaderIntentOf(profile->renderingIntent);
         describeResolution(file, job->m_metadata);
+        // The pixels-per-metre fields are signed: as PNG's, they end at
+        // 2^31 - 1, which a resolution past it is written as, and told.
+        if (const std::optional<StoredResolution> r = storedResolution(job->m_metadata);
+            r && pastPerMetre(*r, double(FileFormatPNG::kLargestPerMetre)) &&
+            std::max(file.m_xPixelsPerMeter, file.m_yPixelsPerMeter) == FileFormatPNG::kLargestPerMetre)
+            m_warnings << resolutionPastTheLargest(
+                *r, QStringLiteral("a BMP"), QStringLiteral("%1 pixels per metre").arg(FileFormatPNG::kLargestPerMetre));
         if (compress)
             file.SetCodec(std::make_shared<Codecs::RLE8>(&file));
         file.WriteHeader();

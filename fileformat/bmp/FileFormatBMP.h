@@ -54,9 +54,6 @@ public:
     // takes 24 bits where the set chose the 8 of its grey.
     void ConvertForSave(const FileSaveOptionsPtr& options) override;
     bool Save(const FileSaveOptionsPtr& options, DataStorage::ProgressData* progress) override;
-
-    // Pixels per metre written for a resolution in dots per inch.
-    static uint32_t PixelsPerMeter(double dotsPerInch);
 };
 
 } // namespace Pelor::Document::FileFormat

@@ -57,6 +57,43 @@ inline std::optional<StoredResolution> storedResolution(const MetaData::ptr& met
     return r;
 }
 
+// Whether a resolution in a unit passes `largest` pixels per metre across or
+// down, rounded as per-metre fields take it (PNG's pHYs, BMP's header).
+inline bool pastPerMetre(const StoredResolution& r, double largest)
+{
+    const auto perMetre = [&](double v) { return std::round(r.unit == 2 ? v / 0.0254 : v * 100.0); };
+    return r.sized() && (perMetre(r.x) > largest || perMetre(r.y) > largest);
+}
+
+// The line a save tells where a resolution in a unit is past the largest
+// its format's fields hold (`format` "a PNG", `largest` "2147483647 pixels
+// per metre"), which it writes instead.
+inline QString resolutionPastTheLargest(const StoredResolution& r, const QString& format, const QString& largest)
+{
+    return QStringLiteral("the resolution %1 x %2 %3 is past the largest %4 holds (%5); it is saved as that")
+        .arg(r.x)
+        .arg(r.y)
+        .arg(r.unit == 2 ? QStringLiteral("per inch") : QStringLiteral("per centimetre"))
+        .arg(format, largest);
+}
+
+// The line a save tells where its format has no field for the pixels'
+// aspect ratio without a size (BMP, PSD, PSB, PDF) and the document's is not
+// square: the file says the screen's resolution, square pixels. Empty where
+// there is no such ratio to lose (a resolution in a unit, none, square).
+inline QString aspectRatioNotKept(const MetaData::ptr& metadata, const QString& writer)
+{
+    const std::optional<StoredResolution> r = storedResolution(metadata);
+    if (!r || r->sized() || r->x == r->y)
+        return QString();
+    return QStringLiteral("the pixels' aspect ratio %1 : %2 (a resolution of no unit) is not kept (the %3 writer "
+                          "holds none without a size: the file says %4 per inch across and down)")
+        .arg(r->x)
+        .arg(r->y)
+        .arg(writer)
+        .arg(screenResolutionSetting());
+}
+
 // An aspect ratio x : y in two whole numbers of at most `limit` each, for
 // formats that store it in integers: as they are when both are whole and fit,
 // else scaled so the larger is `limit` (the smaller at least 1, the nearest

@@ -591,12 +591,11 @@ void jpegStartCompression(JpegFileStruct& jpeg, const DataStorage::PixelPlane& p
     jpeg.SetQuality(int(std::min(quality, 100u)));
     jpeg.m_compress->write_Adobe_marker = TRUE;
     // To the nearest whole value (a PNG's 11,811 per metre is 299.9994 per
-    // inch: 300, not 299); no unit (an aspect ratio) as the density unit 0
+    // inch: 300, not 299), the nearest the 16-bit field holds past its ends
+    // (1 and 65,535, beside Exif's exact value; not 72, another resolution
+    // on that axis alone); no unit (an aspect ratio) as the density unit 0
     // with the ratio in two 16-bit values.
-    const auto density = [](double value) {
-        const double whole = std::round(value);
-        return whole >= 1.0 && whole <= 65535.0 ? UINT16(whole) : UINT16(72);
-    };
+    const auto density = [](double value) { return UINT16(std::clamp(std::round(value), 1.0, 65535.0)); };
     const auto [ratioX, ratioY] = wholeAspectRatio(texts.xResolution, texts.yResolution, 65535);
     if (texts.unit == 1 && ratioX != 0) {
         jpeg.m_compress->density_unit = 0;

@@ -7,7 +7,6 @@
 #include "fileformat/metadata/CaptureFields.h"
 #include "fileformat/core/StoredText.h"
 
-#include "app/Units.h"
 #include "fileformat/core/FileFormatBase.h"
 #include "fileformat/metadata/ExifTagTable.h"
 #include "fileformat/metadata/MetadataFields.h"
@@ -141,36 +140,13 @@ void put32(QByteArray& out, uint32_t v)
         out.append(char(uint8_t(v >> (8 * i))));
 }
 
-// A value as a rational of 32-bit numbers: the integer part over 1, or the
-// best fraction with a denominator that keeps integer part x denominator
-// within 31 bits (at most 10000). Not-a-number writes 0/1 and an infinite
-// or too large magnitude the largest 32-bit integer over 1.
+// A value as a rational of 32-bit numbers, by the one fraction maker of the
+// tag writers: within 2^31 - 1 signed, 2^32 - 1 unsigned.
 void putRational(QByteArray& out, double x, bool isSigned)
 {
-    int64_t numerator = 0;
-    int64_t denominator = 1;
-    if (!std::isnan(x)) {
-        const double a = std::fabs(x);
-        constexpr double kMax = 2147483647.0;
-        if (a >= kMax) {
-            numerator = int64_t(kMax);
-        } else {
-            const int64_t i = int64_t(a);
-            const double f = a - double(i);
-            if (f == 0) {
-                numerator = i;
-            } else {
-                const int64_t bound = std::min<int64_t>(2147483647 / (i + 1), 10000);
-                int64_t p = 0;
-                int64_t q = 1;
-                rationalApprox(bound, f, p, q);
-                numerator = i * q + p;
-                denominator = q;
-            }
-        }
-        if (x < 0 && isSigned)
-            numerator = -numerator;
-    }
+    const auto [numerator, denominator] =
+        TagsFileStruct::DoubleToRational(x, isSigned ? TagsFileStruct::kSignedRationalLimit
+                                                     : TagsFileStruct::kUnsignedRationalLimit);
     put32(out, uint32_t(numerator));
     put32(out, uint32_t(denominator));
 }

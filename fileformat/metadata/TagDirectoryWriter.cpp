@@ -145,7 +145,8 @@ QByteArray encodeEntry(const DataNode& node, int type, uint32_t count, bool le)
             double x = v.toDouble();
             if (type == 5 && x < 0)
                 x = 0;
-            const auto [n, d] = TagsFileStruct::DoubleToRational(x);
+            const auto [n, d] = TagsFileStruct::DoubleToRational(
+                x, type == 5 ? TagsFileStruct::kUnsignedRationalLimit : TagsFileStruct::kSignedRationalLimit);
             out.u32(uint32_t(n));
             out.u32(uint32_t(d));
             break;
@@ -443,13 +444,13 @@ int placeBlock(Block& block, BaseReadWrite& target, std::vector<uint32_t>& posit
 
 using namespace TagDirectoryWriterDetail;
 
-std::pair<int32_t, int32_t> TagsFileStruct::DoubleToRational(double x)
+std::pair<int64_t, int64_t> TagsFileStruct::DoubleToRational(double x, int64_t limit)
 {
-    constexpr double kMax = 2147483647.0;
+    const double kMax = double(limit);
     if (std::isnan(x))
         return {0, 1};
     if (std::fabs(x) >= kMax)
-        return {x < 0 ? -2147483647 : 2147483647, 1};
+        return {x < 0 ? -limit : limit, 1};
     const double t = std::fabs(x / 1000000.0);
     int64_t a = int64_t(x);
     int64_t b = 1;
@@ -461,24 +462,34 @@ std::pair<int32_t, int32_t> TagsFileStruct::DoubleToRational(double x)
         int64_t g = int64_t(r < 0 ? r - 0.5 : r + 0.5);
         if (g == 0)
             break;
-        int64_t na = a * g + b;
-        int64_t nb = b * g;
+        // Products of two 32-bit terms pass 63 bits: worked out wider.
+        __int128 na = __int128(a) * g + b;
+        __int128 nb = __int128(b) * g;
         if (g < 0) {
             na = -na;
             nb = -nb;
         }
-        const int64_t common = std::gcd(na, nb);
+        __int128 common = na < 0 ? -na : na;
+        for (__int128 rest = nb; rest != 0;) {
+            const __int128 next = common % rest;
+            common = rest;
+            rest = next;
+        }
         if (common >= 2) {
             na /= common;
             nb /= common;
         }
-        if (std::llabs(na) > INT32_MAX || nb > INT32_MAX)
+        if (na > limit || -na > limit || nb > limit)
             break;
-        a = na;
-        b = nb;
+        a = int64_t(na);
+        b = int64_t(nb);
         d = x - double(a) / double(b);
     }
-    return {int32_t(a), int32_t(b)};
+    // A value too small for any fraction within the limit but 0 is the
+    // smallest one there is: a resolution or time of 0 is another value.
+    if (a == 0 && x != 0)
+        return {x < 0 ? -1 : 1, limit};
+    return {a, b};
 }
 
 namespace TagDirectoryWriterDetail {

@@ -142,10 +142,16 @@ public:
     // the first row of the table named like the source; false when none or
     // when the row's types have no written type.
     static bool MakeTagNode(const DataNode& source, DataNode& entry, std::span<const TagDefinition> table);
-    // A fraction close to x by continued fractions (tolerance |x| / 10^6).
-    // Not-a-number gives 0/1; magnitudes beyond 32 bits give +-2147483647/1;
-    // the expansion stops before a term or a fraction leaves 32 bits.
-    static std::pair<int32_t, int32_t> DoubleToRational(double x);
+    // A fraction close to x by continued fractions (tolerance |x| / 10^6),
+    // its numerator and denominator within `limit` in magnitude (an
+    // SRATIONAL's 2^31 - 1, a RATIONAL's 2^32 - 1 for x of 0 or more).
+    // Not-a-number gives 0/1; magnitudes at the limit or beyond give
+    // +-limit/1; a magnitude other than 0 below 1/limit gives +-1/limit,
+    // never 0; the expansion stops before a term or a fraction leaves the
+    // limit.
+    static constexpr int64_t kSignedRationalLimit = 2147483647;
+    static constexpr int64_t kUnsignedRationalLimit = 4294967295;
+    static std::pair<int64_t, int64_t> DoubleToRational(double x, int64_t limit = kSignedRationalLimit);
 
     // The child of `parent` named `name`, made and attached when it is empty.
     static ContainerNode::ptr childContainer(const ContainerNode::ptr& parent, const QByteArray& name);

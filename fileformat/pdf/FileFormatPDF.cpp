@@ -66,22 +66,17 @@ bool FileFormatPDF::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
         int bits = 0;
         PDF::ImageFormatOf(plane, colorSpace, bits);
 
-        // Pixels per inch across and down. A resolution of no unit (1 in
-        // the unit field: an aspect ratio, no size) gives the page no size:
-        // the setting holds.
+        // Pixels per inch across and down, by the writers' one rule. A
+        // resolution of no unit (an aspect ratio, no size) gives the page no
+        // size: the setting holds, and a ratio that is not square is told.
         double xResolution = screenResolutionSetting();
         double yResolution = xResolution;
-        if (options->m_metadata)
-            if (const MetaDataSection::ptr& std = options->m_metadata->GetSection("/STD");
-                std && std->HasValue("XResolution") && std->HasValue("ResolutionUnit")) {
-                const unsigned unit = std->GetValue("ResolutionUnit").toUInt();
-                const double perInch = unit == 3 ? 2.54 : 1.0;
-                if (unit == 2 || unit == 3) {
-                    xResolution = std->GetValue("XResolution").toDouble() * perInch;
-                    yResolution = std->HasValue("YResolution") ? std->GetValue("YResolution").toDouble() * perInch
-                                                               : xResolution;
-                }
-            }
+        if (const std::optional<StoredResolution> r = storedResolution(options->m_metadata); r && r->sized()) {
+            xResolution = r->xPerInch();
+            yResolution = r->yPerInch();
+        }
+        if (const QString line = aspectRatioNotKept(options->m_metadata, QStringLiteral("PDF")); !line.isEmpty())
+            m_warnings << line;
 
         PDF::DocumentWriter writer(options->m_device);
         writer.SetInfo(options->m_metadata);

@@ -254,17 +254,9 @@ bool FileFormatPNG::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
                     unit = r->sized() ? 1 : 0;
                     // PNG's four-byte numbers end at 2^31 - 1; a resolution
                     // past it is written as the largest and told.
-                    const auto past = [&](double v) {
-                        return std::round(r->unit == 2 ? v / 0.0254 : v * 100.0) > double(kLargestPerMetre);
-                    };
-                    if (r->sized() && (past(r->x) || past(r->y)))
-                        m_warnings << QStringLiteral("the resolution %1 x %2 %3 is past the largest a PNG holds "
-                                                     "(%4 pixels per metre); it is saved as that")
-                                          .arg(r->x)
-                                          .arg(r->y)
-                                          .arg(r->unit == 2 ? QStringLiteral("per inch")
-                                                            : QStringLiteral("per centimetre"))
-                                          .arg(kLargestPerMetre);
+                    if (pastPerMetre(*r, double(kLargestPerMetre)))
+                        m_warnings << resolutionPastTheLargest(
+                            *r, QStringLiteral("a PNG"), QStringLiteral("%1 pixels per metre").arg(kLargestPerMetre));
                 }
             }
             png.WriteResolution(x, y, unit);

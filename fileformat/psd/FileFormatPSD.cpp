@@ -883,6 +883,9 @@ bool FileFormatPSD::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
         for (const QString& note : file.saveNotes)
             qWarning("FileFormatPSD: %s", qUtf8Printable(note));
         m_warnings << file.saveNotes;
+        if (const QString line = aspectRatioNotKept(metadata, QLatin1String(job->m_version == 2 ? "PSB" : "PSD"));
+            !line.isEmpty())
+            m_warnings << line;
         file.WriteMergedImage(plane, useAlpha, bits == 32 ? 0 : 1, progress);
         return true;
     });

@@ -550,6 +550,10 @@ void PsdFileStruct::TakeSaveResolution(const MetaData::ptr& metadata)
         resolutionX = std::round(std::min(r->xPerInch(), kLargestResolution) / kStep) * kStep;
         resolutionY = std::round(std::min(r->yPerInch(), kLargestResolution) / kStep) * kStep;
         resolutionUnit = int(r->unit);
+        // Past the fields' largest the largest is written, and told.
+        if (std::max(r->xPerInch(), r->yPerInch()) > kLargestResolution + kStep / 2)
+            saveNotes << resolutionPastTheLargest(*r, version == 2 ? QStringLiteral("a PSB") : QStringLiteral("a PSD"),
+                                                  QStringLiteral("%1 pixels per inch").arg(kLargestResolution, 0, 'f', 5));
     }
 }
 

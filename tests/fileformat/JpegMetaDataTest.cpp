@@ -588,8 +588,12 @@ TEST(JpegMetaDataSave, JfifDensityFromTheStandardSection)
         // Past the field: the nearest it holds, never a size.
         {"no unit, past 16 bits", 1e6, 1.0, 1, 0, 65535, 1},
         {"unknown unit", 10.0, 20.0, 4, 1, 72, 72},
-        // 16-bit densities: out of range and NaN give 72 instead of a wrapped value.
-        {"too large", 70000.0, 300.0, 2, 1, 72, 300},
+        // 16-bit densities: out of range the nearest they hold, beside
+        // Exif's exact value (72 on that axis alone, as before, was another
+        // resolution and another aspect); not a number and negative values
+        // are no resolution, which gives the screen's 72, never a wrapped value.
+        {"too large", 70000.0, 300.0, 2, 1, 65535, 300},
+        {"too small", 0.2, 300.0, 2, 1, 1, 300},
         {"NaN and negative", nan, -5.0, 2, 1, 72, 72},
     };
     for (const Case& c : cases) {

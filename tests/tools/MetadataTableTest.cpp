@@ -1100,16 +1100,19 @@ TEST(MetadataTable, EveryOrientationOfEveryReaderShowsAsItsSourceThroughEveryWri
 }
 
 // Every way a reader takes a resolution (no unit, per inch, per centimetre;
-// across and down apart) through every writer that holds one, read by
-// exiftool: no unit (the pixels' aspect ratio, no size) stays so where the
-// format has a field for it (TIFF's unit 1, JFIF's density unit 0 with the
-// Exif unit 1, PNG's pHYs unit 0) and gives the screen's 72 per inch where
-// it has none (BMP, PSD), never so many per inch or per centimetre; a unit
+// across and down apart; TIFF's default unit; the resolution resource of a
+// PSD, a PSB and a JPEG's Photoshop segment; a WebP's EXIF) through every
+// writer that holds one, read by exiftool: no unit (the pixels' aspect
+// ratio, no size) stays so where the format has a field for it (TIFF's unit
+// 1, JFIF's density unit 0 with the Exif unit 1, PNG's pHYs unit 0, WebP's
+// EXIF) and gives the screen's 72 per inch where it has none (BMP, PSD,
+// PSB), never so many per inch or per centimetre; a unit
 // is kept or converted, across and down apart; JFIF's whole densities are
 // the nearest. The expected values are the formats' own arithmetic: a pHYs
 // per metre times 0.0254 per inch, a BMP's per metre over 100 per
-// centimetre, per inch over 0.0254 per metre rounded, the BMP writer's
-// 39.375 per metre for each per inch truncated. Before, a TIFF of no unit
+// centimetre, per inch over 0.0254 per metre rounded (in PNG and BMP
+// alike; the BMP writer took 39.375 per metre for each per inch, 11,812
+// for 300). Before, a TIFF of no unit
 // became 72 per inch in the TIFF and native saves, 1 x 2 per centimetre in
 // JFIF, 100 x 200 per metre in PNG and BMP; a pHYs or JFIF density of unit
 // 0 read as 72 per inch, square; a PNG's 299.9994 per inch went into JFIF
@@ -1131,14 +1134,22 @@ TEST(MetadataTable, EveryResolutionOfEveryReaderReachesEveryWriterInItsUnit)
         {"tif_none.tif", 1, 2, 1},
         {"tif_inch.tif", 300, 150, 2},
         {"tif_cm.tif", 47.5, 20, 3},
+        // No ResolutionUnit: TIFF's default, per inch, as libtiff and Pillow take it.
+        {"tif_default_unit.tif", 300, 150, 2},
         {"png_none.png", 1, 2, 1},
         {"png_metre.png", 11811 * 0.0254, 5906 * 0.0254, 2},
         {"jpg_none.jpg", 1, 2, 1},
         {"jpg_inch.jpg", 300, 150, 2},
         {"jpg_cm.jpg", 118, 59, 3},
         {"bmp_metre.bmp", 37.8, 18.9, 3},
+        // The resolution resource holds pixels per inch, its unit beside.
+        {"psd_inch.psd", 300, 150, 2},
+        {"psd_cm.psd", 100, 50, 3},
+        {"psb_inch.psb", 300, 150, 2},
+        {"jpg_1005.jpg", 300, 150, 2},
+        {"webp_cm.webp", 47.5, 20, 3},
     };
-    const std::vector<std::string> writers = {"jpg", "tif", "png", "bmp", "psd", "pelor"};
+    const std::vector<std::string> writers = {"jpg", "tif", "png", "bmp", "psd", "psb", "webp", "pelor"};
     const auto saved = [&](const Source& s, const std::string& w) {
         return dir.filePath(QLatin1String(s.file)) + QLatin1Char('.') + QString::fromStdString(w);
     };
@@ -1184,7 +1195,7 @@ TEST(MetadataTable, EveryResolutionOfEveryReaderReachesEveryWriterInItsUnit)
             const QJsonObject& o = read.at(file);
             const std::string all = QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString();
             const bool none = s.unit == 1;
-            if (w == "jpg" || w == "tif" || w == "pelor") {
+            if (w == "jpg" || w == "tif" || w == "webp" || w == "pelor") {
                 EXPECT_TRUE(same(number(o, "IFD0:XResolution"), s.x)) << all;
                 EXPECT_TRUE(same(number(o, "IFD0:YResolution"), s.y)) << all;
                 EXPECT_EQ(number(o, "IFD0:ResolutionUnit"), s.unit) << all;
@@ -1202,11 +1213,11 @@ TEST(MetadataTable, EveryResolutionOfEveryReaderReachesEveryWriterInItsUnit)
                 EXPECT_EQ(number(o, "PNG-pHYs:PixelsPerUnitY"), perMetre(s.y)) << all;
             } else if (w == "bmp") {
                 const auto perMetre = [&](double v) {
-                    return none ? std::trunc(72 * 39.375) : s.unit == 2 ? std::trunc(v * 39.375) : std::round(v * 100);
+                    return none ? std::round(72 / 0.0254) : s.unit == 2 ? std::round(v / 0.0254) : std::round(v * 100);
                 };
                 EXPECT_EQ(number(o, "File:PixelsPerMeterX"), perMetre(s.x)) << all;
                 EXPECT_EQ(number(o, "File:PixelsPerMeterY"), perMetre(s.y)) << all;
-            } else if (w == "psd") {
+            } else if (w == "psd" || w == "psb") {
                 // The resource holds pixels per inch to 1/65536, the unit
                 // shown (1 inch, 2 centimetre) beside it.
                 const auto perInch = [&](double v) { return none ? 72.0 : s.unit == 3 ? v * 2.54 : v; };
@@ -1215,6 +1226,253 @@ TEST(MetadataTable, EveryResolutionOfEveryReaderReachesEveryWriterInItsUnit)
                 EXPECT_EQ(number(o, "Photoshop:DisplayedUnitsX"), s.unit == 3 ? 2 : 1) << all;
             }
         }
+}
+
+// The largest resolution a TIFF holds (4294967295 per inch, by tifffile)
+// through the writers whose fields end sooner (PNG's and BMP's 2^31 - 1 per
+// metre, PSD's and PSB's 16.16 per inch): each writes its largest, as
+// exiftool reads it, and says so in one line. Before, the BMP and PSD saves
+// wrote theirs without a word (the BMP's as -1, no resolution).
+TEST(MetadataTable, AResolutionPastAWritersFieldsIsWrittenAsTheirLargestAndTold)
+{
+    if (!Pelor::Test::Psd::havePsdTools() || !haveTool("exiftool"))
+        GTEST_SKIP() << "python3 with Pillow and tifffile, and exiftool are needed";
+    QTemporaryDir dir;
+    const QString script =
+        QString::fromStdString(Pelor::Test::sourceFile("tests/tools/resolution_sources.py").string());
+    ASSERT_TRUE(runTool(Pelor::Test::Psd::psdPython(), {script, dir.path()}, nullptr, nullptr, 120000));
+    const QString source = dir.filePath(QStringLiteral("tif_largest.tif"));
+    struct Row {
+        const char* writer;
+        const char* field; // exiftool's, across and down
+        double largest;
+        const char* told;
+    };
+    const Row rows[] = {
+        {"png", "PNG-pHYs:PixelsPerUnit", 2147483647, "past the largest a PNG holds (2147483647 pixels per metre)"},
+        {"bmp", "File:PixelsPerMeter", 2147483647, "past the largest a BMP holds (2147483647 pixels per metre)"},
+        {"psd", "Photoshop:", 4294967295.0 / 65536, "past the largest a PSD holds (65535.99998 pixels per inch)"},
+        {"psb", "Photoshop:", 4294967295.0 / 65536, "past the largest a PSB holds (65535.99998 pixels per inch)"},
+    };
+    std::vector<Job> jobs;
+    QStringList files;
+    for (const Row& row : rows) {
+        jobs.push_back({source, source + QLatin1Char('.') + QLatin1String(row.writer)});
+        files << jobs.back().out;
+    }
+    runAll(jobs);
+    const std::map<QString, QJsonObject> readings =
+        exiftoolReadings(files, {QStringLiteral("-n"), QStringLiteral("-G1"), QStringLiteral("-a")});
+    for (size_t k = 0; k < std::size(rows); ++k) {
+        const Row& row = rows[k];
+        const Job& job = jobs[k];
+        SCOPED_TRACE(row.writer);
+        EXPECT_EQ(job.code, 0) << job.errors.toStdString();
+        EXPECT_EQ(job.errors.count("past the largest"), 1) << job.errors.toStdString();
+        EXPECT_TRUE(job.errors.contains(QByteArray("the resolution 4.29497e+09 x 4.29497e+09 per inch is ") + row.told +
+                                        "; it is saved as that"))
+            << job.errors.toStdString();
+        const QJsonObject& r = readings.at(job.out);
+        const bool psd = QByteArray(row.field).endsWith(':');
+        for (const char* axis : {"X", "Y"}) {
+            const QString key = QLatin1String(row.field) + (psd ? QLatin1String(axis) + QStringLiteral("Resolution")
+                                                                : QLatin1String(axis));
+            EXPECT_NEAR(r.value(key).toDouble(), row.largest, 1e-6) << key.toStdString(); // exiftool's digits
+        }
+    }
+}
+
+// A JPEG whose JFIF density and EXIF resolution disagree (Pillow's JFIF of
+// 72 per inch or of unit 0, exiftool's EXIF of 300 x 150 per centimetre or
+// per inch) is read at the EXIF resolution in its unit, as ImageMagick reads
+// it (Pillow and GIMP read a JFIF density of a unit first), and every save
+// says that one: the JPEG save's JFIF density and EXIF alike, the TIFF's
+// fields, by exiftool; a JFIF density alone is read as it is.
+TEST(MetadataTable, AJpegsExifResolutionWinsOverItsJfifDensityAsImageMagickReadsIt)
+{
+    if (!Pelor::Test::Psd::havePsdTools() || !haveTool("exiftool") || !haveTool("identify"))
+        GTEST_SKIP() << "python3 with Pillow, exiftool and ImageMagick are needed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(Pelor::Test::runPythonCode(
+        Pelor::Test::Psd::psdPython(),
+        QStringLiteral("import sys, numpy as np\nfrom PIL import Image\n"
+                       "im = Image.fromarray(np.zeros((6, 8, 3), np.uint8))\n"
+                       "for name in ('dpi72_cm', 'dpi72_inch', 'dpi72_alone'):\n"
+                       "    im.save(sys.argv[1] + '/' + name + '.jpg', dpi=(72, 72))\n"
+                       "im.save(sys.argv[1] + '/unit0_cm.jpg')\n"),
+        {dir.path()}, {QStringLiteral("numpy"), QStringLiteral("PIL")}, nullptr, 120000));
+    struct Row {
+        const char* name;
+        const char* unit; // exiftool's EXIF unit written, null for none
+    };
+    const Row rows[] = {{"dpi72_cm", "cm"}, {"dpi72_inch", "inches"}, {"unit0_cm", "cm"}, {"dpi72_alone", nullptr}};
+    std::vector<Job> jobs;
+    for (const Row& row : rows) {
+        const QString file = dir.filePath(QLatin1String(row.name) + QStringLiteral(".jpg"));
+        if (row.unit) {
+            ASSERT_TRUE(runTool(QStringLiteral("exiftool"),
+                                {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                                 QStringLiteral("-IFD0:XResolution=300"), QStringLiteral("-IFD0:YResolution=150"),
+                                 QStringLiteral("-IFD0:ResolutionUnit=") + QLatin1String(row.unit), file}));
+        }
+        for (const char* w : {"tif", "jpg"})
+            jobs.push_back({file, file + QLatin1Char('.') + QLatin1String(w)});
+    }
+    runAll(jobs);
+    QStringList files;
+    for (const Job& job : jobs) {
+        EXPECT_EQ(job.code, 0) << job.out.toStdString() << ": " << job.errors.toStdString();
+        files << job.out;
+    }
+    const std::map<QString, QJsonObject> readings =
+        exiftoolReadings(files, {QStringLiteral("-n"), QStringLiteral("-G1"), QStringLiteral("-a")});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString file = dir.filePath(QLatin1String(row.name) + QStringLiteral(".jpg"));
+        QByteArray magick;
+        ASSERT_TRUE(runTool(QStringLiteral("identify"), {QStringLiteral("-format"), QStringLiteral("%x %y %U"), file},
+                            &magick, nullptr, 60000));
+        const QList<QByteArray> m = magick.trimmed().split(' ');
+        ASSERT_EQ(m.size(), 3) << magick.toStdString();
+        const int unit = m[2] == "PixelsPerCentimeter" ? 3 : 2;
+        EXPECT_EQ(m[2], row.unit && QByteArray(row.unit) == "cm" ? "PixelsPerCentimeter" : "PixelsPerInch");
+        const QJsonObject& tif = readings.at(file + QStringLiteral(".tif"));
+        EXPECT_EQ(tif.value(QStringLiteral("IFD0:XResolution")).toDouble(), m[0].toDouble());
+        EXPECT_EQ(tif.value(QStringLiteral("IFD0:YResolution")).toDouble(), m[1].toDouble());
+        EXPECT_EQ(tif.value(QStringLiteral("IFD0:ResolutionUnit")).toInt(), unit);
+        const QJsonObject& jpg = readings.at(file + QStringLiteral(".jpg"));
+        EXPECT_EQ(jpg.value(QStringLiteral("JFIF:XResolution")).toDouble(), m[0].toDouble());
+        EXPECT_EQ(jpg.value(QStringLiteral("JFIF:YResolution")).toDouble(), m[1].toDouble());
+        EXPECT_EQ(jpg.value(QStringLiteral("JFIF:ResolutionUnit")).toInt(), unit - 1);
+        EXPECT_EQ(jpg.value(QStringLiteral("IFD0:XResolution")).toDouble(), m[0].toDouble());
+        EXPECT_EQ(jpg.value(QStringLiteral("IFD0:ResolutionUnit")).toInt(), unit);
+    }
+}
+
+// A resolution of no unit (the pixels' aspect ratio, no size) that is not
+// square, from every reader of one (TIFF's unit 1, PNG's pHYs and JFIF's
+// density of unit 0), through the writers that hold no such ratio (BMP, PSD,
+// PSB, PDF): each save tells it in one line, naming the resolution its file
+// says, which the file holds (exiftool; pdfinfo's page of a point a pixel);
+// a square one, and every writer that keeps a ratio or has no resolution at
+// all (JPEG, TIFF, PNG, WebP, TGA), says nothing of it. Before, the four
+// saves wrote 72 per inch, square pixels, without a word.
+TEST(MetadataTable, AnAspectRatioThatIsNotSquareIsToldByEverySaveThatHoldsNone)
+{
+    if (!Pelor::Test::Psd::havePsdTools() || !haveTool("exiftool") || !haveTool("pdfinfo"))
+        GTEST_SKIP() << "python3 with Pillow and tifffile, exiftool and pdfinfo are needed";
+    QTemporaryDir dir;
+    const QString script =
+        QString::fromStdString(Pelor::Test::sourceFile("tests/tools/resolution_sources.py").string());
+    ASSERT_TRUE(runTool(Pelor::Test::Psd::psdPython(), {script, dir.path()}, nullptr, nullptr, 120000));
+    const std::vector<std::pair<const char*, bool>> sources = {
+        {"tif_none.tif", true}, {"png_none.png", true}, {"jpg_none.jpg", true}, {"tif_square.tif", false}};
+    const std::vector<std::string> told = {"bmp", "psd", "psb", "pdf"};
+    const std::vector<std::string> silent = {"jpg", "tif", "png", "webp", "tga"};
+    std::vector<Job> jobs;
+    for (const auto& [file, _] : sources)
+        for (const std::vector<std::string>* list : {&told, &silent})
+            for (const std::string& w : *list)
+                jobs.push_back({dir.filePath(QLatin1String(file)),
+                                dir.filePath(QLatin1String(file)) + QLatin1Char('.') + QString::fromStdString(w)});
+    runAll(jobs);
+    QStringList files;
+    for (const Job& job : jobs)
+        if (!job.out.endsWith(QLatin1String(".pdf")))
+            files << job.out;
+    const std::map<QString, QJsonObject> readings =
+        exiftoolReadings(files, {QStringLiteral("-n"), QStringLiteral("-G1"), QStringLiteral("-a")});
+    for (const Job& job : jobs) {
+        SCOPED_TRACE(job.out.toStdString());
+        EXPECT_EQ(job.code, 0) << job.errors.toStdString();
+        const std::string w = QFileInfo(job.out).suffix().toStdString();
+        const bool notSquare = job.in.contains(QLatin1String("none"));
+        const bool tells = notSquare && contains(told, w);
+        const int lines = int(job.errors.count("aspect ratio"));
+        EXPECT_EQ(lines, tells ? 1 : 0) << job.errors.toStdString();
+        if (tells) {
+            EXPECT_TRUE(job.errors.contains("the pixels' aspect ratio 1 : 2 (a resolution of no unit) is not kept"))
+                << job.errors.toStdString();
+            EXPECT_TRUE(job.errors.contains("the file says 72 per inch across and down")) << job.errors.toStdString();
+        }
+        if (w == "pdf") {
+            QByteArray info;
+            ASSERT_TRUE(runTool(QStringLiteral("pdfinfo"), {job.out}, &info));
+            EXPECT_TRUE(info.contains("Page size:       8 x 6 pts")) << info.toStdString();
+            continue;
+        }
+        const QJsonObject& r = readings.at(job.out);
+        if (w == "bmp") {
+            EXPECT_EQ(r.value(QStringLiteral("File:PixelsPerMeterX")).toDouble(), 2835);
+            EXPECT_EQ(r.value(QStringLiteral("File:PixelsPerMeterY")).toDouble(), 2835);
+        } else if (w == "psd" || w == "psb") {
+            EXPECT_EQ(r.value(QStringLiteral("Photoshop:XResolution")).toDouble(), 72);
+            EXPECT_EQ(r.value(QStringLiteral("Photoshop:YResolution")).toDouble(), 72);
+        }
+    }
+}
+
+// A resolution at either end of a TIFF RATIONAL (4294967295/1 across,
+// 1/4294967295 down, per inch, by tifffile; Pillow and libtiff read them so)
+// and an exposure of 1/16000 s, by exiftool, through every writer of
+// rationals: exiftool reads each back as in the source, and the JPEG's JFIF
+// density is the nearest its 16-bit fields hold, 65535 x 1. Before, the
+// TIFF, JPEG and native saves wrote 2147483647 across and 0 down, the JFIF
+// density was 72 x 72 beside them, and the WebP and PSD saves wrote the
+// exposure as 1/10000 (their fractions stopped at denominators of 10,000).
+TEST(MetadataTable, RationalsAtTheEndsOfTheirFieldsComeBackFromEveryWriterOfThem)
+{
+    if (!Pelor::Test::Psd::havePsdTools() || !haveTool("exiftool"))
+        GTEST_SKIP() << "python3 with tifffile, and exiftool are needed";
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("ends.tif"));
+    ASSERT_TRUE(Pelor::Test::runPythonCode(Pelor::Test::Psd::psdPython(),
+                              QStringLiteral("import sys, numpy as np, tifffile\n"
+                                             "tifffile.imwrite(sys.argv[1], np.zeros((6, 8, 3), np.uint8), "
+                                             "photometric='rgb', resolution=((4294967295, 1), (1, 4294967295)), "
+                                             "resolutionunit=2)\n"),
+                              {source}, {QStringLiteral("numpy"), QStringLiteral("tifffile")}, nullptr, 120000));
+    ASSERT_TRUE(runTool(QStringLiteral("exiftool"),
+                        {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                         QStringLiteral("-ExposureTime=1/16000"), source}));
+    std::vector<Job> jobs, again;
+    for (const std::string& w : kExifWriters)
+        jobs.push_back({source, source + QLatin1Char('.') + QString::fromStdString(w)});
+    runAll(jobs);
+    QStringList files{source};
+    for (const Job& job : jobs) {
+        EXPECT_EQ(job.code, 0) << job.out.toStdString() << ": " << job.errors.toStdString();
+        if (job.out.endsWith(QLatin1String(".pelor")))
+            again.push_back({job.out, job.out + QStringLiteral(".tif")});
+        else
+            files << job.out;
+    }
+    runAll(again);
+    files << again.front().out;
+    const std::map<QString, QJsonObject> readings =
+        exiftoolReadings(files, {QStringLiteral("-G1"), QStringLiteral("-a"), QStringLiteral("-n"),
+                                 QStringLiteral("-XResolution"), QStringLiteral("-YResolution"),
+                                 QStringLiteral("-ResolutionUnit"), QStringLiteral("-ExposureTime")});
+    const auto text = [](const QJsonObject& o, const char* key) {
+        return o.value(QLatin1String(key)).toVariant().toString().toStdString();
+    };
+    const QJsonObject& original = readings.at(source);
+    ASSERT_EQ(text(original, "IFD0:XResolution"), "4294967295");
+    ASSERT_EQ(text(original, "ExifIFD:ExposureTime"), "6.25e-05");
+    for (const QString& file : files.mid(1)) {
+        SCOPED_TRACE(file.toStdString());
+        const QJsonObject& r = readings.at(file);
+        EXPECT_EQ(text(r, "ExifIFD:ExposureTime"), text(original, "ExifIFD:ExposureTime"));
+        if (file.endsWith(QLatin1String(".psd")))
+            continue; // its resolution is the resolution resource's
+        for (const char* tag : {"IFD0:XResolution", "IFD0:YResolution", "IFD0:ResolutionUnit"})
+            EXPECT_EQ(text(r, tag), text(original, tag)) << tag;
+        if (file.endsWith(QLatin1String(".jpg"))) {
+            EXPECT_EQ(text(r, "JFIF:XResolution"), "65535");
+            EXPECT_EQ(text(r, "JFIF:YResolution"), "1");
+            EXPECT_EQ(text(r, "JFIF:ResolutionUnit"), "1");
+        }
+    }
 }
 
 // Every date and time field a photograph holds (EXIF's, a date not whole

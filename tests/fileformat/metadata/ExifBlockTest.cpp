@@ -328,18 +328,25 @@ std::pair<int64_t, int64_t> writtenRational(const char* name, const QVariant& va
     return {view.U32(block.data() + offset), view.U32(block.data() + offset + 4)};
 }
 
-TEST(ExifBlockWrite, RationalsByBoundedContinuedFractions)
+TEST(ExifBlockWrite, RationalsByContinuedFractionsWithinTheirType)
 {
     EXPECT_EQ(writtenRational("XResolution", 72), std::make_pair(int64_t(72), int64_t(1)));
     EXPECT_EQ(writtenRational("ExposureTime", 0.004), std::make_pair(int64_t(1), int64_t(250)));
     EXPECT_EQ(writtenRational("FNumber", 2.8), std::make_pair(int64_t(14), int64_t(5)));
     EXPECT_EQ(writtenRational("ExposureTime", -0.5), std::make_pair(int64_t(1), int64_t(2)));
     EXPECT_EQ(writtenRational("ShutterSpeedValue", -2.25), std::make_pair(int64_t(-9), int64_t(4)));
-    // Pi with the 10000 cap: 355/113 is the best within it.
+    // Pi: 355/113 is the first within a millionth.
     EXPECT_EQ(writtenRational("FNumber", M_PI), std::make_pair(int64_t(355), int64_t(113)));
-    // Not a number and infinity stay defined.
+    // Not a number and infinity stay defined; unsigned rationals run to
+    // 2^32 - 1 (infinity was 2147483647).
     EXPECT_EQ(writtenRational("FNumber", std::nan("")), std::make_pair(int64_t(0), int64_t(1)));
-    EXPECT_EQ(writtenRational("FNumber", HUGE_VAL), std::make_pair(int64_t(2147483647), int64_t(1)));
+    EXPECT_EQ(writtenRational("FNumber", HUGE_VAL), std::make_pair(int64_t(4294967295), int64_t(1)));
+    EXPECT_EQ(writtenRational("ShutterSpeedValue", -HUGE_VAL), std::make_pair(int64_t(-2147483647), int64_t(1)));
+    // By the tag writers' one fraction maker: 1/16000 s was 1/10000 (the
+    // denominators stopped at 10,000), a resolution of 1/4294967295 was 0.
+    EXPECT_EQ(writtenRational("ExposureTime", 1.0 / 16000), std::make_pair(int64_t(1), int64_t(16000)));
+    EXPECT_EQ(writtenRational("XResolution", 1.0 / 4294967295.0), std::make_pair(int64_t(1), int64_t(4294967295)));
+    EXPECT_EQ(writtenRational("XResolution", 4294967295.0), std::make_pair(int64_t(4294967295), int64_t(1)));
     EXPECT_EQ(writtenRational("XResolution", "72 96", 1), std::make_pair(int64_t(96), int64_t(1)));
 }
 

@@ -237,21 +237,46 @@ TEST(TagDirectoryWriter, NestingIsBoundedAt64Levels)
     EXPECT_EQ(depth, 64);
 }
 
+// Within an SRATIONAL's 2^31 - 1 and a RATIONAL's 2^32 - 1: a value other
+// than 0 never becomes 0 (1e-12 was 0/1, a TIFF resolution of 1/4294967295
+// per inch went out as 0) and an unsigned one runs to 2^32 - 1 (4294967295
+// per inch went out as 2147483647).
 TEST(TagDirectoryWriter, DoubleToRational)
 {
     struct Case {
         double x;
-        int32_t n;
-        int32_t d;
+        int64_t limit;
+        int64_t n;
+        int64_t d;
     };
-    const Case cases[] = {{72.0, 72, 1},       {0.5, 1, 2},          {0.3, 3, 10},
-                          {2.8, 14, 5},        {-1.25, -5, 4},       {3.14159265, 355, 113},
-                          {0.0, 0, 1},         {1e-12, 0, 1},        {std::nan(""), 0, 1},
-                          {HUGE_VAL, 2147483647, 1}, {-3e12, -2147483647, 1}};
+    constexpr int64_t s = TagsFileStruct::kSignedRationalLimit, u = TagsFileStruct::kUnsignedRationalLimit;
+    const Case cases[] = {{72.0, s, 72, 1},
+                          {0.5, s, 1, 2},
+                          {0.3, s, 3, 10},
+                          {2.8, s, 14, 5},
+                          {-1.25, s, -5, 4},
+                          {3.14159265, s, 355, 113},
+                          {0.0, s, 0, 1},
+                          {1e-12, s, 1, 2147483647},
+                          {-1e-12, s, -1, 2147483647},
+                          {std::nan(""), s, 0, 1},
+                          {HUGE_VAL, s, 2147483647, 1},
+                          {-3e12, s, -2147483647, 1},
+                          {1.0 / 16000, u, 1, 16000},
+                          {500099.0 / 1667, u, 500099, 1667},
+                          {1.0 / 4294967295.0, u, 1, 4294967295},
+                          {1e-12, u, 1, 4294967295},
+                          {3e9, u, 3000000000, 1},
+                          {4294967295.0, u, 4294967295, 1},
+                          {4294967294.5, u, 4294967294, 1},
+                          {HUGE_VAL, u, 4294967295, 1}};
     for (const Case& c : cases) {
-        const auto [n, d] = TagsFileStruct::DoubleToRational(c.x);
-        EXPECT_EQ(n, c.n) << c.x;
-        EXPECT_EQ(d, c.d) << c.x;
+        const auto [n, d] = TagsFileStruct::DoubleToRational(c.x, c.limit);
+        EXPECT_EQ(n, c.n) << c.x << " within " << c.limit;
+        EXPECT_EQ(d, c.d) << c.x << " within " << c.limit;
+        if (std::isfinite(c.x) && c.x != 0 && std::fabs(c.x) < double(c.limit) && std::fabs(c.x) > 1.0 / double(c.limit)) {
+            EXPECT_NEAR(double(n) / double(d), c.x, std::fabs(c.x) * 1e-6) << c.x;
+        }
     }
 }
 

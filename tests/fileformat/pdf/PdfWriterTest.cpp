@@ -261,7 +261,7 @@ TEST(PdfFile, PopplerRendersGreyAndRgbPixelExactAtOnePixelPerSample)
         if (c.channels & 0x2000)
             plane = opaque(plane);
         const MetaData::ptr metadata =
-            c.resolution > 0 ? metadataWith({{"XResolution", c.resolution}, {"ResolutionUnit", 2u}}) : MetaData::ptr();
+            c.resolution > 0 ? metadataWith({{"XResolution", c.resolution}, {"YResolution", c.resolution}, {"ResolutionUnit", 2u}}) : MetaData::ptr();
         const QString path = writeFile(pdfBytes(plane, metadata), "render.pdf");
         const ToolResult page = runTool(QStringLiteral("qpdf"), {QStringLiteral("--show-object=3"), path});
         ASSERT_TRUE(page.ran && page.exitCode == 0) << page.err.toStdString();
@@ -503,13 +503,13 @@ TEST(PdfFile, ThePageMeasuresThePixelsAtTheResolution)
     const double nan = std::nan("");
     const Case cases[] = {
         {"no metadata: 72", {}, 600, 450, "600 450", "1", "600 x 450", 72, 72},
-        {"300 per inch", metadataWith({{"XResolution", 300.0}, {"ResolutionUnit", 2u}}), 600, 450, "144 108", "1",
+        {"300 per inch", metadataWith({{"XResolution", 300.0}, {"YResolution", 300.0}, {"ResolutionUnit", 2u}}), 600, 450, "144 108", "1",
          "144 x 108", 300, 300},
-        {"118.11 per centimetre", metadataWith({{"XResolution", 118.11}, {"ResolutionUnit", 3u}}), 600, 450,
+        {"118.11 per centimetre", metadataWith({{"XResolution", 118.11}, {"YResolution", 118.11}, {"ResolutionUnit", 3u}}), 600, 450,
          "144 108", "1", "144 x 108", 300, 300},
-        {"96 per inch", metadataWith({{"XResolution", 96}, {"ResolutionUnit", 2u}}), 600, 450, "450 337.5", "1",
+        {"96 per inch", metadataWith({{"XResolution", 96}, {"YResolution", 96}, {"ResolutionUnit", 2u}}), 600, 450, "450 337.5", "1",
          "450 x 337.5", 96, 96},
-        {"300 per inch, odd sizes", metadataWith({{"XResolution", 300.0}, {"ResolutionUnit", 2u}}), 601, 7,
+        {"300 per inch, odd sizes", metadataWith({{"XResolution", 300.0}, {"YResolution", 300.0}, {"ResolutionUnit", 2u}}), 601, 7,
          "144.24 1.68", "1", "144.24 x 1.68", 300, 300},
         // Pixels twice as tall as wide keep their shape.
         {"200 across, 100 down", metadataWith({{"XResolution", 200.0}, {"YResolution", 100.0}, {"ResolutionUnit", 2u}}),
@@ -523,24 +523,30 @@ TEST(PdfFile, ThePageMeasuresThePixelsAtTheResolution)
          "600 450", "1", "600 x 450", 72, 72},
         {"resolution without its unit", metadataWith({{"XResolution", 300.0}}), 600, 450, "600 450", "1",
          "600 x 450", 72, 72},
-        {"0.01 and below", metadataWith({{"XResolution", 0.01}, {"ResolutionUnit", 2u}}), 600, 450, "600 450",
+        // The writers' one rule: all three values or none (the page took the
+        // across value down too, where every other writer takes the screen's).
+        {"across without down", metadataWith({{"XResolution", 300.0}, {"ResolutionUnit", 2u}}), 600, 450, "600 450",
+         "1", "600 x 450", 72, 72},
+        {"0.01 and below", metadataWith({{"XResolution", 0.01}, {"YResolution", 0.01}, {"ResolutionUnit", 2u}}), 600, 450, "600 450",
          nullptr, "600 x 450", 72, 72},
-        {"negative", metadataWith({{"XResolution", -300.0}, {"ResolutionUnit", 2u}}), 600, 450, "600 450", nullptr,
+        // No resolution, by the writers' one rule, is the screen's: the same
+        // page of a point a pixel, its UserUnit of 1 written.
+        {"negative", metadataWith({{"XResolution", -300.0}, {"YResolution", -300.0}, {"ResolutionUnit", 2u}}), 600, 450, "600 450", "1",
          "600 x 450", 72, 72},
-        {"not a number", metadataWith({{"XResolution", nan}, {"ResolutionUnit", 2u}}), 600, 450, "600 450",
-         nullptr, "600 x 450", 72, 72},
-        {"infinite", metadataWith({{"XResolution", 1.0 / 0.0}, {"ResolutionUnit", 2u}}), 600, 450, "600 450",
-         nullptr, "600 x 450", 72, 72},
+        {"not a number", metadataWith({{"XResolution", nan}, {"YResolution", nan}, {"ResolutionUnit", 2u}}), 600, 450, "600 450",
+         "1", "600 x 450", 72, 72},
+        {"infinite", metadataWith({{"XResolution", 1.0 / 0.0}, {"YResolution", 1.0 / 0.0}, {"ResolutionUnit", 2u}}), 600, 450, "600 450",
+         "1", "600 x 450", 72, 72},
         // Without a usable resolution a page past the largest side still
         // counts in larger units (it went out as 21,600 points).
-        {"not a number, past 14,400 pixels", metadataWith({{"XResolution", nan}, {"ResolutionUnit", 2u}}), 21600,
+        {"not a number, past 14,400 pixels", metadataWith({{"XResolution", nan}, {"YResolution", nan}, {"ResolutionUnit", 2u}}), 21600,
          15, "14400 10", "1.5", "14400 x 10", 108, 108},
-        {"not a number, 14,400 pixels", metadataWith({{"XResolution", nan}, {"ResolutionUnit", 2u}}), 14400, 15,
-         "14400 15", nullptr, "14400 x 15", 72, 72},
-        {"tiny pixels", metadataWith({{"XResolution", 1e9}, {"ResolutionUnit", 2u}}), 600, 450,
+        {"not a number, 14,400 pixels", metadataWith({{"XResolution", nan}, {"YResolution", nan}, {"ResolutionUnit", 2u}}), 14400, 15,
+         "14400 15", "1", "14400 x 15", 72, 72},
+        {"tiny pixels", metadataWith({{"XResolution", 1e9}, {"YResolution", 1e9}, {"ResolutionUnit", 2u}}), 600, 450,
          "0.0000432 0.0000324", "1", nullptr, 0, 0},
         // 21,600 x 14,400 points: in units of 1.5 points.
-        {"one per inch", metadataWith({{"XResolution", 1.0}, {"ResolutionUnit", 2u}}), 300, 200, "14400 9600",
+        {"one per inch", metadataWith({{"XResolution", 1.0}, {"YResolution", 1.0}, {"ResolutionUnit", 2u}}), 300, 200, "14400 9600",
          "1.5", nullptr, 0, 0},
     };
     const bool tools = !QStandardPaths::findExecutable(QStringLiteral("pdfinfo")).isEmpty() &&

@@ -461,6 +461,7 @@ struct Saved {
     QByteArray bytes;
     bool ok = false;
     QString error;
+    QStringList warnings;
 };
 
 Saved saveBmp(const PixelPlane& plane, uint32_t bits, bool compress, bool flipped, int model = 2,
@@ -480,6 +481,7 @@ Saved saveBmp(const PixelPlane& plane, uint32_t bits, bool compress, bool flippe
     saved.ok = format.Save(Pelor::Document::FileFormat::FileSaveOptionsPtr(job.get()), nullptr);
     saved.bytes = buffer.data();
     saved.error = format.m_error;
+    saved.warnings = format.m_warnings;
     return saved;
 }
 
@@ -1026,7 +1028,6 @@ TEST(BmpSave, HeaderOfACompressedGrayFile)
     EXPECT_EQ(int32_t(u32(saved.bytes, 22)), 2);              // bottom-up: run-length files are never top-down
     EXPECT_EQ(u32(saved.bytes, 38), 2835u);                    // 72 dots per inch
     EXPECT_EQ(u32(saved.bytes, 42), 2835u);
-    EXPECT_EQ(FileFormatBMP::PixelsPerMeter(300), 11812u);
 }
 
 // Alpha is named by bit fields of the 124-byte header, as other writers
@@ -1178,10 +1179,12 @@ TEST(BmpMetaData, ResolutionSizeAndHintsAgreeWithImageMagick)
 
 // The document's resolution reaches the pixels-per-metre fields of every
 // file the writer makes (it wrote the screen's 72 per inch whatever the
-// document said): per inch times 39.375, truncated; per centimetre times
-// 100, rounded, so that 37.8 read from a file's 3780 is written as 3780;
-// without a resolution, or with one of no pixel per metre, 72 per inch.
-// ImageMagick reads the saved fields back per centimetre.
+// document said): the nearest whole number per metre, per inch over 0.0254
+// (300 per inch is 11,811, as Pillow writes it: 11,812 before, by a factor
+// of 39.375 that put 1,200 per inch 6 per metre off), per centimetre times
+// 100, so that 37.8 read from a file's 3780 is written as 3780; without a
+// resolution, or with one of no pixel per metre, 72 per inch. ImageMagick
+// reads the saved fields back per centimetre.
 TEST(BmpSave, DocumentResolutionReachesEveryWrittenHeader)
 {
     Pelor::Test::coreApplication();
@@ -1191,15 +1194,27 @@ TEST(BmpSave, DocumentResolutionReachesEveryWrittenHeader)
         double x, y;
         int unit;
         uint32_t xPerMetre, yPerMetre;
+        const char* told = nullptr; // the save's one line, else none
     };
     const Case cases[] = {
-        {"per_inch_300x150", true, 300.0, 150.0, 2, 11812, 5906},
+        {"per_inch_300x150", true, 300.0, 150.0, 2, 11811, 5906},
+        {"per_inch_1200x96", true, 1200.0, 96.0, 2, 47244, 3780},
+        // The fields are signed: past 2^31 - 1 per metre is that, not -1.
+        {"per_inch_past_the_fields", true, 6e7, 6e7, 2, 2147483647, 2147483647,
+         "the resolution 6e+07 x 6e+07 per inch is past the largest a BMP holds (2147483647 pixels per metre); it is "
+         "saved as that"},
+        {"per_centimetre_past_the_fields", true, 3e7, 20.0, 3, 2147483647, 2000,
+         "the resolution 3e+07 x 20 per centimetre is past the largest a BMP holds (2147483647 pixels per metre); it "
+         "is saved as that"},
         {"per_centimetre_37_8", true, 37.8, 37.8, 3, 3780, 3780},
         {"per_centimetre_47_5x20", true, 47.5, 20.0, 3, 4750, 2000},
         {"zero_keeps_the_screen", true, 0.0, 0.0, 2, 2835, 2835},
         // No unit (an aspect ratio) has no size the format can hold: the
         // screen's, not 1 and 2 per centimetre; nor has a unit of none of the three.
-        {"no_unit_keeps_the_screen", true, 1.0, 2.0, 1, 2835, 2835},
+        {"no_unit_keeps_the_screen", true, 1.0, 2.0, 1, 2835, 2835,
+         "the pixels' aspect ratio 1 : 2 (a resolution of no unit) is not kept (the BMP writer holds none without a "
+         "size: the file says 72 per inch across and down)"},
+        {"square_no_unit_keeps_the_screen", true, 3.0, 3.0, 1, 2835, 2835},
         {"unknown_unit_keeps_the_screen", true, 10.0, 20.0, 4, 2835, 2835},
         {"none", false, 0, 0, 0, 2835, 2835},
     };
@@ -1226,6 +1241,7 @@ TEST(BmpSave, DocumentResolutionReachesEveryWrittenHeader)
             ASSERT_TRUE(saved.ok) << saved.error.toStdString();
             EXPECT_EQ(u32(saved.bytes, 38), c.xPerMetre) << c.name << " " << l.bits;
             EXPECT_EQ(u32(saved.bytes, 42), c.yPerMetre) << c.name << " " << l.bits;
+            EXPECT_EQ(saved.warnings, c.told ? QStringList{QLatin1String(c.told)} : QStringList()) << c.name;
             const QString path = dir.filePath(QStringLiteral("%1_%2.bmp").arg(QLatin1String(c.name)).arg(l.bits));
             QFile out(path);
             ASSERT_TRUE(out.open(QIODevice::WriteOnly));
@@ -1233,6 +1249,7 @@ TEST(BmpSave, DocumentResolutionReachesEveryWrittenHeader)
             out.close();
             const QStringList read =
                 QString::fromLatin1(magick("identify", {QStringLiteral("-units"), QStringLiteral("PixelsPerCentimeter"),
+                                                        QStringLiteral("-precision"), QStringLiteral("15"),
                                                         QStringLiteral("-format"), QStringLiteral("%x %y"), path}))
                     .split(QLatin1Char(' '), Qt::SkipEmptyParts);
             if (read.isEmpty())

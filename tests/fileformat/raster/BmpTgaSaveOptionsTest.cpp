@@ -88,7 +88,7 @@ TEST(FileSaveOptionsTGA, DefaultsAreWrittenBackToTheSectionGroup)
 TEST(FileFormatBMP, SaveWritesTheScreenResolutionSetting)
 {
     FileFormatBMP format;
-    for (const auto& [dpi, ppm] : {std::pair<int, uint32_t>{300, 11812}, {0, 2835}, {72, 2835}}) {
+    for (const auto& [dpi, ppm] : {std::pair<int, uint32_t>{300, 11811}, {0, 2835}, {72, 2835}}) {
         const Pelor::Test::ScopedSetting resolution(QStringLiteral("Units"), QStringLiteral("ScreenResolution"), dpi);
         FileSaveOptionsPtr options = format.CreateSaveOptions(2, -1, ISize(2, 2), 7, 0, QString());
         options->m_plane = Pelor::DataStorage::PixelPlane(0x1C, -1, ISize(2, 2));
