@@ -108,6 +108,11 @@ bool DescribesFilePicture(const QByteArray& name);
 // and the writers of no EXIF tell it as lost.
 unsigned StoredOrientation(const MetaData& metadata);
 
+// The Orientation of a first directory (a container of the tree, null or
+// empty for none) where it turns or mirrors the pixels, 2 to 8 (the first
+// value of an entry of more); 0 otherwise.
+unsigned DirectoryTurningOrientation(const ContainerNode::ptr& directory);
+
 // A reader that keeps a file's pixels as stored: the Orientation of the
 // file's first directory (`directory`, a container of the tree) into the
 // root's "STD" container, where it is 2 to 8.
@@ -195,7 +200,9 @@ QStringList JpegComments(const MetaData& metadata);
 // What a save by the writer of the extension ("png", "jpg", "tif", "webp",
 // "psd", "psb", "pelor", ...) leaves out of the metadata, one line for each
 // kind of field; `chosen` is whether the save keeps metadata (its Exif
-// feature chosen: a user who turns it off is told nothing).
+// feature chosen: a user who turns it off is told nothing of the fields,
+// but of the pixels' orientation where the writer carries it in its EXIF
+// alone, without which the picture shows unturned).
 // Every save also names the image resources of a PSD read that no save
 // writes (kImageResourcesLeftOutHint) and the fields of a first directory
 // that no save writes (kFirstDirectoryFieldsLeftOutHint), whatever

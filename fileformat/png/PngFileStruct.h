@@ -76,6 +76,7 @@ public:
     static constexpr uint32_t kIDAT = 0x49444154;
     static constexpr uint32_t kIEND = 0x49454E44;
     static constexpr uint32_t kCgBI = 0x43674249;
+    static constexpr uint32_t kEXIF = 0x65584966; // eXIf
     static constexpr uint32_t kpHYs = 0x70485973;
     static constexpr uint32_t kiCCP = 0x69434350;
     static constexpr uint32_t ksRGB = 0x73524742;
