@@ -1137,7 +1137,8 @@ TEST(MetadataTable, EveryOrientationOfEveryReaderShowsAsItsSourceThroughEveryWri
 // picture as stored, its note naming the Orientation it does not turn by.
 // Before, a WebP's entry of two values was dropped (the JPEG and PSD
 // readers take its first), its saves shown unturned; no reader told a
-// value of no turn, nor the PNG reader an Orientation it leaves.
+// value of no turn, nor the PNG reader an Orientation it leaves. Camera
+// raw files of three orientations go out upright, saying 1 or nothing.
 TEST(MetadataTable, EveryOddOrientationEntryAndEveryCarrierShowsAsPillowShowsItThroughEveryWriter)
 {
     if (!Pelor::Test::Psd::havePsdTools() || !haveTool("exiftool"))
@@ -1290,6 +1291,34 @@ TEST(MetadataTable, EveryOddOrientationEntryAndEveryCarrierShowsAsPillowShowsItT
             }
             EXPECT_TRUE(j.value(QStringLiteral("saveXmp")).isNull()) << line;
         }
+
+    // A camera raw file is turned upright as LibRaw turns it (its placement
+    // is judged against dcraw_emu by the raw tests): every save says 1 or
+    // nothing, its thumbnail's directory too, at the size turned.
+    std::vector<Job> rawJobs;
+    for (int n : {3, 6, 8})
+        for (const std::string& w : writers)
+            if (w != "png" && w != "pelor")
+                rawJobs.push_back({dir.filePath(QStringLiteral("r%1.dng").arg(n)),
+                                   dir.filePath(QStringLiteral("r%1.dng.").arg(n)) + QString::fromStdString(w)});
+    runAll(rawJobs);
+    QStringList rawSaves;
+    for (const Job& job : rawJobs) {
+        EXPECT_EQ(job.code, 0) << job.out.toStdString() << ": " << job.errors.toStdString();
+        rawSaves << job.out;
+    }
+    std::map<QString, QJsonObject> rawReadings =
+        exiftoolReadings(rawSaves, {QStringLiteral("-n"), QStringLiteral("-G1"), QStringLiteral("-a")});
+    for (const Job& job : rawJobs) {
+        SCOPED_TRACE(job.out.toStdString());
+        const QJsonObject& r = rawReadings[job.out];
+        const bool turned = !job.in.endsWith(QLatin1String("r3.dng"));
+        EXPECT_EQ(r.value(QStringLiteral("Composite:ImageSize")).toString(),
+                  turned ? QStringLiteral("24 32") : QStringLiteral("32 24"));
+        EXPECT_EQ(r.value(QStringLiteral("IFD0:Orientation")).toInt(1), 1);
+        EXPECT_EQ(r.value(QStringLiteral("IFD1:Orientation")).toInt(1), 1);
+        EXPECT_TRUE(r.value(QStringLiteral("XMP-tiff:Orientation")).isUndefined());
+    }
 }
 
 // Every way a reader takes a resolution (no unit, per inch, per centimetre;

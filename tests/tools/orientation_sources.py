@@ -18,7 +18,9 @@
 #     t<N>.webp and t<N>.psd for N of 3, 6 and 8: Orientation N in the first
 #     directory, an EXIF thumbnail of the stored picture at 16 x 12 with its
 #     own directory's Orientation N, and an XMP tiff:Orientation N, which
-#     exiftool adds.
+#     exiftool adds; and r<N>.dng, a 32 x 24 camera raw file (linear) of
+#     TIFF Orientation N in IFD0 with a thumbnail, for N of 3, 6 and 8
+#     (tests/fileformat/data/raw/make_dng.py).
 #
 #   orientation_sources.py judge WORK_DIR A B [A B ...]
 #     for every pair of files prints one JSON line: how each shows in a
@@ -39,6 +41,7 @@
 
 import io
 import json
+import os
 import subprocess
 import struct
 import sys
@@ -50,6 +53,7 @@ from psd_tools.psd.image_resources import ImageResource
 from metadata_sources import LONG, SHORT, ascii_entry, jpeg_with, segment, tag_block, webp_with
 
 BLOCK, COLUMNS, ROWS = 8, 4, 3
+MAKE_DNG = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fileformat", "data", "raw", "make_dng.py")
 
 
 def stored():
@@ -131,6 +135,11 @@ def build_odd(out):
         files = ["%s/t%d.%s" % (out, n, e) for e in ("jpg", "webp", "psd")]
         subprocess.run(["exiftool", "-q", "-overwrite_original", "-n", "-ThumbnailImage<=" + thumbnail,
                         "-IFD1:Orientation=%d" % n, "-XMP-tiff:Orientation=%d" % n] + files, check=True,
+                       capture_output=True, timeout=120)
+        description = "%s/r%d.json" % (out, n)
+        with open(description, "w") as f:
+            json.dump({"kind": "linear", "width": 32, "height": 24, "orientation": n, "thumbnail": [16, 12]}, f)
+        subprocess.run([sys.executable, MAKE_DNG, description, "%s/r%d.dng" % (out, n)], check=True,
                        capture_output=True, timeout=120)
 
 
