@@ -759,6 +759,12 @@ unsigned DirectoryTurningOrientation(const ContainerNode::ptr& directory)
     return node->IsEmpty() ? 0 : turningOrientation(node->Value(0));
 }
 
+void SetStoredOrientation(MetaData& metadata, unsigned orientation)
+{
+    if (turningOrientation(orientation))
+        metadata.GetSectionRW("/STD")->SetValue(kStoredOrientationKey, orientation);
+}
+
 void AddStoredOrientation(const ContainerNode::ptr& root, const ContainerNode::ptr& directory)
 {
     if (const unsigned v = DirectoryTurningOrientation(directory))

@@ -500,18 +500,23 @@ void PngFileStruct::noteChunkFaults()
         // Nor does any reader take the EXIF data or the animation's frames.
         if (type == kEXIF && !exifNoted) {
             exifNoted = true;
-            QString note = QStringLiteral("the eXIf chunk (EXIF data of %1) is not kept: the PNG reader takes no EXIF "
-                                          "data")
-                               .arg(countOf(length, "byte", "bytes"));
-            // Its Orientation neither: the picture shows as stored, where a
-            // reader of the chunk (Pillow) turns it.
+            // Its Orientation is kept with the pixels read as stored, as
+            // the WebP and PSD readers keep theirs: the saves that write
+            // EXIF write it, and the picture shows turned as the file did.
             const ContainerNode::ptr tree =
                 exif.isEmpty() ? nullptr
                                : ExifBlockToNode(reinterpret_cast<const uint8_t*>(exif.constData()), int32_t(exif.size()));
-            if (const unsigned orientation = tree ? DirectoryTurningOrientation(tree->Container("EXIF")) : 0)
-                note += QStringLiteral(", and the picture is read as stored, not turned by its Orientation %1")
-                            .arg(orientation);
-            m_notes << note;
+            m_exifOrientation = tree ? DirectoryTurningOrientation(tree->Container("EXIF")) : 0;
+            if (m_exifOrientation)
+                m_notes << QStringLiteral("the eXIf chunk (EXIF data of %1) is not kept but its Orientation %2: the "
+                                          "PNG reader takes no other EXIF data, and reads the picture as stored, "
+                                          "unturned")
+                               .arg(countOf(length, "byte", "bytes"))
+                               .arg(m_exifOrientation);
+            else
+                m_notes << QStringLiteral("the eXIf chunk (EXIF data of %1) is not kept: the PNG reader takes no "
+                                          "EXIF data")
+                               .arg(countOf(length, "byte", "bytes"));
         }
         if (type == 0x6163544C && head.size() >= 4 && !animationNoted) { // acTL
             animationNoted = true;

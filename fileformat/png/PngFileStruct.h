@@ -161,6 +161,9 @@ public:
     int32_t m_depthCode = -1;
     std::vector<uint8_t> m_palette;
     QDateTime m_dateTime;
+    // The eXIf chunk's Orientation where it turns or mirrors the pixels (2
+    // to 8), which the reader keeps with the pixels read as stored; else 0.
+    unsigned m_exifOrientation = 0;
     bool m_cgbi = false;
     std::vector<uint64_t> m_idat;
     // What the read passed over that is no damage, one line each: the text

@@ -1133,12 +1133,13 @@ TEST(MetadataTable, EveryOrientationOfEveryReaderShowsAsItsSourceThroughEveryWri
 // the picture as stored everywhere and a save says 1 or nothing, told by
 // the JPEG reader as a note and by the TIFF reader as damage (libtiff:
 // "Bad value 9 for "Orientation" tag"), which reads an entry of two values
-// as libtiff does, ignored; the PNG reader takes no EXIF and reads the
-// picture as stored, its note naming the Orientation it does not turn by.
-// Before, a WebP's entry of two values was dropped (the JPEG and PSD
-// readers take its first), its saves shown unturned; no reader told a
-// value of no turn, nor the PNG reader an Orientation it leaves. Camera
-// raw files of three orientations go out upright, saying 1 or nothing.
+// as libtiff does, ignored; the PNG reader takes no EXIF but the
+// Orientation of its eXIf chunk, keeping it with the picture read as
+// stored as the WebP and PSD readers do, and notes it. Before, a WebP's
+// entry of two values was dropped (the JPEG and PSD readers take its
+// first) and a PNG's Orientation with its eXIf chunk, their saves shown
+// unturned; no reader told a value of no turn. Camera raw files of three
+// orientations go out upright, saying 1 or nothing.
 TEST(MetadataTable, EveryOddOrientationEntryAndEveryCarrierShowsAsPillowShowsItThroughEveryWriter)
 {
     if (!Pelor::Test::Psd::havePsdTools() || !haveTool("exiftool"))
@@ -1187,8 +1188,10 @@ TEST(MetadataTable, EveryOddOrientationEntryAndEveryCarrierShowsAsPillowShowsItT
         // The TIFF reader ignores an entry of two values, as libtiff does.
         const bool tiffPair = ext == QLatin1String("tif") && source.name.startsWith(QLatin1String("count2"));
         const bool turnsUpright = (ext == QLatin1String("jpg") || ext == QLatin1String("tif")) && !tiffPair;
-        // The WebP and PSD readers keep the pixels and their orientation.
-        const bool keepsTurn = ext == QLatin1String("webp") || ext == QLatin1String("psd");
+        // The WebP, PSD and PNG readers keep the pixels and their
+        // orientation.
+        const bool keepsTurn =
+            ext == QLatin1String("webp") || ext == QLatin1String("psd") || ext == QLatin1String("png");
         for (const std::string& w : writers) {
             const QString out = dir.filePath(source.name) + QLatin1Char('.') + QString::fromStdString(w);
             SCOPED_TRACE(out.toStdString());
@@ -1213,7 +1216,7 @@ TEST(MetadataTable, EveryOddOrientationEntryAndEveryCarrierShowsAsPillowShowsItT
                     << job.errors.toStdString();
             }
             if (ext == QLatin1String("png")) {
-                EXPECT_EQ(job.errors.contains("not turned by its Orientation " + QByteArray::number(source.turn)),
+                EXPECT_EQ(job.errors.contains("is not kept but its Orientation " + QByteArray::number(source.turn)),
                           source.turn != 1)
                     << job.errors.toStdString();
             }
