@@ -271,6 +271,9 @@ uint32_t metadataFeatures(const MetaData::ptr& metadata)
     // description, maker and model, the first directory's other texts and
     // a JPEG's comments (under "/TMP", which is otherwise passed over).
     known = known || HoldsTextFields(*metadata);
+    // And the orientation of pixels kept as stored (a PNG's, of its eXIf
+    // chunk), without which they show unturned.
+    known = known || StoredOrientation(*metadata) != 1;
     names.removeAll(QByteArray("TMP"));
     uint32_t features = 0;
     if (!names.isEmpty())

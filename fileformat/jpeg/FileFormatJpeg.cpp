@@ -389,6 +389,12 @@ bool FileFormatJpeg::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane
         jpeg.ReadExifOrientation();
         jpegReadMetadata(jpeg, root);
         jpeg.ReadPlane(plane, 1, true, jpeg.m_orientation, progress);
+        // A value of no turn is ignored, as every reader of the field
+        // ignores it: the picture shows as stored, told.
+        if (jpeg.m_orientation < 1 || jpeg.m_orientation > 8)
+            m_notes << formatText("the EXIF Orientation %1 is none of 1 to 8: the picture is read as stored, not "
+                                  "turned")
+                           .arg(jpeg.m_orientation);
         // The first picture of a multi-picture file is its primary image, the
         // one every viewer shows; the others are told.
         if (const uint32_t pictures = jpeg.m_source ? jpeg.m_source->m_mpfPictures : 0; pictures > 1)

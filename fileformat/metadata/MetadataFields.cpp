@@ -92,8 +92,15 @@ constexpr NodeField kNodeFields[] = {{37385, "Flash", "Flash"}, {34855, "Photogr
 constexpr char kStoredOrientationKey[] = "Orientation";
 
 // An EXIF orientation that turns or mirrors the pixels: 2 to 8; 0 else.
+// Of an entry of more values than its one (an EXIF block read files them
+// as a list) the first, as the JPEG reader turns by it and as Pillow reads
+// it.
 unsigned turningOrientation(const QVariant& value)
 {
+    if (value.userType() == QMetaType::QVariantList) {
+        const QVariantList values = value.toList();
+        return values.isEmpty() ? 0 : turningOrientation(values.front());
+    }
     bool ok = false;
     const unsigned v = value.toUInt(&ok);
     return ok && v >= 2 && v <= 8 ? v : 0;
@@ -135,19 +142,22 @@ struct WriterFields {
     bool comments;
     bool psdResources; // names the linked files of a PSD read that it leaves out
     bool xmpExtension = false; // carries extended XMP beside a standard packet of at most xmpLargest
+    // Writes the pixels' orientation with its EXIF turned off too (in the
+    // file's own fields, or with the document).
+    bool orientationWithoutExif = false;
 };
 
 constexpr WriterFields kWriters[] = {
     {"jpg jpeg", "JPEG", true, Keeps::ByTable, Keeps::ByTable, ExifTables::TagDirectory, Keeps::ByTable,
-     Keeps::ByTable, true, 65503, true, false, true},
+     Keeps::ByTable, true, 65503, true, false, true, true},
     {"tif tiff", "TIFF", true, Keeps::ByTable, Keeps::ByTable, ExifTables::TagDirectory, Keeps::ByTable,
-     Keeps::ByTable, true, -1, false, false},
+     Keeps::ByTable, true, -1, false, false, false, true},
     {"webp", "WebP", true, Keeps::ByTable, Keeps::ByTable, ExifTables::ExifBlock, Keeps::None, Keeps::None, true, -1,
      false, false},
     {"psd psb", "PSD", true, Keeps::ByTable, Keeps::ByTable, ExifTables::TagDirectory, Keeps::ByTable,
      Keeps::ByTable, true, -1, false, true},
     {"pelor", "native (.pelor)", true, Keeps::All, Keeps::All, ExifTables::TagDirectory, Keeps::All, Keeps::All,
-     true, -1, true, true},
+     true, -1, true, true, false, true},
 };
 
 bool extensionIn(const char* list, const char* extension)
@@ -751,12 +761,23 @@ unsigned StoredOrientation(const MetaData& metadata)
     return v ? v : 1;
 }
 
-void AddStoredOrientation(const ContainerNode::ptr& root, const ContainerNode::ptr& directory)
+unsigned DirectoryTurningOrientation(const ContainerNode::ptr& directory)
 {
     if (!directory || directory->IsEmpty())
-        return;
+        return 0;
     const DataNode::ptr node = directory->Data(QByteArray(kStoredOrientationKey));
-    if (const unsigned v = node->IsEmpty() ? 0 : turningOrientation(node->Value(0)))
+    return node->IsEmpty() ? 0 : turningOrientation(node->Value(0));
+}
+
+void SetStoredOrientation(MetaData& metadata, unsigned orientation)
+{
+    if (turningOrientation(orientation))
+        metadata.GetSectionRW("/STD")->SetValue(kStoredOrientationKey, orientation);
+}
+
+void AddStoredOrientation(const ContainerNode::ptr& root, const ContainerNode::ptr& directory)
+{
+    if (const unsigned v = DirectoryTurningOrientation(directory))
         TagsFileStruct::childContainer(root, "STD")->AddData(DataNode::Create(kStoredOrientationKey, v));
 }
 
@@ -1162,6 +1183,14 @@ QStringList MetadataLeftOut(const char* extension, const MetaData::ptr& metadata
     layerDataLosses(l, *metadata);
     firstDirectoryFieldLosses(l, *metadata);
     linkedFileLosses(l, *metadata);
+    // The orientation of pixels kept as stored is no mere field: without
+    // it every program shows them unturned. A writer that carries it in its
+    // EXIF alone (WebP, PSD) tells it where the user turned that off.
+    if (writer && !chosen && !writer->orientationWithoutExif && StoredOrientation(*metadata) != 1)
+        l.lines << FieldsNotKeptLine("EXIF field", {QStringLiteral("Orientation")},
+                                     QStringLiteral("the %1 save's EXIF is turned off: the picture goes out as "
+                                                    "stored, not turned as it shows")
+                                         .arg(l.writerName));
     if (writer && !chosen)
         return l.lines;
     exifLosses(l, *metadata);

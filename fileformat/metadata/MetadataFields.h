@@ -102,11 +102,21 @@ bool DescribesFilePicture(const QByteArray& name);
 // program that honours the field turns them to show the picture, 2 to 8
 // ("/STD" "Orientation"), else 1. The readers that turn a file's pixels
 // upright (JPEG, TIFF, camera RAW, Radiance) leave it out; those that keep
-// them as stored (WebP, PSD and PSB) give the file's (AddStoredOrientation).
+// them as stored (WebP, PSD and PSB, and PNG of its eXIf chunk) give the
+// file's (AddStoredOrientation, SetStoredOrientation).
 // The native format keeps it with the document, every writer of EXIF
 // writes it as its Orientation (its thumbnail's too), never the file's,
 // and the writers of no EXIF tell it as lost.
 unsigned StoredOrientation(const MetaData& metadata);
+
+// The Orientation of a first directory (a container of the tree, null or
+// empty for none) where it turns or mirrors the pixels, 2 to 8 (the first
+// value of an entry of more); 0 otherwise.
+unsigned DirectoryTurningOrientation(const ContainerNode::ptr& directory);
+
+// A reader that keeps a file's pixels as stored and fills the metadata
+// itself (PNG, of its eXIf chunk): their orientation, where it is 2 to 8.
+void SetStoredOrientation(MetaData& metadata, unsigned orientation);
 
 // A reader that keeps a file's pixels as stored: the Orientation of the
 // file's first directory (`directory`, a container of the tree) into the
@@ -195,7 +205,9 @@ QStringList JpegComments(const MetaData& metadata);
 // What a save by the writer of the extension ("png", "jpg", "tif", "webp",
 // "psd", "psb", "pelor", ...) leaves out of the metadata, one line for each
 // kind of field; `chosen` is whether the save keeps metadata (its Exif
-// feature chosen: a user who turns it off is told nothing).
+// feature chosen: a user who turns it off is told nothing of the fields,
+// but of the pixels' orientation where the writer carries it in its EXIF
+// alone, without which the picture shows unturned).
 // Every save also names the image resources of a PSD read that no save
 // writes (kImageResourcesLeftOutHint) and the fields of a first directory
 // that no save writes (kFirstDirectoryFieldsLeftOutHint), whatever

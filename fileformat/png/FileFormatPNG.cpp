@@ -7,6 +7,7 @@
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/FileSaveOptionsPNG.h"
 #include "fileformat/core/ScreenResolution.h"
+#include "fileformat/metadata/MetadataFields.h"
 #include "fileformat/png/PngFileStruct.h"
 
 #include <QIODevice>
@@ -114,6 +115,7 @@ void FileFormatPNG::WriteMetaData(PngFileStruct& png, MetaData& metadata)
     std->SetValue("Width", png.m_width);
     std->SetValue("Height", png.m_height);
     metadata.GetSectionRW("/TMP/FileHints")->SetValue("FileFormat", QStringLiteral("PNG"));
+    SetStoredOrientation(metadata, png.m_exifOrientation);
     if (png.ReadTime())
         metadata.GetSectionRW("/TMP/IFD0")->SetValue("DateTime", png.m_dateTime);
 }

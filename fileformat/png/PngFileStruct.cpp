@@ -13,6 +13,8 @@
 #include "fileformat/core/FileFormatBase.h"
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/ImageLimits.h"
+#include "fileformat/metadata/ExifBlock.h"
+#include "fileformat/metadata/MetadataFields.h"
 #include "fileformat/png/PngSoftware.h"
 
 
@@ -463,6 +465,10 @@ void PngFileStruct::noteChunkFaults()
         uint32_t crc = uint32_t(crc32(0, bytes, 4));
         buffer.resize(std::min<size_t>(std::max<uint32_t>(length, 1), 65536));
         QByteArray head;
+        // The EXIF data whole (up to 16 MiB), for the orientation its note
+        // names.
+        constexpr uint32_t kExifRead = 1u << 24;
+        QByteArray exif;
         bool whole = true;
         for (uint32_t left = length; left > 0 && whole;) {
             const int64_t piece = std::min<int64_t>(left, int64_t(buffer.size()));
@@ -470,6 +476,8 @@ void PngFileStruct::noteChunkFaults()
             crc = uint32_t(crc32(crc, buffer.data(), uInt(piece)));
             if (head.size() < 80)
                 head.append(reinterpret_cast<const char*>(buffer.data()), int(std::min<int64_t>(piece, 80)));
+            if (type == kEXIF && !exifNoted && whole && length <= kExifRead)
+                exif.append(reinterpret_cast<const char*>(buffer.data()), int(piece));
             left -= uint32_t(piece);
         }
         if (!whole)
@@ -490,11 +498,25 @@ void PngFileStruct::noteChunkFaults()
                 texts << QStringLiteral("%1 \"%2\"").arg(chunkName(type), visibleText(keyword));
         }
         // Nor does any reader take the EXIF data or the animation's frames.
-        if (type == 0x65584966 && !exifNoted) { // eXIf
+        if (type == kEXIF && !exifNoted) {
             exifNoted = true;
-            m_notes << QStringLiteral("the eXIf chunk (EXIF data of %1) is not kept: the PNG reader takes no EXIF "
-                                      "data")
-                           .arg(countOf(length, "byte", "bytes"));
+            // Its Orientation is kept with the pixels read as stored, as
+            // the WebP and PSD readers keep theirs: the saves that write
+            // EXIF write it, and the picture shows turned as the file did.
+            const ContainerNode::ptr tree =
+                exif.isEmpty() ? nullptr
+                               : ExifBlockToNode(reinterpret_cast<const uint8_t*>(exif.constData()), int32_t(exif.size()));
+            m_exifOrientation = tree ? DirectoryTurningOrientation(tree->Container("EXIF")) : 0;
+            if (m_exifOrientation)
+                m_notes << QStringLiteral("the eXIf chunk (EXIF data of %1) is not kept but its Orientation %2: the "
+                                          "PNG reader takes no other EXIF data, and reads the picture as stored, "
+                                          "unturned")
+                               .arg(countOf(length, "byte", "bytes"))
+                               .arg(m_exifOrientation);
+            else
+                m_notes << QStringLiteral("the eXIf chunk (EXIF data of %1) is not kept: the PNG reader takes no "
+                                          "EXIF data")
+                               .arg(countOf(length, "byte", "bytes"));
         }
         if (type == 0x6163544C && head.size() >= 4 && !animationNoted) { // acTL
             animationNoted = true;

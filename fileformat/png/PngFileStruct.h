@@ -76,6 +76,7 @@ public:
     static constexpr uint32_t kIDAT = 0x49444154;
     static constexpr uint32_t kIEND = 0x49454E44;
     static constexpr uint32_t kCgBI = 0x43674249;
+    static constexpr uint32_t kEXIF = 0x65584966; // eXIf
     static constexpr uint32_t kpHYs = 0x70485973;
     static constexpr uint32_t kiCCP = 0x69434350;
     static constexpr uint32_t ksRGB = 0x73524742;
@@ -160,6 +161,9 @@ public:
     int32_t m_depthCode = -1;
     std::vector<uint8_t> m_palette;
     QDateTime m_dateTime;
+    // The eXIf chunk's Orientation where it turns or mirrors the pixels (2
+    // to 8), which the reader keeps with the pixels read as stored; else 0.
+    unsigned m_exifOrientation = 0;
     bool m_cgbi = false;
     std::vector<uint64_t> m_idat;
     // What the read passed over that is no damage, one line each: the text

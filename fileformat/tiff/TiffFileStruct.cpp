@@ -842,10 +842,15 @@ void TiffFileStruct::resetDescription(uint16_t defaultOrientation)
 
 void TiffFileStruct::readGeometry(const ContainerNode& d)
 {
+    // A value outside 1 to 8 is ignored, the page shown as stored, as
+    // libtiff ignores it ("Bad value 9 for \"Orientation\" tag").
     if (present(d, "Orientation")) {
         const uint32_t v = firstValue(d, "Orientation");
         if (v >= 1 && v <= 8)
             orientation = uint16_t(v);
+        else
+            NoteDamage(formatText("Orientation (tag 274) holds %1, which is none of 1 to 8: the entry is ignored")
+                           .arg(v));
     }
     if (present(d, "ImageWidth"))
         imageWidth = firstValue(d, "ImageWidth");

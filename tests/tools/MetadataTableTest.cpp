@@ -988,6 +988,45 @@ TEST(MetadataTable, TheExifFieldsOfItsLaterVersionsComeBackFromEveryWriter)
     }
 }
 
+// The builder and judge of the orientation tables.
+QString orientationScript()
+{
+    return QString::fromStdString(Pelor::Test::sourceFile("tests/tools/orientation_sources.py").string());
+}
+
+// The file the orientation judge reads of a save: a native save's PSD save.
+QString orientationRead(const QString& out)
+{
+    return out.endsWith(QLatin1String(".pelor")) ? out + QStringLiteral(".psd") : out;
+}
+
+// Every save of the jobs against its source in one run of
+// orientation_sources.py's judge, a native save through its PSD save: the
+// judge's lines by the file it read.
+std::map<QString, QJsonObject> judgeOrientations(const QString& script, const QString& dir,
+                                                 const std::vector<Job>& jobs)
+{
+    std::vector<Job> again;
+    QStringList pairs;
+    for (const Job& job : jobs) {
+        if (job.out != orientationRead(job.out))
+            again.push_back({job.out, orientationRead(job.out)});
+        pairs << job.in << orientationRead(job.out);
+    }
+    runAll(again);
+    for (const Job& job : again)
+        EXPECT_EQ(job.code, 0) << job.in.toStdString() << ": " << job.errors.toStdString();
+    QByteArray output;
+    EXPECT_TRUE(runTool(Pelor::Test::Psd::psdPython(), QStringList{script, QStringLiteral("judge"), dir} + pairs,
+                        &output, nullptr, 240000));
+    std::map<QString, QJsonObject> judged;
+    for (const QByteArray& line : output.trimmed().split('\n')) {
+        const QJsonObject j = QJsonDocument::fromJson(line).object();
+        judged[j.value(QStringLiteral("save")).toString()] = j;
+    }
+    return judged;
+}
+
 // Every EXIF orientation (1 to 8) of every reader that takes one through
 // every writer, each save judged as a program that honours the field shows
 // it against the source (tests/tools/orientation_sources.py: the field as
@@ -1006,8 +1045,7 @@ TEST(MetadataTable, EveryOrientationOfEveryReaderShowsAsItsSourceThroughEveryWri
     if (!Pelor::Test::Psd::havePsdTools() || !haveTool("exiftool") || !haveTool("convert"))
         GTEST_SKIP() << "python3 with psd-tools, Pillow and tifffile, exiftool and ImageMagick are needed";
     QTemporaryDir dir;
-    const QString script =
-        QString::fromStdString(Pelor::Test::sourceFile("tests/tools/orientation_sources.py").string());
+    const QString script = orientationScript();
     const QString data = QString::fromStdString(Pelor::Test::sourceFile("tests/data").string());
     ASSERT_TRUE(runTool(Pelor::Test::Psd::psdPython(), {script, QStringLiteral("build"), dir.path(), data}, nullptr,
                         nullptr, 120000));
@@ -1018,7 +1056,7 @@ TEST(MetadataTable, EveryOrientationOfEveryReaderShowsAsItsSourceThroughEveryWri
     const auto saved = [&](int n, const std::string& reader, const std::string& w) {
         return source(n, reader) + QLatin1Char('.') + QString::fromStdString(w);
     };
-    std::vector<Job> jobs, again;
+    std::vector<Job> jobs;
     for (int n = 1; n <= 8; ++n)
         for (const std::string& reader : readers)
             for (const std::string& w : kWriters)
@@ -1029,23 +1067,8 @@ TEST(MetadataTable, EveryOrientationOfEveryReaderShowsAsItsSourceThroughEveryWri
         EXPECT_EQ(job.code, 0) << job.in.toStdString() << " -> " << job.out.toStdString() << ": "
                                << job.errors.toStdString();
         words[job.out] = job.errors;
-        if (job.out.endsWith(QLatin1String(".pelor")))
-            again.push_back({job.out, job.out + QStringLiteral(".psd")});
     }
-    runAll(again);
-    for (const Job& job : again)
-        EXPECT_EQ(job.code, 0) << job.in.toStdString() << ": " << job.errors.toStdString();
-
-    // Each save against its source, in one run of the judge.
-    QStringList pairs{QStringLiteral("judge"), dir.path()};
-    for (const Job& job : jobs)
-        pairs << job.in << (job.out.endsWith(QLatin1String(".pelor")) ? job.out + QStringLiteral(".psd") : job.out);
-    QByteArray output;
-    ASSERT_TRUE(runTool(Pelor::Test::Psd::psdPython(), QStringList{script} + pairs, &output, nullptr, 120000));
-    std::map<QString, QJsonObject> judged;
-    for (const QByteArray& line : output.trimmed().split('\n'))
-        judged[QJsonDocument::fromJson(line).object().value(QStringLiteral("save")).toString()] =
-            QJsonDocument::fromJson(line).object();
+    const std::map<QString, QJsonObject> judged = judgeOrientations(script, dir.path(), jobs);
     ASSERT_EQ(judged.size(), jobs.size());
     const QString docs = docsSection();
 
@@ -1061,7 +1084,7 @@ TEST(MetadataTable, EveryOrientationOfEveryReaderShowsAsItsSourceThroughEveryWri
             for (const std::string& w : kWriters) {
                 SCOPED_TRACE("Orientation " + std::to_string(n) + " of ." + reader + " to ." + w);
                 const QString out = saved(n, reader, w);
-                const QString read = w == "pelor" ? out + QStringLiteral(".psd") : out;
+                const QString read = orientationRead(out);
                 ASSERT_TRUE(judged.count(read)) << read.toStdString();
                 const QJsonObject& j = judged.at(read);
                 EXPECT_EQ(j.value(QStringLiteral("sourceField")).toInt(), n);
@@ -1096,6 +1119,208 @@ TEST(MetadataTable, EveryOrientationOfEveryReaderShowsAsItsSourceThroughEveryWri
                 EXPECT_TRUE(docs.contains(QLatin1String("Orientation"))) << "docs/formats.md lists it";
             }
         }
+    }
+}
+
+// The Orientation entries no reader turns by (0, 9, 65535), those of
+// another type (LONG) or count (two values), the EXIF of a PNG (its eXIf
+// chunk) and EXIF thumbnails with an XMP tiff:Orientation beside them, each
+// read by its reader and saved by every writer (PSB too), judged as
+// Pillow's ImageOps.exif_transpose shows the source and the save
+// (tests/tools/orientation_sources.py, the field as Pillow reads it: the
+// first value of two). A save shows as its source, says no Orientation in
+// its XMP, and its thumbnail shows as its picture; a value of no turn shows
+// the picture as stored everywhere and a save says 1 or nothing, told by
+// the JPEG reader as a note and by the TIFF reader as damage (libtiff:
+// "Bad value 9 for "Orientation" tag"), which reads an entry of two values
+// as libtiff does, ignored; the PNG reader takes no EXIF but the
+// Orientation of its eXIf chunk, keeping it with the picture read as
+// stored as the WebP and PSD readers do, and notes it. Before, a WebP's
+// entry of two values was dropped (the JPEG and PSD readers take its
+// first) and a PNG's Orientation with its eXIf chunk, their saves shown
+// unturned; no reader told a value of no turn. Camera raw files of three
+// orientations go out upright, saying 1 or nothing.
+TEST(MetadataTable, EveryOddOrientationEntryAndEveryCarrierShowsAsPillowShowsItThroughEveryWriter)
+{
+    if (!Pelor::Test::Psd::havePsdTools() || !haveTool("exiftool"))
+        GTEST_SKIP() << "python3 with psd-tools, Pillow and tifffile, and exiftool are needed";
+    QTemporaryDir dir;
+    const QString script = orientationScript();
+    ASSERT_TRUE(runTool(Pelor::Test::Psd::psdPython(), {script, QStringLiteral("build-odd"), dir.path()}, nullptr,
+                        nullptr, 120000));
+    struct Source {
+        QString name;  // the file in the folder
+        int turn;      // the turn Pillow shows it by: 2 to 8, or 1
+        bool valueOfNoTurn; // an entry of 0, 9 or 65535
+    };
+    std::vector<Source> sources;
+    for (const char* ext : {"jpg", "tif", "webp", "psd", "png"}) {
+        for (const char* entry : {"v0", "v9", "v65535"})
+            sources.push_back({QStringLiteral("%1.%2").arg(QLatin1String(entry), QLatin1String(ext)), 1, true});
+        for (const char* entry : {"long6", "count2"})
+            sources.push_back({QStringLiteral("%1.%2").arg(QLatin1String(entry), QLatin1String(ext)), 6, false});
+    }
+    for (int n = 1; n <= 8; ++n)
+        sources.push_back({QStringLiteral("p%1.png").arg(n), n, false});
+    for (int n : {3, 6, 8})
+        for (const char* ext : {"jpg", "webp", "psd"})
+            sources.push_back({QStringLiteral("t%1.%2").arg(n).arg(QLatin1String(ext)), n, false});
+    std::vector<std::string> writers = kWriters;
+    writers.push_back("psb");
+    std::vector<Job> jobs;
+    for (const Source& source : sources)
+        for (const std::string& w : writers)
+            jobs.push_back({dir.filePath(source.name), dir.filePath(source.name) + QLatin1Char('.') +
+                                                           QString::fromStdString(w)});
+    runAll(jobs);
+    std::map<QString, const Job*> byOut;
+    for (const Job& job : jobs)
+        byOut[job.out] = &job;
+    const std::map<QString, QJsonObject> judged = judgeOrientations(script, dir.path(), jobs);
+    ASSERT_EQ(judged.size(), jobs.size());
+
+    constexpr double kAlike = 12.0;
+    const auto near = [&](const QJsonValue& difference) {
+        return difference.isDouble() && difference.toDouble() < kAlike;
+    };
+    for (const Source& source : sources) {
+        const QString ext = QFileInfo(source.name).suffix();
+        // The TIFF reader ignores an entry of two values, as libtiff does.
+        const bool tiffPair = ext == QLatin1String("tif") && source.name.startsWith(QLatin1String("count2"));
+        const bool turnsUpright = (ext == QLatin1String("jpg") || ext == QLatin1String("tif")) && !tiffPair;
+        // The WebP, PSD and PNG readers keep the pixels and their
+        // orientation.
+        const bool keepsTurn =
+            ext == QLatin1String("webp") || ext == QLatin1String("psd") || ext == QLatin1String("png");
+        for (const std::string& w : writers) {
+            const QString out = dir.filePath(source.name) + QLatin1Char('.') + QString::fromStdString(w);
+            SCOPED_TRACE(out.toStdString());
+            const Job& job = *byOut.at(out);
+            const QString read = orientationRead(out);
+            ASSERT_TRUE(judged.count(read));
+            const QJsonObject& j = judged.at(read);
+            const std::string line = QJsonDocument(j).toJson(QJsonDocument::Compact).toStdString();
+            const QJsonValue sourcePillow = j.value(QStringLiteral("sourcePillow"));
+            if (!sourcePillow.isNull()) {
+                EXPECT_EQ(sourcePillow.toInt(), source.valueOfNoTurn ? j.value(QStringLiteral("sourceField")).toInt() : source.turn)
+                    << "the source as built: " << line;
+            }
+            // What the reader tells of the orientation it does not turn by.
+            const bool damaged = ext == QLatin1String("tif") && (source.valueOfNoTurn || tiffPair);
+            EXPECT_EQ(job.code, damaged ? 3 : 0) << job.errors.toStdString();
+            if (damaged) {
+                EXPECT_TRUE(job.errors.contains("Orientation (tag 274) holds ")) << job.errors.toStdString();
+            }
+            if (ext == QLatin1String("jpg") && source.valueOfNoTurn) {
+                EXPECT_TRUE(job.errors.contains("is none of 1 to 8: the picture is read as stored"))
+                    << job.errors.toStdString();
+            }
+            if (ext == QLatin1String("png")) {
+                EXPECT_EQ(job.errors.contains("is not kept but its Orientation " + QByteArray::number(source.turn)),
+                          source.turn != 1)
+                    << job.errors.toStdString();
+            }
+            // No save's XMP says an orientation; a thumbnail shows as the
+            // picture does.
+            EXPECT_TRUE(j.value(QStringLiteral("saveXmp")).isNull()) << line;
+            const int field = j.value(QStringLiteral("saveField")).toInt();
+            if (!j.value(QStringLiteral("saveThumbnail")).isNull()) {
+                EXPECT_EQ(j.value(QStringLiteral("saveThumbnail")).toInt(), field) << line;
+            }
+            if (!j.value(QStringLiteral("saveThumbnail")).isNull()) {
+                EXPECT_TRUE(near(j.value(QStringLiteral("saveThumbnailDifference")))) << line;
+            }
+            if (source.name.startsWith(QLatin1Char('t'))) {
+                EXPECT_TRUE(near(j.value(QStringLiteral("sourceThumbnailDifference")))) << "the judge reads it: " << line;
+            }
+            // The save shows as the source shows, or as stored where the
+            // reader kept neither the turn nor the pixels turned.
+            const bool showsTurned = source.turn == 1 || turnsUpright || (keepsTurn && w != "png");
+            if (showsTurned) {
+                EXPECT_TRUE(near(j.value(QStringLiteral("difference")))) << "shows as the source: " << line;
+            } else {
+                EXPECT_TRUE(near(j.value(QStringLiteral("storedDifference")))) << "shows as stored: " << line;
+                if (source.turn <= 4) {
+                    EXPECT_FALSE(near(j.value(QStringLiteral("difference")))) << "the judge tells a turn: " << line;
+                }
+            }
+            const bool keepsField = keepsTurn && source.turn != 1 && w != "png";
+            EXPECT_EQ(field, keepsField ? source.turn : 1) << line;
+            if (keepsTurn && source.turn != 1 && w == "png") {
+                EXPECT_TRUE(toldNotKept(job.errors, "Orientation")) << job.errors.toStdString();
+            }
+        }
+    }
+
+    // With a save's EXIF turned off the JPEG and TIFF writers write the
+    // orientation in their own fields and the native format keeps it; the
+    // WebP and PSD writers, which carry it in their EXIF alone, leave the
+    // pixels kept as stored unturned and tell it. Before, they told nothing.
+    struct Off {
+        const char* option;
+        const char* extension;
+        bool keepsOrientation;
+    };
+    const Off offs[] = {{"Jpeg/UsedExif", "jpg", true},   {"Tiff/UsedExif", "tif", true},
+                        {"Webp/UsedExif", "webp", false}, {"PSD/UsedExif", "psd", false},
+                        {"PSD/UsedExif", "psb", false},   {"Pelor/UsedExif", "pelor", true}};
+    std::vector<Job> offJobs;
+    std::map<QString, QByteArray> offWords;
+    for (const char* name : {"t6.jpg", "t6.webp", "t6.psd"})
+        for (const Off& off : offs) {
+            const QString in = dir.filePath(QLatin1String(name));
+            const QString out = in + QStringLiteral(".off.") + QLatin1String(off.extension);
+            const ConvertRun run = convertWith(
+                {QStringLiteral("--save-option"), QLatin1String(off.option) + QStringLiteral("=false"), in, out});
+            EXPECT_EQ(run.code, 0) << out.toStdString() << ": " << run.errors.toStdString();
+            offWords[out] = run.errors;
+            offJobs.push_back({in, out});
+        }
+    const std::map<QString, QJsonObject> offJudged = judgeOrientations(script, dir.path(), offJobs);
+    for (const char* name : {"t6.jpg", "t6.webp", "t6.psd"})
+        for (const Off& off : offs) {
+            const QString out = dir.filePath(QLatin1String(name)) + QStringLiteral(".off.") + QLatin1String(off.extension);
+            SCOPED_TRACE(out.toStdString());
+            ASSERT_TRUE(offJudged.count(orientationRead(out)));
+            const QJsonObject& j = offJudged.at(orientationRead(out));
+            const std::string line = QJsonDocument(j).toJson(QJsonDocument::Compact).toStdString();
+            const bool turnedUpright = QByteArray(name).endsWith(".jpg");
+            if (turnedUpright || off.keepsOrientation) {
+                EXPECT_TRUE(near(j.value(QStringLiteral("difference")))) << "shows as the source: " << line;
+                EXPECT_FALSE(toldNotKept(offWords[out], "Orientation")) << offWords[out].toStdString();
+            } else {
+                EXPECT_TRUE(near(j.value(QStringLiteral("storedDifference")))) << "shows as stored: " << line;
+                EXPECT_TRUE(toldNotKept(offWords[out], "Orientation")) << offWords[out].toStdString();
+            }
+            EXPECT_TRUE(j.value(QStringLiteral("saveXmp")).isNull()) << line;
+        }
+
+    // A camera raw file is turned upright as LibRaw turns it (its placement
+    // is judged against dcraw_emu by the raw tests): every save says 1 or
+    // nothing, its thumbnail's directory too, at the size turned.
+    std::vector<Job> rawJobs;
+    for (int n : {3, 6, 8})
+        for (const std::string& w : writers)
+            if (w != "png" && w != "pelor")
+                rawJobs.push_back({dir.filePath(QStringLiteral("r%1.dng").arg(n)),
+                                   dir.filePath(QStringLiteral("r%1.dng.").arg(n)) + QString::fromStdString(w)});
+    runAll(rawJobs);
+    QStringList rawSaves;
+    for (const Job& job : rawJobs) {
+        EXPECT_EQ(job.code, 0) << job.out.toStdString() << ": " << job.errors.toStdString();
+        rawSaves << job.out;
+    }
+    std::map<QString, QJsonObject> rawReadings =
+        exiftoolReadings(rawSaves, {QStringLiteral("-n"), QStringLiteral("-G1"), QStringLiteral("-a")});
+    for (const Job& job : rawJobs) {
+        SCOPED_TRACE(job.out.toStdString());
+        const QJsonObject& r = rawReadings[job.out];
+        const bool turned = !job.in.endsWith(QLatin1String("r3.dng"));
+        EXPECT_EQ(r.value(QStringLiteral("Composite:ImageSize")).toString(),
+                  turned ? QStringLiteral("24 32") : QStringLiteral("32 24"));
+        EXPECT_EQ(r.value(QStringLiteral("IFD0:Orientation")).toInt(1), 1);
+        EXPECT_EQ(r.value(QStringLiteral("IFD1:Orientation")).toInt(1), 1);
+        EXPECT_TRUE(r.value(QStringLiteral("XMP-tiff:Orientation")).isUndefined());
     }
 }
 
