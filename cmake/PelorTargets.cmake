@@ -239,12 +239,25 @@ function(pelor_rerun_scalar name)
   pelor_test_cost(${name}.scalar)
 endfunction()
 
-# pelor_add_benchmark(<name> SOURCES <files...> LIBS <targets...>)
+# pelor_add_benchmark(<name> SOURCES <files...> LIBS <targets...> [NO_LIBRARY_PCH])
+#   The benchmark reuses the libraries' precompiled header (the Qt and
+#   standard headers nearly all of them include: the check that each source
+#   compiles on its own parses a benchmark in half the time with it).
+#   NO_LIBRARY_PCH: the benchmark parses every header itself, for those that
+#   include GLib's headers (libvips, librsvg, Pango), which name a member
+#   "signals", a keyword macro of Qt's in that header; those whose
+#   pkg-config flags define what GCC's copy of the header was made without
+#   (_REENTRANT, and ImageMagick's -fopenmp); and those that link no Qt
+#   module (compiled as position-independent executables, not as the
+#   libraries' position-independent code).
 function(pelor_add_benchmark name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_LIBRARY_PCH" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${PELOR_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} pelor_benchsupport benchmark::benchmark)
+  if(NOT ARG_NO_LIBRARY_PCH)
+    pelor_use_library_pch(${name})
+  endif()
   set_property(GLOBAL APPEND PROPERTY PELOR_BENCHMARKS ${name})
 endfunction()
 

@@ -33,6 +33,19 @@ stage_end() {
   echo "== $stage_name: $(( $(date +%s) - stage_t0 )) s (processor $(( cpu / 100 )) s, load $(cut -d' ' -f1-3 /proc/loadavg))"
 }
 
+# Runs a command whose compilers keep their heaps on transparent huge pages,
+# where the system gives them on request (glibc's malloc asks for them):
+# fewer page faults. For clang's syntax-only parses of the check that each
+# source compiles on its own: 358 processor seconds where 382 on two
+# processors (system time 43 where 58). Not for the builds, whose compiles
+# took as long or longer so (the faulting of huge pages costs clang's code
+# generation more system time than it saves; GCC's own collector does not
+# ask for them), nor for the tests, which run with the allocator as users
+# have it.
+with_huge_pages() { # with_huge_pages <command> [args...]
+  GLIBC_TUNABLES="${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1" "$@"
+}
+
 configure() { # configure <dir> [cmake args...]
   local dir="$1"; shift
   cmake -S "$repo_root" -B "$dir" -G Ninja "$@" >/dev/null

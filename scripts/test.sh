@@ -128,7 +128,7 @@ stage_end
 # the benchmarks (from the optimised build configured with them, which builds
 # no benchmark here: scripts/bench.sh builds and runs them).
 stage_start "sources compile on their own"
-python3 "$repo_root/scripts/check-standalone.py" "$build_dir-asan" --every -j "$jobs"
+with_huge_pages python3 "$repo_root/scripts/check-standalone.py" "$build_dir-asan" --every -j "$jobs"
 python3 "$repo_root/scripts/check-standalone.py" "$build_dir" --checked-in "$build_dir-asan" -j "$jobs"
 configure "$build_dir" -DPELOR_BUILD_BENCHMARKS=ON
 # The benchmarks' own generated sources (their meta-object code).

@@ -8,7 +8,8 @@ if(PkgConfig_FOUND)
 endif()
 pelor_add_benchmark(bench_filter_oil
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/OilBench.cpp
-  LIBS pelor_filter opencv_core gmic gomp)
+  LIBS pelor_filter opencv_core gmic gomp
+  NO_LIBRARY_PCH)
 target_include_directories(bench_filter_oil PRIVATE ${OpenCV_INCLUDE_DIRS})
 target_compile_definitions(bench_filter_oil PRIVATE PELOR_BENCH_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
 if(MAGICKCORE_FOUND)
