@@ -299,8 +299,9 @@ TEST(XmlReadersBound, EveryReaderOfOutsideXmlOnTheCostlyAndTheBrokenDocuments)
             case O::Refused:
                 EXPECT_FALSE(r.read) << r.content.toStdString();
                 EXPECT_FALSE(r.error.contains(QLatin1String("more than the reader takes"))) << r.error.toStdString();
-                if (reader.tellsQtErrors)
+                if (reader.tellsQtErrors) {
                     EXPECT_FALSE(r.error.isEmpty());
+                }
                 EXPECT_FALSE(r.content.startsWith(QLatin1String("the caller's list changed")));
                 break;
             case O::Nothing:

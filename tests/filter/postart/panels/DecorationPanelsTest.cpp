@@ -581,9 +581,10 @@ TEST(SignPanel, TextLineHoldsWhatTheHostsRecordHolds)
         const QString want = c.text.left(c.kept);
         // The rows by the count: what is kept fits, one character more not.
         ASSERT_LE(signFieldBytes(want), sizeof PostSignParams::text);
-        if (want.size() < c.text.size())
+        if (want.size() < c.text.size()) {
             ASSERT_GT(signFieldBytes(c.text.left(c.kept + (c.text.at(c.kept).isHighSurrogate() ? 2 : 1))),
                       sizeof PostSignParams::text);
+        }
 
         PostSignOptions o;
         o.use = true;
