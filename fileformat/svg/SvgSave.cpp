@@ -8,7 +8,9 @@
 
 #include "datastorage/planes/PlaneCopy.h"
 #include "document/DocumentData.h"
+#include "document/combiner/BlendModeCatalogue.h"
 #include "document/combiner/LayerCombiner.h"
+#include "document/layers/AdjustLayer.h"
 #include "document/layers/LayerGroup.h"
 #include "document/layers/RasterLayer.h"
 #include "document/layers/ShapesFillStroke.h"
@@ -23,6 +25,7 @@
 
 #include <QPointF>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Pelor::Document::FileFormat {
@@ -360,6 +363,7 @@ void writeRasterLayer(SVG::Builder& builder, const SVGLayerStruct& record)
     SetLayerId(builder, *node, record);
     node->SetAttribute("x", record.x);
     node->SetAttribute("y", record.y);
+    node->SetAttribute("opacity", record.opacity);
 }
 
 void writeShapesLayer(SVG::Builder& builder, const SVGLayerStruct& record)
@@ -585,8 +589,42 @@ void WriteDocument(SVG::Builder& builder, const SvgDocumentData& data)
 
 // --- The layer visitor ---------------------------------------------------
 
+// What of the layer's settings the writer writes no element or attribute
+// for, in words: a hidden layer is drawn, a blend mode, fill opacity,
+// clipping, mask or effects are not; a mask turned off is gone. A group's
+// pass-through mode is not named: an SVG group of Normal layers draws
+// alike.
+QStringList settingsNotWritten(const Layer& layer, bool group)
+{
+    QStringList out;
+    if (!(layer.Flags() & Layer::Visible))
+        out << QStringLiteral("its hidden state (it is saved shown)");
+    if (const LayerCombiner* combiner = layer.Combiner().get()) {
+        if (combiner->Mode() != 2 && !(group && combiner->Mode() == 1))
+            out << QStringLiteral("its blend mode %1").arg(BlendModeName(combiner->Mode()));
+        if (combiner->FillOpacity() < 1.0f - 0.5f / 255.0f)
+            out << QStringLiteral("its fill opacity");
+    }
+    if (layer.Flags() & Layer::ClippedToBelow)
+        out << QStringLiteral("its clipping to the layer below");
+    if (layer.Mask())
+        out << ((layer.Channels().bits() & Layer::kMaskBit.bits()) ? QStringLiteral("its mask")
+                                                                     : QStringLiteral("its mask (turned off)"));
+    if (layer.VectorMask() && (layer.Channels().bits() & Layer::kVectorMaskBit.bits()))
+        out << QStringLiteral("its vector mask");
+    if (!(layer.Flags() & Layer::EffectsDisabled) &&
+        std::any_of(layer.Effects().begin(), layer.Effects().end(),
+                    [](const LayerEffect::ptr_t& effect) { return effect && !effect->disabled; }))
+        out << QStringLiteral("its effects");
+    return out;
+}
+
 SVGLayerStruct::ptr SvgLayerVisitor::add(Layer& layer, int kind)
 {
+    if (const QStringList settings = settingsNotWritten(layer, kind == SVGLayerStruct::Group); !settings.isEmpty())
+        notKept << QStringLiteral("layer '%1': %2 %3 not kept (the SVG writer writes no such setting)")
+                       .arg(visibleText(layer.Name()), joinedInWords(settings),
+                            settings.size() == 1 ? QStringLiteral("is") : QStringLiteral("are"));
     auto record = std::make_shared<SVGLayerStruct>();
     record->id = int(layer.Id());
     record->kind = kind;
@@ -646,6 +684,12 @@ void SvgLayerVisitor::VisitRasterLayer(RasterLayer& layer)
     record->plane->setProfile(PlaneProfile(*source, documentProfile));
 }
 
+void SvgLayerVisitor::VisitAdjustLayer(AdjustLayer& layer)
+{
+    notKept << QStringLiteral("layer '%1': its adjustment is not kept (the SVG writer writes no adjustment layers)")
+                   .arg(visibleText(layer.Name()));
+}
+
 void SvgLayerVisitor::VisitShapesLayer(ShapesLayer& layer)
 {
     SVGLayerStruct::ptr record = add(layer, SVGLayerStruct::Shapes);
@@ -698,6 +742,7 @@ void FileFormatSVG::PrepareDocumentForSave(const FileSaveOptionsPtr& options, co
     job->m_document = data;
     SetPlaneForSave(options, plane, document->Profile(), document->GetMetaData());
     StartSaveWarnings(document->GetMetaData());
+    m_warnings << visitor.notKept;
     TellMetadataLeftOut(*job, document->GetMetaData());
 }
 

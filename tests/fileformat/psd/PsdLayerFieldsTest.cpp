@@ -9,6 +9,7 @@
 // place of the table (a run over a whole corpus).
 
 #include "tests/fileformat/psd/PsdTestSupport.h"
+#include "tests/fileformat/svg/SvgDocumentSupport.h"
 
 #include "document/combiner/LayerCombiner.h"
 #include "document/layers/LayerGroup.h"
@@ -203,7 +204,7 @@ std::vector<Reading> psdToolsFields(const QStringList& paths)
     return files.size() == size_t(paths.size()) ? files : std::vector<Reading>();
 }
 
-// Our model's fields of each layer, in psd-tools' order: depth, name, group
+// Our model's fields of each layer, in psd-tools' order: depth, kind, name, group
 // or not, section kind (groups: 2 collapsed, 1 open), visibility, opacity
 // and fill opacity as bytes, blend mode as its record key, clipping, locks
 // and the user mask ("none", "on", "off").
@@ -218,6 +219,7 @@ Reading modelFields(const DocumentData& document)
             const LayerCombiner* combiner = layer.Combiner().get();
             QJsonObject f;
             f[QStringLiteral("depth")] = depth;
+            f[QStringLiteral("kind")] = layer.Kind();
             f[QStringLiteral("name")] = layer.Name();
             f[QStringLiteral("group")] = inner != nullptr;
             f[QStringLiteral("section")] = inner ? (layer.Flags() & Layer::GroupCollapsed ? 2 : 1) : 0;
@@ -377,6 +379,58 @@ QStringList saveDifferences(const Reading& file, const Reading& save, const QStr
     return out;
 }
 
+// The fields of our model that our reading of its SVG save does not give
+// back and the save did not tell: the SVG writer writes each layer's name,
+// place in the tree and opacity (a raster layer's too, which it wrote and
+// read as full before); a setting it does not write (visibility,
+// blend mode, fill opacity, clipping, the masks) must be named in the
+// layer's line, and an adjustment layer, which it leaves out, too.
+QStringList svgDifferences(const Reading& model, const Reading& back, const QStringList& told)
+{
+    QStringList out;
+    const auto toldOf = [&](const QString& name, const char* words) {
+        const QString prefix = QStringLiteral("layer '%1': ").arg(name);
+        return std::any_of(told.begin(), told.end(), [&](const QString& line) {
+            return line.startsWith(prefix) && line.contains(QLatin1String(words));
+        });
+    };
+    size_t j = 0;
+    for (size_t k = 0; k < model.size(); ++k) {
+        const QJsonObject& m = model[k];
+        const QString name = m[QStringLiteral("name")].toString();
+        if (m[QStringLiteral("kind")].toInt() == Layer::AdjustKind) {
+            if (!toldOf(name, "its adjustment is not kept"))
+                out << QStringLiteral("layer %1 '%2': an adjustment left out without a word").arg(k).arg(name);
+            continue;
+        }
+        if (j >= back.size()) {
+            out << QStringLiteral("layer %1 '%2': not in the save").arg(k).arg(name);
+            continue;
+        }
+        const QJsonObject& b = back[j++];
+        const auto differs = [&](const char* field, const char* words) {
+            if (text(m[QLatin1String(field)]) != text(b[QLatin1String(field)]) && (!words || !toldOf(name, words)))
+                out << QStringLiteral("layer %1 '%2': %3 %4, was %5")
+                           .arg(k)
+                           .arg(name, QLatin1String(field), text(b[QLatin1String(field)]), text(m[QLatin1String(field)]));
+        };
+        for (const char* field : {"name", "depth", "group", "opacity"})
+            differs(field, nullptr);
+        differs("visible", "its hidden state");
+        // A pass-through group is an SVG group, whose Normal layers draw
+        // alike in a Normal group.
+        if (!(m[QStringLiteral("group")].toBool() && m[QStringLiteral("blend")].toString() == QLatin1String("pass") &&
+              b[QStringLiteral("blend")].toString() == QLatin1String("norm")))
+            differs("blend", "its blend mode");
+        differs("fill", "its fill opacity");
+        differs("clipping", "its clipping");
+        differs("mask", "its mask");
+    }
+    for (; j < back.size(); ++j)
+        out << QStringLiteral("layer '%1' of the save is added").arg(back[j][QStringLiteral("name")].toString());
+    return out;
+}
+
 // The table's files under tests/data, or every .psd and .psb of the folder
 // PELOR_PSD_FIELDS_DIR names; each name and its bytes.
 std::vector<std::pair<std::string, QByteArray>> filesToCompare()
@@ -435,6 +489,14 @@ TEST(PsdLayerFields, EveryFieldOfALayerIsReadAndSavedAsPsdToolsReadsIt)
             saveAsConverter(back.documents.front().document, CompositeDocuments(back), 1, &toldThrough);
         const Reading model = modelFields(*loaded.document);
         EXPECT_EQ(modelFields(*back.documents.front().document), model) << "the native file read back";
+        QStringList toldSvg;
+        const Pelor::Test::Svg::Loaded svg = Pelor::Test::Svg::loadDocument(Pelor::Test::Svg::savedSvg(loaded.document, &toldSvg));
+        if (svg.document)
+            EXPECT_EQ(svgDifferences(model, modelFields(*svg.document), toldSvg).join(QLatin1Char('\n')).toStdString(),
+                      "")
+                << "the SVG save read back";
+        else
+            EXPECT_FALSE(svg.error.isEmpty()) << "an SVG save that reads back as nothing";
         const std::string stem = std::to_string(names.size());
         paths << writeTemp(dir, (stem + "-file.psd").c_str(), original)
               << writeTemp(dir, (stem + "-saved.psd").c_str(), psd) << writeTemp(dir, (stem + "-saved.psb").c_str(), psb)
