@@ -652,17 +652,32 @@ void SvgLayerVisitor::EnterGroup(LayerGroup& group)
     openLists.push_back(&record->children);
 }
 
-void SvgLayerVisitor::LeaveGroup(LayerGroup&)
+void SvgLayerVisitor::LeaveGroup(LayerGroup& group)
 {
-    if (!openLists.empty())
-        openLists.pop_back();
+    if (openLists.empty())
+        return;
+    // A group of no element is written as one, which readers take for no
+    // layer (ours among them).
+    if (openLists.back()->empty() && group.Id() != 0)
+        notKept << QStringLiteral("layer '%1': the group is saved empty, and an empty group reads back as no layer")
+                       .arg(visibleText(group.Name()));
+    openLists.pop_back();
+}
+
+// A picture layer without pixels is no element of the file.
+void SvgLayerVisitor::leftOutEmpty(const Layer& layer)
+{
+    notKept << QStringLiteral("layer '%1': it holds no pixels, and is not kept (the SVG writer writes no empty picture)")
+                   .arg(visibleText(layer.Name()));
 }
 
 void SvgLayerVisitor::VisitRasterLayer(RasterLayer& layer)
 {
     const DataStorage::PixelPlane::ptr_t& source = layer.GetPlane();
-    if (!source || source->width() <= 0 || source->height() <= 0)
+    if (!source || source->width() <= 0 || source->height() <= 0) {
+        leftOutEmpty(layer);
         return;
+    }
     SVGLayerStruct::ptr record = add(layer, SVGLayerStruct::Raster);
     // Content bounds, or the document when the layer reports none; never
     // beyond the layer's own plane.
@@ -671,6 +686,7 @@ void SvgLayerVisitor::VisitRasterLayer(RasterLayer& layer)
                    std::min(bounds.bottom, source->height()));
     if (bounds.isEmpty()) {
         openLists.back()->pop_back();
+        leftOutEmpty(layer);
         return;
     }
     record->bounds = bounds;

@@ -59,6 +59,7 @@ public:
 
 private:
     SVGLayerStruct::ptr add(Layer& layer, int kind);
+    void leftOutEmpty(const Layer& layer);
 };
 
 // The whole output tree of a document.

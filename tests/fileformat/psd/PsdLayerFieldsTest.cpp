@@ -398,9 +398,17 @@ QStringList svgDifferences(const Reading& model, const Reading& back, const QStr
     for (size_t k = 0; k < model.size(); ++k) {
         const QJsonObject& m = model[k];
         const QString name = m[QStringLiteral("name")].toString();
-        if (m[QStringLiteral("kind")].toInt() == Layer::AdjustKind) {
-            if (!toldOf(name, "its adjustment is not kept"))
+        if (m[QStringLiteral("kind")].toInt() == Layer::AdjustKind || toldOf(name, "and is not kept")) {
+            if (!toldOf(name, "is not kept"))
                 out << QStringLiteral("layer %1 '%2': an adjustment left out without a word").arg(k).arg(name);
+            continue;
+        }
+        // An empty group, saved so, reads back as none (its layers are
+        // compared with their places as read back).
+        if (toldOf(name, "the group is saved empty")) {
+            if (j < back.size() && back[j][QStringLiteral("name")].toString() == name &&
+                back[j][QStringLiteral("group")].toBool())
+                ++j;
             continue;
         }
         if (j >= back.size()) {
@@ -414,7 +422,15 @@ QStringList svgDifferences(const Reading& model, const Reading& back, const QStr
                            .arg(k)
                            .arg(name, QLatin1String(field), text(b[QLatin1String(field)]), text(m[QLatin1String(field)]));
         };
-        for (const char* field : {"name", "depth", "group", "opacity"})
+        // A name XML cannot hold is saved with U+FFFD, and told.
+        const QString saved = b[QStringLiteral("name")].toString();
+        if (saved != name &&
+            !std::any_of(told.begin(), told.end(), [&](const QString& line) {
+                return line.startsWith(QLatin1String("the layer name '")) &&
+                       line.contains(QStringLiteral("' is saved as '%1'").arg(saved));
+            }))
+            differs("name", nullptr);
+        for (const char* field : {"depth", "group", "opacity"})
             differs(field, nullptr);
         differs("visible", "its hidden state");
         // A pass-through group is an SVG group, whose Normal layers draw
@@ -490,7 +506,7 @@ TEST(PsdLayerFields, EveryFieldOfALayerIsReadAndSavedAsPsdToolsReadsIt)
         const Reading model = modelFields(*loaded.document);
         EXPECT_EQ(modelFields(*back.documents.front().document), model) << "the native file read back";
         QStringList toldSvg;
-        const Pelor::Test::Svg::Loaded svg = Pelor::Test::Svg::loadDocument(Pelor::Test::Svg::savedSvg(loaded.document, &toldSvg));
+        const Pelor::Test::Svg::Loaded svg = Pelor::Test::Svg::loadDocument(Pelor::Test::Svg::savedSvg(loaded.document, &toldSvg, &composite));
         if (svg.document)
             EXPECT_EQ(svgDifferences(model, modelFields(*svg.document), toldSvg).join(QLatin1Char('\n')).toStdString(),
                       "")

@@ -52,15 +52,23 @@ inline Loaded loadDocument(const QByteArray& bytes)
 }
 
 // The document saved as SVG through the format's three steps; what the
-// save told in `warnings` when given.
-inline QByteArray savedSvg(const Document::DocumentData::ptr_t& document, QStringList* warnings = nullptr)
+// save told in `warnings` when given. With a composite, as the converter
+// saves: what the format's analysis finds lost (another colour model among
+// it) is converted.
+inline QByteArray savedSvg(const Document::DocumentData::ptr_t& document, QStringList* warnings = nullptr,
+                           const DataStorage::PixelPlane* composite = nullptr)
 {
     Document::FileFormat::FileFormatSVG svg;
-    Document::FileFormat::FileSaveOptionsPtr options =
-        svg.CreateSaveOptions(2, -1, document->Size(), unsigned(svg.Capabilities()), 0, {});
     Document::NamedDocumentList list;
     list.documents.push_back(Document::NamedDocument{document, QString()});
-    svg.PrepareDocumentForSave(options, list, DataStorage::PixelPlane());
+    uint32_t used = 0, lost = 0;
+    if (composite)
+        svg.LostDocumentFeatures(list, *composite, used, lost);
+    Document::FileFormat::FileSaveOptionsPtr options =
+        svg.CreateSaveOptions(2, -1, document->Size(), unsigned(svg.Capabilities()), lost, {});
+    if (composite)
+        options->m_usedFeatures = used & unsigned(svg.Capabilities());
+    svg.PrepareDocumentForSave(options, list, composite ? *composite : DataStorage::PixelPlane());
     svg.ConvertForSave(options);
     QByteArray bytes;
     QBuffer buffer(&bytes);
