@@ -57,8 +57,11 @@ const char* const kFiles[] = {
     "psd-outside/layer-name-emoji.psd.gz",
     "psd-outside/2layers.psb.gz",
     "psd-peers/agpsd_blend-mode_src.psd.gz",
-    // A layer without a name.
+    // A layer without a name; names ending in a NUL, which XML cannot hold.
     "psd-peers/descriptors__stroke-color-descriptors-hsb-with-rgb-mode.psd.gz",
+    "psd-peers/records-name-ending-in-nul.psd.gz",
+    // An empty group.
+    "psd-peers/empty-group.psd.gz",
     // Clipping to a group; clipping inside a group beside a hidden layer of
     // Soft Light ("smud").
     "psd-outside/group-clipping__group-clipping.psd.gz",
@@ -336,6 +339,13 @@ qint64 recordLocks(const QJsonObject& f)
     return f[QStringLiteral("tprot")].toBool() ? 0x1 : 0;
 }
 
+// The start of a save's line of the layer, its NULs shown as "\0" as
+// the save shows them.
+QString toldPrefix(const QString& name)
+{
+    return QStringLiteral("layer '%1': ").arg(QString(name).replace(QChar(0), QLatin1String("\\0")));
+}
+
 // The fields psd-tools reads of a save that differ from its reading of the
 // file, but for the kind, pixels and rectangle of a layer the save tells it
 // wrote as drawn here (a type, smart object or adjustment saved as pixels,
@@ -349,7 +359,7 @@ QStringList saveDifferences(const Reading& file, const Reading& save, const QStr
         const QJsonObject& f = file[k];
         const QJsonObject& s = save[k];
         const QString name = f[QStringLiteral("name")].toString();
-        const QString prefix = QStringLiteral("layer '%1': ").arg(name);
+        const QString prefix = toldPrefix(name);
         const bool drawn = std::any_of(told.begin(), told.end(), [&](const QString& line) {
             return line.startsWith(prefix) && (line.contains(QLatin1String(" is saved as pixels")) ||
                                                line.contains(QLatin1String("saved as drawn here")));
@@ -389,7 +399,7 @@ QStringList svgDifferences(const Reading& model, const Reading& back, const QStr
 {
     QStringList out;
     const auto toldOf = [&](const QString& name, const char* words) {
-        const QString prefix = QStringLiteral("layer '%1': ").arg(name);
+        const QString prefix = toldPrefix(name);
         return std::any_of(told.begin(), told.end(), [&](const QString& line) {
             return line.startsWith(prefix) && line.contains(QLatin1String(words));
         });
