@@ -55,6 +55,14 @@ inline QStringList firstNamedRestCounted(QStringList items, int named = 8)
     return items;
 }
 
+// The items in a sentence: "a", "a and b", "a, b and c"; empty for none.
+inline QString joinedInWords(const QStringList& items)
+{
+    if (items.size() <= 1)
+        return items.isEmpty() ? QString() : items.front();
+    return items.mid(0, items.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + items.back();
+}
+
 // "message: reason", the message's closing full stop (or colon) dropped
 // before the colon, an ellipsis kept; the message alone when there is no
 // reason.

@@ -219,10 +219,7 @@ QString nameList(const QStringList& names)
     QStringList shown = names;
     for (QString& n : shown)
         n = visibleText(n);
-    if (shown.size() == 1)
-        return shown.front();
-    const QString last = shown.takeLast();
-    return shown.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+    return joinedInWords(shown);
 }
 
 // A value's name in a save's words: a tag the EXIF block reader names by

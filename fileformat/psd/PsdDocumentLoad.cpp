@@ -50,13 +50,9 @@ void PsdFileStruct::ApplyLayerMask(Layer& layer, const PsdChannelEntry& entry, c
 {
     if (!entry.data)
         return;
-    DataStorage::DataChannel::shared_ptr_t mask = entry.data;
-    if (mask->elementType() != -1) {
-        DataStorage::DataChannel::shared_ptr_t converted(new DataStorage::DataChannel(mask->size(), -1));
-        DataStorage::copyRect(*converted, *mask, IRect(mask->size()), IPoint(0, 0));
-        mask = converted;
-    }
-    layer.SetMask(mask);
+    // The mask keeps the file's depth: a 16-bit or 32-bit file's mask cut
+    // to 8 bits came back from every save a step off (10024 as 10023).
+    layer.SetMask(entry.data);
     layer.SetMaskOffset(IPoint(record.maskRect.left, record.maskRect.top));
 }
 

@@ -109,7 +109,7 @@ void addRaster(LayerContext& context, SVGLayerStruct& d, uint32_t parent)
     raster->SetPlane(d.plane);
     raster->SetOffset(IPoint(d.x, d.y));
     raster->SetMaskOffset(IPoint(d.bounds.left, d.bounds.top));
-    commonSteps(*raster, d, context, true, 1.0f);
+    commonSteps(*raster, d, context, true, float(d.opacity));
     // The image placed by its transform: a pure translation moves the
     // layer; any other matrix is the layer's free transform, resampled into
     // the transformed image's box.

@@ -842,8 +842,14 @@ SVGLayerStruct::ptr SvgFileStruct::BuildElementLayer(const SvgNodeData::ptr& nod
         return BuildPolylineLayer(node, definitionOnly);
     if (name == "polygon")
         return BuildPolygonLayer(node, definitionOnly);
-    if (name == "image")
-        return definitionOnly ? SVGLayerStruct::ptr() : CreateImageRecord(node);
+    if (name == "image") {
+        if (definitionOnly)
+            return {};
+        SVGLayerStruct::ptr record = CreateImageRecord(node);
+        if (record)
+            record->opacity = ownOpacityOf(node.get());
+        return record;
+    }
     return {};
 }
 

@@ -8,7 +8,9 @@
 
 #include "datastorage/planes/PlaneCopy.h"
 #include "document/DocumentData.h"
+#include "document/combiner/BlendModeCatalogue.h"
 #include "document/combiner/LayerCombiner.h"
+#include "document/layers/AdjustLayer.h"
 #include "document/layers/LayerGroup.h"
 #include "document/layers/RasterLayer.h"
 #include "document/layers/ShapesFillStroke.h"
@@ -23,6 +25,7 @@
 
 #include <QPointF>
 
+#include <algorithm>
 #include <cmath>
 
 namespace Pelor::Document::FileFormat {
@@ -360,6 +363,7 @@ void writeRasterLayer(SVG::Builder& builder, const SVGLayerStruct& record)
     SetLayerId(builder, *node, record);
     node->SetAttribute("x", record.x);
     node->SetAttribute("y", record.y);
+    node->SetAttribute("opacity", record.opacity);
 }
 
 void writeShapesLayer(SVG::Builder& builder, const SVGLayerStruct& record)
@@ -585,8 +589,42 @@ void WriteDocument(SVG::Builder& builder, const SvgDocumentData& data)
 
 // --- The layer visitor ---------------------------------------------------
 
+// What of the layer's settings the writer writes no element or attribute
+// for, in words: a hidden layer is drawn, a blend mode, fill opacity,
+// clipping, mask or effects are not; a mask turned off is gone. A group's
+// pass-through mode is not named: an SVG group of Normal layers draws
+// alike.
+QStringList settingsNotWritten(const Layer& layer, bool group)
+{
+    QStringList out;
+    if (!(layer.Flags() & Layer::Visible))
+        out << QStringLiteral("its hidden state (it is saved shown)");
+    if (const LayerCombiner* combiner = layer.Combiner().get()) {
+        if (combiner->Mode() != 2 && !(group && combiner->Mode() == 1))
+            out << QStringLiteral("its blend mode %1").arg(BlendModeName(combiner->Mode()));
+        if (combiner->FillOpacity() < 1.0f - 0.5f / 255.0f)
+            out << QStringLiteral("its fill opacity");
+    }
+    if (layer.Flags() & Layer::ClippedToBelow)
+        out << QStringLiteral("its clipping to the layer below");
+    if (layer.Mask())
+        out << ((layer.Channels().bits() & Layer::kMaskBit.bits()) ? QStringLiteral("its mask")
+                                                                     : QStringLiteral("its mask (turned off)"));
+    if (layer.VectorMask() && (layer.Channels().bits() & Layer::kVectorMaskBit.bits()))
+        out << QStringLiteral("its vector mask");
+    if (!(layer.Flags() & Layer::EffectsDisabled) &&
+        std::any_of(layer.Effects().begin(), layer.Effects().end(),
+                    [](const LayerEffect::ptr_t& effect) { return effect && !effect->disabled; }))
+        out << QStringLiteral("its effects");
+    return out;
+}
+
 SVGLayerStruct::ptr SvgLayerVisitor::add(Layer& layer, int kind)
 {
+    if (const QStringList settings = settingsNotWritten(layer, kind == SVGLayerStruct::Group); !settings.isEmpty())
+        notKept << QStringLiteral("layer '%1': %2 %3 not kept (the SVG writer writes no such setting)")
+                       .arg(visibleText(layer.Name()), joinedInWords(settings),
+                            settings.size() == 1 ? QStringLiteral("is") : QStringLiteral("are"));
     auto record = std::make_shared<SVGLayerStruct>();
     record->id = int(layer.Id());
     record->kind = kind;
@@ -614,17 +652,32 @@ void SvgLayerVisitor::EnterGroup(LayerGroup& group)
     openLists.push_back(&record->children);
 }
 
-void SvgLayerVisitor::LeaveGroup(LayerGroup&)
+void SvgLayerVisitor::LeaveGroup(LayerGroup& group)
 {
-    if (!openLists.empty())
-        openLists.pop_back();
+    if (openLists.empty())
+        return;
+    // A group of no element is written as one, which readers take for no
+    // layer (ours among them).
+    if (openLists.back()->empty() && group.Id() != 0)
+        notKept << QStringLiteral("layer '%1': the group is saved empty, and an empty group reads back as no layer")
+                       .arg(visibleText(group.Name()));
+    openLists.pop_back();
+}
+
+// A picture layer without pixels is no element of the file.
+void SvgLayerVisitor::leftOutEmpty(const Layer& layer)
+{
+    notKept << QStringLiteral("layer '%1': it holds no pixels, and is not kept (the SVG writer writes no empty picture)")
+                   .arg(visibleText(layer.Name()));
 }
 
 void SvgLayerVisitor::VisitRasterLayer(RasterLayer& layer)
 {
     const DataStorage::PixelPlane::ptr_t& source = layer.GetPlane();
-    if (!source || source->width() <= 0 || source->height() <= 0)
+    if (!source || source->width() <= 0 || source->height() <= 0) {
+        leftOutEmpty(layer);
         return;
+    }
     SVGLayerStruct::ptr record = add(layer, SVGLayerStruct::Raster);
     // Content bounds, or the document when the layer reports none; never
     // beyond the layer's own plane.
@@ -633,6 +686,7 @@ void SvgLayerVisitor::VisitRasterLayer(RasterLayer& layer)
                    std::min(bounds.bottom, source->height()));
     if (bounds.isEmpty()) {
         openLists.back()->pop_back();
+        leftOutEmpty(layer);
         return;
     }
     record->bounds = bounds;
@@ -644,6 +698,12 @@ void SvgLayerVisitor::VisitRasterLayer(RasterLayer& layer)
     DataStorage::copyRect(*record->plane, *source, channels, bounds, IPoint(0, 0));
     // In its colours' profile, for the conversion of the save.
     record->plane->setProfile(PlaneProfile(*source, documentProfile));
+}
+
+void SvgLayerVisitor::VisitAdjustLayer(AdjustLayer& layer)
+{
+    notKept << QStringLiteral("layer '%1': its adjustment is not kept (the SVG writer writes no adjustment layers)")
+                   .arg(visibleText(layer.Name()));
 }
 
 void SvgLayerVisitor::VisitShapesLayer(ShapesLayer& layer)
@@ -698,6 +758,7 @@ void FileFormatSVG::PrepareDocumentForSave(const FileSaveOptionsPtr& options, co
     job->m_document = data;
     SetPlaneForSave(options, plane, document->Profile(), document->GetMetaData());
     StartSaveWarnings(document->GetMetaData());
+    m_warnings << visitor.notKept;
     TellMetadataLeftOut(*job, document->GetMetaData());
 }
 

@@ -52,9 +52,14 @@ public:
     CMM::cProfile::ptr_t documentProfile;
     SVGLayerStruct::ptr root;
     std::map<int, DocPath::ptr_t> textPaths;
+    // The save's words for what of the layers the writer does not write.
+    QStringList notKept;
+
+    void VisitAdjustLayer(AdjustLayer& layer) override;
 
 private:
     SVGLayerStruct::ptr add(Layer& layer, int kind);
+    void leftOutEmpty(const Layer& layer);
 };
 
 // The whole output tree of a document.

@@ -181,6 +181,15 @@ inline std::vector<uint8_t> elementsOf(const DataChannel& channel)
     return out;
 }
 
+// The channel's elements converted to another element type (8-bit levels
+// to 16 bits exactly, as x * 257).
+inline std::vector<uint8_t> elementsAs(const DataChannel& channel, int type)
+{
+    DataChannel converted(channel.size(), type);
+    DataStorage::copyRect(converted, channel, channel.rect(), IPoint(0, 0));
+    return elementsOf(converted);
+}
+
 // Same size, same channels, same element types and every element equal.
 inline ::testing::AssertionResult planesIdentical(const PixelPlane& a, const PixelPlane& b)
 {

@@ -500,7 +500,9 @@ TEST_P(PsdAdjustmentLayers, LoadBackWithTheirParametersAndMasks)
     ASSERT_TRUE(invert.Mask());
     EXPECT_EQ(invert.MaskOffset(), Pelor::DPoint(10, 5));
     EXPECT_TRUE(invert.Channels().contains(14));
-    EXPECT_EQ(Pelor::Test::Native::elementsOf(*invert.Mask()), Pelor::Test::Native::elementsOf(*original[3]->Mask()));
+    // The mask read at the file's depth holds the original's levels.
+    EXPECT_EQ(Pelor::Test::Native::elementsOf(*invert.Mask()),
+              Pelor::Test::Native::elementsAs(*original[3]->Mask(), invert.Mask()->elementType()));
 }
 
 // psd-tools reads the kinds, the values of the blocks and the mask.

@@ -198,7 +198,9 @@ TEST_P(PsdDocuments, SavedTreesLoadBackExactly)
 
     // The mask, its place and the combiner.
     ASSERT_TRUE(masked.Mask());
-    EXPECT_EQ(elementsOf(*masked.Mask()), elementsOf(*originalGroup.Children()[1]->Mask()));
+    // The mask read at the file's depth holds the original's levels.
+    EXPECT_EQ(elementsOf(*masked.Mask()),
+              Pelor::Test::Native::elementsAs(*originalGroup.Children()[1]->Mask(), masked.Mask()->elementType()));
     EXPECT_EQ(masked.MaskOffset(), Pelor::DPoint(12, 9));
     EXPECT_TRUE(masked.Channels().bits() & Layer::kMaskBit.bits());
     ASSERT_TRUE(masked.Combiner());

@@ -1,7 +1,7 @@
 #pragma once
 
 // Helpers of the SVG layer tests: a layered document loaded from bytes or a
-// file, and an independent composite of its layer tree (straight alpha,
+// file and saved into bytes, and an independent composite of its layer tree (straight alpha,
 // source over, group opacity on the group's own composite) on white, in
 // double precision, to hold against outside renderers.
 
@@ -14,6 +14,9 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <QStringList>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
@@ -46,6 +49,35 @@ inline Loaded loadDocument(const QByteArray& bytes)
     QBuffer buffer(&copy);
     buffer.open(QIODevice::ReadOnly);
     return loadDocument(buffer);
+}
+
+// The document saved as SVG through the format's three steps; what the
+// save told in `warnings` when given. With a composite, as the converter
+// saves: what the format's analysis finds lost (another colour model among
+// it) is converted.
+inline QByteArray savedSvg(const Document::DocumentData::ptr_t& document, QStringList* warnings = nullptr,
+                           const DataStorage::PixelPlane* composite = nullptr)
+{
+    Document::FileFormat::FileFormatSVG svg;
+    Document::NamedDocumentList list;
+    list.documents.push_back(Document::NamedDocument{document, QString()});
+    uint32_t used = 0, lost = 0;
+    if (composite)
+        svg.LostDocumentFeatures(list, *composite, used, lost);
+    Document::FileFormat::FileSaveOptionsPtr options =
+        svg.CreateSaveOptions(2, -1, document->Size(), unsigned(svg.Capabilities()), lost, {});
+    if (composite)
+        options->m_usedFeatures = used & unsigned(svg.Capabilities());
+    svg.PrepareDocumentForSave(options, list, composite ? *composite : DataStorage::PixelPlane());
+    svg.ConvertForSave(options);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    options->m_device = &buffer;
+    EXPECT_TRUE(svg.Save(options, nullptr)) << svg.m_error.toStdString();
+    if (warnings)
+        *warnings = svg.m_warnings;
+    return bytes;
 }
 
 // RGBA as doubles 0..1, straight alpha.

@@ -586,6 +586,7 @@ constexpr const char* kHandWritten = R"svg(<?xml version="1.0" encoding="UTF-8"?
   <path d="M 10 110 C 40 80 60 120 90 100" fill="none" stroke="crimson" stroke-width="3" stroke-linecap="round"/>
   <path d="M 92 62 L 118 62 L 118 88 L 92 88 Z M 99 69 L 111 69 L 111 81 L 99 81 Z" fill="olive" fill-rule="evenodd"/>
   <path d="M 2 62 L 28 62 L 28 88 L 2 88 Z M 9 69 L 9 81 L 21 81 L 21 69 Z" fill="olive"/>
+  <image x="140" y="102" width="16" height="16" opacity="0.5" xlink:href="data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAABAAAAAQCAIAAACQkWg2AAAAFklEQVR42mM4wcBAEmIY1TCqYfhqAAAdDcgBASPbeAAAAABJRU5ErkJggg=="/>
 </svg>
 )svg";
 
@@ -617,7 +618,8 @@ TEST(SvgRender, HandWrittenShapesCompositeAsRsvgRendersThem)
     PELOR_REQUIRE_TOOL("rsvg-convert", "librsvg2-bin");
     // Tolerance 24 of 255 per channel; at most 0.5 % of the pixels (the
     // antialiased edges) beyond it: a lost even-odd hole of 12 x 12 pixels
-    // is more.
+    // is more, and so is the picture of 16 x 16 at its opacity of 0.5 drawn
+    // whole (as the reader drew every image before).
     expectTextMatchesRsvg("shapes", kHandWritten, 24, 0.005);
 }
 

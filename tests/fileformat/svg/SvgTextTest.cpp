@@ -316,7 +316,7 @@ TEST(SvgText, ALoadedDocumentDrawsItsTextLayers)
     EXPECT_GT(ink, 300);
 }
 
-QByteArray savedSvg(const DocumentData::ptr_t& document, QStringList* warnings = nullptr);
+using Pelor::Test::Svg::savedSvg;
 
 // The first and last rows of a picture's dark ink between two columns
 // (-1, -1 without ink).
@@ -385,23 +385,6 @@ TEST(SvgText, TextSitsOnItsBaselineAsRsvgConvertDrawsIt)
     }
 }
 
-QByteArray savedSvg(const DocumentData::ptr_t& document, QStringList* warnings)
-{
-    FileFormatSVG svg;
-    FileSaveOptionsPtr options = svg.CreateSaveOptions(2, -1, document->Size(), unsigned(svg.Capabilities()), 0, {});
-    NamedDocumentList list;
-    list.documents.push_back(NamedDocument{document, QString()});
-    svg.PrepareDocumentForSave(options, list, DataStorage::PixelPlane());
-    svg.ConvertForSave(options);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    options->m_device = &buffer;
-    EXPECT_TRUE(svg.Save(options, nullptr)) << svg.m_error.toStdString();
-    if (warnings)
-        *warnings = svg.m_warnings;
-    return bytes;
-}
 
 TEST(SvgTextWriter, TextLayersAreWrittenAsTextAndReadBack)
 {
