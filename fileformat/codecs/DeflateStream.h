@@ -11,8 +11,9 @@
 // the 32 KiB of input before it as its dictionary, and ends on a byte
 // boundary with an empty stored block (a sync flush); the last one ends with
 // the final block. Behind the two header bytes zlib writes for the level and
-// followed by the Adler-32 of the whole input (combined from the pieces'),
-// the pieces are one zlib stream that any inflater reads. Where the pieces
+// followed by the Adler-32 of the whole input (combined from the pieces', or
+// from the writes' where the caller gives them), the pieces are one zlib
+// stream that any inflater reads. Where the pieces
 // are cut depends on the input alone, so the bytes are the same whatever the
 // worker count and however the caller splits its writes; a stream of one
 // piece at the level is the stream zlib's deflate makes of the same bytes.

@@ -614,6 +614,44 @@ FewValues fewValuesOf(const uint32_t (&counts)[256])
     return few;
 }
 
+// The counts of a repeating row's candidate whose counts are all short
+// (under kLaneCountBytes: a period and a pixel under 64 bytes, a tile of a
+// few pixels, alike pixels), with the values counted kept as a bitmap as
+// they come: no table of 256 to clear, and the entropy sums the values in
+// their order from the bitmap, without looking through the 256 counts for
+// them (which, with the clearing, was most of a tiled row's filter choice).
+// Every value counted has a count above 0 (each count is added once or
+// more), so these are the values, the order and the sum entropyOfCounts
+// makes.
+class ShortCounts {
+public:
+    void add(const uint8_t* bytes, size_t n, uint32_t times)
+    {
+        for (size_t i = 0; i < n; ++i) {
+            const uint8_t v = bytes[i];
+            const uint64_t bit = uint64_t(1) << (v & 63);
+            if ((m_seen[v >> 6] & bit) == 0) {
+                m_seen[v >> 6] |= bit;
+                m_counts[v] = 0;
+            }
+            m_counts[v] += times;
+        }
+    }
+    float entropy(int32_t n) const
+    {
+        EntropyTerms terms(n);
+        float h = 0.0f;
+        for (int word = 0; word < 4; ++word)
+            for (uint64_t seen = m_seen[word]; seen != 0; seen &= seen - 1)
+                h += terms.of(m_counts[word * 64 + __builtin_ctzll(seen)]);
+        return h;
+    }
+
+private:
+    uint64_t m_seen[4] = {};
+    uint32_t m_counts[256]; // those of the values in m_seen alone are set
+};
+
 // A row's filter choice: the winner's type, and the row's period (0 for
 // none) with the bytes each candidate holds (the row's, or 2p + d).
 struct FilterChoice {
@@ -666,6 +704,13 @@ FilterChoice chooseFilter(const uint8_t* row, size_t count, const uint8_t* previ
         if (known && count >= kFewCountBytes && DataStorage::Simd::level() > 0 &&
             fewCounts(bytes, count, *known, counted)) {
             h = entropyOfFew(*known, counted, int32_t(count));
+        } else if (period > 0 && period + d < kLaneCountBytes) {
+            const size_t rest = count - (period + d);
+            ShortCounts counts;
+            counts.add(bytes, period + d, 1);
+            counts.add(bytes + period + d, period, uint32_t(rest / period));
+            counts.add(bytes + period + d, rest % period, 1);
+            h = counts.entropy(int32_t(count));
         } else {
             uint32_t total[256] = {};
             if (alike < 0)
