@@ -721,6 +721,8 @@ struct DeflateStream::Piece {
     ByteBuffer output;
     size_t produced = 0;
     uLong adler = 1;
+    // The stream takes its check values from the caller: none made here.
+    bool givenCheck = false;
     bool last = false;
     int group = -1; // the pool's group while it deflates there
     std::atomic<bool> done{false};
@@ -760,6 +762,7 @@ struct DeflateStream::Piece {
         dictionary = 0;
         produced = 0;
         adler = 1;
+        givenCheck = false;
         last = false;
         group = -1;
         done.store(false, std::memory_order_relaxed);
@@ -772,7 +775,8 @@ struct DeflateStream::Piece {
     {
         const uint8_t* data = begin() + dictionary;
         const size_t n = length();
-        adler = adler32_z(1, data, n);
+        if (!givenCheck)
+            adler = adler32_z(1, data, n);
         const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
         const Verdict verdict = mayRun ? judged(data, n, level) : Verdict{};
         if (verdict.way == Way::AtLevel) {
@@ -996,6 +1000,7 @@ DeflateStream::Piece& DeflateStream::freshPiece()
 {
     m_filling = sparePiece(m_pieceBytes);
     m_filling->room = m_pieceBytes;
+    m_filling->givenCheck = m_givenChecks;
     return *m_filling;
 }
 
@@ -1015,18 +1020,40 @@ bool DeflateStream::growsOn(const Piece& piece) const
     return parse.bits() * kGrowthRatio <= double(kGrowthProbeBytes) * 8.0;
 }
 
+void DeflateStream::open(bool given)
+{
+    m_open = true;
+    m_headerWritten = false;
+    m_adler = 1;
+    m_givenChecks = given;
+    m_workers = workerBound();
+}
+
 int64_t DeflateStream::Write(const void* data, size_t count)
+{
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    if (m_open && m_givenChecks)
+        return Write(data, count, adler32_z(1, bytes, count));
+    return write(bytes, count);
+}
+
+int64_t DeflateStream::Write(const void* data, size_t count, uLong adler)
+{
+    if (!m_open)
+        open(true);
+    if (m_givenChecks)
+        m_adler = adler32_combine(m_adler, adler, z_off_t(count));
+    return write(static_cast<const uint8_t*>(data), count);
+}
+
+int64_t DeflateStream::write(const uint8_t* bytes, size_t count)
 {
     const int64_t before = m_written;
     try {
-        if (!m_open) {
-            m_open = true;
-            m_headerWritten = false;
-            m_adler = 1;
-            m_workers = workerBound();
+        if (!m_open)
+            open(false);
+        if (!m_filling)
             freshPiece();
-        }
-        const auto* bytes = static_cast<const uint8_t*>(data);
         while (count > 0) {
             // A full piece is handed on once more input follows it, so that
             // the input's length alone decides which piece is the last; a
@@ -1135,7 +1162,8 @@ int64_t DeflateStream::writeOut(Piece& piece)
         m_headerWritten = true;
     }
     writeSink(piece.output.data(), piece.produced);
-    m_adler = adler32_combine(m_adler, piece.adler, z_off_t(piece.length()));
+    if (!piece.givenCheck)
+        m_adler = adler32_combine(m_adler, piece.adler, z_off_t(piece.length()));
     if (piece.last) {
         const uint8_t trailer[4] = {uint8_t(m_adler >> 24), uint8_t(m_adler >> 16), uint8_t(m_adler >> 8),
                                     uint8_t(m_adler)};
@@ -1178,21 +1206,34 @@ int64_t DeflateStream::Deflate(const void* data, size_t count)
         const int64_t written = Write(data, count);
         return written + Finish();
     }
+    open(false);
+    return deflateWhole(static_cast<const uint8_t*>(data), count);
+}
+
+int64_t DeflateStream::Deflate(const void* data, size_t count, uLong adler)
+{
+    if (m_open || count == 0) {
+        const int64_t written = Write(data, count, adler);
+        return written + Finish();
+    }
+    open(true);
+    m_adler = adler32_combine(m_adler, adler, z_off_t(count));
+    return deflateWhole(static_cast<const uint8_t*>(data), count);
+}
+
+int64_t DeflateStream::deflateWhole(const uint8_t* bytes, size_t count)
+{
     // The whole stream in this call: its pieces deflate from the caller's
     // bytes, which outlive them, cut where Write would cut them (a full
     // piece with more input after it grows as it would there), so the same
     // stream without copying the input into the pieces.
     const int64_t before = m_written;
     try {
-        m_open = true;
-        m_headerWritten = false;
-        m_adler = 1;
-        m_workers = workerBound();
-        const auto* bytes = static_cast<const uint8_t*>(data);
         size_t at = 0;
         size_t window = 0;
         for (;;) {
             std::unique_ptr<Piece> piece = sparePiece(0);
+            piece->givenCheck = m_givenChecks;
             piece->borrowed = bytes + at - window;
             piece->dictionary = window;
             piece->room = m_pieceBytes;

@@ -11,8 +11,9 @@
 // the 32 KiB of input before it as its dictionary, and ends on a byte
 // boundary with an empty stored block (a sync flush); the last one ends with
 // the final block. Behind the two header bytes zlib writes for the level and
-// followed by the Adler-32 of the whole input (combined from the pieces'),
-// the pieces are one zlib stream that any inflater reads. Where the pieces
+// followed by the Adler-32 of the whole input (combined from the pieces', or
+// from the writes' where the caller gives them), the pieces are one zlib
+// stream that any inflater reads. Where the pieces
 // are cut depends on the input alone, so the bytes are the same whatever the
 // worker count and however the caller splits its writes; a stream of one
 // piece at the level is the stream zlib's deflate makes of the same bytes.
@@ -136,6 +137,14 @@ public:
     // Adds count bytes to the stream, opening it when none is open (also for
     // count 0). Returns the bytes written to the sink during the call.
     int64_t Write(const void* data, size_t count);
+    // Write, given the Adler-32 of the count bytes (zlib's adler32 of them,
+    // from 1), which the caller may have made cheaper than a pass over them
+    // (rows that repeat, by adler32_combine). A stream opened so takes the
+    // check values of its writes from the caller (a write without one then
+    // has its bytes' worked out here) and its pieces take none of their
+    // own; a stream opened without one ignores those given. The same
+    // stream either way.
+    int64_t Write(const void* data, size_t count, uLong adler);
     // Ends the open stream and writes what is left of it; returns the bytes
     // written during the call (0, writing nothing, when no stream is open).
     int64_t Finish();
@@ -143,6 +152,8 @@ public:
     // the bytes written. With no stream open, the pieces deflate from the
     // bytes given without a copy of them.
     int64_t Deflate(const void* data, size_t count);
+    // Deflate, given the Adler-32 of the bytes (as Write).
+    int64_t Deflate(const void* data, size_t count, uLong adler);
     // Ends the open stream without writing what is left.
     void Drop();
 
@@ -169,6 +180,11 @@ private:
     int64_t writeOut(Piece& piece);
     void writeSink(const uint8_t* bytes, size_t count);
     void waitForAll() noexcept;
+    // Opens a stream; with `given`, its writes' check values come from the
+    // caller.
+    void open(bool given);
+    int64_t write(const uint8_t* bytes, size_t count);
+    int64_t deflateWhole(const uint8_t* bytes, size_t count);
 
     int m_level;
     bool m_runs; // the pieces may take runs (Matches::RunsWhereSmaller at a level it serves)
@@ -180,6 +196,9 @@ private:
     bool m_headerWritten = false;
     unsigned m_workers = 1;
     uLong m_adler = 1;
+    // The open stream's check values are the caller's (m_adler their
+    // combination), not the pieces'.
+    bool m_givenChecks = false;
     int64_t m_written = 0;
     // The piece being filled, the pieces handed on (in stream order) and
     // those whose buffers and zlib state wait to be used again.

@@ -614,6 +614,44 @@ FewValues fewValuesOf(const uint32_t (&counts)[256])
     return few;
 }
 
+// The counts of a repeating row's candidate whose counts are all short
+// (under kLaneCountBytes: a period and a pixel under 64 bytes, a tile of a
+// few pixels, alike pixels), with the values counted kept as a bitmap as
+// they come: no table of 256 to clear, and the entropy sums the values in
+// their order from the bitmap, without looking through the 256 counts for
+// them (which, with the clearing, was most of a tiled row's filter choice).
+// Every value counted has a count above 0 (each count is added once or
+// more), so these are the values, the order and the sum entropyOfCounts
+// makes.
+class ShortCounts {
+public:
+    void add(const uint8_t* bytes, size_t n, uint32_t times)
+    {
+        for (size_t i = 0; i < n; ++i) {
+            const uint8_t v = bytes[i];
+            const uint64_t bit = uint64_t(1) << (v & 63);
+            if ((m_seen[v >> 6] & bit) == 0) {
+                m_seen[v >> 6] |= bit;
+                m_counts[v] = 0;
+            }
+            m_counts[v] += times;
+        }
+    }
+    float entropy(int32_t n) const
+    {
+        EntropyTerms terms(n);
+        float h = 0.0f;
+        for (int word = 0; word < 4; ++word)
+            for (uint64_t seen = m_seen[word]; seen != 0; seen &= seen - 1)
+                h += terms.of(m_counts[word * 64 + __builtin_ctzll(seen)]);
+        return h;
+    }
+
+private:
+    uint64_t m_seen[4] = {};
+    uint32_t m_counts[256]; // those of the values in m_seen alone are set
+};
+
 // A row's filter choice: the winner's type, and the row's period (0 for
 // none) with the bytes each candidate holds (the row's, or 2p + d).
 struct FilterChoice {
@@ -666,6 +704,13 @@ FilterChoice chooseFilter(const uint8_t* row, size_t count, const uint8_t* previ
         if (known && count >= kFewCountBytes && DataStorage::Simd::level() > 0 &&
             fewCounts(bytes, count, *known, counted)) {
             h = entropyOfFew(*known, counted, int32_t(count));
+        } else if (period > 0 && period + d < kLaneCountBytes) {
+            const size_t rest = count - (period + d);
+            ShortCounts counts;
+            counts.add(bytes, period + d, 1);
+            counts.add(bytes + period + d, period, uint32_t(rest / period));
+            counts.add(bytes + period + d, rest % period, 1);
+            h = counts.entropy(int32_t(count));
         } else {
             uint32_t total[256] = {};
             if (alike < 0)
@@ -706,10 +751,42 @@ void completeRepeats(uint8_t* bytes, const FilterChoice& choice, size_t d, size_
     }
 }
 
+// The Adler-32 of a row's filter byte and its count filtered bytes at
+// `into` (into[0] the type). A row that repeats (choice.period > 0) is
+// the first p + d bytes, then its period P as often as it fits, then the
+// start of P: P repeated is made from P's check value by adler32_combine,
+// doubling, so a tiled row or one of alike pixels is not read through (the
+// check values were a tenth of a repeated tile's write). The value
+// adler32 gives of the whole row either way.
+uLong filteredRowAdler(const uint8_t* into, const FilterChoice& choice, size_t d, size_t count)
+{
+    if (choice.period == 0)
+        return adler32_z(1, into, count + 1);
+    const size_t p = choice.period;
+    const uint8_t* const period = into + 1 + p + d;
+    uLong adler = adler32_z(1, into, 1 + p + d);
+    const size_t rest = count - (p + d);
+    size_t times = rest / p;
+    uLong power = adler32_z(1, period, p);
+    z_off_t powerBytes = z_off_t(p);
+    while (times > 0) {
+        if ((times & 1) != 0)
+            adler = adler32_combine(adler, power, powerBytes);
+        times >>= 1;
+        if (times > 0) {
+            power = adler32_combine(power, power, powerBytes);
+            powerBytes *= 2;
+        }
+    }
+    const size_t tail = rest % p;
+    return tail > 0 ? adler32_combine(adler, adler32_z(1, period, tail), z_off_t(tail)) : adler;
+}
+
 // The chosen filter's row (its type byte, then the row's count bytes) into
-// `into`, straight from the winner's candidate.
-void chooseFilterInto(const uint8_t* row, size_t count, const uint8_t* previous, size_t d,
-                      std::array<std::vector<uint8_t>, 5>& candidates, RowsFewValues& few, uint8_t* into)
+// `into`, straight from the winner's candidate; the Adler-32 of those
+// count + 1 bytes.
+uLong chooseFilterInto(const uint8_t* row, size_t count, const uint8_t* previous, size_t d,
+                       std::array<std::vector<uint8_t>, 5>& candidates, RowsFewValues& few, uint8_t* into)
 {
     const FilterChoice choice = chooseFilter(row, count, previous, d, candidates, &few);
     if (choice.best == 0) {
@@ -720,6 +797,7 @@ void chooseFilterInto(const uint8_t* row, size_t count, const uint8_t* previous,
     }
     if (choice.period > 0)
         completeRepeats(into + 1, choice, d, count);
+    return filteredRowAdler(into, choice, d, count);
 }
 
 } // namespace
@@ -894,7 +972,7 @@ int64_t PngZipCodec::encodeRow(const uint8_t* row, int32_t n, int distance)
         previousRow.clear();
     const std::vector<uint8_t>& chosen = ChooseFilter(row, n, previousRow, distance, candidates);
     previousRow.assign(row, row + n);
-    return before + deflateBytes(chosen.data(), size_t(n) + 1);
+    return before + deflateBytes(chosen.data(), size_t(n) + 1, adler32_z(1, chosen.data(), size_t(n) + 1));
 }
 
 int64_t PngZipCodec::EncodeBytes(const void* buffer, int32_t count)
@@ -992,18 +1070,20 @@ int64_t PngZipCodec::EncodeRoom()
             fileOrder(reinterpret_cast<const uint16_t*>(row), rows.values, row);
         }
     batch.filtered.resize(size_t(rows.count) * (n + 1));
+    batch.adlers.resize(size_t(rows.count));
     // The filters of the rows side by side, on the job pool while the
     // waiting batch is deflated (its pieces may wait for workers, and the
     // wait helps choosing these filters).
     const bool hasBefore = rows.hasBefore;
     uint8_t* const filtered = batch.filtered.data();
-    const auto choose = [own, filtered, n, distance, hasBefore](size_t from, size_t to) {
+    uLong* const adlers = batch.adlers.data();
+    const auto choose = [own, filtered, adlers, n, distance, hasBefore](size_t from, size_t to) {
         std::array<std::vector<uint8_t>, 5> scratch;
         RowsFewValues few;
         for (size_t y = from; y < to; ++y) {
             const uint8_t* row = own + y * n;
             const uint8_t* above = y > 0 || hasBefore ? row - n : nullptr;
-            chooseFilterInto(row, n, above, size_t(distance), scratch, few, filtered + y * (n + 1));
+            adlers[y] = chooseFilterInto(row, n, above, size_t(distance), scratch, few, filtered + y * (n + 1));
         }
     };
     batch.group = -1;
@@ -1037,7 +1117,12 @@ int64_t PngZipCodec::flushBatch(bool last)
         batch.group = -1;
         JobsPool::instance().wait(group);
     }
-    const int64_t written = deflateBytes(batch.filtered.data(), batch.filtered.size(), last);
+    // The batch's check value from its rows', in order.
+    uLong adler = 1;
+    const z_off_t rowBytes = z_off_t(batch.rowBytes + 1);
+    for (const uLong rowAdler : batch.adlers)
+        adler = adler32_combine(adler, rowAdler, rowBytes);
+    const int64_t written = deflateBytes(batch.filtered.data(), batch.filtered.size(), adler, last);
     previousRow.assign(batch.rows.end() - std::ptrdiff_t(batch.rowBytes), batch.rows.end());
     return written;
 }
@@ -1058,7 +1143,7 @@ void PngZipCodec::dropBatch() noexcept
     waitingBatch = -1;
 }
 
-int64_t PngZipCodec::deflateBytes(const uint8_t* data, size_t n, bool last)
+int64_t PngZipCodec::deflateBytes(const uint8_t* data, size_t n, uLong adler, bool last)
 {
     if (streamState == Inflating0 || streamState == Inflating)
         closeStream();
@@ -1066,8 +1151,8 @@ int64_t PngZipCodec::deflateBytes(const uint8_t* data, size_t n, bool last)
     // The whole image data in one batch: one call deflates it from the
     // batch, without copying the rows into the stream's pieces.
     if (last && !deflater.IsOpen())
-        return deflater.Deflate(data, n);
-    return deflater.Write(data, n);
+        return deflater.Deflate(data, n, adler);
+    return deflater.Write(data, n, adler);
 }
 
 } // namespace Pelor::Document::FileFormat::Codecs

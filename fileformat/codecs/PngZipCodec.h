@@ -115,8 +115,9 @@ private:
     int64_t encodeRow(const uint8_t* row, int32_t n, int distance);
     // 16-bit values as the file orders their bytes.
     void fileOrder(const uint16_t* values, int32_t count, uint8_t* out) const;
-    // With `last`, the stream ends with these bytes.
-    int64_t deflateBytes(const uint8_t* data, size_t n, bool last = false);
+    // The n bytes, whose Adler-32 is `adler`, into the stream; with `last`,
+    // the stream ends with them.
+    int64_t deflateBytes(const uint8_t* data, size_t n, uLong adler, bool last = false);
     [[noreturn]] void fail(int code);
     void closeStream();
 
@@ -131,6 +132,8 @@ private:
     struct RowBatch {
         std::vector<uint8_t> rows;
         std::vector<uint8_t> filtered;
+        // The Adler-32 of each filtered row (its type byte and bytes).
+        std::vector<uLong> adlers;
         size_t rowBytes = 0;
         int32_t count = 0;
         int group = -1; // the job pool's group choosing its filters

@@ -1454,6 +1454,46 @@ TEST(PngZipCodec, FewValuedRowsGivenManyAtATimeGetTheRulesFilters)
     EXPECT_EQ(cases, 2 * 2 * 6 * 2);
 }
 
+// Rows that repeat along themselves (alike pixels, tiles of 2 to 40 pixels,
+// in rows that hold the tile 4 to some hundred times, with a part of it
+// left at the end or not), under a row of the same tile, of another or of
+// varied bytes, given many at a time: the check value of each such row is
+// made from its period's, and zlib's inflate of the stream (which checks
+// it) gives the rule's filtered rows, 8-bit and 16-bit.
+TEST(PngZipCodec, RepeatingRowsGivenManyAtATimeKeepTheStreamsCheckValue)
+{
+    Pelor::RandomGenerator random(41);
+    int cases = 0;
+    for (const int channels : {1, 3, 4})
+        for (const bool sixteen : {false, true})
+            for (const int tile : {1, 2, 7, 13, 40})
+                for (const int pixels : {tile * 4, tile * 4 + 1, tile * 9 + 5, 700, 1601}) {
+                    SCOPED_TRACE(testing::Message() << channels << " channels, " << (sixteen ? "16-bit" : "8-bit")
+                                                    << ", tile " << tile << ", " << pixels << " pixels");
+                    const size_t values = size_t(pixels) * size_t(channels);
+                    const int rows = 12;
+                    std::vector<std::vector<uint8_t>> host(rows), file(rows);
+                    for (int y = 0; y < rows; ++y) {
+                        // Two rows of one tile, one of another tile, one of
+                        // varied samples, by turns.
+                        const int width = y % 4 == 2 ? tile + 1 : tile;
+                        std::vector<uint16_t> px(size_t(width) * size_t(channels));
+                        for (uint16_t& v : px)
+                            v = uint16_t(random.next() % (y % 2 == 0 ? 3u : 65536u) * (y % 2 == 0 ? 20000u : 1u));
+                        std::vector<uint16_t> v(values);
+                        for (size_t i = 0; i < values; ++i)
+                            v[i] = y % 4 == 3 ? uint16_t(random.next()) : px[i % px.size()];
+                        if (!sixteen)
+                            for (uint16_t& x : v)
+                                x &= 0xFF;
+                        rowBytes(v, sixteen, host[size_t(y)], file[size_t(y)]);
+                    }
+                    expectRowsInCallsGiveTheRulesRows(host, file, channels, sixteen, 6, false, {5, 1, rows - 6});
+                    ++cases;
+                }
+    EXPECT_EQ(cases, 3 * 2 * 5 * 5);
+}
+
 TEST(PngZipCodec, FinishWithoutRowsWritesNothing)
 {
     QByteArray bytes;

@@ -278,6 +278,78 @@ TEST(DeflateStream, SameBytesOnAnyWorkerCountAndAnyCutOfTheWrites)
     }
 }
 
+// The stream of the bytes written in calls of `cut` bytes (kOneDeflateCall:
+// one Deflate call), each from the write `givenFrom` on given the Adler-32
+// of its bytes (their adler32 plus `off`, a wrong one where not 0), or with
+// kEveryOtherWrite the first, third, fifth... alone.
+constexpr size_t kEveryOtherWrite = ~size_t(0) - 1;
+
+Bytes deflatedWithChecks(const Bytes& input, int level, unsigned workers, size_t cut, Matches matches,
+                         size_t givenFrom, uLong off = 0)
+{
+    Pelor::WorkerLimit limit(workers);
+    Bytes out;
+    DeflateStream stream(level, [&](const uint8_t* bytes, size_t n) { out.insert(out.end(), bytes, bytes + n); },
+                         65536, matches);
+    const auto check = [&](size_t at, size_t n) { return adler32_z(1, input.data() + at, n) + off; };
+    int64_t written = 0;
+    if (cut == kOneDeflateCall) {
+        written += stream.Deflate(input.data(), input.size(), check(0, input.size()));
+    } else {
+        size_t write = 0;
+        for (size_t at = 0; at < input.size(); at += cut, ++write) {
+            const size_t n = std::min(cut, input.size() - at);
+            const bool gives = givenFrom == kEveryOtherWrite ? write % 2 == 0 : write >= givenFrom;
+            written += gives ? stream.Write(input.data() + at, n, check(at, n))
+                                          : stream.Write(input.data() + at, n);
+        }
+        written += stream.Finish();
+    }
+    EXPECT_EQ(written, int64_t(out.size())) << "the calls count every byte they wrote";
+    EXPECT_FALSE(stream.IsOpen());
+    return out;
+}
+
+// Check values given by the caller (the PNG writer's, made from its rows')
+// make the stream the pieces' own make, however many of the writes give
+// one (a stream opened without one ignores those given later; one opened
+// with one works out the check of a write that gives none), on any worker
+// count, in one Deflate call too; and the stream's check is the one given
+// (a wrong one given fails zlib's check of the stream).
+TEST(DeflateStream, CheckValuesGivenByTheCallerMakeTheSameStream)
+{
+    const size_t length = Pelor::Test::kSanitized ? 3 * kRunsPiece + 99 : 5 * kRunsPiece + 12345;
+    const size_t third = length / 3;
+    const Bytes photo = photoBytes(length, 13);
+    const Bytes mixed = joined({residueBytes(third, 6), Bytes(photo.begin(), photo.begin() + std::ptrdiff_t(third)),
+                                tiledBytes(length - 2 * third, 7)});
+    const std::pair<Matches, int> cases[] = {
+        {Matches::AtLevel, 6}, {Matches::RunsWhereSmaller, 6}, {Matches::RunsWhereSmaller, 1}};
+    constexpr size_t kNone = ~size_t(0);
+    for (const auto& [matches, level] : cases) {
+        const Bytes& input = matches == Matches::AtLevel ? photo : mixed;
+        const Bytes reference = deflated(input, level, 1, 0, 65536, nullptr, matches);
+        for (const unsigned workers : {1u, 3u})
+            for (const size_t cut : {size_t(100003), size_t(kRunsPiece) + 7, kOneDeflateCall})
+                for (const size_t givenFrom : {size_t(0), size_t(1), size_t(5), kEveryOtherWrite, kNone}) {
+                    if (cut == kOneDeflateCall && givenFrom != 0)
+                        continue;
+                    EXPECT_EQ(deflatedWithChecks(input, level, workers, cut, matches, givenFrom), reference)
+                        << workers << " workers, writes of " << cut << ", checks given from write " << givenFrom
+                        << (matches == Matches::AtLevel ? "" : ", runs") << ", level " << level;
+                }
+        for (const size_t cut : {size_t(100003), kOneDeflateCall}) {
+            const Bytes wrong = deflatedWithChecks(input, level, 1, cut, matches, 0, 1);
+            ASSERT_EQ(wrong.size(), reference.size());
+            EXPECT_TRUE(std::equal(wrong.begin(), wrong.end() - 4, reference.begin()))
+                << "the same deflate data, writes of " << cut << ", level " << level;
+            Bytes back;
+            EXPECT_FALSE(inflates(wrong, back, input.size()))
+                << "a wrong check given is the stream's, writes of " << cut << ", level " << level;
+        }
+    }
+}
+
 // With runs where smaller, at the levels 1 to 9 (and -1, zlib's 6): a piece
 // of residues, where no run pays, is zlib's Huffman-only deflate of it, a
 // piece of runs its run-length deflate, a piece of tiled bytes the level's,
