@@ -277,19 +277,6 @@ PackBitsFile packBitsFile(const Variant& variant, Place place, int psdId, int de
             place, depth, psb, variant.valid, rows};
 }
 
-// A channel's samples as a PSD stores them: big-endian, floats as their
-// bits.
-QByteArray storedSamples(const DataChannel& channel)
-{
-    const int size = channel.elementSize();
-    QByteArray out(channel.width() * channel.height() * size, '\0');
-    Pelor::DataStorage::getData(channel, channel.rect(), out.data(), unsigned(channel.width() * size));
-    if (size > 1)
-        for (int i = 0; i + size <= out.size(); i += size)
-            std::reverse(out.begin() + i, out.begin() + i + size);
-    return out;
-}
-
 // What our reader makes of the file's rows under test: whether it told
 // them ("the run-length rows were not packed", or a refusal of the read),
 // and their samples.

@@ -3,7 +3,8 @@
 // ImageMagick decodes and the layer channels psd-tools decodes; hand-made
 // files show the merged-alpha rule, 1-bit, indexed transparency, CMYK
 // inversion and float clamping, reduced and preview reads, thumbnails,
-// metadata hints, progress and cancellation.
+// metadata hints, progress and cancellation; every channel coding at every
+// depth and odd widths, coded by psd-tools, reads as psd-tools decodes it.
 
 #include "tests/fileformat/psd/PsdTestSupport.h"
 
@@ -11,11 +12,14 @@
 #include "document/core/MetaData.h"
 #include "fileformat/jpeg/JpegFileStruct.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <string>
 
 namespace PsdReadTestFile {
 
@@ -585,6 +589,87 @@ TEST(PsdRead, ExtraChannelsPastTheTransparencyAreToldByNameAndKind)
     }
     if (!havePsdTools())
         GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to read the files as another reader does";
+}
+
+// Every channel coding (0 raw, 1 run-length, 2 deflate, 3 deflate of the
+// differences of each row) at 8, 16 and 32 bits, rows 1, 3 and 7 pixels
+// wide (the first row of each channel one value all along, a run to its
+// end), in PSD and PSB files (PSB's run-length row counts four bytes):
+// psd-tools codes every channel of the layer (alpha and colours) and of
+// the merged image, and our reader reads each as psd-tools decodes it.
+TEST(PsdRead, EveryChannelCodingDepthAndOddWidthReadsAsPsdToolsDecodes)
+{
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to code the channels";
+    QTemporaryDir dir;
+    QByteArray out;
+    ASSERT_TRUE(runPsdPython(
+        QStringLiteral(
+            "import struct\n"
+            "from psd_tools.compression import compress\n"
+            "from psd_tools.psd import PSD\n"
+            "rng = np.random.default_rng(7)\n"
+            "def be(f, *v): return struct.pack('>' + f, *v)\n"
+            "for comp in range(4):\n"
+            "  for depth in (8, 16, 32):\n"
+            "    for w in (1, 3, 7):\n"
+            "      for ver in (1, 2):\n"
+            "        h, L = 4, 'Q' if ver == 2 else 'I'\n"
+            "        dt = {8: '>u1', 16: '>u2', 32: '>f4'}[depth]\n"
+            "        def samples():\n"
+            "            n = w * h\n"
+            "            a = (rng.integers(0, 256, n) if depth == 8 else rng.integers(0, 65536, n) if depth == 16\n"
+            "                 else rng.random(n)).astype(dt)\n"
+            "            a[:w] = a[0]\n"
+            "            return a.tobytes()\n"
+            "        ids = (-1, 0, 1, 2)\n"
+            "        layer = [samples() for _ in ids]\n"
+            "        blocks = [be('H', comp) + compress(s, comp, w, h, depth, ver) for s in layer]\n"
+            "        rec = be('iiiiH', 0, 0, h, w, len(ids))\n"
+            "        for i, b in zip(ids, blocks): rec += be('h' + L, i, len(b))\n"
+            "        extra = be('I', 0) + be('I', 0) + b'\\x01L\\x00\\x00'\n"
+            "        rec += b'8BIMnorm' + bytes([255, 0, 8, 0]) + be('I', len(extra)) + extra\n"
+            "        info = be('h', 1) + rec + b''.join(blocks)\n"
+            "        info += b'\\0' * (len(info) % 2)\n"
+            "        section = be(L, len(info)) + info + be('I', 0)\n"
+            "        merged = [samples() for _ in range(3)]\n"
+            "        data = be('H', comp) + compress(b''.join(merged), comp, w, 3 * h, depth, ver)\n"
+            "        head = b'8BPS' + be('H', ver) + b'\\0' * 6 + be('HIIHH', 3, h, w, depth, 3) + be('II', 0, 0)\n"
+            "        path = '%s/coding%d-%dbit-%dwide.%s' % (sys.argv[1], comp, depth, w, 'psb' if ver == 2 else 'psd')\n"
+            "        open(path, 'wb').write(head + be(L, len(section)) + section + data)\n"
+            "        p = PSD.read(open(path, 'rb'))\n"
+            "        li = p.layer_and_mask_information.layer_info\n"
+            "        r = li.layer_records[0]\n"
+            "        theirs = ['L%d:%s' % (int(ci.id), cd.get_data(r.width, r.height, depth, ver).hex())\n"
+            "                  for ci, cd in zip(r.channel_info, li.channel_image_data[0])]\n"
+            "        theirs += ['M%d:%s' % (c, d.hex()) for c, d in enumerate(p.image_data.get_data(p.header))]\n"
+            "        assert [t.split(':')[1] for t in theirs] == [s.hex() for s in layer + merged]\n"
+            "        print(path, ' '.join(theirs))\n"),
+        {dir.path()}, &out));
+    const QStringList lines = QString::fromLatin1(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 4 * 3 * 3 * 2);
+    for (const QString& line : lines) {
+        QStringList fields = line.split(QLatin1Char(' '));
+        const QString path = fields.takeFirst();
+        SCOPED_TRACE(QFileInfo(path).fileName().toStdString());
+        std::map<std::string, std::string> theirs, ours;
+        for (const QString& field : fields)
+            theirs[field.section(QLatin1Char(':'), 0, 0).toStdString()] = field.section(QLatin1Char(':'), 1).toStdString();
+        const QByteArray bytes = readAll(path);
+        MemoryFile read(bytes, path.endsWith(QLatin1String(".psb")) ? 2 : 1);
+        readHeaderToLayers(*read.file);
+        EXPECT_TRUE(read.file->m_damage.isEmpty()) << read.file->m_damage.join(QLatin1Char(' ')).toStdString();
+        ASSERT_EQ(read.file->layerRecords.size(), 1u);
+        for (const PsdChannelEntry& entry : read.file->layerRecords[0].channels)
+            if (entry.data)
+                ours["L" + std::to_string(entry.psdId)] = storedSamples(*entry.data).toHex().toStdString();
+        const Loaded loaded = loadBytes(bytes);
+        ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+        for (int c = 0; c < 3; ++c)
+            if (const Pelor::DataStorage::DataChannel* channel = loaded.plane.channel(2 + c))
+                ours["M" + std::to_string(c)] = storedSamples(*channel).toHex().toStdString();
+        EXPECT_EQ(ours, theirs);
+    }
 }
 
 } // namespace

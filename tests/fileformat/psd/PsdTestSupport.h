@@ -5,6 +5,7 @@
 // planes as raw samples, a byte builder for hand-made files and file
 // structures over memory.
 
+#include "datastorage/channels/DataChannel.h"
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/planes/PlaneTransfer.h"
 #include "document/DocumentData.h"
@@ -95,6 +96,19 @@ inline QByteArray planeBytes(const DataStorage::PixelPlane& plane, uint32_t set)
         for (int i = 0; i + 1 < out.size(); i += 2)
             std::swap(p[i], p[i + 1]);
     }
+    return out;
+}
+
+// A channel's samples as a PSD stores them: big-endian, floats as their
+// bits.
+inline QByteArray storedSamples(const DataStorage::DataChannel& channel)
+{
+    const int size = channel.elementSize();
+    QByteArray out(channel.width() * channel.height() * size, '\0');
+    Pelor::DataStorage::getData(channel, channel.rect(), out.data(), unsigned(channel.width() * size));
+    if (size > 1)
+        for (int i = 0; i + size <= out.size(); i += size)
+            std::reverse(out.begin() + i, out.begin() + i + size);
     return out;
 }
 
