@@ -4,7 +4,8 @@
 // rounding differ), hand-built files (top-down rows, gray tables, RLE4 and
 // RLE8 edge codes, short tables, zero alpha) decode as their layout says or
 // as convert decodes them, faults are read with damage or refused,
-// reduced reads keep every f-th pixel, damaged files fail before any
+// run-length rows stored either way and 1, 3, 7 pixels wide read as Pillow
+// draws them, reduced reads keep every f-th pixel, damaged files fail before any
 // allocation, and files our writer makes read back in convert unchanged.
 
 #include "cmm/manager/ManagerProfile.h"
@@ -944,6 +945,91 @@ TEST(BmpLoad, FaultFilesReadAsPillowAndImageMagickReadThem)
     Pelor::Document::MetaData::ptr noMetadata;
     EXPECT_FALSE(format.LoadPlane(&wide, plane, profile, noMetadata, nullptr, nullptr));
     EXPECT_EQ(format.m_error.toStdString(), "The image of 300,001 \u00d7 23" BMP_PAST_THE_LIMITS);
+}
+
+// Run-length files of 8 and 4 bits, their rows stored bottom-up and top-down
+// (a negative height), 1, 3 and 7 pixels wide: runs (4-bit ones alternating
+// their two pixels), absolute runs, an end of line before a row is full and
+// the end of the bitmap; each reads as Pillow draws it, without damage.
+TEST(BmpLoad, RunLengthRowsOfEveryDirectionAndOddWidthReadAsPillowDrawsThem)
+{
+    Pelor::Test::coreApplication();
+    QTemporaryDir dir;
+    int compared = 0;
+    for (const int bits : {8, 4})
+        for (const bool topDown : {false, true})
+            for (const int w : {1, 3, 7}) {
+                const int h = 3;
+                const std::string name = "rle" + std::to_string(bits) + (topDown ? "-topdown-" : "-") +
+                                         std::to_string(w) + "wide.bmp";
+                SCOPED_TRACE(name);
+                // The codes of each row, the middle one ended early.
+                Bytes codes;
+                for (int y = 0; y < h; ++y) {
+                    const uint8_t a = uint8_t(1 + y), b = uint8_t(5 + y);
+                    const uint8_t pair = bits == 8 ? a : uint8_t(a << 4 | b);
+                    if (w == 1) {
+                        codes.insert(codes.end(), {1, pair});
+                    } else {
+                        codes.insert(codes.end(), {2, pair});
+                        if (y != 1 && w == 7) {
+                            if (bits == 8)
+                                codes.insert(codes.end(), {0, 4, 9, 10, 11, 12});
+                            else
+                                codes.insert(codes.end(), {0, 4, 0x9A, 0xBC});
+                        }
+                        if (y != 1)
+                            codes.insert(codes.end(), {1, uint8_t(bits == 8 ? 13 : 0xD0)});
+                    }
+                    codes.insert(codes.end(), {0, uint8_t(y + 1 < h ? 0 : 1)});
+                }
+                const uint32_t colours = 1u << bits;
+                Bytes palette;
+                for (uint32_t i = 0; i < colours; ++i)
+                    palette.insert(palette.end(), {uint8_t(i * 17), uint8_t(255 - i * 11), uint8_t(i * 5), 0});
+                const uint32_t offset = 14 + 40 + uint32_t(palette.size());
+                Bytes file{'B', 'M'};
+                const auto le = [&file](uint32_t v, int n) {
+                    for (int k = 0; k < n; ++k)
+                        file.push_back(uint8_t(v >> (8 * k)));
+                };
+                le(offset + uint32_t(codes.size()), 4);
+                le(0, 4);
+                le(offset, 4);
+                le(40, 4);
+                le(uint32_t(w), 4);
+                le(uint32_t(topDown ? -h : h), 4);
+                le(1, 2);
+                le(uint32_t(bits), 2);
+                le(bits == 8 ? 1 : 2, 4);
+                le(uint32_t(codes.size()), 4);
+                le(2835, 4);
+                le(2835, 4);
+                le(colours, 4);
+                le(0, 4);
+                file.insert(file.end(), palette.begin(), palette.end());
+                file.insert(file.end(), codes.begin(), codes.end());
+                const QString path = dir.filePath(QString::fromStdString(name));
+                QFile out(path);
+                ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+                out.write(reinterpret_cast<const char*>(file.data()), qint64(file.size()));
+                out.close();
+
+                QFile in(path);
+                FileFormatBMP format;
+                PixelPlane plane;
+                Pelor::CMM::cProfile::ptr_t profile;
+                Pelor::Document::MetaData::ptr noMetadata;
+                ASSERT_TRUE(format.LoadPlane(&in, plane, profile, noMetadata, nullptr, nullptr))
+                    << format.m_error.toStdString();
+                EXPECT_TRUE(format.m_warnings.isEmpty()) << format.m_warnings.join(QLatin1Char(' ')).toStdString();
+                const Bytes pillow = pillowRgba(path);
+                if (pillow.empty())
+                    GTEST_SKIP() << "Pillow (python3-pil) is needed";
+                EXPECT_EQ(planeRgba(plane), pillow);
+                ++compared;
+            }
+    EXPECT_EQ(compared, 12);
 }
 
 Bytes sampleRgba(int w, int h, bool alpha, bool gray)
