@@ -1,7 +1,7 @@
 // PSD and PSB files written by ImageMagick (flat and layered; gray, RGB,
 // CMYK, indexed; 8 and 16 bits; PSD and PSB) load with the merged image
 // ImageMagick decodes and the layer channels psd-tools decodes; hand-made
-// files show the merged-alpha rule, 1-bit, indexed transparency, CMYK
+// files show the merged-alpha rule, 1-bit (in every coding), indexed transparency, CMYK
 // inversion and float clamping, reduced and preview reads, thumbnails,
 // metadata hints, progress and cancellation; every channel coding at every
 // depth and odd widths, coded by psd-tools, reads as psd-tools decodes it.
@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <zlib.h>
 
 #include <cstring>
 #include <map>
@@ -293,6 +295,57 @@ TEST(PsdRead, OneBitPixelsLoadAsGrayWithBlackForSetBits)
     const uint8_t expected[20] = {0, 255, 0, 255, 255, 255, 255, 255, 0, 0,
                                   255, 255, 255, 255, 255, 255, 255, 255, 255, 0};
     EXPECT_EQ(gray, QByteArray(reinterpret_cast<const char*>(expected), 20));
+}
+
+// A 1-bit merged image in each coding it takes (raw, run-length rows of
+// (width + 7) / 8 bytes, their counts four bytes in PSB, and deflate), rows
+// 1, 3, 7, 9 and 17 pixels wide whose spare last bits are set (they are no
+// pixel's): every set bit loads black, every clear one white, row by row.
+TEST(PsdRead, OneBitPixelsOfEveryCodingAndOddWidthLoadAsTheirBits)
+{
+    for (const uint16_t code : {0, 1, 2})
+        for (const uint32_t w : {1u, 3u, 7u, 9u, 17u})
+            for (const uint16_t version : {1, 2}) {
+                SCOPED_TRACE("coding " + std::to_string(code) + ", " + std::to_string(w) + " wide, " +
+                             (version == 2 ? "PSB" : "PSD"));
+                const uint32_t h = 3, rowBytes = (w + 7) / 8;
+                QByteArray expected, rows;
+                std::vector<QByteArray> packed;
+                for (uint32_t y = 0; y < h; ++y) {
+                    QByteArray row(int(rowBytes), char(0xFF));
+                    for (uint32_t x = 0; x < w; ++x) {
+                        const bool set = y == 1 || (x * 5 + y * 3) % 7 < 3;
+                        if (!set)
+                            row[int(x / 8)] = char(uint8_t(row[int(x / 8)]) & ~(0x80u >> (x % 8)));
+                        expected.append(char(set ? 0 : 255));
+                    }
+                    rows += row;
+                    packed.push_back(Bytes().u8(rowBytes - 1).raw(row).data);
+                }
+                Bytes data;
+                if (code == 0) {
+                    data.raw(rows);
+                } else if (code == 1) {
+                    for (const QByteArray& row : packed)
+                        version == 2 ? data.u32(uint32_t(row.size())) : data.u16(uint32_t(row.size()));
+                    for (const QByteArray& row : packed)
+                        data.raw(row);
+                } else {
+                    QByteArray deflated(int(compressBound(uLong(rows.size()))), '\0');
+                    uLongf size = uLongf(deflated.size());
+                    ASSERT_EQ(compress(reinterpret_cast<Bytef*>(deflated.data()), &size,
+                                       reinterpret_cast<const Bytef*>(rows.constData()), uLong(rows.size())),
+                              Z_OK);
+                    data.raw(deflated.left(int(size)));
+                }
+                Bytes file = header(1, h, w, 1, 0, version);
+                file.u32(0).u32(0);
+                version == 2 ? file.u64(0) : file.u32(0);
+                file.u16(code).raw(data.data);
+                const Loaded loaded = loadBytes(file.data);
+                ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+                EXPECT_EQ(planeBytes(loaded.plane, 0x2).toHex().toStdString(), expected.toHex().toStdString());
+            }
 }
 
 TEST(PsdRead, IndexedTransparencyIsZeroWhereTheIndexIsTheTransparentOneInPlaneAndPreview)
