@@ -650,8 +650,9 @@ bool FileFormatPSD::LoadData(QIODevice* device, NamedDocumentList& documents, Da
             documents.documents.push_back(NamedDocument{document, QString()});
             m_warnings = file.m_damage;
             m_notes = file.readNotes;
-            if (const QString note = file.ExtraChannelsNotRead(); !note.isEmpty())
-                m_notes << note;
+            for (const QString& note : {file.ExtraChannelsNotRead(), file.ExtraLayerChannelsNotKept()})
+                if (!note.isEmpty())
+                    m_notes << note;
             if (const QString note = file.clampedFloats.Told(); !note.isEmpty())
                 m_notes << note;
             return true;

@@ -244,6 +244,17 @@ QString PsdFileStruct::ExtraChannelsNotRead() const
              channels.join(QStringLiteral(", ")));
 }
 
+QString PsdFileStruct::ExtraLayerChannelsNotKept() const
+{
+    if (m_extraChannelLayers.isEmpty())
+        return QString();
+    const qsizetype count = m_extraChannelLayers.size();
+    return QStringLiteral("the extra channel %1 of %2 is not kept (%3): the PSD reader reads a layer's colours, "
+                          "transparency and masks alone")
+        .arg(colourCount(colorModel))
+        .arg(countOf(count, "layer", "layers"), firstNamedRestCounted(m_extraChannelLayers).join(QStringLiteral(", ")));
+}
+
 int PsdFileStruct::PreviewStep(int64_t w, int64_t h, int maxSide)
 {
     for (int k = 1; k <= 16; k *= 2)

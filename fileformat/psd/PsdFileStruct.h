@@ -164,6 +164,10 @@ public:
     // alpha and spot channels past the transparency), by name and kind;
     // empty when it reads every channel.
     QString ExtraChannelsNotRead() const;
+    // What a layered load tells of the layers' channels past their colour
+    // channels it does not keep (the one the editor's animation documents
+    // give every frame), naming the layers; empty when there is none.
+    QString ExtraLayerChannelsNotKept() const;
     // The preview step of a reduced read for a larger side of maxSide.
     static int PreviewStep(int64_t width, int64_t height, int maxSide);
 
@@ -523,8 +527,9 @@ private:
     // twice, are damage and dropped; a layer of pixels without one of its
     // colour channels is damage (the channel stays empty). The one channel
     // after the colour channels that the editor's animation documents list
-    // beside the transparency and all colour channels is passed over quietly.
-    void checkRecordChannels(PsdLayerRecord& record, uint32_t index);
+    // beside the transparency and all colour channels is not read, and true
+    // is returned: the load names the layer in its note.
+    bool checkRecordChannels(PsdLayerRecord& record, uint32_t index);
     // The steps of ReadLayerChannelData for record `number` (counted from
     // 1), whose data begins `sum` bytes after `start`: its colour and
     // transparency channels, its user mask (into `userMask`, as the record's
@@ -711,6 +716,9 @@ private:
     // The record and channel whose data is being read, for the damage lines
     // of ReadLayerChannel ("record 2, channel 0: "; empty outside the walk).
     QString m_channelOwner;
+    // The names of the records whose channel past the colour channels was
+    // not read (checkRecordChannels), in file order.
+    QStringList m_extraChannelLayers;
 };
 
 } // namespace Pelor::Document::FileFormat

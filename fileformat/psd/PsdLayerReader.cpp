@@ -297,8 +297,6 @@ void PsdFileStruct::readRecordRectAndChannels(PsdLayerRecord& record, uint32_t i
         entry.sourceChannel = InternalChannelId(entry.psdId);
         record.channels.push_back(entry);
     }
-    if (!record.HasChannel(kPsdAlphaId))
-        record.lockWord = 5;
 }
 
 void PsdFileStruct::warnUnknownBlendKey(uint32_t index, const QString& where, const QString& key)
@@ -360,8 +358,14 @@ void PsdFileStruct::readRecordBlending(PsdLayerRecord& record, uint32_t index)
     ReadU8();
     if ((record.psdFlags & 0x18) != 0x18)
         record.nameSource = fourCC("layr");
+    // The editor's background is its bottom layer, without a transparency
+    // channel, whose transparency the flags lock: its position is locked
+    // too. Another layer without a transparency channel (another writer's,
+    // not at the bottom or not so marked) is an opaque layer, locked as its
+    // flags say, so that a save adds no locks the file did not have.
+    const bool background = index == 0 && layerRecords.empty() && !record.HasChannel(kPsdAlphaId);
     if (record.psdFlags & 0x1)
-        record.lockWord |= 0x4;
+        record.lockWord |= background ? 0x5 : 0x4;
     if (!(record.psdFlags & 0x2))
         record.flagWord |= 0x1;
 }
@@ -564,7 +568,7 @@ void PsdFileStruct::finishRecord(PsdLayerRecord& record, uint32_t index, const Q
                                          .arg(index + 1));
         record.blendMode = 2;
     }
-    checkRecordChannels(record, index);
+    const bool extraChannel = checkRecordChannels(record, index);
     record.pascalName = pascalName;
     if (!unicodeName.isEmpty())
         record.name = unicodeName;
@@ -572,6 +576,9 @@ void PsdFileStruct::finishRecord(PsdLayerRecord& record, uint32_t index, const Q
         record.name = MacRomanText(pascalName);
     else if (record.sectionType == PsdLayer && !record.HasChannel(kPsdAlphaId))
         record.name = QCoreApplication::translate("Document", "Background");
+    if (extraChannel)
+        m_extraChannelLayers << (record.name.isEmpty() ? QStringLiteral("record %1").arg(index + 1)
+                                                       : QStringLiteral("\"%1\"").arg(visibleText(record.name)));
     // An artboard whose rectangle does not read clips nothing.
     if (!record.artboardTrouble.isEmpty())
         warnDamaged("layer records", QStringLiteral("the artboard \"%1\" (record %2): %3; it clips nothing and is saved as a plain group")
@@ -581,7 +588,7 @@ void PsdFileStruct::finishRecord(PsdLayerRecord& record, uint32_t index, const Q
     ApplyShapesRules(record);
 }
 
-void PsdFileStruct::checkRecordChannels(PsdLayerRecord& record, uint32_t index)
+bool PsdFileStruct::checkRecordChannels(PsdLayerRecord& record, uint32_t index)
 {
     // Every entry names a channel of the file's colour mode, the
     // transparency or a mask, once; the data of another entry is not read.
@@ -589,9 +596,10 @@ void PsdFileStruct::checkRecordChannels(PsdLayerRecord& record, uint32_t index)
     static constexpr int kColours[] = {0, 1, 3, 4, 3};
     const int colours = colorModel >= 1 && colorModel <= 4 ? kColours[colorModel] : 0;
     // The editor's animation documents list, once, the channel after the
-    // colour channels beside the transparency and every colour channel (a
-    // copy it keeps of the transparency): its data is passed over without a
-    // word.
+    // colour channels beside the transparency and every colour channel. Its
+    // data is near the transparency's but not the same (psd-tools reads
+    // pixels where the two differ), and a layer here holds no such channel:
+    // it is not read, and the load names the layer in one note.
     const auto lists = [&](int16_t id) {
         return std::any_of(record.channels.begin(), record.channels.end(),
                            [id](const PsdChannelEntry& e) { return e.psdId == id; });
@@ -637,7 +645,7 @@ void PsdFileStruct::checkRecordChannels(PsdLayerRecord& record, uint32_t index)
     }
     const bool anyColour = std::any_of(listed.begin(), listed.end(), [](int16_t id) { return id >= 0; });
     if (record.sectionType != PsdLayer || record.adjustment || record.bounds.isEmpty() || !anyColour)
-        return;
+        return editorsExtra;
     for (int16_t id = 0; id < colours; ++id)
         if (!listed.count(id))
             warnDamaged("layer channels", QStringLiteral("record %1 of %2 x %3 pixels lists no channel %4 (it stays "
@@ -646,6 +654,7 @@ void PsdFileStruct::checkRecordChannels(PsdLayerRecord& record, uint32_t index)
                                               .arg(record.bounds.width())
                                               .arg(record.bounds.height())
                                               .arg(id));
+    return editorsExtra;
 }
 
 void PsdFileStruct::readAdditionalLayerBlock(PsdLayerRecord& record, uint32_t index, uint32_t key, uint32_t length,

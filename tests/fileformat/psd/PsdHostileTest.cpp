@@ -52,6 +52,9 @@ struct Record {
     QByteArray signature = "8BIM";
     QByteArray blendKey = "norm";
     uint8_t clipping = 0;
+    // The flags byte (bit 0: transparency protected; bit 3 as the editor
+    // writes it).
+    uint8_t flags = 8;
     // Overrides the channel count the record gives (-1: the real one).
     int channelCount = -1;
     // Overrides the bytes of raw data per channel (-1: the rectangle's).
@@ -93,7 +96,7 @@ QByteArray recordBytes(const Record& r)
     b.u16(uint32_t(r.channelCount < 0 ? int(r.channels.size()) : r.channelCount));
     for (int16_t id : r.channels)
         b.u16(uint16_t(id)).u32(uint32_t(r.block.isEmpty() ? 2 + pixelsOf(r) : uint64_t(r.block.size())));
-    b.raw(r.signature).raw(r.blendKey).u8(255).u8(r.clipping).u8(8).u8(0);
+    b.raw(r.signature).raw(r.blendKey).u8(255).u8(r.clipping).u8(r.flags).u8(0);
     const QByteArray extra = r.maskBlock + r.rangesBlock + pascalName(r.name) + r.tagged;
     b.u32(r.extraLength < 0 ? uint32_t(extra.size()) : uint32_t(r.extraLength)).raw(extra);
     return b.data;
@@ -1419,6 +1422,128 @@ TEST(PsdDamage, ALayerCountAboveTheRecordsKeepsTheRecordsAndTheirPixels)
         EXPECT_EQ(planeBytes(*layer->GetPlane(), 0x2000), QByteArray(6, char(10)));
         EXPECT_EQ(planeBytes(*layer->GetPlane(), 0x10), QByteArray(6, char(190)));
     }
+}
+
+// Which layer without a transparency channel is the editor's background,
+// its transparency and position locked: the bottom record whose flags
+// protect its transparency (as every background of psd-tools' and ag-psd's
+// files is). Another, above the bottom or not so flagged, is an opaque
+// layer locked as its flags say, and psd-tools reads in each PSD save the
+// locks the file gives (before, every such layer was locked as the
+// background and every save wrote a locks block of 5).
+TEST(PsdLayerRecords, OnlyTheFlaggedBottomRecordWithoutTransparencyIsTheBackground)
+{
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to read the saves' locks";
+    const auto record = [](const char* name, std::vector<int16_t> channels, uint8_t flags) {
+        Record r;
+        r.bottom = r.right = 4;
+        r.name = name;
+        r.channels = std::move(channels);
+        r.flags = flags;
+        return r;
+    };
+    const std::vector<int16_t> opaque{0, 1, 2}, transparent{-1, 0, 1, 2};
+    struct Row {
+        const char* name;
+        std::vector<Record> records; // bottom first
+        std::vector<int> locks;      // ours, bottom first
+        const char* saved;           // psd-tools: each record's locks block (-1 none), bottom first
+    };
+    const std::vector<Row> rows = {
+        {"the editor's background", {record("A", opaque, 9)}, {0x5}, "5"},
+        {"a bottom layer whose transparency is not protected", {record("A", opaque, 8)}, {0}, "0"},
+        {"a bottom layer with transparency, protected", {record("A", transparent, 9)}, {0x4}, "1"},
+        {"a layer above the bottom, protected",
+         {record("A", transparent, 8), record("B", opaque, 9)},
+         {0, 0x4},
+         "0 1"},
+        {"a layer above the bottom, not protected",
+         {record("A", transparent, 8), record("B", opaque, 8)},
+         {0, 0},
+         "0 0"},
+        {"two layers without transparency, both protected",
+         {record("A", opaque, 9), record("B", opaque, 9)},
+         {0x5, 0x4},
+         "5 1"},
+    };
+    QTemporaryDir dir;
+    QStringList paths;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        LoadedDocument loaded = loadDocument(layeredFile(row.records), false);
+        ASSERT_TRUE(loaded.document) << loaded.error.toStdString();
+        std::vector<int> locks;
+        const auto& children = loaded.document->Root()->Children();
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            locks.push_back(int((*it)->Locks()));
+        EXPECT_EQ(locks, row.locks);
+        const PixelPlane composite = CompositeDocuments(loaded.list);
+        paths << writeTemp(dir, (std::to_string(paths.size()) + ".psd").c_str(),
+                           saveAsConverter(loaded.document, composite, 1));
+    }
+    QByteArray out;
+    ASSERT_TRUE(runPsdPython(QStringLiteral("from psd_tools import PSDImage\n"
+                                            "from psd_tools.constants import Tag\n"
+                                            "for path in sys.argv[1:]:\n"
+                                            "    records = PSDImage.open(path)._record.layer_and_mask_information"
+                                            ".layer_info.layer_records\n"
+                                            "    print(' '.join(str(getattr(r.tagged_blocks.get_data("
+                                            "Tag.PROTECTED_SETTING), 'value', r.tagged_blocks.get_data("
+                                            "Tag.PROTECTED_SETTING))) if Tag.PROTECTED_SETTING in r.tagged_blocks "
+                                            "else '-1' for r in records))\n"),
+                             paths, &out));
+    QStringList expected;
+    for (const Row& row : rows)
+        expected << QLatin1String(row.saved);
+    EXPECT_EQ(out.trimmed().toStdString(), expected.join(QLatin1Char('\n')).toStdString());
+}
+
+// The channel past the colours that the editor's animation frames list
+// beside the transparency and every colour channel is not kept, and one
+// note names the layers (eight, the rest counted); another channel the
+// colour mode lacks, or that channel without the transparency, is damage
+// of its record. psd-tools reads every one of those channels in the file.
+TEST(PsdLayerRecords, ChannelsPastTheColoursAreToldAsNotKept)
+{
+    std::vector<Record> records;
+    for (int k = 1; k <= 10; ++k) {
+        Record r;
+        r.name = QByteArray("frame ") + QByteArray::number(k);
+        r.channels = {-1, 0, 1, 2, 3};
+        records.push_back(r);
+    }
+    Record other;
+    other.name = "other";
+    other.channels = {-1, 0, 1, 2, 4};
+    Record bare;
+    bare.name = "bare";
+    bare.channels = {0, 1, 2, 3};
+    records.push_back(other);
+    records.push_back(bare);
+    const QByteArray file = layeredFile(records);
+    const LoadedDocument loaded = loadDocument(file, false);
+    ASSERT_TRUE(loaded.document) << loaded.error.toStdString();
+    EXPECT_EQ(loaded.notes, QStringList(QStringLiteral(
+                                "the extra channel 3 of 10 layers is not kept (\"frame 1\", \"frame 2\", \"frame 3\", "
+                                "\"frame 4\", \"frame 5\", \"frame 6\", \"frame 7\", \"frame 8\", 2 others): the PSD "
+                                "reader reads a layer's colours, transparency and masks alone")));
+    EXPECT_EQ(loaded.warnings,
+              QStringList({QStringLiteral("layer channels: record 11 lists channel 4, which the file's colour mode "
+                                          "does not have (its data is dropped)"),
+                           QStringLiteral("layer channels: record 12 lists channel 3, which the file's colour mode "
+                                          "does not have (its data is dropped)")}));
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to read the file's channels";
+    QTemporaryDir dir;
+    QByteArray out;
+    ASSERT_TRUE(runPsdPython(QStringLiteral("from psd_tools import PSDImage\n"
+                                            "records = PSDImage.open(sys.argv[1])._record.layer_and_mask_information"
+                                            ".layer_info.layer_records\n"
+                                            "print(' '.join(','.join(str(int(c.id)) for c in r.channel_info if "
+                                            "int(c.id) >= 3) for r in records))\n"),
+                             {writeTemp(dir, "frames.psd", file)}, &out));
+    EXPECT_EQ(out.trimmed().toStdString(), "3 3 3 3 3 3 3 3 3 3 4 3");
 }
 
 // A 16-bit CMYK file of two layers (their records in "Lr16") whose layer

@@ -20,11 +20,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -78,6 +80,12 @@ const char* const kFiles[] = {
     // Mask densities and feathers, real user masks beside vector masks.
     "psd-outside/layer_mask_data.psd.gz",
     "psd-peers/layer_params.psd.gz",
+    // Frames of an animation, each with a channel past the colours (not
+    // kept, and told); a single layer without a transparency channel that
+    // the file does not mark as the background (not locked, saved without
+    // one).
+    "psd-outside/lantern__src.psd.gz",
+    "psd-outside/layer-offsets-read__src.psd.gz",
 };
 
 // psd-tools' reading of each layer of each file, in its order (bottom
@@ -95,8 +103,9 @@ const char* const kFiles[] = {
 // the colours left out where the transparency is zero and floating-point
 // samples within 0 to 1, as the program holds them (docs/formats.md: the
 // clamp past half a 16-bit step is told). A channel past the colour mode's
-// (the copy of the transparency the editor's animation documents keep) is
-// passed over, as the read passes over it.
+// (the one the editor's animation documents give every frame) is not kept:
+// its id is listed under "extra", with the record's number (from 1, file
+// order), which the load's words must name.
 const char* const kFieldReader = R"(import json, hashlib, warnings, logging
 warnings.filterwarnings('ignore'); logging.disable(logging.CRITICAL)
 from psd_tools import PSDImage
@@ -112,6 +121,8 @@ def fields(p):
     full = {1: 255, 8: 255, 16: 65535, 32: 1.0}[p.depth]
     colours = {0: 1, 1: 1, 2: 1, 3: 3, 4: 4, 8: 1, 9: 3}.get(int(p.color_mode), 0)
     out = []
+    records = p._record.layer_and_mask_information.layer_info
+    records = list(records.layer_records) if records is not None and records.layer_records else []
     def walk(group, depth):
         for l in group:
             r = l._record
@@ -177,6 +188,8 @@ def fields(p):
                     a = np.clip(a, 0, 1)
                 channels[str(cid)] = md5(a)
             f['channels'] = channels
+            f['extra'] = sorted(cid for cid in raw if cid >= colours)
+            f['record'] = next((k + 1 for k, q in enumerate(records) if q is r), 0)
             out.append(f)
             if l.is_group():
                 walk(l, depth + 1)
@@ -246,12 +259,20 @@ Reading modelFields(const DocumentData& document)
     return out;
 }
 
-// The locks our model holds for a record psd-tools reads (the locks
-// block's transparency 0x1, pixels 0x2, position 0x4, all 0x80000000; a
-// record without one: its transparency-protected flag, and a layer without
-// a transparency channel is the background, its transparency and position
-// locked).
-int expectedLocks(const QJsonObject& f)
+// Whether psd-tools' reading of the layer at `index` (bottom first) is the
+// editor's background: the bottom record, a layer without a transparency
+// channel whose transparency the record's flags protect.
+bool background(const QJsonObject& f, size_t index)
+{
+    return index == 0 && !f[QStringLiteral("group")].toBool() && !f[QStringLiteral("transparency")].toBool() &&
+           f[QStringLiteral("tprot")].toBool();
+}
+
+// The locks our model holds for a record psd-tools reads at `index` (the
+// locks block's transparency 0x1, pixels 0x2, position 0x4, all
+// 0x80000000; a record without one: its transparency-protected flag, and
+// the background has its transparency and position locked).
+int expectedLocks(const QJsonObject& f, size_t index)
 {
     const qint64 block = f[QStringLiteral("locks")].toVariant().toLongLong();
     if (block >= 0) {
@@ -260,10 +281,9 @@ int expectedLocks(const QJsonObject& f)
             return 0x10;
         return (v & 0x1 ? 0x4 : 0) | (v & 0x2 ? 0x2 : 0) | (v & 0x4 ? 0x1 : 0);
     }
-    int locks = f[QStringLiteral("tprot")].toBool() ? 0x4 : 0;
-    if (!f[QStringLiteral("group")].toBool() && !f[QStringLiteral("transparency")].toBool())
-        locks |= 0x5;
-    return locks;
+    if (background(f, index))
+        return 0x5;
+    return f[QStringLiteral("tprot")].toBool() ? 0x4 : 0;
 }
 
 // The user mask as it applies: "none", "on", "off", or "white" where it
@@ -314,7 +334,7 @@ QStringList modelDifferences(const Reading& model, const Reading& file)
             differs(field, text(m[QLatin1String(field)]), text(f[QLatin1String(field)]));
         if (f[QStringLiteral("group")].toBool())
             differs("section", text(m[QStringLiteral("section")]), text(f[QStringLiteral("section")]));
-        differs("locks", QString::number(m[QStringLiteral("locks")].toInt()), QString::number(expectedLocks(f)));
+        differs("locks", QString::number(m[QStringLiteral("locks")].toInt()), QString::number(expectedLocks(f, k)));
         // An artboard's clip is held as its group's mask.
         const QString mask = appliedMask(f);
         const bool artboard = f[QStringLiteral("kind")].toString() == QLatin1String("artboard");
@@ -325,18 +345,60 @@ QStringList modelDifferences(const Reading& model, const Reading& file)
     return out;
 }
 
-// The locks a record gives, its block's where it has one, else its
-// transparency-protected flag, or for a layer without a transparency
-// channel, the background, its transparency and position locked (a writer
-// writes the block where a file had none, holding the same).
-qint64 recordLocks(const QJsonObject& f)
+// The locks a record at `index` gives, its block's where it has one, else
+// its transparency-protected flag, or for the background its transparency
+// and position locked (a writer writes the block where a file had none,
+// holding the same).
+qint64 recordLocks(const QJsonObject& f, size_t index)
 {
     const qint64 block = f[QStringLiteral("locks")].toVariant().toLongLong();
     if (block >= 0)
         return block;
-    if (!f[QStringLiteral("group")].toBool() && !f[QStringLiteral("transparency")].toBool())
+    if (background(f, index))
         return 0x5;
     return f[QStringLiteral("tprot")].toBool() ? 0x1 : 0;
+}
+
+// The channels past the colour mode's that psd-tools reads of the file's
+// layers and our load does not tell of: each is told as damage ("record 3
+// lists channel 4, ...") or counted, by its id, in the note of the layers
+// whose extra channel is not kept, which names them where it names eight
+// or fewer.
+QStringList untoldExtraChannels(const Reading& file, const QStringList& warnings, const QStringList& notes)
+{
+    static const QRegularExpression noteLine(
+        QStringLiteral("^the extra channel (\\d+) of ([\\d,]+) layers? is not kept \\((.*)\\): "));
+    std::map<int, int> counted;
+    std::map<int, QString> named;
+    for (const QString& line : notes)
+        if (const QRegularExpressionMatch m = noteLine.match(line); m.hasMatch()) {
+            counted[m.captured(1).toInt()] += m.captured(2).remove(QLatin1Char(',')).toInt();
+            named[m.captured(1).toInt()] += m.captured(3);
+        }
+    std::map<int, int> layers;
+    QStringList out;
+    for (const QJsonObject& f : file)
+        for (const QJsonValue& v : f[QStringLiteral("extra")].toArray()) {
+            const int id = v.toInt();
+            const QString damage =
+                QStringLiteral("record %1 lists channel %2,").arg(f[QStringLiteral("record")].toInt()).arg(id);
+            if (std::any_of(warnings.begin(), warnings.end(), [&](const QString& w) { return w.contains(damage); }))
+                continue;
+            ++layers[id];
+            const QString name = f[QStringLiteral("name")].toString();
+            if (counted[id] <= 8 && !name.isEmpty() && !named[id].contains(QLatin1Char('"') + name + QLatin1Char('"')))
+                out << QStringLiteral("the layer '%1': its channel %2 is not named").arg(name).arg(id);
+        }
+    for (const auto& [id, n] : layers)
+        if (counted[id] != n)
+            out << QStringLiteral("%1 layers have channel %2 untold as damage, the note counts %3")
+                       .arg(n)
+                       .arg(id)
+                       .arg(counted[id]);
+    for (const auto& [id, n] : counted)
+        if (n && !layers.count(id))
+            out << QStringLiteral("the note counts %1 layers with channel %2, psd-tools reads none").arg(n).arg(id);
+    return out;
 }
 
 // The start of a save's line of the layer, its NULs shown as "\0" as
@@ -371,7 +433,7 @@ QStringList saveDifferences(const Reading& file, const Reading& save, const QStr
         for (const char* field : {"depth", "name", "pascal", "group", "section", "visible", "opacity", "fill", "blend",
                                   "clipping", "maskparams"})
             differs(field, text(f[QLatin1String(field)]), text(s[QLatin1String(field)]));
-        differs("locks", QString::number(recordLocks(f)), QString::number(recordLocks(s)));
+        differs("locks", QString::number(recordLocks(f, k)), QString::number(recordLocks(s, k)));
         // The mask as it applies: where it hides nothing, as none.
         const auto mask = [](const QJsonObject& r) {
             QJsonObject m = r[QStringLiteral("mask")].toObject();
@@ -493,6 +555,7 @@ TEST(PsdLayerFields, EveryFieldOfALayerIsReadAndSavedAsPsdToolsReadsIt)
     std::vector<std::string> names;
     std::vector<Reading> models;
     std::vector<QStringList> told;
+    std::vector<LoadedDocument> loads;
     for (const auto& [name, original] : filesToCompare()) {
         SCOPED_TRACE(name);
         ASSERT_FALSE(original.isEmpty());
@@ -529,6 +592,7 @@ TEST(PsdLayerFields, EveryFieldOfALayerIsReadAndSavedAsPsdToolsReadsIt)
               << writeTemp(dir, (stem + "-native.psd").c_str(), through);
         names.push_back(name);
         models.push_back(model);
+        loads.push_back(loaded);
         told.push_back(toldPsd);
         told.push_back(toldPsb);
         told.push_back(toldNative + toldThrough);
@@ -540,6 +604,9 @@ TEST(PsdLayerFields, EveryFieldOfALayerIsReadAndSavedAsPsdToolsReadsIt)
         SCOPED_TRACE(names[k]);
         const Reading& file = readings[4 * k];
         EXPECT_EQ(modelDifferences(models[k], file).join(QLatin1Char('\n')).toStdString(), "") << "our read";
+        EXPECT_EQ(untoldExtraChannels(file, loads[k].warnings, loads[k].notes).join(QLatin1Char('\n')).toStdString(),
+                  "")
+            << "the extra channels our read does not keep";
         const char* const saves[] = {"the PSD save", "the PSB save", "the native file saved as PSD"};
         for (size_t n = 0; n < 3; ++n)
             EXPECT_EQ(saveDifferences(file, readings[4 * k + 1 + n], told[3 * k + n]).join(QLatin1Char('\n')).toStdString(),
