@@ -1510,13 +1510,14 @@ TEST(MetadataTable, AResolutionPastAWritersFieldsIsWrittenAsTheirLargestAndTold)
 // Every writer whose fields hold a resolution to a step or none at all,
 // over a resolution of a millionth per inch (square, and across per
 // centimetre beside 20 down), 300 x 150 per inch, 47.5 x 20 per centimetre
-// and 1 : 2 of no unit (tifffile's): PNG and BMP write below a pixel per
-// metre as 1, PSD and PSB below 1/65536 per inch as that, PDF below 0.01 per
-// inch as that, each read by exiftool and pdfinfo and told in one line;
-// TGA and Radiance HDR, which hold none, tell the resolution they leave
-// out, as does SVG, whose size a read takes at 96 per inch. Before, the
-// first four wrote the screen's 72 per inch instead and the PDF a page of a
-// point a pixel, and TGA, HDR and SVG said nothing.
+// and 1 : 2 of no unit (tifffile's): PNG, BMP and ODI (its picture a PNG,
+// read back by our reader) write below a pixel per metre as 1, PSD and PSB
+// below 1/65536 per inch as that, PDF below 0.01 per inch as that, each
+// read by exiftool and pdfinfo and told in one line; TGA and Radiance HDR,
+// which hold none, tell the resolution they leave out, as does SVG, whose
+// size a read takes at 96 per inch. Before, the first five wrote the
+// screen's 72 per inch instead and the PDF a page of a point a pixel, and
+// TGA, HDR and SVG said nothing.
 TEST(MetadataTable, AResolutionBelowAWritersFieldsOrWithoutOneIsWrittenAsItsSmallestOrTold)
 {
     if (!Pelor::Test::Psd::havePsdTools() || !haveTool("exiftool") || !haveTool("pdfinfo"))
@@ -1550,6 +1551,8 @@ TEST(MetadataTable, AResolutionBelowAWritersFieldsOrWithoutOneIsWrittenAsItsSmal
         {"psd", "below the smallest a PSD holds (1/65536 pixel per inch)", nullptr},
         {"psb", "below the smallest a PSB holds (1/65536 pixel per inch)", nullptr},
         {"pdf", "below the smallest a PDF holds (0.01 pixels per inch)", nullptr},
+        // Its picture is a PNG, read back by our reader into a TIFF.
+        {"odi", "below the smallest a PNG holds (1 pixel per metre)", nullptr},
         {"tga", nullptr, "TGA"},
         {"hdr", nullptr, "Radiance HDR"},
         // Its size in CSS pixels, read at 96 per inch.
@@ -1561,10 +1564,19 @@ TEST(MetadataTable, AResolutionBelowAWritersFieldsOrWithoutOneIsWrittenAsItsSmal
         for (const Writer& w : writers) {
             jobs.push_back({dir.filePath(QLatin1String(s.file)),
                             dir.filePath(QLatin1String(s.file)) + QLatin1Char('.') + QLatin1String(w.ext)});
-            if (QByteArray(w.ext) != "pdf")
+            if (QByteArray(w.ext) != "pdf" && QByteArray(w.ext) != "odi")
                 files << jobs.back().out;
         }
     runAll(jobs);
+    std::vector<Job> again;
+    for (const Job& job : jobs)
+        if (job.out.endsWith(QLatin1String(".odi"))) {
+            again.push_back({job.out, job.out + QStringLiteral(".tif")});
+            files << again.back().out;
+        }
+    runAll(again);
+    for (const Job& job : again)
+        EXPECT_EQ(job.code, 0) << job.out.toStdString() << ": " << job.errors.toStdString();
     const std::map<QString, QJsonObject> readings =
         exiftoolReadings(files, {QStringLiteral("-n"), QStringLiteral("-G1"), QStringLiteral("-a")});
     size_t k = 0;
@@ -1608,13 +1620,21 @@ TEST(MetadataTable, AResolutionBelowAWritersFieldsOrWithoutOneIsWrittenAsItsSmal
                 EXPECT_NEAR(m.captured(2).toDouble(), height / unit, 0.01 * std::max(1.0, height / unit)) << info.toStdString();
                 continue;
             }
-            const QJsonObject& r = readings.at(job.out);
+            const QJsonObject& r = readings.at(ext == "odi" ? job.out + QStringLiteral(".tif") : job.out);
             const std::string all = QJsonDocument(r).toJson(QJsonDocument::Compact).toStdString();
             const auto number = [&](const char* key) { return r.value(QLatin1String(key)).toDouble(std::nan("")); };
             const auto perMetre = [&](double v) {
                 return s.unit == 2 ? std::max(1.0, std::round(v / 0.0254)) : std::max(1.0, std::round(v * 100));
             };
-            if (ext == "png") {
+            if (ext == "odi") {
+                // The PNG's pixels per metre, read back per inch (as the
+                // PNG reader reads a pHYs per metre) into the TIFF's
+                // rationals, within a millionth.
+                const double x = sized ? perMetre(s.x) * 0.0254 : s.x, y = sized ? perMetre(s.y) * 0.0254 : s.y;
+                EXPECT_NEAR(number("IFD0:XResolution"), x, 1e-6 * x) << all;
+                EXPECT_NEAR(number("IFD0:YResolution"), y, 1e-6 * y) << all;
+                EXPECT_EQ(number("IFD0:ResolutionUnit"), sized ? 2 : 1) << all;
+            } else if (ext == "png") {
                 EXPECT_EQ(number("PNG-pHYs:PixelUnits"), sized ? 1 : 0) << all;
                 EXPECT_EQ(number("PNG-pHYs:PixelsPerUnitX"), sized ? perMetre(s.x) : s.x) << all;
                 EXPECT_EQ(number("PNG-pHYs:PixelsPerUnitY"), sized ? perMetre(s.y) : s.y) << all;
