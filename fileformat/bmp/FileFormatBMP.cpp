@@ -416,12 +416,13 @@ bool FileFormatBMP::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
                 file.m_intent = BmpFileStruct::HeaderIntentOf(profile->renderingIntent);
         describeResolution(file, job->m_metadata);
         // The pixels-per-metre fields are signed: as PNG's, they end at
-        // 2^31 - 1, which a resolution past it is written as, and told.
-        if (const std::optional<StoredResolution> r = storedResolution(job->m_metadata);
-            r && pastPerMetre(*r, double(FileFormatPNG::kLargestPerMetre)) &&
-            std::max(file.m_xPixelsPerMeter, file.m_yPixelsPerMeter) == FileFormatPNG::kLargestPerMetre)
-            m_warnings << resolutionPastTheLargest(
-                *r, QStringLiteral("a BMP"), QStringLiteral("%1 pixels per metre").arg(FileFormatPNG::kLargestPerMetre));
+        // 2^31 - 1, which a resolution past it is written as, one below a
+        // pixel per metre as 1, and told.
+        if (const std::optional<StoredResolution> r = storedResolution(job->m_metadata))
+            if (const QStringList lines =
+                    perMetreOutOfRange(*r, QStringLiteral("a BMP"), FileFormatPNG::kLargestPerMetre);
+                !lines.isEmpty())
+                m_warnings << lines;
         if (compress)
             file.SetCodec(std::make_shared<Codecs::RLE8>(&file));
         file.WriteHeader();

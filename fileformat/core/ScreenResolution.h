@@ -14,6 +14,7 @@
 #include "document/core/MetaData.h"
 
 #include <QCoreApplication>
+#include <QStringList>
 
 #include <algorithm>
 #include <cmath>
@@ -57,24 +58,59 @@ inline std::optional<StoredResolution> storedResolution(const MetaData::ptr& met
     return r;
 }
 
-// Whether a resolution in a unit passes `largest` pixels per metre across or
-// down, rounded as per-metre fields take it (PNG's pHYs, BMP's header).
-inline bool pastPerMetre(const StoredResolution& r, double largest)
+// A resolution as the saves' lines name it: "the resolution 300 x 150 per
+// inch", or "the pixels' aspect ratio 1 : 2 (a resolution of no unit)".
+inline QString resolutionText(const StoredResolution& r)
 {
-    const auto perMetre = [&](double v) { return std::round(r.unit == 2 ? v / 0.0254 : v * 100.0); };
-    return r.sized() && (perMetre(r.x) > largest || perMetre(r.y) > largest);
+    if (!r.sized())
+        return QStringLiteral("the pixels' aspect ratio %1 : %2 (a resolution of no unit)").arg(r.x).arg(r.y);
+    return QStringLiteral("the resolution %1 x %2 %3")
+        .arg(r.x)
+        .arg(r.y)
+        .arg(r.unit == 2 ? QStringLiteral("per inch") : QStringLiteral("per centimetre"));
 }
 
 // The line a save tells where a resolution in a unit is past the largest
-// its format's fields hold (`format` "a PNG", `largest` "2147483647 pixels
-// per metre"), which it writes instead.
-inline QString resolutionPastTheLargest(const StoredResolution& r, const QString& format, const QString& largest)
+// (`below` false) or below the smallest (`below` true) its format's fields
+// hold (`format` "a PNG", `bound` "2147483647 pixels per metre"), which it
+// writes instead.
+inline QString resolutionOutOfRange(const StoredResolution& r, bool below, const QString& format, const QString& bound)
 {
-    return QStringLiteral("the resolution %1 x %2 %3 is past the largest %4 holds (%5); it is saved as that")
-        .arg(r.x)
-        .arg(r.y)
-        .arg(r.unit == 2 ? QStringLiteral("per inch") : QStringLiteral("per centimetre"))
-        .arg(format, largest);
+    return QStringLiteral("%1 is %2 %3 holds (%4); it is saved as that")
+        .arg(resolutionText(r), below ? QStringLiteral("below the smallest") : QStringLiteral("past the largest"),
+             format, bound);
+}
+
+// The lines for fields of whole pixels per metre (PNG's pHYs, BMP's header),
+// rounded as they take the resolution: past `largest`, or below 1 across or
+// down. None for a resolution of no unit or one the fields hold.
+inline QStringList perMetreOutOfRange(const StoredResolution& r, const QString& format, uint32_t largest)
+{
+    QStringList lines;
+    if (!r.sized())
+        return lines;
+    const auto perMetre = [&](double v) { return std::round(r.unit == 2 ? v / 0.0254 : v * 100.0); };
+    const double x = perMetre(r.x), y = perMetre(r.y);
+    if (x > double(largest) || y > double(largest))
+        lines << resolutionOutOfRange(r, false, format, QStringLiteral("%1 pixels per metre").arg(largest));
+    if (x < 1.0 || y < 1.0)
+        lines << resolutionOutOfRange(r, true, format, QStringLiteral("1 pixel per metre"));
+    return lines;
+}
+
+// The line a save tells where its format holds no resolution at all (TGA,
+// Radiance HDR, SVG), whose reader takes `readPerInch` square. Empty where
+// nothing is lost: no resolution, a square ratio, that one, or the
+// setting's, which the readers of files that hold none give.
+inline QString resolutionNotKept(const MetaData::ptr& metadata, const QString& writer, double readPerInch)
+{
+    const std::optional<StoredResolution> r = storedResolution(metadata);
+    if (!r || (!r->sized() && r->x == r->y))
+        return QString();
+    for (const double square : {readPerInch, double(screenResolutionSetting())})
+        if (r->sized() && r->xPerInch() == square && r->yPerInch() == square)
+            return QString();
+    return QStringLiteral("%1 is not kept (the %2 writer writes no resolution)").arg(resolutionText(*r), writer);
 }
 
 // The line a save tells where its format has no field for the pixels'
@@ -86,11 +122,9 @@ inline QString aspectRatioNotKept(const MetaData::ptr& metadata, const QString& 
     const std::optional<StoredResolution> r = storedResolution(metadata);
     if (!r || r->sized() || r->x == r->y)
         return QString();
-    return QStringLiteral("the pixels' aspect ratio %1 : %2 (a resolution of no unit) is not kept (the %3 writer "
-                          "holds none without a size: the file says %4 per inch across and down)")
-        .arg(r->x)
-        .arg(r->y)
-        .arg(writer)
+    return QStringLiteral("%1 is not kept (the %2 writer holds none without a size: the file says %3 per inch "
+                          "across and down)")
+        .arg(resolutionText(*r), writer)
         .arg(screenResolutionSetting());
 }
 

@@ -7,6 +7,7 @@
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/FormatEntryHelpers.h"
 #include "fileformat/core/FileSaveOptionsHDR.h"
+#include "fileformat/core/ScreenResolution.h"
 #include "fileformat/hdr/HdrFileStruct.h"
 #include "fileformat/metadata/MetadataBridge.h"
 #include "fileformat/png/PngSoftware.h"
@@ -208,6 +209,12 @@ bool FileFormatHDR::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
         if (const QString refusal = SideLimitRefusal(width, height); !refusal.isEmpty())
             throw FileFormatError(refusal);
         HdrFileStruct file(options->m_device);
+        // Radiance files hold no resolution (the reader takes 72 per inch):
+        // a document's is told as lost.
+        if (const QString line =
+                resolutionNotKept(options->m_metadata, QString::fromLatin1(FormatName()), file.m_xResolution);
+            !line.isEmpty())
+            m_warnings << line;
         QByteArray head("#?RADIANCE\n");
         head += "SOFTWARE=" + pngSoftwareText() + "\n";
         head += "FORMAT=32-bit_rle_rgbe\n\n";

@@ -9,6 +9,8 @@
 
 #include <QIODevice>
 
+#include <algorithm>
+
 namespace Pelor::Document::FileFormat {
 
 bool FileFormatPDF::Probe(QIODevice* device)
@@ -72,8 +74,13 @@ bool FileFormatPDF::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
         double xResolution = screenResolutionSetting();
         double yResolution = xResolution;
         if (const std::optional<StoredResolution> r = storedResolution(options->m_metadata); r && r->sized()) {
-            xResolution = r->xPerInch();
-            yResolution = r->yPerInch();
+            // Below the smallest a page is measured at, that smallest, told.
+            constexpr double smallest = PDF::DocumentWriter::kSmallestResolution;
+            xResolution = std::max(r->xPerInch(), smallest);
+            yResolution = std::max(r->yPerInch(), smallest);
+            if (std::min(r->xPerInch(), r->yPerInch()) < smallest)
+                m_warnings << resolutionOutOfRange(*r, true, QStringLiteral("a PDF"),
+                                                   QStringLiteral("%1 pixels per inch").arg(smallest));
         }
         if (const QString line = aspectRatioNotKept(options->m_metadata, QStringLiteral("PDF")); !line.isEmpty())
             m_warnings << line;

@@ -361,7 +361,7 @@ void DocumentWriter::BeginPage(int width, int height)
 
 void DocumentWriter::SetUserUnit(double xResolution, double yResolution)
 {
-    const auto usable = [](double r) { return std::isfinite(r) && r > 0.01; };
+    const auto usable = [](double r) { return std::isfinite(r) && r >= kSmallestResolution; };
     if (!m_pageOpen)
         return;
     // Without a resolution the page stays as begun, a point a pixel, up to

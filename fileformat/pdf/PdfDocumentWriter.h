@@ -73,6 +73,9 @@ public:
     // UserUnit (above 1) that brings it to 14,400. Called before the page's
     // images are drawn.
     void SetUserUnit(double xResolution, double yResolution);
+    // The smallest resolution, in pixels per inch, a page is measured at;
+    // below it SetUserUnit takes none.
+    static constexpr double kSmallestResolution = 0.01;
     // An image XObject at (x, y) pixels from the page's top-left corner, one
     // pixel per sample at the page's resolution.
     void DrawImage(const DataStorage::PixelPlane& plane, int x, int y);

@@ -204,9 +204,11 @@ uint32_t FileFormatPNG::PixelsPerMetre(double dotsPerInch)
 
 uint32_t FileFormatPNG::RoundPerMetre(double perMetre)
 {
-    const double value = std::round(perMetre);
-    if (!(value > 0.0))
+    // A positive value below half a pixel is the field's smallest, 1, as a
+    // value past its largest is that largest: either is the nearest it holds.
+    if (!(perMetre > 0.0))
         return 0;
+    const double value = std::max(1.0, std::round(perMetre));
     return value >= double(kLargestPerMetre) ? kLargestPerMetre : uint32_t(value);
 }
 
@@ -242,7 +244,7 @@ bool FileFormatPNG::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
         if (job->m_resolution) {
             // Per metre from per inch or per centimetre; no unit (an aspect
             // ratio) as the chunk's unit 0. A value that rounds to no pixel
-            // per metre would make an invalid chunk: the screen setting stays.
+            // per metre is written as 1 (a chunk of 0 is invalid), and told.
             uint32_t x = PixelsPerMetre(screenResolutionSetting());
             uint32_t y = x;
             uint8_t unit = 1;
@@ -255,10 +257,11 @@ bool FileFormatPNG::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
                     y = sy;
                     unit = r->sized() ? 1 : 0;
                     // PNG's four-byte numbers end at 2^31 - 1; a resolution
-                    // past it is written as the largest and told.
-                    if (pastPerMetre(*r, double(kLargestPerMetre)))
-                        m_warnings << resolutionPastTheLargest(
-                            *r, QStringLiteral("a PNG"), QStringLiteral("%1 pixels per metre").arg(kLargestPerMetre));
+                    // past it is written as the largest, one below a pixel
+                    // per metre as 1, and told.
+                    if (const QStringList lines = perMetreOutOfRange(*r, QStringLiteral("a PNG"), kLargestPerMetre);
+                        !lines.isEmpty())
+                        m_warnings << lines;
                 }
             }
             png.WriteResolution(x, y, unit);

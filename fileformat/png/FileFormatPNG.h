@@ -55,10 +55,11 @@ public:
     bool Save(const FileSaveOptionsPtr& options, DataStorage::ProgressData* progress) override;
 
     // Pixels per metre for a resolution in dots per inch, rounded half away
-    // from zero (0 for values that are not finite or not positive).
+    // from zero (0 for NaN and values that are not positive).
     static uint32_t PixelsPerMetre(double dotsPerInch);
-    // Rounded half away from zero; 0 for values that round to no pixel
-    // (and NaN), kLargestPerMetre for values beyond it.
+    // Rounded half away from zero; 1 for positive values that round to no
+    // pixel, 0 for NaN and values that are not positive, kLargestPerMetre for
+    // values beyond it.
     static uint32_t RoundPerMetre(double perMetre);
     // The largest value of a PNG four-byte number (2^31 - 1).
     static constexpr uint32_t kLargestPerMetre = 0x7FFFFFFF;

@@ -543,17 +543,23 @@ void PsdFileStruct::TakeSaveResolution(const MetaData::ptr& metadata)
     // resolution of no unit keeps the setting.
     const std::optional<StoredResolution> r = storedResolution(metadata);
     constexpr double kStep = 1.0 / 65536.0;
-    if (r && r->sized() && r->xPerInch() >= kStep / 2 && r->yPerInch() >= kStep / 2) {
+    if (r && r->sized()) {
         // As the resource holds them (pixels per inch, to its step), which
         // the Exif block gives too in the unit: a read of the file takes the
-        // one value from both.
-        resolutionX = std::round(std::min(r->xPerInch(), kLargestResolution) / kStep) * kStep;
-        resolutionY = std::round(std::min(r->yPerInch(), kLargestResolution) / kStep) * kStep;
+        // one value from both. Past the fields' largest the largest is
+        // written, below their smallest step that step, and told.
+        const auto held = [&](double v) {
+            return std::round(std::clamp(v, kStep, kLargestResolution) / kStep) * kStep;
+        };
+        resolutionX = held(r->xPerInch());
+        resolutionY = held(r->yPerInch());
         resolutionUnit = int(r->unit);
-        // Past the fields' largest the largest is written, and told.
+        const QString format = version == 2 ? QStringLiteral("a PSB") : QStringLiteral("a PSD");
         if (std::max(r->xPerInch(), r->yPerInch()) > kLargestResolution + kStep / 2)
-            saveNotes << resolutionPastTheLargest(*r, version == 2 ? QStringLiteral("a PSB") : QStringLiteral("a PSD"),
-                                                  QStringLiteral("%1 pixels per inch").arg(kLargestResolution, 0, 'f', 5));
+            saveNotes << resolutionOutOfRange(*r, false, format,
+                                              QStringLiteral("%1 pixels per inch").arg(kLargestResolution, 0, 'f', 5));
+        if (std::min(r->xPerInch(), r->yPerInch()) < kStep / 2)
+            saveNotes << resolutionOutOfRange(*r, true, format, QStringLiteral("1/65536 pixel per inch"));
     }
 }
 

@@ -271,8 +271,10 @@ public:
     {
         return std::sqrt((double(width) * width + double(height) * height) / 2);
     }
-    double xResolution = 96;
-    double yResolution = 96;
+    // CSS's pixels per inch, which the file's lengths are read at.
+    static constexpr double kPixelsPerInch = 96;
+    double xResolution = kPixelsPerInch;
+    double yResolution = kPixelsPerInch;
     int colorModel = 2;
     int colorType = -1;
     double scale = 1.0;

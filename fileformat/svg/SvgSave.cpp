@@ -17,6 +17,7 @@
 #include "fileformat/core/FileFormatBase.h"
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/FileSaveOptionsSVG.h"
+#include "fileformat/core/ScreenResolution.h"
 #include "fileformat/core/PlaneMetaType.h"
 #include "fileformat/svg/FileFormatSVG.h"
 #include "fileformat/svg/SvgNumbers.h"
@@ -800,6 +801,12 @@ bool FileFormatSVG::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
         WriteDocument(builder, data);
         builder.Write(job->m_device, progress);
         m_warnings << builder.changed;
+        // The root's size is in CSS pixels, which a read takes at 96 per
+        // inch: a document's other resolution is told as lost.
+        if (const QString line =
+                resolutionNotKept(job->m_metadata, QString::fromLatin1(FormatName()), SvgFileStruct::kPixelsPerInch);
+            !line.isEmpty())
+            m_warnings << line;
         return true;
     });
 }

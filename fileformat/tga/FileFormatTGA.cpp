@@ -6,6 +6,7 @@
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/FormatEntryHelpers.h"
 #include "fileformat/core/FileSaveOptionsTGA.h"
+#include "fileformat/core/ScreenResolution.h"
 #include "fileformat/tga/TgaFileStruct.h"
 
 #include <QIODevice>
@@ -170,6 +171,12 @@ bool FileFormatTGA::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
             file.m_imageType = uint8_t(rle + 3);
             file.m_pixelDepth = alpha ? 16 : 8;
         }
+        // The format holds no resolution (the extension area's pixel aspect
+        // ratio is not written either): a document's is told as lost.
+        if (const QString line =
+                resolutionNotKept(job->m_metadata, QString::fromLatin1(FormatName()), screenResolutionSetting());
+            !line.isEmpty())
+            m_warnings << line;
         file.WriteHeader();
         file.WriteRows(plane, progress);
         file.WriteU32(0);

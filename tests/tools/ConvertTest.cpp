@@ -337,9 +337,17 @@ TEST(Convert, AFileReadWithDamageIsWrittenItsRepairsAreToldAndTheCodeIsThree)
                          QStringLiteral("plasma:"), QStringLiteral("-repage"), QStringLiteral("+20+15"),
                          QStringLiteral(")"), QStringLiteral("-depth"), QStringLiteral("8"), psd}));
     const QString wholeOut = dir.filePath(QStringLiteral("whole.png"));
+    // ImageMagick writes the resolution resource as 1/65536 per inch (its
+    // identify reads 1.52588e-05 back), which a PNG holds as 1 pixel per
+    // metre, in one line.
+    const auto resolutionLine = [](const QString& out) {
+        return "canvora-convert: " + out.toUtf8() +
+               ": the resolution 1.52588e-05 x 1.52588e-05 per inch is below the smallest a PNG holds (1 pixel per "
+               "metre); it is saved as that\n";
+    };
     ConvertRun run = convert(psd, wholeOut);
     ASSERT_EQ(run.code, 0) << run.errors.toStdString();
-    EXPECT_TRUE(run.errors.isEmpty()) << run.errors.toStdString();
+    EXPECT_EQ(run.errors, resolutionLine(wholeOut));
     const QImage whole = QImage(wholeOut).convertToFormat(QImage::Format_ARGB32);
     const QByteArray bytes = readAll(psd);
     int damaged = 0;
@@ -357,12 +365,13 @@ TEST(Convert, AFileReadWithDamageIsWrittenItsRepairsAreToldAndTheCodeIsThree)
         const QImage picture = QImage(out).convertToFormat(QImage::Format_ARGB32);
         ASSERT_EQ(picture.size(), QSize(80, 60));
         if (run.code == 0) {
-            EXPECT_TRUE(run.errors.isEmpty()) << run.errors.toStdString();
+            EXPECT_EQ(run.errors, resolutionLine(out));
             EXPECT_EQ(picture, whole) << "a clean read gives the whole picture";
             continue;
         }
         ++damaged;
-        const QList<QByteArray> lines = run.errors.trimmed().split('\n');
+        EXPECT_EQ(run.errors.count(resolutionLine(out)), 1) << run.errors.toStdString();
+        const QList<QByteArray> lines = QByteArray(run.errors).replace(resolutionLine(out), "").trimmed().split('\n');
         for (const QByteArray& line : lines)
             EXPECT_TRUE(line.startsWith("canvora-convert: " + cut.toUtf8() + ": read with damage: "))
                 << line.toStdString();

@@ -1507,6 +1507,149 @@ TEST(MetadataTable, AResolutionPastAWritersFieldsIsWrittenAsTheirLargestAndTold)
     }
 }
 
+// Every writer whose fields hold a resolution to a step or none at all,
+// over a resolution of a millionth per inch (square, and across per
+// centimetre beside 20 down), 300 x 150 per inch, 47.5 x 20 per centimetre
+// and 1 : 2 of no unit (tifffile's): PNG, BMP and ODI (its picture a PNG,
+// read back by our reader) write below a pixel per metre as 1, PSD and PSB
+// below 1/65536 per inch as that, PDF below 0.01 per inch as that, each
+// read by exiftool and pdfinfo and told in one line; TGA and Radiance HDR,
+// which hold none, tell the resolution they leave out, as does SVG, whose
+// size a read takes at 96 per inch. Before, the first five wrote the
+// screen's 72 per inch instead and the PDF a page of a point a pixel, and
+// TGA, HDR and SVG said nothing.
+TEST(MetadataTable, AResolutionBelowAWritersFieldsOrWithoutOneIsWrittenAsItsSmallestOrTold)
+{
+    if (!Pelor::Test::Psd::havePsdTools() || !haveTool("exiftool") || !haveTool("pdfinfo"))
+        GTEST_SKIP() << "python3 with Pillow and tifffile, exiftool and pdfinfo are needed";
+    QTemporaryDir dir;
+    const QString script =
+        QString::fromStdString(Pelor::Test::sourceFile("tests/tools/resolution_sources.py").string());
+    ASSERT_TRUE(runTool(Pelor::Test::Psd::psdPython(), {script, dir.path()}, nullptr, nullptr, 120000));
+    struct Source {
+        const char* file;
+        double x, y; // in the unit
+        int unit;    // 1 none, 2 per inch, 3 per centimetre
+        bool tiny;   // below a pixel per metre across
+        const char* said; // the resolution as the lines name it
+    };
+    const Source sources[] = {
+        {"tif_tiny.tif", 1e-6, 1e-6, 2, true, "the resolution 1e-06 x 1e-06 per inch"},
+        {"tif_tiny_cm.tif", 1e-6, 20, 3, true, "the resolution 1e-06 x 20 per centimetre"},
+        {"tif_inch.tif", 300, 150, 2, false, "the resolution 300 x 150 per inch"},
+        {"tif_cm.tif", 47.5, 20, 3, false, "the resolution 47.5 x 20 per centimetre"},
+        {"tif_none.tif", 1, 2, 1, false, "the pixels' aspect ratio 1 : 2 (a resolution of no unit)"},
+    };
+    struct Writer {
+        const char* ext;
+        const char* below; // the line's field, where a tiny resolution is below it
+        const char* name;  // the writer's, where it holds no resolution
+    };
+    const Writer writers[] = {
+        {"png", "below the smallest a PNG holds (1 pixel per metre)", nullptr},
+        {"bmp", "below the smallest a BMP holds (1 pixel per metre)", nullptr},
+        {"psd", "below the smallest a PSD holds (1/65536 pixel per inch)", nullptr},
+        {"psb", "below the smallest a PSB holds (1/65536 pixel per inch)", nullptr},
+        {"pdf", "below the smallest a PDF holds (0.01 pixels per inch)", nullptr},
+        // Its picture is a PNG, read back by our reader into a TIFF.
+        {"odi", "below the smallest a PNG holds (1 pixel per metre)", nullptr},
+        {"tga", nullptr, "TGA"},
+        {"hdr", nullptr, "Radiance HDR"},
+        // Its size in CSS pixels, read at 96 per inch.
+        {"svg", nullptr, "SVG"},
+    };
+    std::vector<Job> jobs;
+    QStringList files;
+    for (const Source& s : sources)
+        for (const Writer& w : writers) {
+            jobs.push_back({dir.filePath(QLatin1String(s.file)),
+                            dir.filePath(QLatin1String(s.file)) + QLatin1Char('.') + QLatin1String(w.ext)});
+            if (QByteArray(w.ext) != "pdf" && QByteArray(w.ext) != "odi")
+                files << jobs.back().out;
+        }
+    runAll(jobs);
+    std::vector<Job> again;
+    for (const Job& job : jobs)
+        if (job.out.endsWith(QLatin1String(".odi"))) {
+            again.push_back({job.out, job.out + QStringLiteral(".tif")});
+            files << again.back().out;
+        }
+    runAll(again);
+    for (const Job& job : again)
+        EXPECT_EQ(job.code, 0) << job.out.toStdString() << ": " << job.errors.toStdString();
+    const std::map<QString, QJsonObject> readings =
+        exiftoolReadings(files, {QStringLiteral("-n"), QStringLiteral("-G1"), QStringLiteral("-a")});
+    size_t k = 0;
+    for (const Source& s : sources)
+        for (const Writer& w : writers) {
+            const Job& job = jobs[k++];
+            SCOPED_TRACE(job.out.toStdString());
+            const std::string errors = job.errors.toStdString();
+            EXPECT_EQ(job.code, 0) << errors;
+            const std::string ext = w.ext;
+            const bool sized = s.unit != 1;
+            const auto perInch = [&](double v) { return s.unit == 3 ? v * 2.54 : v; };
+            // No line of a field's end but the one a tiny resolution brings.
+            EXPECT_EQ(job.errors.count("below the smallest"), s.tiny && w.below ? 1 : 0) << errors;
+            EXPECT_EQ(job.errors.count("past the largest"), 0) << errors;
+            if (s.tiny && w.below) {
+                EXPECT_TRUE(job.errors.contains(QByteArray(s.said) + " is " + w.below + "; it is saved as that"))
+                    << errors;
+            }
+            if (!w.below) {
+                EXPECT_EQ(job.errors.count("writes no resolution"), 1) << errors;
+                EXPECT_TRUE(job.errors.contains(QByteArray(s.said) + " is not kept (the " + w.name +
+                                                " writer writes no resolution)"))
+                    << errors;
+                continue;
+            }
+            if (ext == "pdf") {
+                // 8 x 6 pixels at the resolution, at least 0.01 per inch: a
+                // page past 14,400 points counts in larger user units, which
+                // pdfinfo gives the page in points of.
+                QByteArray info;
+                ASSERT_TRUE(runTool(QStringLiteral("pdfinfo"), {job.out}, &info));
+                const QRegularExpressionMatch m =
+                    QRegularExpression(QStringLiteral("Page size: +([0-9.]+) x ([0-9.]+) pts"))
+                        .match(QString::fromLatin1(info));
+                ASSERT_TRUE(m.hasMatch()) << info.toStdString();
+                const double xp = sized ? std::max(perInch(s.x), 0.01) : 72, yp = sized ? std::max(perInch(s.y), 0.01) : 72;
+                const double width = 8 * 72 / xp, height = 6 * 72 / yp;
+                const double unit = std::max(1.0, std::max(width, height) / 14400);
+                EXPECT_NEAR(m.captured(1).toDouble(), width / unit, 0.01 * std::max(1.0, width / unit)) << info.toStdString();
+                EXPECT_NEAR(m.captured(2).toDouble(), height / unit, 0.01 * std::max(1.0, height / unit)) << info.toStdString();
+                continue;
+            }
+            const QJsonObject& r = readings.at(ext == "odi" ? job.out + QStringLiteral(".tif") : job.out);
+            const std::string all = QJsonDocument(r).toJson(QJsonDocument::Compact).toStdString();
+            const auto number = [&](const char* key) { return r.value(QLatin1String(key)).toDouble(std::nan("")); };
+            const auto perMetre = [&](double v) {
+                return s.unit == 2 ? std::max(1.0, std::round(v / 0.0254)) : std::max(1.0, std::round(v * 100));
+            };
+            if (ext == "odi") {
+                // The PNG's pixels per metre, read back per inch (as the
+                // PNG reader reads a pHYs per metre) into the TIFF's
+                // rationals, within a millionth.
+                const double x = sized ? perMetre(s.x) * 0.0254 : s.x, y = sized ? perMetre(s.y) * 0.0254 : s.y;
+                EXPECT_NEAR(number("IFD0:XResolution"), x, 1e-6 * x) << all;
+                EXPECT_NEAR(number("IFD0:YResolution"), y, 1e-6 * y) << all;
+                EXPECT_EQ(number("IFD0:ResolutionUnit"), sized ? 2 : 1) << all;
+            } else if (ext == "png") {
+                EXPECT_EQ(number("PNG-pHYs:PixelUnits"), sized ? 1 : 0) << all;
+                EXPECT_EQ(number("PNG-pHYs:PixelsPerUnitX"), sized ? perMetre(s.x) : s.x) << all;
+                EXPECT_EQ(number("PNG-pHYs:PixelsPerUnitY"), sized ? perMetre(s.y) : s.y) << all;
+            } else if (ext == "bmp") {
+                EXPECT_EQ(number("File:PixelsPerMeterX"), sized ? perMetre(s.x) : 2835) << all;
+                EXPECT_EQ(number("File:PixelsPerMeterY"), sized ? perMetre(s.y) : 2835) << all;
+            } else {
+                constexpr double step = 1.0 / 65536;
+                EXPECT_NEAR(number("Photoshop:XResolution"), sized ? std::max(perInch(s.x), step) : 72, step) << all;
+                EXPECT_NEAR(number("Photoshop:YResolution"), sized ? std::max(perInch(s.y), step) : 72, step) << all;
+                EXPECT_GT(number("Photoshop:XResolution"), 0) << all;
+            }
+        }
+}
+
 // A JPEG whose JFIF density and EXIF resolution disagree (Pillow's JFIF of
 // 72 per inch or of unit 0, exiftool's EXIF of 300 x 150 per centimetre or
 // per inch) is read at the EXIF resolution in its unit, as ImageMagick reads
@@ -1579,9 +1722,10 @@ TEST(MetadataTable, AJpegsExifResolutionWinsOverItsJfifDensityAsImageMagickReads
 // density of unit 0), through the writers that hold no such ratio (BMP, PSD,
 // PSB, PDF): each save tells it in one line, naming the resolution its file
 // says, which the file holds (exiftool; pdfinfo's page of a point a pixel);
-// a square one, and every writer that keeps a ratio or has no resolution at
-// all (JPEG, TIFF, PNG, WebP, TGA), says nothing of it. Before, the four
-// saves wrote 72 per inch, square pixels, without a word.
+// a square one, and every writer that keeps a ratio (JPEG, TIFF, PNG,
+// WebP), says nothing of it; the TGA save, which holds no resolution at all,
+// tells the ratio as not kept. Before, the four saves wrote 72 per inch,
+// square pixels, without a word, and the TGA save said nothing.
 TEST(MetadataTable, AnAspectRatioThatIsNotSquareIsToldByEverySaveThatHoldsNone)
 {
     if (!Pelor::Test::Psd::havePsdTools() || !haveTool("exiftool") || !haveTool("pdfinfo"))
@@ -1614,7 +1758,12 @@ TEST(MetadataTable, AnAspectRatioThatIsNotSquareIsToldByEverySaveThatHoldsNone)
         const bool notSquare = job.in.contains(QLatin1String("none"));
         const bool tells = notSquare && contains(told, w);
         const int lines = int(job.errors.count("aspect ratio"));
-        EXPECT_EQ(lines, tells ? 1 : 0) << job.errors.toStdString();
+        EXPECT_EQ(lines, tells || (notSquare && w == "tga") ? 1 : 0) << job.errors.toStdString();
+        if (notSquare && w == "tga") {
+            EXPECT_TRUE(job.errors.contains("the pixels' aspect ratio 1 : 2 (a resolution of no unit) is not kept "
+                                            "(the TGA writer writes no resolution)"))
+                << job.errors.toStdString();
+        }
         if (tells) {
             EXPECT_TRUE(job.errors.contains("the pixels' aspect ratio 1 : 2 (a resolution of no unit) is not kept"))
                 << job.errors.toStdString();

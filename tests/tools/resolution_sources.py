@@ -3,8 +3,9 @@
 #   resolution_sources.py OUT_DIR
 #     writes one small picture for each way its format holds a resolution:
 #     TIFF tags of no unit (1 x 2 and square), per inch, per centimetre and
-#     without a unit (TIFF's default, per inch), and the largest a RATIONAL
-#     holds (tifffile), PNG pHYs of unit 0 (an aspect ratio) and per metre,
+#     without a unit (TIFF's default, per inch), the largest a RATIONAL
+#     holds, and a millionth per inch (square, and across per centimetre
+#     beside 20 down) (tifffile), PNG pHYs of unit 0 (an aspect ratio) and per metre,
 #     JFIF densities of unit 0,
 #     per inch and per centimetre, and a BMP's pixels per metre (Pillow; the
 #     pHYs and JFIF fields set in the bytes, where Pillow writes no unit 0);
@@ -28,6 +29,8 @@ picture = Image.fromarray(pixels)
 tifffile.imwrite(out + "/tif_none.tif", pixels, resolution=(1, 2), resolutionunit=1)
 tifffile.imwrite(out + "/tif_square.tif", pixels, resolution=(1, 1), resolutionunit=1)
 tifffile.imwrite(out + "/tif_largest.tif", pixels, resolution=((4294967295, 1), (4294967295, 1)), resolutionunit=2)
+tifffile.imwrite(out + "/tif_tiny.tif", pixels, resolution=((1, 1000000), (1, 1000000)), resolutionunit=2)
+tifffile.imwrite(out + "/tif_tiny_cm.tif", pixels, resolution=((1, 1000000), (20, 1)), resolutionunit=3)
 
 
 def without_unit(name):

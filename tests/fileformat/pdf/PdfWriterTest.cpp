@@ -527,8 +527,13 @@ TEST(PdfFile, ThePageMeasuresThePixelsAtTheResolution)
         // across value down too, where every other writer takes the screen's).
         {"across without down", metadataWith({{"XResolution", 300.0}, {"ResolutionUnit", 2u}}), 600, 450, "600 450",
          "1", "600 x 450", 72, 72},
-        {"0.01 and below", metadataWith({{"XResolution", 0.01}, {"YResolution", 0.01}, {"ResolutionUnit", 2u}}), 600, 450, "600 450",
-         nullptr, "600 x 450", 72, 72},
+        // The smallest resolution a page is measured at, 0.01 per inch, and
+        // one below it, written as that (it went out as a point a pixel):
+        // 4,320,000 points across, in units of 300.
+        {"0.01 per inch", metadataWith({{"XResolution", 0.01}, {"YResolution", 0.01}, {"ResolutionUnit", 2u}}), 600, 450,
+         "14400 10800", "300", nullptr, 0, 0},
+        {"below 0.01 per inch", metadataWith({{"XResolution", 0.001}, {"YResolution", 0.001}, {"ResolutionUnit", 2u}}), 600,
+         450, "14400 10800", "300", nullptr, 0, 0},
         // No resolution, by the writers' one rule, is the screen's: the same
         // page of a point a pixel, its UserUnit of 1 written.
         {"negative", metadataWith({{"XResolution", -300.0}, {"YResolution", -300.0}, {"ResolutionUnit", 2u}}), 600, 450, "600 450", "1",
