@@ -682,12 +682,5 @@ void readFramePreset(const PresetValues& preset, FrameOptions& o)
         o.vignette.color = QColor(Qt::black);
         o.vignette.amount = vignetteMagnitude(o.vignette.amount);
     }
-    // Kind 0 switches the frame off, as it does in the block and the host's
-    // tree; another kind the step has none for stays, for the step to refuse
-    // in words.
-    if (o.type == 0) {
-        o.enabled = false;
-        o.type = defaults.type;
-    }
     clampFrameOptions(o);
 }
