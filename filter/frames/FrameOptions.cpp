@@ -19,6 +19,13 @@ using Pelor::Filter::fourCC;
 
 namespace {
 
+// The strength of a vignette stored as a negative amount (a black one); the
+// most negative amount has no positive counterpart and is the strongest.
+int32_t vignetteMagnitude(int32_t negativeAmount)
+{
+    return negativeAmount == INT32_MIN ? INT32_MAX : -negativeAmount;
+}
+
 QPointF pointFromAngles(int32_t azimuth, int32_t altitude)
 {
     const float toRadians = 0.017453292519943295f;
@@ -457,7 +464,7 @@ void readFrameOptionsBlock(FrameOptionsBlock& b, const boost::property_tree::ptr
     });
     if (b.vignetteAmount < 0) {
         b.vignetteColor = StoredColor::from(Qt::black);
-        b.vignetteAmount = b.vignetteAmount == INT32_MIN ? INT32_MAX : -b.vignetteAmount;
+        b.vignetteAmount = vignetteMagnitude(b.vignetteAmount);
     }
     // The block holds what the frame is made with, each value limited to
     // its range, so that the tree stored back tells what was painted.
@@ -673,7 +680,7 @@ void readFramePreset(const PresetValues& preset, FrameOptions& o)
     o.passePartout.classicFrame.scaleImage = false;
     if (o.vignette.amount < 0) {
         o.vignette.color = QColor(Qt::black);
-        o.vignette.amount = -o.vignette.amount;
+        o.vignette.amount = vignetteMagnitude(o.vignette.amount);
     }
     clampFrameOptions(o);
 }

@@ -189,7 +189,9 @@ void writeFrameOptionsBlock(const FrameOptionsBlock& block, boost::property_tree
 // "k" spelling of a list without "fPap" but with "kPap" and "kPSc", resets
 // every field but the three locations to its default, reads each code
 // present, turns a negative vignette amount into black and its absolute
-// value, and limits the values as clampFrameOptions does.
+// value (the most negative one into the largest), and limits the values as
+// clampFrameOptions does. A kind none of the five is stays, for the frame
+// step to refuse in words.
 void writeFramePreset(PresetValues& preset, const FrameOptions& options);
 void readFramePreset(const PresetValues& preset, FrameOptions& options);
 // Only "fPap" = 0: a preset whose frame is off.

@@ -9,6 +9,7 @@
 #include "app/ParameterTree.h"
 #include "filter/window/PluginUISupport.h"
 #include "filter/window/StyleCompare.h"
+#include "tests/filter/ParameterTreeSupport.h"
 
 #include <boost/property_tree/info_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
@@ -16,7 +17,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
+#include <sstream>
 
 // Names of this file, apart from those of the files it is compiled with.
 namespace HostParametersTestFile {
@@ -116,6 +119,65 @@ TEST(StoredParametersRecord, StyleBlocksKeepTheirValuesAndRefuseDamage)
     EXPECT_FLOAT_EQ(back.gouache.deviation, 0.2f);
     EXPECT_TRUE(back.watercolor.smearing);
     EXPECT_EQ(back.stencil.blur.value, 25);
+}
+
+// Every option of every style, at, inside and outside its range, as the
+// host's tree gives it, through the style blocks of the parameter record:
+// the record read back writes the same tree, and the blocks it fills are
+// the same bytes, so no field the tree carries (nor one it leaves at its
+// default) is lost or changed by the record.
+TEST(StoredParametersRecord, EveryOptionFromTheTreeComesBackThroughTheBlocks)
+{
+    struct Style {
+        const char* name;
+        std::function<void(const ptree&, FilterParameters&)> read;
+        std::function<void(const FilterParameters&, ptree&)> write;
+    };
+    const Style styles[] = {
+        {"oil", [](const ptree& t, FilterParameters& s) { readOilstrParams(s.oil, t); },
+         [](const FilterParameters& s, ptree& t) { writeOilstrParams(s.oil, t); }},
+        {"comics", [](const ptree& t, FilterParameters& s) { readPosterParams(s.comics, t); },
+         [](const FilterParameters& s, ptree& t) { writePosterParams(s.comics, t); }},
+        {"pen and ink", [](const ptree& t, FilterParameters& s) { readOutlineParams(s.penInk, t); },
+         [](const FilterParameters& s, ptree& t) { writeOutlineParams(s.penInk, t); }},
+        {"linocut", [](const ptree& t, FilterParameters& s) { Linotype::readParams(s.linocut, t); },
+         [](const FilterParameters& s, ptree& t) { Linotype::writeParams(s.linocut, t); }},
+        {"watercolour", [](const ptree& t, FilterParameters& s) { readWatercolorParams(s.watercolor, t); },
+         [](const FilterParameters& s, ptree& t) { writeWatercolorParams(s.watercolor, t); }},
+        {"pastel", [](const ptree& t, FilterParameters& s) { readPastelParams(s.pastel, t); },
+         [](const FilterParameters& s, ptree& t) { writePastelParams(s.pastel, t); }},
+        {"gouache", [](const ptree& t, FilterParameters& s) { readGouacheParams(s.gouache, t); },
+         [](const FilterParameters& s, ptree& t) { writeGouacheParams(s.gouache, t); }},
+        {"points", [](const ptree& t, FilterParameters& s) { Points::readParams(s.points, t); },
+         [](const FilterParameters& s, ptree& t) { Points::writeParams(s.points, t); }},
+        {"stencil", [](const ptree& t, FilterParameters& s) { readStencilParams(s.stencil, t); },
+         [](const FilterParameters& s, ptree& t) { writeStencilParams(s.stencil, t); }},
+    };
+    const auto text = [](const ptree& tree) {
+        std::ostringstream out;
+        boost::property_tree::write_info(out, tree);
+        return out.str();
+    };
+    for (const Style& style : styles) {
+        ptree defaults;
+        style.write(FilterParameters(), defaults);
+        Pelor::Test::forEachOptionInBothStores(
+            defaults, {}, [&](const ptree& tree, const PresetValues&, const std::string& key, const std::string& value) {
+                FilterParameters given;
+                style.read(tree, given);
+                StoredParameters record;
+                record.copyStylesFrom(given);
+                FilterParameters back;
+                record.copyStylesTo(back);
+                ptree before, after;
+                style.write(given, before);
+                style.write(back, after);
+                EXPECT_EQ(text(after), text(before)) << style.name << " " << key << " = " << value;
+                StoredParameters again;
+                again.copyStylesFrom(back);
+                EXPECT_EQ(std::memcmp(&again, &record, sizeof record), 0) << style.name << " " << key << " = " << value;
+            });
+    }
 }
 
 TEST_F(Parameters, StyleItemSelectsTheStyleAndItsItems)

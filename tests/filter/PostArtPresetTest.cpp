@@ -351,4 +351,60 @@ TEST(PostArtPreset, TextsThePresetFormCannotHold)
     EXPECT_EQ(back.values.size(), p.values.size());
 }
 
+// Every numeric and switch option of the post-processing steps through the
+// host's parameter tree and through a preset holding the same texts: the
+// two records must be the same (compared through their blocks, so every
+// field counts, whatever kind or step is in use), and the tree written from
+// the record must read back to it.
+TEST(PostArtPreset, EveryOptionReadsAlikeFromTheTreeAndThePreset)
+{
+    PostArtOptions on;
+    on.adjust.blend = 40;
+    on.sign.use = true;
+    on.surf.use = true;
+    on.frame.enabled = true;
+    PostArtParams block;
+    PostArtOptionsToParams(block, on);
+    boost::property_tree::ptree written;
+    PostArtWriteParams(block, written);
+    const auto fromTree = [](const boost::property_tree::ptree& tree) {
+        PostArtParams b;
+        PostArtOptionsToParams(b, PostArtOptions());
+        PostArtReadParams(b, tree);
+        PostArtOptions o;
+        PostArtParamsToOptions(b, o);
+        return o;
+    };
+    const auto blockOf = [](const PostArtOptions& o) {
+        PostArtParams b;
+        PostArtOptionsToParams(b, o);
+        return b;
+    };
+    size_t cases = 0;
+    // The frame's colours are signed numbers in the tree and unsigned ones in
+    // presets.
+    const std::vector<std::string> colours = {"fSFi", "fVCo", "fPFC", "fPSC"};
+    Pelor::Test::forEachOptionInBothStores(written, colours, [&](const boost::property_tree::ptree& tree,
+                                                        const PresetValues& preset, const std::string& key,
+                                                        const std::string& value) {
+        ++cases;
+        // Kind 0 is the host's "frame off" in its tree; a preset keeps it as
+        // an unknown kind, which the frame step refuses in words.
+        if (key == "fPty" && value == "0")
+            return;
+        const PostArtOptions tree1 = fromTree(tree);
+        PostArtOptions preset1;
+        PostArtReadPreset(preset, preset1);
+        const PostArtParams a = blockOf(tree1), b = blockOf(preset1);
+        EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << key << " = " << value << ": the tree and the preset differ";
+        PostArtParams again;
+        PostArtOptionsToParams(again, tree1);
+        boost::property_tree::ptree rewritten;
+        PostArtWriteParams(again, rewritten);
+        const PostArtParams c = blockOf(fromTree(rewritten));
+        EXPECT_EQ(std::memcmp(&a, &c, sizeof a), 0) << key << " = " << value << ": the tree does not read back";
+    });
+    EXPECT_GT(cases, 100u);
+}
+
 } // namespace PostArtPresetTestFile

@@ -9,6 +9,7 @@
 #include "filter/styles/StencilParams.h"
 
 #include "app/ParameterTree.h"
+#include "app/PresetValues.h"
 
 #include <boost/property_tree/ptree.hpp>
 
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -266,6 +268,86 @@ TEST(StyleParams, GouacheConvertsItsTwoFloatOptions)
         EXPECT_EQ(items[8].second, std::to_string(v));
         EXPECT_EQ(items[9].second, std::to_string(v));
     }
+}
+
+// Every option of every style through both stores a style's options are read
+// from: the host's parameter tree and a preset. Each case starts from the
+// items the tree writer gives for the default record (the same text in both
+// stores, a switch as "1"/"0" in the preset), sets one option's text to a
+// value at, inside or outside its range, and reads the record from both. The
+// two records must be equal, and so must the record read back from the tree
+// written from it: a field one store carries and the other drops, clamps
+// otherwise or keeps raw shows here.
+namespace {
+
+template <class Record>
+struct StyleStores {
+    const char* name;
+    std::function<void(const Record&, ptree&)> write;
+    std::function<void(Record&, const ptree&)> read;
+    std::function<void(const PresetValues&, Record&)> fromPreset;
+    std::function<bool(const Record&, const Record&)> equal;
+};
+
+template <class Record>
+void checkEveryOptionThroughBothStores(const StyleStores<Record>& style)
+{
+    ptree defaults;
+    style.write(Record(), defaults);
+    ASSERT_FALSE(defaults.empty()) << style.name;
+    Pelor::Test::forEachOptionInBothStores(
+        defaults, {}, [&](const ptree& tree, const PresetValues& preset, const std::string& key, const std::string& value) {
+            Record fromTree, fromPreset, again;
+            style.read(fromTree, tree);
+            style.fromPreset(preset, fromPreset);
+            EXPECT_TRUE(style.equal(fromTree, fromPreset))
+                << style.name << " " << key << " = " << value << ": the tree and the preset differ";
+            ptree written;
+            style.write(fromTree, written);
+            style.read(again, written);
+            EXPECT_TRUE(style.equal(again, fromTree))
+                << style.name << " " << key << " = " << value << ": the tree does not read back";
+        });
+}
+
+} // namespace
+
+TEST(StyleParams, EveryOptionReadsAlikeFromTheTreeAndThePreset)
+{
+    checkEveryOptionThroughBothStores<OilstrParams>({"oil", writeOilstrParams, readOilstrParams,
+                                                     oilstrParamsFromPreset, std::equal_to<OilstrParams>()});
+    checkEveryOptionThroughBothStores<PosterParams>(
+        {"comics", writePosterParams, readPosterParams, posterParamsFromPreset, equalPosterParams});
+    checkEveryOptionThroughBothStores<OutlineParams>({"pen and ink", writeOutlineParams, readOutlineParams,
+                                                      outlineParamsFromPreset, std::equal_to<OutlineParams>()});
+    checkEveryOptionThroughBothStores<Linotype::Params>({"linocut", Linotype::writeParams, Linotype::readParams,
+                                                         Linotype::paramsFromPreset,
+                                                         std::equal_to<Linotype::Params>()});
+    checkEveryOptionThroughBothStores<WatercolorParams>({"watercolour", writeWatercolorParams,
+                                                         readWatercolorParams, watercolorParamsFromPreset,
+                                                         std::equal_to<WatercolorParams>()});
+    checkEveryOptionThroughBothStores<PastelParams>(
+        {"pastel", writePastelParams, readPastelParams, pastelParamsFromPreset, std::equal_to<PastelParams>()});
+    checkEveryOptionThroughBothStores<GouacheParams>(
+        {"gouache", writeGouacheParams, readGouacheParams, gouacheParamsFromPreset, equalGouacheParams});
+    checkEveryOptionThroughBothStores<Points::Params>(
+        {"points", Points::writeParams, Points::readParams, Points::paramsFromPreset, Points::equalPointsParams});
+    // Every field, not only those of the groups switched on.
+    const auto stencilEqual = [](const StencilParams& a, const StencilParams& b) {
+        const auto same = [](const StencilValue& x, const StencilValue& y) {
+            return x.value == y.value && x.minimum == y.minimum && x.maximum == y.maximum;
+        };
+        return a.paintColor == b.paintColor && a.backgroundColor == b.backgroundColor && a.colorize == b.colorize &&
+               same(a.blur, b.blur) && same(a.distortion, b.distortion) && same(a.light, b.light) &&
+               same(a.shadow, b.shadow) && same(a.medium, b.medium) && a.edge == b.edge &&
+               same(a.extent, b.extent) && same(a.accent, b.accent) && a.hatching == b.hatching &&
+               same(a.stepHatching, b.stepHatching) && same(a.thickHatching, b.thickHatching) &&
+               same(a.poster, b.poster) && a.cross == b.cross && same(a.tiltRandom, b.tiltRandom) &&
+               a.popArt == b.popArt && a.popArtType == b.popArtType && a.placing == b.placing &&
+               same(a.elementStep, b.elementStep) && same(a.elementSize, b.elementSize);
+    };
+    checkEveryOptionThroughBothStores<StencilParams>(
+        {"stencil", writeStencilParams, readStencilParams, stencilParamsFromPreset, stencilEqual});
 }
 
 } // namespace StyleParamsTestFile

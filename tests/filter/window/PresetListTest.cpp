@@ -3,6 +3,8 @@
 
 #include "filter/window/PresetList.h"
 
+#include "filter/postart/PostArtOptions.h"
+
 #include "tests/common/ResidentPython.h"
 
 #include <QBuffer>
@@ -364,6 +366,54 @@ print(json.dumps(out))
                 }
             }
         }
+    }
+}
+
+// Every option a preset holds, at, inside and outside its usual range,
+// through a preset file of each style: each comes back as it was written
+// (a switch as 1 or 0). The style's options are the table's; the
+// post-processing options are those the post-processing preset writer
+// writes, less the underline, which the file has no option for.
+TEST(PresetListFile, EveryOptionComesBackAsWritten)
+{
+    PostArtOptions on;
+    on.adjust.blend = 40;
+    on.sign.use = on.surf.use = on.frame.enabled = true;
+    PresetValues post;
+    PostArtWritePreset(post, on);
+    const std::vector<std::string> numbers = {"-2147483648", "-101", "-100", "-1", "0", "1", "2", "9", "10",
+                                              "11", "50", "99", "100", "101", "200", "1000", "9999",
+                                              "4278985272", "2147483647"};
+    const auto typeOf = [](uint32_t code) {
+        for (const PresetOption& o : presetOptionTable())
+            if (o.code == code)
+                return o.type;
+        return OptionType::Text;
+    };
+    for (int mode = 0; mode < 9; ++mode) {
+        QList<PresetValues> presets;
+        for (size_t n = 0; n < numbers.size(); ++n) {
+            PresetValues p = preset(QStringLiteral("p%1").arg(n), {});
+            const QString number = QString::fromStdString(numbers[n]);
+            const QString flag = n % 2 ? QStringLiteral("1") : QStringLiteral("0");
+            for (const PresetOption& o : presetOptionTable())
+                if (o.group == mode + 1 && o.type != OptionType::Text)
+                    p.values.append({o.code, o.type == OptionType::Switch ? flag : number});
+            for (const PresetValues::Entry& e : post.values) {
+                if (e.code == optionCode(QStringLiteral("kSUl")) || typeOf(uint32_t(e.code)) == OptionType::Text)
+                    continue;
+                p.values.append({e.code, typeOf(uint32_t(e.code)) == OptionType::Switch ? flag : number});
+            }
+            presets.append(p);
+        }
+        bool ok = false;
+        const ReadResult r = readText(writeText(presets, 0, mode, &ok));
+        ASSERT_TRUE(ok && r.ok) << mode << " " << r.error.toStdString();
+        ASSERT_EQ(r.presets.size(), presets.size()) << mode;
+        for (qsizetype i = 0; i < presets.size(); ++i)
+            for (const PresetValues::Entry& e : presets[i].values)
+                EXPECT_EQ(getPresetString(r.presets[i], e.code, QStringLiteral("<absent>")), e.value)
+                    << "style " << mode << ", " << optionId(uint32_t(e.code)).toStdString();
     }
 }
 
