@@ -617,6 +617,7 @@ void MetaDataToExifBlock(const Pelor::SharedPtr<MetaData>& metadata, std::vector
         }
         if (!held || !value.isValid() || value.isNull())
             continue;
+        value = SummaryFieldValue(*metadata, row.name, value);
 
         QByteArray data;
         if (!encodeRow(row, value, data)) {

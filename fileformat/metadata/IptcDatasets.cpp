@@ -125,9 +125,11 @@ bool TagsFileStruct::ReadIptc(const ContainerNode::ptr& root, const QByteArray& 
                     }
                     break;
                 case IptcDatasetKind::Text: {
-                    const int zero = bytes.indexOf('\0');
-                    if (zero >= 0)
-                        bytes.truncate(zero);
+                    // The zero bytes that end a text are no part of it;
+                    // one within it is, as exiftool reads it (the text
+                    // after it is the dataset's too).
+                    while (bytes.endsWith('\0'))
+                        bytes.chop(1);
                     // Under the UTF-8 mark, bytes that are no UTF-8 (a
                     // Latin-1 caption a tool marked) follow the EXIF rule.
                     if (!utf8 && record == 1)

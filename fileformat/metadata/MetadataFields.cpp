@@ -778,6 +778,20 @@ void AddStoredOrientation(const ContainerNode::ptr& root, const ContainerNode::p
         TagsFileStruct::childContainer(root, "STD")->AddData(DataNode::Create(kStoredOrientationKey, v));
 }
 
+QVariant SummaryFieldValue(const MetaData& metadata, const char* tag, const QVariant& summary)
+{
+    // A summary text is its field's without the blanks around it, which
+    // exiftool reads as the text's own (a leading blank of every one, a
+    // trailing one of the description).
+    const MetaDataSection::ptr& read = metadata.GetSection("/TMP/IFD0");
+    if (!read || !nonEmpty(summary) ||
+        std::none_of(std::begin(kSummaryTexts), std::end(kSummaryTexts),
+                     [tag](const SummaryText& t) { return qstrcmp(t.tag, tag) == 0; }))
+        return summary;
+    const QVariant field = read->GetValue(tag);
+    return nonEmpty(field) && summaryText(tag, FieldText(field)) == FieldText(summary) ? field : summary;
+}
+
 void AddSummaryTextEntries(const ContainerNode::ptr& directory, const MetaData& metadata)
 {
     const MetaDataSection::ptr& std = metadata.GetSection("/STD");
@@ -787,6 +801,7 @@ void AddSummaryTextEntries(const ContainerNode::ptr& directory, const MetaData& 
         QVariant value = std->GetValue(t.key);
         if (!nonEmpty(value))
             value = CaptureFieldValue(metadata, t.tag);
+        value = SummaryFieldValue(metadata, t.tag, value);
         if (nonEmpty(value))
             directory->AddData(DataNode::Create(QByteArray(t.tag), qstrcmp(t.tag, "Copyright") == 0
                                                                        ? CopyrightFieldBytes(value)

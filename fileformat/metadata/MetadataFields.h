@@ -123,9 +123,14 @@ void SetStoredOrientation(MetaData& metadata, unsigned orientation);
 // root's "STD" container, where it is 2 to 8.
 void AddStoredOrientation(const ContainerNode::ptr& root, const ContainerNode::ptr& directory);
 
+// The value to write of a summary text's field (ImageDescription, Make,
+// Model, Artist, Copyright): the field as read ("/TMP/IFD0"), its blanks
+// kept, while the summary is still its text; else the summary.
+QVariant SummaryFieldValue(const MetaData& metadata, const char* tag, const QVariant& summary);
+
 // The metadata's summary texts ("/STD") as ASCII entries of a directory
-// node (UTF-8 with their ending zero byte), under the tag names; the empty
-// ones left out.
+// node (UTF-8 with their ending zero byte), under the tag names, each by
+// SummaryFieldValue; the empty ones left out.
 void AddSummaryTextEntries(const ContainerNode::ptr& directory, const MetaData& metadata);
 
 // The first directory's other texts ("/TMP/IFD0") that the TIFF table

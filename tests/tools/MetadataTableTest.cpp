@@ -518,6 +518,16 @@ Saves saveEach(const QString& in, const QString& out, const QStringList& sources
     return s;
 }
 
+// saveEach, each save ending well.
+Saves savedWell(const QString& in, const QString& out, const QStringList& sources)
+{
+    Saves s = saveEach(in, out, sources);
+    for (const Job& job : s.jobs)
+        EXPECT_EQ(job.code, 0) << job.in.toStdString() << " -> " << job.out.toStdString() << ": "
+                               << job.errors.toStdString();
+    return s;
+}
+
 // The EXIF sources built in a folder of their own and each saved by every
 // writer of EXIF, each save ending well: the folders, the sources' texts
 // and the saves.
@@ -963,10 +973,7 @@ TEST(MetadataTable, TheExifFieldsOfItsLaterVersionsComeBackFromEveryWriter)
     for (const QString& source : sources)
         arguments << in + QLatin1Char('/') + source;
     ASSERT_TRUE(runTool(QStringLiteral("exiftool"), arguments, nullptr, nullptr, 60000));
-    const Saves s = saveEach(in, out, sources);
-    for (const Job& job : s.jobs)
-        EXPECT_EQ(job.code, 0) << job.in.toStdString() << " -> " << job.out.toStdString() << ": "
-                               << job.errors.toStdString();
+    const Saves s = savedWell(in, out, sources);
     QStringList files = filesRead(s);
     for (const QString& source : sources)
         files << in + QLatin1Char('/') + source;
@@ -3392,6 +3399,164 @@ TEST(MetadataTable, EveryFieldOfAnExifBlocksFirstDirectoryIsKeptOrNamedByEverySa
                 EXPECT_EQ(it == named.end() ? 0 : it->second, 1) << told << "\n" << run.errors.toStdString();
             }
         }
+}
+
+} // namespace MetadataTableTestFile
+
+namespace MetadataTableTestFile {
+
+// Every text field of every carrier, each holding text past Latin-1 (an
+// accent, a sharp s, Japanese, an emoji outside the BMP) as exiftool writes
+// it into a JPEG, a TIFF, a PSD and a WebP: the ASCII fields of the first
+// directory (UTF-8; the artist and the description with blanks before
+// them, the description after it too; the Copyright's photographer's and
+// editor's texts), the XP fields, the UserComment, the IPTC datasets under
+// the UTF-8 mark (a keyword repeated; one with a zero byte inside, one
+// ended by zero bytes) and the XMP's language alternatives
+// (x-default and two others), sequence and bag. Through every writer of
+// EXIF (the native save read back through its PSD save) each comes back as
+// exiftool reads it in the source, or the save tells it is not kept (the
+// WebP save's IPTC). Before, every save took the blanks off the start of
+// the artist and of the description (and the description's end), which
+// exiftool reads as the text's own (the native save still does), and the IPTC reader cut a text at its
+// first zero byte, the rest of it lost.
+TEST(MetadataTable, EveryTextFieldOfEveryEncodingComesBackAsExiftoolReadsItFromEveryWriter)
+{
+    if (!haveTool("exiftool"))
+        GTEST_SKIP() << "exiftool is needed";
+    QTemporaryDir dir;
+    const QString in = dir.filePath(QStringLiteral("in"));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(in) && QDir().mkpath(out));
+    const QString picture =
+        QString::fromStdString(Pelor::Test::sourceFile("tests/data/faults/jpeg_description_comment_lost.jpg").string());
+    const QStringList sources = {QStringLiteral("text.jpg"), QStringLiteral("text.tif"), QStringLiteral("text.psd"),
+                                 QStringLiteral("text.webp")};
+    std::vector<Job> plain;
+    for (const QString& source : sources.mid(1))
+        plain.push_back({picture, in + QLatin1Char('/') + source});
+    runAll(plain);
+    for (const Job& job : plain)
+        ASSERT_EQ(job.code, 0) << job.errors.toStdString();
+    ASSERT_TRUE(QFile::copy(picture, in + QStringLiteral("/text.jpg")));
+
+    const QString t = QStringLiteral("caf\u00e9 \u00df \u65e5\u672c\u8a9e \U0001F600");
+    // exiftool's tag and the value it writes.
+    const std::vector<std::pair<QString, QString>> written = {
+        {QStringLiteral("EXIF:ImageDescription"), QStringLiteral("  ") + t + QStringLiteral(" description  ")},
+        {QStringLiteral("EXIF:Artist"), QStringLiteral("  ") + t + QStringLiteral(" artist")},
+        {QStringLiteral("EXIF:Copyright"), t + QStringLiteral(" photographer\n") + t + QStringLiteral(" editor")},
+        {QStringLiteral("EXIF:UserComment"), t + QStringLiteral(" comment")},
+        {QStringLiteral("XPTitle"), t + QStringLiteral(" title")},
+        {QStringLiteral("XPComment"), t + QStringLiteral(" comment")},
+        {QStringLiteral("XPAuthor"), t + QStringLiteral(" author")},
+        {QStringLiteral("XPKeywords"), t + QStringLiteral(";two")},
+        {QStringLiteral("XPSubject"), t + QStringLiteral(" subject")},
+        {QStringLiteral("IPTC:Caption-Abstract"), t + QStringLiteral(" caption")},
+        {QStringLiteral("IPTC:Keywords"), t + QStringLiteral(" one")},
+        {QStringLiteral("IPTC:Keywords"), QStringLiteral("two \u00df")},
+        {QStringLiteral("IPTC:By-line"), QStringLiteral("  ") + t + QStringLiteral(" by-line")},
+        {QStringLiteral("IPTC:CopyrightNotice"), t + QStringLiteral(" notice")},
+        {QStringLiteral("IPTC:Headline"), t + QStringLiteral(" headline")},
+        {QStringLiteral("XMP-dc:Title"), t + QStringLiteral(" title")},
+        {QStringLiteral("XMP-dc:Title-fr"), QStringLiteral("titre \u00e9")},
+        {QStringLiteral("XMP-dc:Title-ja"), QStringLiteral("\u984c \u65e5\u672c\u8a9e")},
+        {QStringLiteral("XMP-dc:Description"), t + QStringLiteral(" description")},
+        {QStringLiteral("XMP-dc:Description-de"), QStringLiteral("Beschreibung \u00df")},
+        {QStringLiteral("XMP-dc:Rights"), t + QStringLiteral(" rights")},
+        {QStringLiteral("XMP-dc:Rights-en-GB"), QStringLiteral("rights \u00a3")},
+        {QStringLiteral("XMP-dc:Creator"), t + QStringLiteral(" one")},
+        {QStringLiteral("XMP-dc:Creator"), QStringLiteral("two \u00e9")},
+        {QStringLiteral("XMP-dc:Subject"), t + QStringLiteral(" one")},
+        {QStringLiteral("XMP-dc:Subject"), QStringLiteral("two \U0001F600")},
+    };
+    QStringList args{QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("-overwrite_original"),
+                     QStringLiteral("-charset"), QStringLiteral("iptc=UTF8"), QStringLiteral("-IPTC:CodedCharacterSet=UTF8")};
+    for (const auto& [tag, value] : written)
+        args << QLatin1Char('-') + tag + QLatin1Char('=') + value;
+    // IPTC texts with a zero byte inside (exiftool reads the text after it
+    // as the dataset's too) and zero bytes after them (which it takes off).
+    for (const auto& [tag, bytes] : {std::pair<const char*, QByteArray>{"Source", QByteArray("before\0after \xc3\xa9", 15)},
+                                     {"Credit", QByteArray("credit \xc3\x9f\0\0", 11)}}) {
+        const QString file = dir.filePath(QLatin1String(tag));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        f.close();
+        args << QStringLiteral("-IPTC:%1<=%2").arg(QLatin1String(tag), file);
+    }
+    for (const QString& source : sources) {
+        QByteArray errors;
+        ASSERT_TRUE(runTool(QStringLiteral("exiftool"), args + QStringList{in + QLatin1Char('/') + source}, nullptr,
+                            &errors, 120000))
+            << source.toStdString() << ": " << errors.toStdString();
+    }
+
+    const Saves s = savedWell(in, out, sources);
+    QStringList files = filesRead(s);
+    for (const QString& source : sources)
+        files << in + QLatin1Char('/') + source;
+    const std::map<QString, QJsonObject> readings =
+        exiftoolReadings(files, {QStringLiteral("-G1"), QStringLiteral("-a"), QStringLiteral("-charset"),
+                                 QStringLiteral("exif=UTF8"), QStringLiteral("-charset"), QStringLiteral("iptc=UTF8")});
+    // The fields of the carriers, by exiftool's group of them.
+    const auto carried = [](const QString& key) {
+        static const QStringList kTexts = {QStringLiteral("IFD0:ImageDescription"), QStringLiteral("IFD0:Artist"),
+                                           QStringLiteral("IFD0:Copyright"),        QStringLiteral("IFD0:XPTitle"),
+                                           QStringLiteral("IFD0:XPComment"),        QStringLiteral("IFD0:XPAuthor"),
+                                           QStringLiteral("IFD0:XPKeywords"),       QStringLiteral("IFD0:XPSubject"),
+                                           QStringLiteral("ExifIFD:UserComment")};
+        return kTexts.contains(key) || key.startsWith(QLatin1String("IPTC:")) ||
+               key.startsWith(QLatin1String("XMP-dc:"));
+    };
+    for (const QString& source : sources) {
+        const QJsonObject& original = readings.at(in + QLatin1Char('/') + source);
+        // The source holds what exiftool was asked to write: the blanks
+        // at the starts, a field of every carrier (no IPTC in a WebP,
+        // where exiftool writes none).
+        const bool webpSource = source.endsWith(QLatin1String(".webp"));
+        int held = 0;
+        for (auto it = original.begin(); it != original.end(); ++it)
+            held += carried(it.key()) ? 1 : 0;
+        EXPECT_GE(held, webpSource ? 18 : 29) << source.toStdString();
+        EXPECT_TRUE(original.value(QStringLiteral("IFD0:Artist")).toString().startsWith(QLatin1String("  caf")))
+            << source.toStdString();
+        EXPECT_EQ(original.value(QStringLiteral("XMP-dc:Title-ja")).toString().toStdString(),
+                  QStringLiteral("\u984c \u65e5\u672c\u8a9e").toStdString());
+        EXPECT_EQ(original.value(QStringLiteral("IPTC:CodedCharacterSet")).toString().toStdString(),
+                  webpSource ? "" : "UTF8");
+        for (const std::string& w : kExifWriters) {
+            SCOPED_TRACE((source + QStringLiteral(" to .") + QString::fromStdString(w)).toStdString());
+            const QString saved = QStringLiteral("%1/%2.%3").arg(out, source, QString::fromStdString(w));
+            const QJsonObject& r = readings.at(s.read.at(saved));
+            const QByteArray& words = s.words.at(saved);
+            for (auto it = original.begin(); it != original.end(); ++it) {
+                if (!carried(it.key()))
+                    continue;
+                SCOPED_TRACE(it.key().toStdString());
+                const QJsonValue value = r.value(it.key());
+                if (w == "webp" && it.key().startsWith(QLatin1String("IPTC:"))) {
+                    EXPECT_TRUE(value.isUndefined());
+                    continue;
+                }
+                // The native format stores the summary texts alone, which
+                // but the WebP reader's are without the blanks around them:
+                // there the text is compared.
+                if (w == "pelor" && !webpSource &&
+                    (it.key() == QLatin1String("IFD0:Artist") || it.key() == QLatin1String("IFD0:ImageDescription"))) {
+                    EXPECT_EQ(value.toString().toStdString(), it.value().toString().trimmed().toStdString());
+                    continue;
+                }
+                EXPECT_EQ(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).toStdString(),
+                          QJsonDocument(QJsonArray{it.value()}).toJson(QJsonDocument::Compact).toStdString());
+            }
+            // No carrier's field is told lost but the WebP save's IPTC.
+            for (const QByteArray& line : words.split('\n'))
+                if (line.contains(" not kept"))
+                    EXPECT_TRUE(line.contains("JPEG comment") ||
+                                (w == "webp" && line.contains("IPTC dataset") && line.contains("Caption")))
+                        << line.toStdString();
+        }
+    }
 }
 
 } // namespace MetadataTableTestFile
