@@ -3550,11 +3550,13 @@ TEST(MetadataTable, EveryTextFieldOfEveryEncodingComesBackAsExiftoolReadsItFromE
                           QJsonDocument(QJsonArray{it.value()}).toJson(QJsonDocument::Compact).toStdString());
             }
             // No carrier's field is told lost but the WebP save's IPTC.
-            for (const QByteArray& line : words.split('\n'))
-                if (line.contains(" not kept"))
+            for (const QByteArray& line : words.split('\n')) {
+                if (line.contains(" not kept")) {
                     EXPECT_TRUE(line.contains("JPEG comment") ||
                                 (w == "webp" && line.contains("IPTC dataset") && line.contains("Caption")))
                         << line.toStdString();
+                }
+            }
         }
     }
 }
