@@ -14,6 +14,7 @@
 #include "document/layers/RasterLayer.h"
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/FileSaveOptionsPSD.h"
+#include "fileformat/core/ScreenResolution.h"
 #include "fileformat/core/FormatEntryHelpers.h"
 #include "fileformat/metadata/MetadataBridge.h"
 #include "fileformat/metadata/MetadataFields.h"
