@@ -314,7 +314,12 @@ QFont readFont(BlockFileStruct& view)
     const uint8_t style = view.ReadU8();
     // The size is kept as stored (a text of 10 pixels at 96 dpi is 7.5
     // points): an integer size would draw the text smaller after a load.
-    const double points = std::isfinite(size) ? double(std::clamp(size, 1.0f, 10000.0f)) : 10.0;
+    // It is taken to the six significant digits the text's markup writes
+    // it with: the markup's body says the default font's size, and a size
+    // it says otherwise than the font is a size of its own, which the next
+    // save writes into every run of characters.
+    const double stored = std::isfinite(size) ? double(std::clamp(size, 1.0f, 10000.0f)) : 10.0;
+    const double points = QString::number(stored).toDouble();
     QFont font(family, -1, int(std::min<uint32_t>(weight, 99)), (style & 1) != 0);
     if (QFontInfo(font).family().isEmpty())
         font = QGuiApplication::font();

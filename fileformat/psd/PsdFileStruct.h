@@ -275,6 +275,9 @@ public:
     uint64_t WriteLayerMaskData(const PsdLayerRecord& record);
     uint64_t WriteBlendingRanges(const PsdLayerRecord& record);
     uint64_t WriteLayerName(const QString& name);
+    // The Pascal name a layer record is written with: as read while the
+    // layer has the name it was read with, else its name in Mac Roman.
+    QByteArray pascalNameOf(const PsdLayerRecord& record) const;
     uint64_t WriteAdditionalLayerInfo(const PsdLayerRecord& record);
     // The body of "TySh" from the record's text tree; 0 for an empty tree.
     uint64_t WriteTypeToolInfo(const PsdLayerRecord& record);

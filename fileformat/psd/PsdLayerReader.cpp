@@ -475,7 +475,7 @@ QByteArray PsdFileStruct::readRecordName(PsdLayerRecord& record, uint32_t index,
     const int padded = ((nameLength + 4) & ~3) - 1;
     RequireBytes(uint64_t(padded), extraEnd);
     const QByteArray pascalName = Read(padded).left(nameLength);
-    if (pascalName.startsWith("</Layer group>"))
+    if (pascalName.startsWith(kPsdDividerName))
         record.sectionType = PsdSectionEnd;
     for (ContainerNode::ptr* tree : record.Trees())
         (*tree)->m_name = QByteArray::number(index);
@@ -1072,7 +1072,7 @@ void PsdFileStruct::pairGroupRecords()
     std::vector<size_t> dropped;
     for (size_t k = open.size(); k-- > 0;) {
         PsdLayerRecord& record = layerRecords[open[k]];
-        if (k > 0 && record.name != QLatin1String("</Layer group>")) {
+        if (k > 0 && record.name != QLatin1String(kPsdDividerName)) {
             warnDamaged("layer records", QStringLiteral("record %1 says it ends a group where the group of the "
                                                         "divider record %2 opens (it is read as the group's folder)")
                                              .arg(open[k] + 1)

@@ -55,6 +55,11 @@ struct PsdBlendRanges {
 // Section divider kinds.
 enum ePsdSection : int32_t { PsdLayer = 0, PsdOpenFolder = 1, PsdClosedFolder = 2, PsdSectionEnd = 3 };
 
+// The name of a group's divider record. Files from before section blocks
+// mark a divider by it alone: a record whose Pascal name begins with it and
+// that has no section block is read as a divider.
+inline constexpr char kPsdDividerName[] = "</Layer group>";
+
 struct PsdLayerRecord {
     PsdLayerRecord();
 

@@ -557,7 +557,7 @@ void PsdLayerVisitor::EnterGroup(LayerGroup& group)
         return;
     PsdLayerRecord record;
     record.layerId = nextRecordId++;
-    record.name = QStringLiteral("</Layer group>");
+    record.name = QString::fromLatin1(kPsdDividerName);
     record.sectionType = PsdSectionEnd;
     record.nameSource = fourCC("lset");
     record.psdFlags = 24;

@@ -842,7 +842,7 @@ uint64_t PsdFileStruct::WriteLayerRecords()
         if (kept && kept->nameFingerprint == kPsdEmptyNameRead && kept->pascalName.isEmpty() && !record.name.isEmpty())
             saveNotes << PsdSaveLossLine(record.name, QStringLiteral("it was read without a name and is saved with "
                                                                      "the one it was given"));
-        extra += hasNameAsRead(record) ? writePascalName(kept->pascalName) : WriteLayerName(record.name);
+        extra += writePascalName(pascalNameOf(record));
         extra += WriteAdditionalLayerInfo(record);
         patchLength(*this, field, extra, false);
         n += extra;
@@ -927,6 +927,11 @@ uint64_t PsdFileStruct::WriteBlendingRanges(const PsdLayerRecord& record)
 uint64_t PsdFileStruct::WriteLayerName(const QString& name)
 {
     return writePascalName(MacRomanBytes(name, 255));
+}
+
+QByteArray PsdFileStruct::pascalNameOf(const PsdLayerRecord& record) const
+{
+    return hasNameAsRead(record) ? record.keptBlocks->pascalName : MacRomanBytes(record.name, 255);
 }
 
 uint64_t PsdFileStruct::writePascalName(const QByteArray& bytes)
@@ -1022,6 +1027,10 @@ uint64_t PsdFileStruct::writeSettingBlocks(const PsdLayerRecord& record)
         // A layer's section block of type 0, as read while its blend mode
         // is the one read.
         n += writeKeptBlock(*kept);
+    } else if (pascalNameOf(record).startsWith(kPsdDividerName)) {
+        // A layer named as a divider ("</Layer group> copy") says it is a
+        // layer, else readers take it for a divider by its name.
+        n += writeBodyBlock(*this, fourCC("lsct"), SectionBody(PsdLayer, record.blendMode));
     }
     // Blocks read with the layer go out as read while what they stand for
     // is what it was: a knockout block of none too, and the section's with

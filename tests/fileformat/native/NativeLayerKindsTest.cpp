@@ -1225,6 +1225,39 @@ QByteArray textOnPathRecord(uint32_t id, uint32_t linked, const QString& text = 
     return block(b, {{6, Bytes().utf16(text).data}});
 }
 
+// A text's default size of any fraction of a point comes back as one size:
+// the markup says the default font's size to six significant digits, so a
+// stored size with more became a second size where the markup said none,
+// which the next save wrote into every run of characters; each save of the
+// same document then differed from the last. A record whose markup gives
+// no size, read and saved, and that save read and saved again: the same
+// bytes, with the stored size within the markup's precision.
+TEST(NativeOlderLayerRecords, ATextsDefaultSizeOfAnyFractionComesBackAsTheSameFile)
+{
+    app();
+    for (const float size : {7.5f, 10.518344f, 13.333333f, 12.123456789f, 99.99999f, 1234.5678f}) {
+        SCOPED_TRACE(size);
+        const QByteArray record = block(textHeader(0x800018, 0, 0),
+                                        {{8, fontBlock(QStringLiteral("Liberation Serif"), size, 0)},
+                                         {7, htmlBlock(QStringLiteral("<p>Old</p>"))}});
+        QString error;
+        const DocumentData::ptr_t read = loadOne(documentFile({{0x800018, record}}), &error);
+        ASSERT_TRUE(read) << error.toStdString();
+        EXPECT_NEAR(at<TextLayer>(*read, 0).Data()->document->defaultFont().pointSizeF(), size, size * 1e-5);
+        const PixelPlane::ptr_t composite = patternPlane(0x201C, -1, read->Size(), 1);
+        const auto saved = [&](const DocumentData::ptr_t& d) {
+            NamedDocumentList list;
+            list.documents.push_back({d, QString()});
+            list.current = 0;
+            return saveDocuments(list, *composite, 2, false);
+        };
+        const QByteArray first = saved(read);
+        const DocumentData::ptr_t again = loadOne(first);
+        ASSERT_TRUE(again);
+        EXPECT_EQ(saved(again), first);
+    }
+}
+
 TEST(NativeOlderLayerRecords, TextOnPathLinkedToAShapesLayer)
 {
     app();

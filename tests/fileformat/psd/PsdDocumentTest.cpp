@@ -401,6 +401,68 @@ TEST(PsdDocument, ALayersNameIsSavedAsValidTextInBothForms)
     EXPECT_EQ(out.toStdString(), "'caf\\ufffd \\u20ac \\u0100 \\xe9'\n6361663f20db203f208e\n");
 }
 
+// A layer whose name begins as a divider's ("</Layer group>") is saved as a
+// layer: readers take a record so named for a divider unless a section block
+// says otherwise, so without one such a layer was dropped as a divider that
+// ends no group when the save was opened (or, below a group, closed it).
+// Each name, alone and inside a group, through PSD and PSB, saved again from
+// its own save; psd-tools lists every save as the document.
+TEST(PsdDocument, ALayerNamedAsADividerComesBackAsTheLayer)
+{
+    const char* const names[] = {"</Layer group>", "</Layer group> copy", "</Layer group", "x</Layer group>"};
+    for (const char* name : names) {
+        for (const bool inGroup : {false, true}) {
+            for (const uint16_t version : {uint16_t(1), uint16_t(2)}) {
+                SCOPED_TRACE(std::string(name) + (inGroup ? " in a group" : "") + (version == 2 ? " PSB" : " PSD"));
+                DocumentData::ptr_t document(new DocumentData());
+                document->SetChannels(kRgb);
+                document->SetColorType(-1);
+                document->SetSize(ISize(8, 6));
+                Layer::ptr_t layer = rasterLayer(QString::fromLatin1(name), -1, ISize(8, 6), IPoint(0, 0), 3);
+                if (inGroup) {
+                    LayerGroup* group = new LayerGroup();
+                    Layer::ptr_t groupLayer(group);
+                    group->SetName(QStringLiteral("Group"));
+                    group->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner()));
+                    document->AddLayer(layer, document->AddLayer(groupLayer, 0, 0, 1), 0, 1);
+                } else {
+                    document->AddLayer(layer, 0, 0, 1);
+                }
+                Layer::ptr_t topLayer = rasterLayer(QStringLiteral("Top"), -1, ISize(8, 6), IPoint(0, 0), 5);
+                document->AddLayer(topLayer, 0, 0, 1);
+                const PixelPlane::ptr_t composite = patternPlane(0x1C, -1, ISize(8, 6), 3);
+                const QByteArray first = saveDocument(document, *composite, version);
+                const LoadedDocument loaded = loadDocument(first);
+                ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+                EXPECT_TRUE(loaded.warnings.isEmpty()) << loaded.warnings.join('\n').toStdString();
+                const auto& top = loaded.document->Root()->Children();
+                ASSERT_EQ(top.size(), 2u);
+                EXPECT_EQ(top[0]->Name(), QStringLiteral("Top"));
+                const Layer* back = top[1].get();
+                if (inGroup) {
+                    ASSERT_EQ(back->Kind(), Layer::GroupKind);
+                    const auto& inner = static_cast<const LayerGroup*>(back)->Children();
+                    ASSERT_EQ(inner.size(), 1u);
+                    back = inner[0].get();
+                }
+                EXPECT_EQ(back->Kind(), Layer::RasterKind);
+                EXPECT_EQ(back->Name(), QString::fromLatin1(name));
+                EXPECT_EQ(saveDocument(loaded.document, *composite, version), first);
+                if (!havePsdTools())
+                    continue;
+                QTemporaryDir dir;
+                QByteArray listing;
+                ASSERT_TRUE(runPsdPython(QStringLiteral("from psd_tools import PSDImage\n"
+                                                        "for l in PSDImage.open(sys.argv[1]).descendants():"
+                                                        " print(l.name, l.kind)\n"),
+                                         {writeTemp(dir, version == 2 ? "named.psb" : "named.psd", first)}, &listing));
+                EXPECT_EQ(listing.toStdString(),
+                          (inGroup ? "Group group\n" : "") + std::string(name) + " pixel\nTop pixel\n");
+            }
+        }
+    }
+}
+
 TEST(PsdDocument, EditableShapesTravelAsShapeRecords)
 {
     DocumentData::ptr_t document(new DocumentData());
