@@ -312,6 +312,21 @@ void PsdFileStruct::BuildRasterLayer(DocumentData& document, PsdLayerRecord& rec
         DocPath::ptr_t undrawn(new DocPath(*record.vectorMask));
         undrawn->SetModified()->mask = DataStorage::DataChannel();
         raster->SetVectorMask(undrawn);
+        // A fill kept as pixels without its record (its fill block damaged,
+        // or a fill not drawn here) saves as a pixel layer: a mask still on
+        // would be applied to those pixels again by every reader of the
+        // save. It stays, turned off.
+        if (record.fillBlock.isEmpty() && (raster->Channels().bits() & Layer::kVectorMaskBit.bits())) {
+            raster->SetChannels(raster->Channels().bits() & ~Layer::kVectorMaskBit.bits());
+            const QString words = QStringLiteral("the layer \"%1\" is a fill read as the pixels the file holds for "
+                                                 "it, which its vector mask already shapes: the vector mask is kept "
+                                                 "turned off")
+                                      .arg(visibleText(record.name));
+            if (record.solidColorTree->IsEmpty() && record.gradientFillTree->IsEmpty())
+                warnDamaged("layer records", words);
+            else
+                readNotes << words;
+        }
     }
     // A fill this format does not draw (a pattern, in its own block or as a
     // stroke's content, or a noise gradient) keeps its record.

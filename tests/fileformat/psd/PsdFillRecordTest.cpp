@@ -289,6 +289,76 @@ TEST(PsdFillWithPixels, ShowsItsPixelsUnmaskedAndIsDrawnFromItsDataWhenEditable)
     }
 }
 
+// A fill block whose descriptor's class name claims more characters than
+// the block holds: the reader cannot read the fill.
+QByteArray damagedFill(QByteArray block)
+{
+    block.replace(16, 4, QByteArray::fromHex("00090001"));
+    return block;
+}
+
+// A fill record the load keeps as the pixels the file holds, with no record
+// to save it as a fill again (its fill block damaged, or, loaded editable, a
+// fill record of no shape source), shows those pixels unmasked: its vector
+// mask is read turned off, and told, so that a save of the pixels, which
+// every reader masks by a vector mask that is on, shows what the file
+// showed. Before, the mask went out on: the save's read and psd-tools cut
+// the pixels to it, and each save of the same file drew otherwise.
+TEST(PsdFillKeptAsPixels, KeepsItsVectorMaskTurnedOffThroughEverySave)
+{
+    const QByteArray mask = tagged("vmsk", rectangleVectorMask(0, 0, 8, 12, ISize(kWidth, kHeight)));
+    const struct {
+        const char* name;
+        QByteArray blocks;
+        bool editable;
+        bool damage;
+    } cases[] = {
+        {"a colour fill that cannot be read", kShapeSource + damagedFill(solidFill(255, 0, 0)) + mask, false, true},
+        {"a gradient fill that cannot be read", kShapeSource + damagedFill(gradientFill(90)) + mask, false, true},
+        {"a colour fill that cannot be read, loaded editable", kShapeSource + damagedFill(solidFill(255, 0, 0)) + mask,
+         true, true},
+        {"an editable load's fill of no shape source", solidFill(255, 0, 0) + mask, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Record fill{"Fill", IRect(2, 2, 14, 10), {10, 20, 30}, c.blocks, 24};
+        const QByteArray file = recordsFile({background(), fill}, 8, 1);
+        const LoadedDocument loaded = loadDocument(file, c.editable);
+        ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+        const QStringList& told = c.damage ? loaded.warnings : loaded.notes;
+        EXPECT_EQ(told.filter(QStringLiteral("the layer \"Fill\" is a fill read as the pixels the file holds for it, "
+                                             "which its vector mask already shapes: the vector mask is kept turned "
+                                             "off"))
+                      .size(),
+                  1)
+            << told.join('\n').toStdString();
+        const Layer& layer = *loaded.document->Root()->Children().front();
+        EXPECT_EQ(layer.Kind(), Layer::RasterKind);
+        EXPECT_TRUE(layer.VectorMask()) << "the vector mask is kept";
+        const std::vector<float> ours = rgbaFloats(compositeOf(loaded.document));
+        ASSERT_EQ(ours.size(), size_t(kWidth * kHeight * 4));
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const bool stored = x >= 2 && x < 14 && y >= 2 && y < 10;
+                const Rgb expected = stored ? fill.colour : kBackground;
+                const size_t p = size_t(y * kWidth + x) * 4;
+                for (size_t k = 0; k < 3; ++k)
+                    ASSERT_NEAR(ours[p + k] * 255.0, expected[k], 0.5) << x << ", " << y << " channel " << k;
+            }
+        for (const uint16_t version : {uint16_t(1), uint16_t(2)}) {
+            SCOPED_TRACE(version == 2 ? "PSB" : "PSD");
+            const QByteArray saved = saveDocument(loaded.document, compositeOf(loaded.document), version, false);
+            const LoadedDocument back = loadDocument(saved, c.editable);
+            ASSERT_TRUE(back.ok) << back.error.toStdString();
+            EXPECT_EQ(rgbaFloats(compositeOf(back.document)), ours);
+            EXPECT_EQ(saveDocument(back.document, compositeOf(back.document), version, false), saved);
+            if (havePsdTools() && version == 1) {
+                EXPECT_LE(maxDifferenceOverWhite(psdToolsComposite(saved), ours), 0.002) << "psd-tools' drawing";
+            }
+        }
+    }
+}
+
 // --- Round trips -----------------------------------------------------------
 
 // Every layer as psd-tools lists it (groups before their children, bottom
