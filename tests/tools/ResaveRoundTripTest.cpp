@@ -139,6 +139,18 @@ TEST(ResaveRoundTrip, FilesWhoseSavesOnceDifferedSaveTheSameBytesTwice)
         // origin, which moving paths passes over: placed again at every
         // read, its position moved by that corner and its paths did not.
         {"tests/fuzz/tools/corpus/fuzz_resave/psd-shape-a-hair-off-the-origin", -1},
+        // A layer named "</Layer group>" whose section block is damaged, read
+        // as a layer: saved without a section block, the read of the save
+        // took it for a divider by its name and dropped it.
+        {"tests/fuzz/tools/corpus/fuzz_resave/psd-layer-named-as-a-divider", -1},
+        // Fills whose colour block is damaged (one dissolved), kept as their
+        // pixels: their vector mask, not applied to the pixels it already
+        // shapes, went out on, and the read of the save cut them to it.
+        {"tests/fuzz/tools/corpus/fuzz_resave/psd-colour-fill-that-cannot-be-read", -1},
+        {"tests/fuzz/tools/corpus/fuzz_resave/psd-dissolved-fill-that-cannot-be-read", -1},
+        // A text's default size of more digits than its markup says it
+        // with: the read of the save gave its characters a size of their own.
+        {"tests/fuzz/tools/corpus/fuzz_resave/pelor-text-size-of-many-digits", -1},
     };
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
