@@ -123,6 +123,26 @@ void setPresetString(PresetValues& preset, quint64 code, const QString& value)
     setEntry(preset, code, value);
 }
 
+QList<PresetValues::Entry> takeValuesOutsideText(PresetValues& preset)
+{
+    QList<PresetValues::Entry> taken;
+    for (auto it = preset.values.begin(); it != preset.values.end();) {
+        if (isPresetText(it->value)) {
+            ++it;
+            continue;
+        }
+        taken.append(*it);
+        it = preset.values.erase(it);
+    }
+    return taken;
+}
+
+void putPresetValues(PresetValues& preset, const QList<PresetValues::Entry>& entries)
+{
+    for (const PresetValues::Entry& e : entries)
+        setEntry(preset, e.code, e.value);
+}
+
 bool getPresetBool(const PresetValues& preset, quint64 code, bool defaultValue)
 {
     const PresetValues::Entry* e = findEntry(preset, code);

@@ -8,7 +8,8 @@
 //
 // The text form has no escapes: a name or value holding "{;}", "{=}" or
 // ";version=1.0;" cannot be stored, and is refused with std::invalid_argument
-// rather than stored as something else.
+// rather than stored as something else (such values can be taken out of a
+// preset and kept apart, see takeValuesOutsideText).
 
 #include <QList>
 #include <QString>
@@ -46,6 +47,13 @@ QString getPresetString(const PresetValues& preset, quint64 code, const QString&
 QString getPresetString(const PresetValues& preset, quint64 code, const char* defaultValue);
 // Throws std::invalid_argument for a text holding a separator of the text form.
 void setPresetString(PresetValues& preset, quint64 code, const QString& value);
+// The entries whose value the text form cannot hold, taken out of the
+// preset in their order, so that what stays can be stored; and entries put
+// back into a preset, each replacing the value of its code or appended. A
+// preset in memory (a style's edit not saved) may hold such values; its
+// text form may not, and whoever stores it keeps them apart.
+QList<PresetValues::Entry> takeValuesOutsideText(PresetValues& preset);
+void putPresetValues(PresetValues& preset, const QList<PresetValues::Entry>& entries);
 bool getPresetBool(const PresetValues& preset, quint64 code, bool defaultValue);
 void setPresetBool(PresetValues& preset, quint64 code, bool value);
 

@@ -386,9 +386,11 @@ void PluginUI::setupPresets()
     int initial = windowSetting(QStringLiteral("InitStyle"), 0).toInt();
     if (initial < 0 || initial >= kStyleCount)
         initial = 0;
-    const int initialIndex = ui_.modeCombo->findData(initial);
-    ui_.modeCombo->setCurrentIndex(initialIndex);
-    activateStyle(initialIndex);
+    ui_.modeCombo->setCurrentIndex(ui_.modeCombo->findData(initial));
+    // Straight to the style: the panels show no style's options yet, so the
+    // stored edit of the style the window's state starts on (the first) is
+    // not one to take from them, as a switch takes the edit it leaves.
+    switchStyle(initial);
     connect(ui_.comboPresets, qOverload<int>(&QComboBox::activated), this, &PluginUI::my_comboPresets_changed);
     connect(ui_.resetParam, &QPushButton::clicked, this, &PluginUI::my_resetParam_clicked);
     connect(ui_.comboPresets, qOverload<int>(&QComboBox::highlighted), this, &PluginUI::my_comboPresets_highlighted);
@@ -788,8 +790,7 @@ void PluginUI::activateStyle(int index)
         screen = newPresetRecord();
         screen.name = ui_.comboPresets->isEditable() ? ui_.comboPresets->currentText().simplified()
                                                      : screen.name;
-        panelToPreset(mode_, screen);
-        ui_.postArtPanel->writePreset(screen);
+        fillScreenFromPanels(mode_, screen);
     }
     switchStyle(mode);
 }

@@ -165,6 +165,11 @@ public:
     void refreshPresetCombo();
     // The style panel's options and the post-processing options.
     void fillPresetFromPanels(int mode, PresetValues& values) const;
+    // The same for a style's edit not saved, which keeps the decoration's
+    // texts as shown also where the preset text form cannot hold them (a
+    // separator of the form in the signature's text, a picture's name): the
+    // settings keep those beside the edit's one-line form.
+    void fillScreenFromPanels(int mode, PresetValues& screen) const;
     // Whether the panels show the preset: the style's panel the record its
     // preset reader makes of it, the Decoration tab the options it shows
     // for it. Stored options are matched to a preset so, once the panels

@@ -10,6 +10,7 @@
 #include "app/Settings.h"
 #include "app/SettingsGroup.h"
 #include "app/VisibleText.h"
+#include "filter/ParameterItems.h"
 #include "filter/postart/PostArtOptions.h"
 #include "filter/postart/PostSurfOptions.h"
 #include "filter/window/PluginUISupport.h"
@@ -83,26 +84,50 @@ void dropDiskLocations(PresetValues& preset)
     }
 }
 
+// The decoration's texts a preset holds: the words the save's message names
+// each in, the option it is kept under, the text as the panels hold it and
+// as the preset holds it (a canvas keeps its path apart from whether it
+// lies in the library).
+struct DecorationText {
+    const char* what;
+    uint32_t code;
+    QString shown;
+    QString held;
+};
+
+std::vector<DecorationText> decorationTexts(const PostArtOptions& o)
+{
+    using Pelor::Filter::fourCC;
+    bool library = true;
+    QString canvasPath;
+    splitLocation(o.surf.url, library, canvasPath);
+    return {
+        {"the signature's text", fourCC("kSTB"), o.sign.text, o.sign.text},
+        {"the signature's font", fourCC("kSFa"), o.sign.fontFamily, o.sign.fontFamily},
+        {"the signature's picture", fourCC("kSIF"), o.sign.imageUrl, o.sign.imageUrl},
+        {"the canvas's picture", fourCC("kFfn"), o.surf.url, canvasPath},
+        {"the classic frame's picture", fourCC("fCTe"), o.frame.classic.textureUrl, o.frame.classic.textureUrl},
+        {"the objects frame's picture", fourCC("fOTe"), o.frame.pattern.textureUrl, o.frame.pattern.textureUrl},
+        {"the passe-partout's frame picture", fourCC("fpTe"), o.frame.passePartout.classicFrame.textureUrl,
+         o.frame.passePartout.classicFrame.textureUrl},
+    };
+}
+
 // What of the decoration's texts the preset store cannot keep, in the words
 // of the save's message (empty when it keeps them all): a text holding a
 // separator of the one-line form is left out of the preset, which then
 // gives the option's default (the product's name for the signature).
 QString decorationTextPresetsCannotHold(const PostArtOptions& o)
 {
-    const std::pair<const char*, const QString*> texts[] = {
-        {"the signature's text", &o.sign.text},
-        {"the signature's font", &o.sign.fontFamily},
-        {"the signature's picture", &o.sign.imageUrl},
-        {"the canvas's picture", &o.surf.url},
-        {"the classic frame's picture", &o.frame.classic.textureUrl},
-        {"the objects frame's picture", &o.frame.pattern.textureUrl},
-        {"the passe-partout's frame picture", &o.frame.passePartout.classicFrame.textureUrl},
-    };
-    for (const auto& [what, text] : texts)
-        if (!isPresetText(*text))
-            return QCoreApplication::translate("PluginUIClass", what);
+    for (const DecorationText& t : decorationTexts(o))
+        if (!isPresetText(t.shown))
+            return QCoreApplication::translate("PluginUIClass", t.what);
     return QString();
 }
+
+// The settings group, beside a style's edit not saved ("UserScreenPreset"),
+// of the values its one-line form cannot hold, each under its option's code.
+const QString kScreenTextsGroup = QStringLiteral("UserScreenTexts");
 
 } // namespace
 
@@ -172,8 +197,18 @@ void PluginUI::loadStylePresets(int mode)
         changed_[s] = group.value(QStringLiteral("UserChangedPreset"), false).toBool();
         if (changed_[s]) {
             PresetValues screen = newPresetRecord();
-            if (screen.fromString(group.value(QStringLiteral("UserScreenPreset")).toString()))
+            if (screen.fromString(group.value(QStringLiteral("UserScreenPreset")).toString())) {
+                const SettingsGroupRO apart(group, kScreenTextsGroup);
+                QList<PresetValues::Entry> texts;
+                for (const QString& key : apart.childKeys()) {
+                    bool ok = false;
+                    const quint64 code = key.toULongLong(&ok, 10);
+                    if (ok)
+                        texts.append({code, apart.value(key).toString()});
+                }
+                putPresetValues(screen, texts);
                 screenPresets_[s] = screen;
+            }
         } else if (current < 0) {
             currentPreset_[s] = 0;
         }
@@ -220,17 +255,21 @@ void PluginUI::saveStylePresetGroup(int mode, const QString& groupName)
     } else if (changed_[s] && mode == mode_) {
         PresetValues screen = newPresetRecord();
         screen.name = ui_.comboPresets->isEditable() ? ui_.comboPresets->currentText().simplified() : QString();
-        fillPresetFromPanels(mode, screen);
+        fillScreenFromPanels(mode, screen);
         screenPresets_[s] = screen;
         state.screen = screen;
     }
     if (state.changed) {
         // The name typed for an edit not saved yet is a proposal only: one
-        // the store cannot hold is left out, the edit's options are kept.
+        // the store cannot hold is left out, the edit's options are kept,
+        // those the one-line form cannot hold beside it.
         PresetValues screen = state.screen;
         if (!isPresetText(screen.name))
             screen.name.clear();
+        const QList<PresetValues::Entry> apart = takeValuesOutsideText(screen);
         group.setValue(QStringLiteral("UserScreenPreset"), text(screen));
+        for (const PresetValues::Entry& e : apart)
+            group.setValue(kScreenTextsGroup + QLatin1Char('/') + QString::number(e.code), e.value);
     }
     const QList<PresetValues>& list = presets_[s];
     const int first = factoryCount_[s];
@@ -318,6 +357,18 @@ void PluginUI::fillPresetFromPanels(int mode, PresetValues& values) const
 {
     panelToPreset(mode, values);
     ui_.postArtPanel->writePreset(values);
+}
+
+void PluginUI::fillScreenFromPanels(int mode, PresetValues& screen) const
+{
+    fillPresetFromPanels(mode, screen);
+    PostArtOptions decoration;
+    ui_.postArtPanel->getOptions(decoration);
+    QList<PresetValues::Entry> held;
+    for (const DecorationText& t : decorationTexts(decoration))
+        if (!isPresetText(t.held))
+            held.append({t.code, t.held});
+    putPresetValues(screen, held);
 }
 
 // ---------------------------------------------------------------------------

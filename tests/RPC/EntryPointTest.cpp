@@ -158,7 +158,7 @@ class EntryPointHandleSize : public EntryPoint, public ::testing::WithParamInter
 TEST_P(EntryPointHandleSize, RecordIsTakenOnlyFromAHandleItFits)
 {
     const HandleSizeCase& c = GetParam();
-    const int32_t recordSize = int32_t(sizeof(StoredParameters));
+    constexpr int32_t recordSize = int32_t(sizeof(StoredParameters));
     std::vector<unsigned char> bytes(size_t(c.size), 0);
     StoredParameters fresh;
     std::memcpy(bytes.data(), static_cast<const void*>(&fresh), std::min(sizeof fresh, bytes.size()));
@@ -168,7 +168,7 @@ TEST_P(EntryPointHandleSize, RecordIsTakenOnlyFromAHandleItFits)
     session_->handles[h] = bytes;
     filterRecord->parameters = h;
     int queries = 0;
-    session_->intercept = [&queries, recordSize](HostEmu::HostSession& host, int32_t code) {
+    session_->intercept = [&queries](HostEmu::HostSession& host, int32_t code) {
         if (code != S2M_GetPIHandleSize || queries++ > 0)
             return false;
         Int32Record reply;

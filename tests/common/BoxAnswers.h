@@ -161,23 +161,34 @@ inline std::set<QString> listedNames(QFileDialog& dialog, int rows)
     return names;
 }
 
+// The name field a user types into of the file dialog the box is; where
+// the box is no file dialog (or has no such field), a failure, the box
+// closed and null.
+inline QLineEdit* fileDialogNameEdit(QWidget& box)
+{
+    auto* edit =
+        qobject_cast<QFileDialog*>(&box) ? box.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
+    if (!edit) {
+        ADD_FAILURE() << "no file dialog: " << box.windowTitle().toStdString();
+        box.close();
+    }
+    return edit;
+}
+
 // In a file dialog: the name typed into its name field, as a user types
 // it, and Return (Save or Open). `listed` (when given) first receives the
 // names the dialog lists, once it lists `rows`.
 inline BoxAction typeFileName(const QString& name, std::set<QString>* listed = nullptr, int rows = 1)
 {
     return [name, listed, rows](QWidget& box) {
-        auto* dialog = qobject_cast<QFileDialog*>(&box);
-        auto* edit = box.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        if (!dialog || !edit) {
-            ADD_FAILURE() << "no file dialog: " << box.windowTitle().toStdString();
-            box.close();
+        QLineEdit* edit = fileDialogNameEdit(box);
+        if (!edit)
             return;
-        }
+        auto& dialog = static_cast<QFileDialog&>(box);
         if (listed)
-            *listed = listedNames(*dialog, rows);
+            *listed = listedNames(dialog, rows);
         edit->setText(name);
-        QMetaObject::invokeMethod(dialog, "accept");
+        QMetaObject::invokeMethod(&dialog, "accept");
     };
 }
 

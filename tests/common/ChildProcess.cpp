@@ -135,7 +135,7 @@ ChildRun runChild(const std::vector<std::string>& arguments,
     // Readable once the child has ended: its output is then read to the end
     // of what it wrote, however long a process it started keeps the pipes.
     int ended = int(syscall(SYS_pidfd_open, pid, 0));
-    const auto readFrom = [&run, &out, &err](int& fd) {
+    const auto readFrom = [&run, &out](int& fd) {
         char buffer[65536];
         for (;;) {
             const ssize_t n = ::read(fd, buffer, sizeof buffer);

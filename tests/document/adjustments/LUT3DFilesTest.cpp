@@ -338,8 +338,8 @@ TEST(LUT3DFiles, ParseCasesAndRefusedInput)
         "Error parsing file, line: 2: the line is longer than the 2,047 bytes a line may hold",
         "Error parsing file, line: 1: a shaper line without table lines",
         "Error parsing file, line: 10: a data line past the table's 8 lines",
-        "Error parsing file, line: 1: the shaper line holds one value, 512, in all its 9 places: it spans no range of "
-        "inputs",
+        ("Error parsing file, line: 1: the shaper line holds one value, 512, in all its 9 places: it spans no range "
+         "of inputs"),
         "Error parsing file, line: 1: the line is longer than the 2,047 bytes a line may hold",
     };
     for (size_t i = 0; i < std::size(faults); ++i) {

@@ -811,10 +811,9 @@ TEST(BmpLoad, GreyPicturesInSrgbReadAsGreyFilesWithoutAProfile)
 TEST(BmpAlpha, EveryHeaderVersionTakesAlphaAsItsMasksSay)
 {
     Pelor::Test::coreApplication();
-    constexpr int kW = 8, kH = 2;
-    const uint8_t alphas[kW] = {0, 1, 127, 254, 255, 255, 128, 64};
-    const uint8_t colours[kW][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0},
-                                    {255, 0, 255}, {0, 255, 255}, {200, 100, 50}, {10, 20, 30}};
+    constexpr int kW = kAlphaSampleCount, kH = 2;
+    const auto& alphas = kSampleAlphas;
+    const auto& colours = kSampleColours;
     struct Case {
         const char* what;
         int header;

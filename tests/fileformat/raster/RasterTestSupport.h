@@ -3,7 +3,8 @@
 // Shared pieces of the BMP, TGA and Radiance tests: the committed fixtures
 // of data/raster (made by data/make_rasters.py with ImageMagick and struct),
 // the shared fault files of tests/data/faults, Pillow's decode of a file, a
-// structure over bytes in memory, and a plane read back as 8-bit RGBA.
+// structure over bytes in memory, a plane read back as 8-bit RGBA, and the
+// row of sample pixels the alpha tables draw.
 
 #include "datastorage/planes/PixelPlane.h"
 #include "datastorage/planes/PlaneTransfer.h"
@@ -107,5 +108,13 @@ inline DataStorage::PixelPlane planeFromRgba(uint32_t channels, int w, int h, co
     DataStorage::setData(plane, plane.rect(), rgba.data(), unsigned(4 * w), format);
     return plane;
 }
+
+// The alpha tables' row of sample pixels: alpha 0, 1, 127, 254 and 255,
+// then 255, 128 and 64, each under a strong colour (red, green, blue bytes).
+constexpr int kAlphaSampleCount = 8;
+inline constexpr uint8_t kSampleAlphas[kAlphaSampleCount] = {0, 1, 127, 254, 255, 255, 128, 64};
+inline constexpr uint8_t kSampleColours[kAlphaSampleCount][3] = {{255, 0, 0},   {0, 255, 0},   {0, 0, 255},
+                                                                 {255, 255, 0}, {255, 0, 255}, {0, 255, 255},
+                                                                 {200, 100, 50}, {10, 20, 30}};
 
 } // namespace Pelor::Test::Raster

@@ -165,10 +165,12 @@ TEST(ControlRanges, EverySpinBoxOffersTheRangeTheHostReadersTake)
             };
             EXPECT_EQ(fault(low), "") << where;
             EXPECT_EQ(fault(high), "") << where;
-            if (low == boxMinimum(box))
+            if (low == boxMinimum(box)) {
                 EXPECT_NE(fault(low - 1), "") << where << ": the host takes " << low - 1;
-            if (high == boxMaximum(box))
+            }
+            if (high == boxMaximum(box)) {
                 EXPECT_NE(fault(high + 1), "") << where << ": the host takes " << high + 1;
+            }
             ++checked;
         }
     }
@@ -218,10 +220,12 @@ TEST(ControlRanges, TypedValuesAndKeysLeaveTheShownValueSaved)
                 const std::string where = std::string(c.name) + " " + code + " typed \"" + t.toStdString() + "\"";
                 bool number = false;
                 const int v = t.trimmed().toInt(&number);
-                if (number && v >= low && v <= high)
+                if (number && v >= low && v <= high) {
                     EXPECT_EQ(box->value(), v) << where;
-                if (t.trimmed().isEmpty() || t == QStringLiteral("abc"))
+                }
+                if (t.trimmed().isEmpty() || t == QStringLiteral("abc")) {
                     EXPECT_EQ(box->value(), start) << where;
+                }
                 EXPECT_GE(box->value(), low) << where;
                 EXPECT_LE(box->value(), high) << where;
                 EXPECT_EQ(box->cleanText().toInt(), box->value()) << where;

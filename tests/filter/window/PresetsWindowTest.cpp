@@ -15,6 +15,7 @@
 #include "filter/window/PostArtPage.h"
 #include "filter/window/PresetList.h"
 #include "filter/window/PresetThumbnails.h"
+#include "filter/window/ActionSet.h"
 #include "filter/window/PluginUISupport.h"
 #include "filter/window/PresetsUI.h"
 #include "filter/window/StyleCompare.h"
@@ -710,26 +711,27 @@ TEST_F(PresetsWindowTest, TextsThePresetStoreCannotHoldAreRefusedWhereTheyComeIn
     }
 }
 
-// A decoration text holding a separator of the preset store's one-line form
-// (the signature's text or font, a picture file named so) was left out of
-// the preset the window saved, which then gave the option's default (the
-// product's name for the text) without a word: Save refuses the preset in
-// words and the edit stays. Texts with the separators' single characters
-// save and come back from the preset as shown.
-TEST_F(PresetsWindowTest, DecorationTextsThePresetStoreCannotHoldRefuseTheSave)
+namespace {
+
+// The decoration's texts that a preset holds, each holding a separator of
+// the preset store's one-line form and holding the separators' single
+// characters only: the signature's text and font, and the signature's,
+// the canvas's and the frames' pictures as files (in the folder) named so.
+struct DecorationRow {
+    const char* what;
+    std::function<QString&(PostArtOptions&)> field;
+    QString text;
+    bool storable;
+};
+
+std::vector<DecorationRow> decorationRows(const QTemporaryDir& dir)
 {
     QImage mark(8, 6, QImage::Format_ARGB32);
     mark.fill(QColor(200, 30, 40));
     const QString odd = dir.filePath(QStringLiteral("mark {;} 1.png"));
     const QString plain = dir.filePath(QStringLiteral("mark {x} ;=.png"));
-    ASSERT_TRUE(mark.save(odd, "PNG"));
-    ASSERT_TRUE(mark.save(plain, "PNG"));
-    struct Row {
-        const char* what;
-        std::function<QString&(PostArtOptions&)> field;
-        QString text;
-        bool storable;
-    };
+    EXPECT_TRUE(mark.save(odd, "PNG"));
+    EXPECT_TRUE(mark.save(plain, "PNG"));
     const auto signText = [](PostArtOptions& o) -> QString& { return o.sign.text; };
     const auto signFont = [](PostArtOptions& o) -> QString& { return o.sign.fontFamily; };
     const auto signPicture = [](PostArtOptions& o) -> QString& {
@@ -738,8 +740,12 @@ TEST_F(PresetsWindowTest, DecorationTextsThePresetStoreCannotHoldRefuseTheSave)
     };
     const auto canvas = [](PostArtOptions& o) -> QString& { return o.surf.url; };
     const auto classic = [](PostArtOptions& o) -> QString& { return o.frame.classic.textureUrl; };
+    const auto objects = [](PostArtOptions& o) -> QString& { return o.frame.pattern.textureUrl; };
+    const auto passePartout = [](PostArtOptions& o) -> QString& {
+        return o.frame.passePartout.classicFrame.textureUrl;
+    };
     const QString file = QStringLiteral("osfile://");
-    const Row rows[] = {
+    return {
         {"text", signText, QStringLiteral("Jane {;} Doe"), false},
         {"text", signText, QStringLiteral("Jane {=} Doe"), false},
         {"text", signText, QStringLiteral("x;version=1.0;y"), false},
@@ -752,20 +758,49 @@ TEST_F(PresetsWindowTest, DecorationTextsThePresetStoreCannotHoldRefuseTheSave)
         {"canvas", canvas, file + plain, true},
         {"classic frame", classic, file + odd, false},
         {"classic frame", classic, file + plain, true},
+        {"objects frame", objects, file + odd, false},
+        {"objects frame", objects, file + plain, true},
+        {"passe-partout frame", passePartout, file + odd, false},
+        {"passe-partout frame", passePartout, file + plain, true},
     };
-    for (const Row& row : rows) {
+}
+
+// The options with the row's text, the signature, canvas and frame on.
+PostArtOptions withDecorationText(PostArtOptions o, const DecorationRow& row)
+{
+    o.sign.use = o.surf.use = o.frame.enabled = true;
+    row.field(o) = row.text;
+    return o;
+}
+
+// An option edit in the window, and the row's text in its Decoration tab:
+// whether the tab shows it.
+bool editWithDecorationText(PluginUI& w, const DecorationRow& row)
+{
+    w.my_optionValueChanged();
+    PostArtOptions o;
+    w.form().postArtPanel->getOptions(o);
+    w.form().postArtPanel->setOptions(withDecorationText(o, row));
+    PostArtOptions shown;
+    w.form().postArtPanel->getOptions(shown);
+    return row.field(shown) == row.text;
+}
+
+} // namespace
+
+// A decoration text holding a separator of the preset store's one-line form
+// (the signature's text or font, a picture file named so) was left out of
+// the preset the window saved, which then gave the option's default (the
+// product's name for the text) without a word: Save refuses the preset in
+// words and the edit stays. Texts with the separators' single characters
+// save and come back from the preset as shown.
+TEST_F(PresetsWindowTest, DecorationTextsThePresetStoreCannotHoldRefuseTheSave)
+{
+    for (const DecorationRow& row : decorationRows(dir)) {
         const std::string label = std::string(row.what) + ": " + row.text.toStdString();
         PluginUI& w = make();
         const int count = w.factoryCount(StyleOil);
-        editOption(w);
-        PostArtOptions o;
-        w.form().postArtPanel->getOptions(o);
-        o.sign.use = o.surf.use = o.frame.enabled = true;
-        row.field(o) = row.text;
-        w.form().postArtPanel->setOptions(o);
-        PostArtOptions shown;
-        w.form().postArtPanel->getOptions(shown);
-        ASSERT_EQ(row.field(shown), row.text) << label << ": the panel shows it";
+        ASSERT_TRUE(editWithDecorationText(w, row)) << label << ": the panel shows it";
 
         testing::internal::CaptureStderr();
         saveAs(w, QStringLiteral("Decorated"));
@@ -785,6 +820,88 @@ TEST_F(PresetsWindowTest, DecorationTextsThePresetStoreCannotHoldRefuseTheSave)
         window.reset();
         group("Oilstr").remove(QString());
     }
+}
+
+// An edit not saved whose decoration text the preset store's one-line form
+// cannot hold was stored without it when the window went, and the next
+// window showed the option's default (the product's name for the text, the
+// default picture) without a word. Every way the window goes keeps it: the
+// window closed or quit from the menu, closed on another style, the host's
+// OK of options holding it, and the host's Cancel of other options over an
+// edit the last window left. The next window shows the edit with the text,
+// and the edit's one-line form still reads, holding every text it can.
+TEST_F(PresetsWindowTest, AnEditsDecorationTextsOutsideThePresetFormOutliveTheWindow)
+{
+    const auto editedAndClosed = [this](const DecorationRow& row, const std::function<void(PluginUI&)>& leave) {
+        PluginUI& w = make();
+        EXPECT_TRUE(editWithDecorationText(w, row)) << "the panel shows it";
+        leave(w);
+        window.reset();
+    };
+    struct Path {
+        const char* what;
+        std::function<void(const DecorationRow&)> run;
+    };
+    const Path paths[] = {
+        {"closed", [&](const DecorationRow& row) { editedAndClosed(row, [](PluginUI& w) { w.close(); }); }},
+        {"quit from the menu",
+         [&](const DecorationRow& row) {
+             editedAndClosed(row, [](PluginUI& w) { w.actions().quitItem()->trigger(); });
+         }},
+        {"closed on another style",
+         [&](const DecorationRow& row) {
+             editedAndClosed(row, [](PluginUI& w) {
+                 w.activateStyle(w.form().modeCombo->findData(StyleComics));
+                 ASSERT_EQ(w.mode(), StyleComics);
+                 w.close();
+             });
+         }},
+        {"the host's OK",
+         [&](const DecorationRow& row) {
+             FilterParameters handed = hostsChoiceOfTheStyle(StyleOil);
+             handed.postArt = withDecorationText(handed.postArt, row);
+             PluginUI& w = make();
+             w.applyParameters(StyleOil, handed);
+             ASSERT_TRUE(w.styleChanged(StyleOil));
+             opened();
+             w.saveChanges();
+             ASSERT_EQ(result, 0);
+             window.reset();
+             result = 12345;
+         }},
+        {"the host's Cancel over the last window's edit",
+         [&](const DecorationRow& row) {
+             editedAndClosed(row, [](PluginUI& w) { w.close(); });
+             FilterParameters handed = hostsChoiceOfTheStyle(StyleOil);
+             handed.postArt.sign.use = true;
+             handed.postArt.sign.text = QStringLiteral("The host's");
+             PluginUI& w = make();
+             w.applyParameters(StyleOil, handed);
+             ASSERT_TRUE(w.styleChanged(StyleOil));
+             w.close();
+             window.reset();
+         }},
+    };
+    const std::vector<DecorationRow> rows = decorationRows(dir);
+    for (const Path& path : paths)
+        for (const DecorationRow& row : rows) {
+            SCOPED_TRACE(std::string(path.what) + ", " + row.what + ": " + row.text.toStdString());
+            windowApplication().settingsGroup(QString()).remove(QString());
+            path.run(row);
+            PresetValues stored;
+            EXPECT_TRUE(stored.fromString(group("Oilstr").value(QStringLiteral("UserScreenPreset")).toString()));
+            PostArtOptions fromForm;
+            PostArtPage::presetOptions(stored, fromForm);
+            EXPECT_EQ(row.field(fromForm) == row.text, row.storable) << "the one-line form";
+
+            PluginUI& next = make();
+            next.activateStyle(next.form().modeCombo->findData(StyleOil));
+            EXPECT_TRUE(next.styleChanged(StyleOil));
+            PostArtOptions shown;
+            next.form().postArtPanel->getOptions(shown);
+            EXPECT_EQ(row.field(shown).toStdString(), row.text.toStdString());
+            window.reset();
+        }
 }
 
 // A stored preset that cannot be read is skipped alone; a current preset

@@ -156,15 +156,11 @@ TEST(FileDialogNames, ADialogThatTakesTheNameAsTypedIsFollowedByTheQuestionAbout
     QTemporaryDir dir;
     const QString existing = dir.filePath(QStringLiteral("lines.direction"));
     const BoxAction takeAsTyped = [](QWidget& box) {
-        auto* dialog = qobject_cast<QFileDialog*>(&box);
-        auto* edit = box.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
-        if (!dialog || !edit) {
-            ADD_FAILURE() << "no file dialog: " << box.windowTitle().toStdString();
-            box.close();
+        QLineEdit* edit = fileDialogNameEdit(box);
+        if (!edit)
             return;
-        }
         edit->setText(QStringLiteral("lines"));
-        static_cast<QDialog*>(dialog)->done(QDialog::Accepted);
+        static_cast<QDialog&>(box).done(QDialog::Accepted);
     };
     for (Answer answer : kEveryQuestionAnswer) {
         SCOPED_TRACE(answerName(answer));
