@@ -3418,8 +3418,8 @@ namespace MetadataTableTestFile {
 // exiftool reads it in the source, or the save tells it is not kept (the
 // WebP save's IPTC). Before, every save took the blanks off the start of
 // the artist and of the description (and the description's end), which
-// exiftool reads as the text's own (the native save still does), and the IPTC reader cut a text at its
-// first zero byte, the rest of it lost.
+// exiftool reads as the text's own (the native save did so longer), and
+// the IPTC reader cut a text at its first zero byte, the rest of it lost.
 TEST(MetadataTable, EveryTextFieldOfEveryEncodingComesBackAsExiftoolReadsItFromEveryWriter)
 {
     if (!haveTool("exiftool"))
@@ -3538,14 +3538,6 @@ TEST(MetadataTable, EveryTextFieldOfEveryEncodingComesBackAsExiftoolReadsItFromE
                     EXPECT_TRUE(value.isUndefined());
                     continue;
                 }
-                // The native format stores the summary texts alone, which
-                // but the WebP reader's are without the blanks around them:
-                // there the text is compared.
-                if (w == "pelor" && !webpSource &&
-                    (it.key() == QLatin1String("IFD0:Artist") || it.key() == QLatin1String("IFD0:ImageDescription"))) {
-                    EXPECT_EQ(value.toString().toStdString(), it.value().toString().trimmed().toStdString());
-                    continue;
-                }
                 EXPECT_EQ(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).toStdString(),
                           QJsonDocument(QJsonArray{it.value()}).toJson(QJsonDocument::Compact).toStdString());
             }
@@ -3556,6 +3548,160 @@ TEST(MetadataTable, EveryTextFieldOfEveryEncodingComesBackAsExiftoolReadsItFromE
                                 (w == "webp" && line.contains("IPTC dataset") && line.contains("Caption")))
                         << line.toStdString();
                 }
+            }
+        }
+    }
+}
+
+} // namespace MetadataTableTestFile
+
+namespace MetadataTableTestFile {
+
+const std::vector<std::string> kTextWriters = {"jpg", "tif", "webp", "psd", "psb", "pelor"};
+
+// Each source through each writer of kTextWriters, each save ending well,
+// a native save read back through its PSD save: the file exiftool reads of
+// each save, by the source and the writer.
+std::map<std::pair<QString, std::string>, QString> savedByTextWriters(const QString& in, const QString& out,
+                                                                      const QStringList& sources)
+{
+    std::vector<Job> jobs;
+    for (const QString& source : sources)
+        for (const std::string& w : kTextWriters)
+            jobs.push_back({in + QLatin1Char('/') + source,
+                            QStringLiteral("%1/%2.%3").arg(out, source, QString::fromStdString(w))});
+    runAll(jobs);
+    std::vector<Job> again;
+    for (const Job& job : jobs)
+        if (job.out.endsWith(QLatin1String(".pelor")))
+            again.push_back({job.out, job.out + QStringLiteral(".psd")});
+    runAll(again);
+    std::map<std::pair<QString, std::string>, QString> read;
+    for (const Job& job : jobs) {
+        EXPECT_EQ(job.code, 0) << job.out.toStdString() << ": " << job.errors.toStdString();
+        const QString source = QFileInfo(job.in).fileName();
+        const std::string w = QFileInfo(job.out).suffix().toStdString();
+        read[{source, w}] = w == "pelor" ? job.out + QStringLiteral(".psd") : job.out;
+    }
+    for (const Job& job : again)
+        EXPECT_EQ(job.code, 0) << job.out.toStdString() << ": " << job.errors.toStdString();
+    return read;
+}
+
+// The fixture picture as a JPEG, a TIFF, a PSD and a WebP in `in`, each
+// then given the fields by exiftool (its -TAG=VALUE arguments).
+bool textSources(const QString& in, const QStringList& fields, const QString& stem, QStringList* sources)
+{
+    const QString picture =
+        QString::fromStdString(Pelor::Test::sourceFile("tests/data/faults/jpeg_description_comment_lost.jpg").string());
+    sources->clear();
+    std::vector<Job> plain;
+    for (const char* e : {"tif", "psd", "webp"})
+        plain.push_back({picture, QStringLiteral("%1/%2.%3").arg(in, stem, QLatin1String(e))});
+    runAll(plain);
+    for (const Job& job : plain)
+        if (job.code != 0)
+            return false;
+    if (!QFile::copy(picture, QStringLiteral("%1/%2.jpg").arg(in, stem)))
+        return false;
+    for (const char* e : {"jpg", "tif", "psd", "webp"}) {
+        const QString file = QStringLiteral("%1/%2.%3").arg(in, stem, QLatin1String(e));
+        QByteArray errors;
+        if (!runTool(QStringLiteral("exiftool"),
+                     QStringList{QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("-overwrite_original")} +
+                         fields + QStringList{file},
+                     nullptr, &errors, 60000))
+            return false;
+        *sources << QFileInfo(file).fileName();
+    }
+    return true;
+}
+
+// Texts with blanks around them and texts of blanks alone, in every text
+// field of the first directory (the summary texts and the others), of the
+// EXIF and GPS directories and of IPTC, as exiftool writes them into a
+// JPEG, a TIFF, a PSD and a WebP: through every writer of EXIF (JPEG,
+// TIFF, WebP, PSD, PSB and the native save, read back through its PSD
+// save) each comes back as exiftool reads it in the source (the WebP save
+// holds no GPS or IPTC, and says so). Before, the native save took the
+// blanks off the summary texts (" Bob" came back "Bob"), and every save
+// dropped a summary text or another first directory text of blanks alone,
+// without a word.
+TEST(MetadataTable, TextsOfBlanksAndTextsBetweenBlanksComeBackFromEveryWriterAsExiftoolReadsThem)
+{
+    if (!haveTool("exiftool"))
+        GTEST_SKIP() << "exiftool is needed";
+    QTemporaryDir dir;
+    const QString in = dir.filePath(QStringLiteral("in"));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(in) && QDir().mkpath(out));
+    // exiftool's arguments of each set of sources.
+    const std::vector<std::pair<QString, QStringList>> sets = {
+        {QStringLiteral("between"),
+         {QStringLiteral("-Artist= Bob"), QStringLiteral("-ImageDescription=  a description  "),
+          QStringLiteral("-Make= maker"), QStringLiteral("-Model= model"), QStringLiteral("-Copyright= someone"),
+          QStringLiteral("-DocumentName= a document "), QStringLiteral("-LensModel= lens "),
+          QStringLiteral("-GPSMapDatum= datum "), QStringLiteral("-IPTC:By-line= by "),
+          QStringLiteral("-IPTC:Caption-Abstract= caption ")}},
+        {QStringLiteral("blanks"),
+         {QStringLiteral("-Artist=   "), QStringLiteral("-ImageDescription=  "), QStringLiteral("-Make=   "),
+          QStringLiteral("-Model= "), QStringLiteral("-Copyright=  "), QStringLiteral("-DocumentName=   "),
+          QStringLiteral("-HostComputer= "), QStringLiteral("-PageName=  "), QStringLiteral("-LensModel=   "),
+          QStringLiteral("-GPSMapDatum=  "), QStringLiteral("-IPTC:By-line=   "),
+          QStringLiteral("-IPTC:Caption-Abstract=  ")}},
+    };
+    QStringList sources;
+    for (const auto& [stem, fields] : sets) {
+        QStringList made;
+        ASSERT_TRUE(textSources(in, fields, stem, &made)) << stem.toStdString();
+        sources << made;
+    }
+    const auto read = savedByTextWriters(in, out, sources);
+    QStringList files;
+    for (const auto& [key, file] : read)
+        files << file;
+    for (const QString& source : sources)
+        files << in + QLatin1Char('/') + source;
+    const std::map<QString, QJsonObject> readings =
+        exiftoolReadings(files, {QStringLiteral("-G1"), QStringLiteral("-a"), QStringLiteral("-charset"),
+                                 QStringLiteral("exif=UTF8"), QStringLiteral("-charset"), QStringLiteral("iptc=UTF8")});
+    for (const QString& source : sources) {
+        const QJsonObject& original = readings.at(in + QLatin1Char('/') + source);
+        const bool blanks = source.startsWith(QLatin1String("blanks"));
+        const bool webpSource = source.endsWith(QLatin1String(".webp"));
+        // The fields written, as exiftool reads them in the source, where
+        // it keeps what it was asked to write (it reads Make, Model, Artist
+        // and Copyright of blanks alone as empty texts, texts all the same;
+        // it writes no IPTC into a WebP).
+        QStringList written;
+        for (const QString& argument : sets[blanks ? 1 : 0].second) {
+            const QString tag = argument.mid(1, argument.indexOf(QLatin1Char('=')) - 1).section(QLatin1Char(':'), -1);
+            const QString group = tag == QLatin1String("LensModel")                    ? QStringLiteral("ExifIFD")
+                                  : tag == QLatin1String("GPSMapDatum")                ? QStringLiteral("GPS")
+                                  : argument.startsWith(QLatin1String("-IPTC:")) ? QStringLiteral("IPTC")
+                                                                                 : QStringLiteral("IFD0");
+            if (group == QLatin1String("IPTC") && webpSource)
+                continue;
+            written << group + QLatin1Char(':') + tag;
+            EXPECT_TRUE(original.contains(written.back()))
+                << source.toStdString() << " " << written.back().toStdString();
+        }
+        EXPECT_EQ(original.value(QStringLiteral("IFD0:DocumentName")).toString().toStdString(),
+                  blanks ? "   " : " a document ")
+            << source.toStdString();
+        for (const std::string& w : kTextWriters) {
+            SCOPED_TRACE((source + QStringLiteral(" to .") + QString::fromStdString(w)).toStdString());
+            const QJsonObject& r = readings.at(read.at({source, w}));
+            for (auto it = original.begin(); it != original.end(); ++it) {
+                if (!written.contains(it.key()))
+                    continue;
+                SCOPED_TRACE(it.key().toStdString());
+                if (w == "webp" && (it.key().startsWith(QLatin1String("IPTC:")) || it.key().startsWith(QLatin1String("GPS:")))) {
+                    EXPECT_FALSE(r.contains(it.key()));
+                    continue;
+                }
+                EXPECT_EQ(QJsonDocument(QJsonArray{r.value(it.key())}).toJson(QJsonDocument::Compact).toStdString(),
+                          QJsonDocument(QJsonArray{it.value()}).toJson(QJsonDocument::Compact).toStdString());
             }
         }
     }
