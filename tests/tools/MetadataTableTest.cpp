@@ -1333,7 +1333,8 @@ TEST(MetadataTable, EveryOddOrientationEntryAndEveryCarrierShowsAsPillowShowsItT
 
 // Every way a reader takes a resolution (no unit, per inch, per centimetre;
 // across and down apart; TIFF's default unit; the resolution resource of a
-// PSD, a PSB and a JPEG's Photoshop segment; a WebP's EXIF) through every
+// PSD, a PSB and a JPEG's Photoshop segment; a WebP's EXIF; a PNG's eXIf
+// without a pHYs chunk, and beside one, which wins) through every
 // writer that holds one, read by exiftool: no unit (the pixels' aspect
 // ratio, no size) stays so where the format has a field for it (TIFF's unit
 // 1, JFIF's density unit 0 with the Exif unit 1, PNG's pHYs unit 0, WebP's
@@ -1348,7 +1349,8 @@ TEST(MetadataTable, EveryOddOrientationEntryAndEveryCarrierShowsAsPillowShowsItT
 // became 72 per inch in the TIFF and native saves, 1 x 2 per centimetre in
 // JFIF, 100 x 200 per metre in PNG and BMP; a pHYs or JFIF density of unit
 // 0 read as 72 per inch, square; a PNG's 299.9994 per inch went into JFIF
-// as 299.
+// as 299; a PNG's eXIf resolution without a pHYs chunk was not read (72
+// per inch).
 TEST(MetadataTable, EveryResolutionOfEveryReaderReachesEveryWriterInItsUnit)
 {
     if (!Pelor::Test::Psd::havePsdTools() || !haveTool("exiftool"))
@@ -1370,6 +1372,12 @@ TEST(MetadataTable, EveryResolutionOfEveryReaderReachesEveryWriterInItsUnit)
         {"tif_default_unit.tif", 300, 150, 2},
         {"png_none.png", 1, 2, 1},
         {"png_metre.png", 11811 * 0.0254, 5906 * 0.0254, 2},
+        // An eXIf chunk's resolution, where no pHYs chunk gives one (as GIMP
+        // reads it; exiftool and Pillow's getexif report it); a pHYs
+        // chunk's beside it (200 x 100 per inch, Pillow's nearest per metre).
+        {"png_exif_inch.png", 300, 150, 2},
+        {"png_exif_cm.png", 47.5, 20, 3},
+        {"png_exif_phys.png", 7874 * 0.0254, 3937 * 0.0254, 2},
         {"jpg_none.jpg", 1, 2, 1},
         {"jpg_inch.jpg", 300, 150, 2},
         {"jpg_cm.jpg", 118, 59, 3},
