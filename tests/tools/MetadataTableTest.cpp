@@ -3716,3 +3716,116 @@ TEST(MetadataTable, TextsOfBlanksAndTextsBetweenBlanksComeBackFromEveryWriterAsE
 }
 
 } // namespace MetadataTableTestFile
+
+namespace MetadataTableTestFile {
+
+// A JPEG whose only orientation is its XMP tiff:Orientation (3, 6 and 8,
+// as exiftool writes it, as an attribute and as an element): ImageMagick's
+// -auto-orient turns the picture by it, as Pillow's exif_transpose does in
+// its later versions, and so does the JPEG reader; every save (JPEG, TIFF,
+// WebP, PSD, PSB, PNG and the native save, read back through its PSD
+// save) shows under -auto-orient as the source does, and none says
+// another turn (no XMP tiff:Orientation, an EXIF Orientation of 1 or
+// none). Before, the JPEG reader read the picture as stored: every save
+// showed it unturned.
+TEST(MetadataTable, AJpegTurnedByItsXmpOrientationAloneShowsAsImageMagickShowsItThroughEveryWriter)
+{
+    if (!Pelor::Test::Psd::havePsdTools() || !haveTool("exiftool") || !Pelor::Test::Psd::haveMagick())
+        GTEST_SKIP() << "python3 with Pillow, exiftool and ImageMagick are needed";
+    QTemporaryDir dir;
+    // A picture unlike itself under every turn; its XMP orientation as
+    // exiftool writes it, and as an element in a packet of its own.
+    const QString make = QStringLiteral(R"py(
+import subprocess
+from PIL import Image
+out = sys.argv[1]
+image = Image.new("RGB", (32, 16))
+image.putdata([(8 * x, 16 * y, 0 if x < 16 else 255) for y in range(16) for x in range(32)])
+for n in (3, 6, 8):
+    image.save("%s/a%d.jpg" % (out, n), quality=95)
+    subprocess.run(["exiftool", "-q", "-overwrite_original", "-n", "-XMP-tiff:Orientation=%d" % n,
+                    "%s/a%d.jpg" % (out, n)], check=True, capture_output=True, timeout=60)
+    packet = ('<?xpacket begin="" id="W5M0MpCehiHzreSzNTczkc9d"?><x:xmpmeta xmlns:x="adobe:ns:meta/">'
+              '<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"><rdf:Description rdf:about="" '
+              'xmlns:tiff="http://ns.adobe.com/tiff/1.0/"><tiff:Orientation>%d</tiff:Orientation>'
+              '</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end="w"?>' % n).encode()
+    with open("%s/e%d.xmp" % (out, n), "wb") as f:
+        f.write(packet)
+    image.save("%s/e%d.jpg" % (out, n), quality=95)
+    subprocess.run(["exiftool", "-q", "-overwrite_original", "-XMP<=%s/e%d.xmp" % (out, n),
+                    "%s/e%d.jpg" % (out, n)], check=True, capture_output=True, timeout=60)
+)py");
+    ASSERT_TRUE(Pelor::Test::Psd::runPsdPython(make, {dir.path()}));
+    const std::vector<std::string> writers = {"jpg", "tif", "webp", "psd", "psb", "png", "pelor"};
+    std::vector<Job> jobs, again;
+    QStringList sources;
+    for (const char* kind : {"a", "e"})
+        for (int n : {3, 6, 8}) {
+            const QString in = dir.filePath(QStringLiteral("%1%2.jpg").arg(QLatin1String(kind)).arg(n));
+            sources << in;
+            for (const std::string& w : writers)
+                jobs.push_back({in, in + QLatin1Char('.') + QString::fromStdString(w)});
+        }
+    runAll(jobs);
+    for (const Job& job : jobs) {
+        EXPECT_EQ(job.code, 0) << job.out.toStdString() << ": " << job.errors.toStdString();
+        if (job.out.endsWith(QLatin1String(".pelor")))
+            again.push_back({job.out, job.out + QStringLiteral(".psd")});
+    }
+    runAll(again);
+    const auto readOf = [](const QString& out) {
+        return out.endsWith(QLatin1String(".pelor")) ? out + QStringLiteral(".psd") : out;
+    };
+    // ImageMagick's -auto-orient of each source and save, decoded by Pillow:
+    // its size and the mean difference from its source's, per sample.
+    const QString judge = QStringLiteral(R"py(
+import json, subprocess
+from PIL import Image
+def shown(path):
+    png = path + ".shown.png"
+    subprocess.run(["convert", path + ("[0]" if path.endswith((".psd", ".psb")) else ""), "-auto-orient",
+                    "-flatten", png], check=True, capture_output=True, timeout=60)
+    return np.asarray(Image.open(png).convert("RGB"), dtype=np.float64)
+found = {}
+for pair in sys.argv[1:]:
+    source, save = pair.split("\t")
+    a, b = shown(source), shown(save)
+    found[save] = {"source": list(a.shape[:2]), "save": list(b.shape[:2]),
+                   "difference": float(np.abs(a - b).mean()) if a.shape == b.shape else None}
+print(json.dumps(found))
+)py");
+    QStringList pairs, files;
+    for (const Job& job : jobs) {
+        pairs << job.in + QLatin1Char('\t') + readOf(job.out);
+        files << readOf(job.out);
+    }
+    QByteArray output;
+    ASSERT_TRUE(Pelor::Test::Psd::runPsdPython(judge, pairs, &output));
+    const QJsonObject judged = QJsonDocument::fromJson(output).object();
+    const std::map<QString, QJsonObject> readings =
+        exiftoolReadings(files + sources, {QStringLiteral("-n"), QStringLiteral("-G1"), QStringLiteral("-a")});
+    for (const QString& source : sources) {
+        // The source's turn is its XMP's alone.
+        const QJsonObject& r = readings.at(source);
+        EXPECT_TRUE(r.value(QStringLiteral("IFD0:Orientation")).isUndefined()) << source.toStdString();
+        EXPECT_GE(r.value(QStringLiteral("XMP-tiff:Orientation")).toInt(), 3) << source.toStdString();
+    }
+    for (const Job& job : jobs) {
+        const QString save = readOf(job.out);
+        SCOPED_TRACE(save.toStdString());
+        const QJsonObject j = judged.value(save).toObject();
+        const std::string line = QJsonDocument(j).toJson(QJsonDocument::Compact).toStdString();
+        const bool turned = !job.in.endsWith(QLatin1String("3.jpg"));
+        EXPECT_EQ(j.value(QStringLiteral("source")).toArray(),
+                  turned ? QJsonArray({32, 16}) : QJsonArray({16, 32}))
+            << "ImageMagick turns the source: " << line;
+        // JPEG's losses aside, the save shows as the source shows.
+        ASSERT_TRUE(j.value(QStringLiteral("difference")).isDouble()) << line;
+        EXPECT_LT(j.value(QStringLiteral("difference")).toDouble(), 4.0) << line;
+        const QJsonObject& r = readings.at(save);
+        EXPECT_TRUE(r.value(QStringLiteral("XMP-tiff:Orientation")).isUndefined()) << line;
+        EXPECT_EQ(r.value(QStringLiteral("IFD0:Orientation")).toInt(1), 1) << line;
+    }
+}
+
+} // namespace MetadataTableTestFile
