@@ -253,9 +253,11 @@ QByteArray UserCommentBytes(const QVariant& value, bool littleEndian)
         return bytes;
     }
     const QString text = WellFormedText(value.toString());
+    // A text holding U+0000 goes in UTF-16 units: an ASCII one ends at its
+    // first zero byte, as exiftool reads it.
     bool ascii = true;
     for (const QChar c : text)
-        ascii = ascii && c.unicode() < 0x80;
+        ascii = ascii && c.unicode() < 0x80 && c.unicode() != 0;
     if (ascii)
         return QByteArray("ASCII\0\0\0", 8) + text.toLatin1();
     QByteArray bytes("UNICODE\0", 8);

@@ -72,7 +72,8 @@ QByteArray CopyrightFieldBytes(const QVariant& value);
 QByteArray AsciiFieldBytes(const QVariant& value, uint32_t tag);
 
 // An EXIF UserComment's bytes: a text (read from one, its character code
-// taken off) with its code again, "ASCII" for a text of ASCII alone, else
+// taken off) with its code again, "ASCII" for a text of ASCII alone (no
+// U+0000 among it, which ends an ASCII comment), else
 // "UNICODE" and its UTF-16 in the block's byte order, well formed; bytes
 // of the "UNICODE" code with their units in the block's byte order (each
 // pair swapped where UnicodeCommentIsLittleEndian finds the other order);

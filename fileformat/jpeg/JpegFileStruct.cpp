@@ -23,6 +23,7 @@
 #include "fileformat/psd/PsdFileStruct.h"
 
 #include <QBuffer>
+#include <QRegularExpression>
 
 #include <QIODevice>
 
@@ -551,43 +552,67 @@ void JpegFileStruct::ReadResolution()
     }
 }
 
-void JpegFileStruct::ReadExifOrientation()
+namespace {
+
+// The first directory's Orientation entry of an Exif block: true where the
+// block holds one (its value, or 1 where it has none of a type read);
+// false without one, or where the block ends before it.
+bool exifOrientationEntry(const QByteArray& block, quint16& orientation)
 {
-    m_orientation = 1;
-    if (!m_source)
-        return;
-    const QByteArray& block = m_source->m_exif;
     const auto* data = reinterpret_cast<const uint8_t*>(block.constData());
     const uint64_t size = uint64_t(block.size());
     if (size < 8)
-        return;
+        return false;
     bool little = false;
     if (data[0] == 'I' && data[1] == 'I')
         little = true;
     else if (!(data[0] == 'M' && data[1] == 'M'))
-        return;
+        return false;
     if (exifU16(data + 2, little) != 42)
-        return;
+        return false;
     const uint64_t ifd = exifU32(data + 4, little);
     if (ifd + 2 > size)
-        return;
+        return false;
     const uint64_t count = exifU16(data + ifd, little);
     for (uint64_t i = 0; i < count; ++i) {
         const uint64_t entry = ifd + 2 + i * 12;
         if (entry + 12 > size)
-            return;
+            return false;
         if (exifU16(data + entry, little) != 274)
             continue;
         const uint16_t type = exifU16(data + entry + 2, little);
         const uint32_t values = exifU32(data + entry + 4, little);
-        if (values < 1)
-            return;
-        if (type == 3)
-            m_orientation = exifU16(data + entry + 8, little);
-        else if (type == 4)
-            m_orientation = quint16(exifU32(data + entry + 8, little));
-        return;
+        if (values >= 1 && type == 3)
+            orientation = exifU16(data + entry + 8, little);
+        else if (values >= 1 && type == 4)
+            orientation = quint16(exifU32(data + entry + 8, little));
+        return true;
     }
+    return false;
+}
+
+// An XMP packet's tiff:Orientation of 1 to 8, as an attribute or an
+// element, found as Pillow and ImageMagick find it; 0 for none.
+quint16 xmpOrientation(const QByteArray& packet)
+{
+    static const QRegularExpression property(QStringLiteral("tiff:Orientation\\s*(=\\s*[\"']|>)\\s*([1-8])\\s*[\"'<]"));
+    const QRegularExpressionMatch m = property.match(QString::fromUtf8(packet));
+    return m.hasMatch() ? quint16(m.captured(2).toUInt()) : 0;
+}
+
+} // namespace
+
+void JpegFileStruct::ReadExifOrientation()
+{
+    m_orientation = 1;
+    if (!m_source || exifOrientationEntry(m_source->m_exif, m_orientation))
+        return;
+    // Without an EXIF Orientation, the XMP packet's (the Photoshop
+    // segments' without an XMP segment), which ImageMagick's -auto-orient
+    // and Pillow's exif_transpose turn the picture by.
+    const QByteArray& xmp = m_source->m_xmp.isEmpty() ? m_source->m_resourceXmp : m_source->m_xmp;
+    if (const quint16 turn = xmpOrientation(xmp))
+        m_orientation = turn;
 }
 
 QByteArray JpegFileStruct::IccProfileBytes() const

@@ -615,9 +615,11 @@ void MetaDataToExifBlock(const Pelor::SharedPtr<MetaData>& metadata, std::vector
                 held = value.isValid();
             }
         }
-        if (!held || !value.isValid() || value.isNull())
+        // A summary text's field as read, its blanks kept (one of blanks
+        // alone, which has no summary text, too).
+        value = SummaryFieldValue(*metadata, row.name, held ? value : QVariant());
+        if (!value.isValid() || value.isNull())
             continue;
-        value = SummaryFieldValue(*metadata, row.name, value);
 
         QByteArray data;
         if (!encodeRow(row, value, data)) {

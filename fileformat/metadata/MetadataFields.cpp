@@ -202,6 +202,8 @@ QString WriterName(const char* extension)
 
 namespace {
 
+// Whether a value holds something: a text of blanks alone is a text
+// (exiftool reads it as the field's), an empty one none.
 bool nonEmpty(const QVariant& value)
 {
     if (!value.isValid() || value.isNull())
@@ -209,7 +211,7 @@ bool nonEmpty(const QVariant& value)
     if (value.userType() == QMetaType::QVariantList)
         return !value.toList().isEmpty();
     if (value.userType() == QMetaType::QByteArray || value.userType() == QMetaType::QString)
-        return !FieldText(value).trimmed().isEmpty();
+        return !FieldText(value).isEmpty();
     return true;
 }
 
@@ -308,7 +310,7 @@ QStringList summaryLosses(const Losses& l, const MetaData& metadata)
     if (!std || (l.writer && l.writer->summary))
         return names;
     for (const SummaryText& t : kSummaryTexts)
-        if (nonEmpty(std->GetValue(t.key)) &&
+        if (nonEmpty(SummaryFieldValue(metadata, t.tag, std->GetValue(t.key))) &&
             std::none_of(l.ownSummary.begin(), l.ownSummary.end(),
                          [&](const char* key) { return std::strcmp(key, t.key) == 0; }))
             names << QString::fromLatin1(t.tag);
@@ -782,23 +784,22 @@ QVariant SummaryFieldValue(const MetaData& metadata, const char* tag, const QVar
 {
     // A summary text is its field's without the blanks around it, which
     // exiftool reads as the text's own (a leading blank of every one, a
-    // trailing one of the description).
+    // trailing one of the description); a field of blanks alone has no
+    // summary text, and is written as read while the summary holds none.
     const MetaDataSection::ptr& read = metadata.GetSection("/TMP/IFD0");
-    if (!read || !nonEmpty(summary) ||
-        std::none_of(std::begin(kSummaryTexts), std::end(kSummaryTexts),
-                     [tag](const SummaryText& t) { return qstrcmp(t.tag, tag) == 0; }))
+    if (!read || std::none_of(std::begin(kSummaryTexts), std::end(kSummaryTexts),
+                              [tag](const SummaryText& t) { return qstrcmp(t.tag, tag) == 0; }))
         return summary;
     const QVariant field = read->GetValue(tag);
-    return nonEmpty(field) && summaryText(tag, FieldText(field)) == FieldText(summary) ? field : summary;
+    const QString text = nonEmpty(summary) ? FieldText(summary) : QString();
+    return nonEmpty(field) && summaryText(tag, FieldText(field)) == text ? field : summary;
 }
 
 void AddSummaryTextEntries(const ContainerNode::ptr& directory, const MetaData& metadata)
 {
     const MetaDataSection::ptr& std = metadata.GetSection("/STD");
-    if (!std)
-        return;
     for (const SummaryText& t : kSummaryTexts) {
-        QVariant value = std->GetValue(t.key);
+        QVariant value = std ? std->GetValue(t.key) : QVariant();
         if (!nonEmpty(value))
             value = CaptureFieldValue(metadata, t.tag);
         value = SummaryFieldValue(metadata, t.tag, value);
@@ -813,7 +814,9 @@ bool IsTemporaryTableField(const QByteArray& subsection, const QByteArray& name)
 {
     if (subsection == "IFD0")
         return std::any_of(std::begin(kOtherFirstDirectoryFields), std::end(kOtherFirstDirectoryFields),
-                           [&](const char* field) { return name == field; });
+                           [&](const char* field) { return name == field; }) ||
+               std::any_of(std::begin(kSummaryTexts), std::end(kSummaryTexts),
+                           [&](const SummaryText& t) { return name == t.tag; });
     if (subsection == "TEXT") {
         bool index = false;
         name.toUInt(&index);

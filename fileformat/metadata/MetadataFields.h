@@ -125,7 +125,8 @@ void AddStoredOrientation(const ContainerNode::ptr& root, const ContainerNode::p
 
 // The value to write of a summary text's field (ImageDescription, Make,
 // Model, Artist, Copyright): the field as read ("/TMP/IFD0"), its blanks
-// kept, while the summary is still its text; else the summary.
+// kept, while the summary is still its text (a field of blanks alone while
+// the summary holds none); else the summary.
 QVariant SummaryFieldValue(const MetaData& metadata, const char* tag, const QVariant& summary);
 
 // The metadata's summary texts ("/STD") as ASCII entries of a directory
@@ -161,7 +162,9 @@ QString FieldsNotKeptLine(const char* kind, const QStringList& names, const QStr
 
 // Whether a value of a temporary section ("/TMP/<subsection>") is a field
 // of the table, which the native format stores with the document: the first
-// directory's other texts ("IFD0"), the JPEG comments ("TEXT") and a camera
+// directory's texts as read ("IFD0": the summary texts' fields, whose
+// blanks SummaryFieldValue keeps, and the other texts), the JPEG comments
+// ("TEXT") and a camera
 // RAW file's lens ("LensInfo", CaptureFields.h). The rest of "/TMP" is a
 // reader's record of the file it read (its whole first directory, the
 // decoder's values, hints), which no save keeps.

@@ -226,10 +226,10 @@ std::vector<Entry> dataEntries(const ContainerNode& container, std::span<const T
             continue;
         }
         DataNode entryNode;
-        // A user comment read as its text goes out with its character code.
+        // A user comment read as its text goes out with its character code,
+        // one kept as its bytes with its UTF-16 units in the file's order.
         DataNode coded;
-        if (node->m_name == "UserComment" && !node->m_values.empty() &&
-            node->Value(0).userType() != QMetaType::QByteArray) {
+        if (node->m_name == "UserComment" && !node->m_values.empty()) {
             coded.m_name = node->m_name;
             coded.AddValue(UserCommentBytes(node->Value(0), le));
         }

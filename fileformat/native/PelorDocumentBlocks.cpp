@@ -194,6 +194,13 @@ int64_t WriteMetaValueBlock(PelorFileStruct& structure, const MetaDataSection::E
 {
     const bool list = value.value.userType() == QMetaType::QVariantList;
     QVariantList elements = list ? value.value.toList() : QVariantList{value.value};
+    // A stored text ends at its first U+0000: an EXIF user comment of
+    // UTF-16 units that holds one (the EXIF block reader's copy of it in
+    // "/STD" "Comment" too) is stored as the field's bytes, its character
+    // code before them, which every writer of EXIF writes as read.
+    if (!list && value.value.userType() == QMetaType::QString && value.value.toString().contains(QChar(0)) &&
+        (value.name == "UserComment" || value.name == "Comment"))
+        elements = {UserCommentBytes(value.value, true)};
     if (elements.isEmpty())
         return 0;
     if (elements.size() > 0xFFFF)

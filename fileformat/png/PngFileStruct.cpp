@@ -507,12 +507,32 @@ void PngFileStruct::noteChunkFaults()
                 exif.isEmpty() ? nullptr
                                : ExifBlockToNode(reinterpret_cast<const uint8_t*>(exif.constData()), int32_t(exif.size()));
             m_exifOrientation = tree ? DirectoryTurningOrientation(tree->Container("EXIF")) : 0;
+            if (const ContainerNode::ptr std = tree ? tree->Container("STD") : nullptr) {
+                const auto value = [&](const char* name) {
+                    const DataNode::ptr node = std->Data(QByteArray(name));
+                    return node->IsEmpty() ? 0.0 : node->Value(0).toDouble();
+                };
+                const double x = value("XResolution"), y = value("YResolution");
+                const double unit = value("ResolutionUnit");
+                if ((unit == 2 || unit == 3) && x > 0 && y > 0 && std::isfinite(x) && std::isfinite(y)) {
+                    m_exifXResolution = x;
+                    m_exifYResolution = y;
+                    m_exifResolutionUnit = unsigned(unit);
+                }
+            }
+            // A pHYs chunk's resolution wins over it.
+            const bool resolution = m_exifResolutionUnit != 0 && !hasChunk(kpHYs);
             if (m_exifOrientation)
-                m_notes << QStringLiteral("the eXIf chunk (EXIF data of %1) is not kept but its Orientation %2: the "
-                                          "PNG reader takes no other EXIF data, and reads the picture as stored, "
+                m_notes << QStringLiteral("the eXIf chunk (EXIF data of %1) is not kept but its Orientation %2%3: "
+                                          "the PNG reader takes no other EXIF data, and reads the picture as stored, "
                                           "unturned")
                                .arg(countOf(length, "byte", "bytes"))
-                               .arg(m_exifOrientation);
+                               .arg(m_exifOrientation)
+                               .arg(resolution ? QStringLiteral(" and its resolution") : QString());
+            else if (resolution)
+                m_notes << QStringLiteral("the eXIf chunk (EXIF data of %1) is not kept but its resolution: the PNG "
+                                          "reader takes no other EXIF data")
+                               .arg(countOf(length, "byte", "bytes"));
             else
                 m_notes << QStringLiteral("the eXIf chunk (EXIF data of %1) is not kept: the PNG reader takes no "
                                           "EXIF data")
@@ -760,6 +780,13 @@ void PngFileStruct::ReadPalette()
 void PngFileStruct::ReadResolution()
 {
     uint32_t length = 0;
+    if (!hasChunk(kpHYs) && m_exifResolutionUnit != 0) {
+        // Per centimetre as the EXIF block holds it, or per inch.
+        m_xResolution = m_exifXResolution;
+        m_yResolution = m_exifYResolution;
+        m_resolutionUnit = uint8_t(m_exifResolutionUnit);
+        return;
+    }
     if (!enterChunk(kpHYs, length) || length != 9)
         return;
     const uint32_t x = crcU32();

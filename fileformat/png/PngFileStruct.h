@@ -148,7 +148,8 @@ public:
     double m_xResolution = 72.0;
     double m_yResolution = 72.0;
     // 2 (per inch), or 1 (no unit) from a pHYs of unit 0 whose values are
-    // the pixels' aspect ratio, as read.
+    // the pixels' aspect ratio, as read; an eXIf chunk's 2 or 3 (per
+    // centimetre) without a pHYs chunk.
     uint8_t m_resolutionUnit = 2;
     uint8_t m_backgroundIndex = 0;
     uint16_t m_backgroundGray = 0;
@@ -164,6 +165,12 @@ public:
     // The eXIf chunk's Orientation where it turns or mirrors the pixels (2
     // to 8), which the reader keeps with the pixels read as stored; else 0.
     unsigned m_exifOrientation = 0;
+    // The eXIf chunk's resolution (its XResolution, YResolution and
+    // ResolutionUnit 2 or 3, the values above 0), which a file without a
+    // pHYs chunk is read with, as GIMP reads it; the unit 0 where there
+    // is none.
+    double m_exifXResolution = 0, m_exifYResolution = 0;
+    unsigned m_exifResolutionUnit = 0;
     bool m_cgbi = false;
     std::vector<uint64_t> m_idat;
     // What the read passed over that is no damage, one line each: the text

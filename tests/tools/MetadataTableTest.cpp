@@ -1333,7 +1333,8 @@ TEST(MetadataTable, EveryOddOrientationEntryAndEveryCarrierShowsAsPillowShowsItT
 
 // Every way a reader takes a resolution (no unit, per inch, per centimetre;
 // across and down apart; TIFF's default unit; the resolution resource of a
-// PSD, a PSB and a JPEG's Photoshop segment; a WebP's EXIF) through every
+// PSD, a PSB and a JPEG's Photoshop segment; a WebP's EXIF; a PNG's eXIf
+// without a pHYs chunk, and beside one, which wins) through every
 // writer that holds one, read by exiftool: no unit (the pixels' aspect
 // ratio, no size) stays so where the format has a field for it (TIFF's unit
 // 1, JFIF's density unit 0 with the Exif unit 1, PNG's pHYs unit 0, WebP's
@@ -1348,7 +1349,8 @@ TEST(MetadataTable, EveryOddOrientationEntryAndEveryCarrierShowsAsPillowShowsItT
 // became 72 per inch in the TIFF and native saves, 1 x 2 per centimetre in
 // JFIF, 100 x 200 per metre in PNG and BMP; a pHYs or JFIF density of unit
 // 0 read as 72 per inch, square; a PNG's 299.9994 per inch went into JFIF
-// as 299.
+// as 299; a PNG's eXIf resolution without a pHYs chunk was not read (72
+// per inch).
 TEST(MetadataTable, EveryResolutionOfEveryReaderReachesEveryWriterInItsUnit)
 {
     if (!Pelor::Test::Psd::havePsdTools() || !haveTool("exiftool"))
@@ -1370,6 +1372,12 @@ TEST(MetadataTable, EveryResolutionOfEveryReaderReachesEveryWriterInItsUnit)
         {"tif_default_unit.tif", 300, 150, 2},
         {"png_none.png", 1, 2, 1},
         {"png_metre.png", 11811 * 0.0254, 5906 * 0.0254, 2},
+        // An eXIf chunk's resolution, where no pHYs chunk gives one (as GIMP
+        // reads it; exiftool and Pillow's getexif report it); a pHYs
+        // chunk's beside it (200 x 100 per inch, Pillow's nearest per metre).
+        {"png_exif_inch.png", 300, 150, 2},
+        {"png_exif_cm.png", 47.5, 20, 3},
+        {"png_exif_phys.png", 7874 * 0.0254, 3937 * 0.0254, 2},
         {"jpg_none.jpg", 1, 2, 1},
         {"jpg_inch.jpg", 300, 150, 2},
         {"jpg_cm.jpg", 118, 59, 3},
@@ -3418,8 +3426,8 @@ namespace MetadataTableTestFile {
 // exiftool reads it in the source, or the save tells it is not kept (the
 // WebP save's IPTC). Before, every save took the blanks off the start of
 // the artist and of the description (and the description's end), which
-// exiftool reads as the text's own (the native save still does), and the IPTC reader cut a text at its
-// first zero byte, the rest of it lost.
+// exiftool reads as the text's own (the native save did so longer), and
+// the IPTC reader cut a text at its first zero byte, the rest of it lost.
 TEST(MetadataTable, EveryTextFieldOfEveryEncodingComesBackAsExiftoolReadsItFromEveryWriter)
 {
     if (!haveTool("exiftool"))
@@ -3538,14 +3546,6 @@ TEST(MetadataTable, EveryTextFieldOfEveryEncodingComesBackAsExiftoolReadsItFromE
                     EXPECT_TRUE(value.isUndefined());
                     continue;
                 }
-                // The native format stores the summary texts alone, which
-                // but the WebP reader's are without the blanks around them:
-                // there the text is compared.
-                if (w == "pelor" && !webpSource &&
-                    (it.key() == QLatin1String("IFD0:Artist") || it.key() == QLatin1String("IFD0:ImageDescription"))) {
-                    EXPECT_EQ(value.toString().toStdString(), it.value().toString().trimmed().toStdString());
-                    continue;
-                }
                 EXPECT_EQ(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).toStdString(),
                           QJsonDocument(QJsonArray{it.value()}).toJson(QJsonDocument::Compact).toStdString());
             }
@@ -3558,6 +3558,273 @@ TEST(MetadataTable, EveryTextFieldOfEveryEncodingComesBackAsExiftoolReadsItFromE
                 }
             }
         }
+    }
+}
+
+} // namespace MetadataTableTestFile
+
+namespace MetadataTableTestFile {
+
+const std::vector<std::string> kTextWriters = {"jpg", "tif", "webp", "psd", "psb", "pelor"};
+
+// Each source through each writer of kTextWriters, each save ending well,
+// a native save read back through its PSD save: the file exiftool reads of
+// each save, by the source and the writer.
+std::map<std::pair<QString, std::string>, QString> savedByTextWriters(const QString& in, const QString& out,
+                                                                      const QStringList& sources)
+{
+    std::vector<Job> jobs;
+    for (const QString& source : sources)
+        for (const std::string& w : kTextWriters)
+            jobs.push_back({in + QLatin1Char('/') + source,
+                            QStringLiteral("%1/%2.%3").arg(out, source, QString::fromStdString(w))});
+    runAll(jobs);
+    std::vector<Job> again;
+    for (const Job& job : jobs)
+        if (job.out.endsWith(QLatin1String(".pelor")))
+            again.push_back({job.out, job.out + QStringLiteral(".psd")});
+    runAll(again);
+    std::map<std::pair<QString, std::string>, QString> read;
+    for (const Job& job : jobs) {
+        EXPECT_EQ(job.code, 0) << job.out.toStdString() << ": " << job.errors.toStdString();
+        const QString source = QFileInfo(job.in).fileName();
+        const std::string w = QFileInfo(job.out).suffix().toStdString();
+        read[{source, w}] = w == "pelor" ? job.out + QStringLiteral(".psd") : job.out;
+    }
+    for (const Job& job : again)
+        EXPECT_EQ(job.code, 0) << job.out.toStdString() << ": " << job.errors.toStdString();
+    return read;
+}
+
+// The fixture picture as a JPEG, a TIFF, a PSD and a WebP in `in`, each
+// then given the fields by exiftool (its -TAG=VALUE arguments).
+bool textSources(const QString& in, const QStringList& fields, const QString& stem, QStringList* sources)
+{
+    const QString picture =
+        QString::fromStdString(Pelor::Test::sourceFile("tests/data/faults/jpeg_description_comment_lost.jpg").string());
+    sources->clear();
+    std::vector<Job> plain;
+    for (const char* e : {"tif", "psd", "webp"})
+        plain.push_back({picture, QStringLiteral("%1/%2.%3").arg(in, stem, QLatin1String(e))});
+    runAll(plain);
+    for (const Job& job : plain)
+        if (job.code != 0)
+            return false;
+    if (!QFile::copy(picture, QStringLiteral("%1/%2.jpg").arg(in, stem)))
+        return false;
+    for (const char* e : {"jpg", "tif", "psd", "webp"}) {
+        const QString file = QStringLiteral("%1/%2.%3").arg(in, stem, QLatin1String(e));
+        QByteArray errors;
+        if (!runTool(QStringLiteral("exiftool"),
+                     QStringList{QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("-overwrite_original")} +
+                         fields + QStringList{file},
+                     nullptr, &errors, 60000))
+            return false;
+        *sources << QFileInfo(file).fileName();
+    }
+    return true;
+}
+
+// Texts with blanks around them and texts of blanks alone, in every text
+// field of the first directory (the summary texts and the others), of the
+// EXIF and GPS directories and of IPTC, as exiftool writes them into a
+// JPEG, a TIFF, a PSD and a WebP: through every writer of EXIF (JPEG,
+// TIFF, WebP, PSD, PSB and the native save, read back through its PSD
+// save) each comes back as exiftool reads it in the source (the WebP save
+// holds no GPS or IPTC, and says so). Before, the native save took the
+// blanks off the summary texts (" Bob" came back "Bob"), and every save
+// dropped a summary text or another first directory text of blanks alone,
+// without a word.
+TEST(MetadataTable, TextsOfBlanksAndTextsBetweenBlanksComeBackFromEveryWriterAsExiftoolReadsThem)
+{
+    if (!haveTool("exiftool"))
+        GTEST_SKIP() << "exiftool is needed";
+    QTemporaryDir dir;
+    const QString in = dir.filePath(QStringLiteral("in"));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    ASSERT_TRUE(QDir().mkpath(in) && QDir().mkpath(out));
+    // exiftool's arguments of each set of sources.
+    const std::vector<std::pair<QString, QStringList>> sets = {
+        {QStringLiteral("between"),
+         {QStringLiteral("-Artist= Bob"), QStringLiteral("-ImageDescription=  a description  "),
+          QStringLiteral("-Make= maker"), QStringLiteral("-Model= model"), QStringLiteral("-Copyright= someone"),
+          QStringLiteral("-DocumentName= a document "), QStringLiteral("-LensModel= lens "),
+          QStringLiteral("-GPSMapDatum= datum "), QStringLiteral("-IPTC:By-line= by "),
+          QStringLiteral("-IPTC:Caption-Abstract= caption ")}},
+        {QStringLiteral("blanks"),
+         {QStringLiteral("-Artist=   "), QStringLiteral("-ImageDescription=  "), QStringLiteral("-Make=   "),
+          QStringLiteral("-Model= "), QStringLiteral("-Copyright=  "), QStringLiteral("-DocumentName=   "),
+          QStringLiteral("-HostComputer= "), QStringLiteral("-PageName=  "), QStringLiteral("-LensModel=   "),
+          QStringLiteral("-GPSMapDatum=  "), QStringLiteral("-IPTC:By-line=   "),
+          QStringLiteral("-IPTC:Caption-Abstract=  ")}},
+    };
+    QStringList sources;
+    for (const auto& [stem, fields] : sets) {
+        QStringList made;
+        ASSERT_TRUE(textSources(in, fields, stem, &made)) << stem.toStdString();
+        sources << made;
+    }
+    const auto read = savedByTextWriters(in, out, sources);
+    QStringList files;
+    for (const auto& [key, file] : read)
+        files << file;
+    for (const QString& source : sources)
+        files << in + QLatin1Char('/') + source;
+    const std::map<QString, QJsonObject> readings =
+        exiftoolReadings(files, {QStringLiteral("-G1"), QStringLiteral("-a"), QStringLiteral("-charset"),
+                                 QStringLiteral("exif=UTF8"), QStringLiteral("-charset"), QStringLiteral("iptc=UTF8")});
+    for (const QString& source : sources) {
+        const QJsonObject& original = readings.at(in + QLatin1Char('/') + source);
+        const bool blanks = source.startsWith(QLatin1String("blanks"));
+        const bool webpSource = source.endsWith(QLatin1String(".webp"));
+        // The fields written, as exiftool reads them in the source, where
+        // it keeps what it was asked to write (it reads Make, Model, Artist
+        // and Copyright of blanks alone as empty texts, texts all the same;
+        // it writes no IPTC into a WebP).
+        QStringList written;
+        for (const QString& argument : sets[blanks ? 1 : 0].second) {
+            const QString tag = argument.mid(1, argument.indexOf(QLatin1Char('=')) - 1).section(QLatin1Char(':'), -1);
+            const QString group = tag == QLatin1String("LensModel")                    ? QStringLiteral("ExifIFD")
+                                  : tag == QLatin1String("GPSMapDatum")                ? QStringLiteral("GPS")
+                                  : argument.startsWith(QLatin1String("-IPTC:")) ? QStringLiteral("IPTC")
+                                                                                 : QStringLiteral("IFD0");
+            if (group == QLatin1String("IPTC") && webpSource)
+                continue;
+            written << group + QLatin1Char(':') + tag;
+            EXPECT_TRUE(original.contains(written.back()))
+                << source.toStdString() << " " << written.back().toStdString();
+        }
+        EXPECT_EQ(original.value(QStringLiteral("IFD0:DocumentName")).toString().toStdString(),
+                  blanks ? "   " : " a document ")
+            << source.toStdString();
+        for (const std::string& w : kTextWriters) {
+            SCOPED_TRACE((source + QStringLiteral(" to .") + QString::fromStdString(w)).toStdString());
+            const QJsonObject& r = readings.at(read.at({source, w}));
+            for (auto it = original.begin(); it != original.end(); ++it) {
+                if (!written.contains(it.key()))
+                    continue;
+                SCOPED_TRACE(it.key().toStdString());
+                if (w == "webp" && (it.key().startsWith(QLatin1String("IPTC:")) || it.key().startsWith(QLatin1String("GPS:")))) {
+                    EXPECT_FALSE(r.contains(it.key()));
+                    continue;
+                }
+                EXPECT_EQ(QJsonDocument(QJsonArray{r.value(it.key())}).toJson(QJsonDocument::Compact).toStdString(),
+                          QJsonDocument(QJsonArray{it.value()}).toJson(QJsonDocument::Compact).toStdString());
+            }
+        }
+    }
+}
+
+} // namespace MetadataTableTestFile
+
+namespace MetadataTableTestFile {
+
+// A JPEG whose only orientation is its XMP tiff:Orientation (3, 6 and 8,
+// as exiftool writes it, as an attribute and as an element): ImageMagick's
+// -auto-orient turns the picture by it, as Pillow's exif_transpose does in
+// its later versions, and so does the JPEG reader; every save (JPEG, TIFF,
+// WebP, PSD, PSB, PNG and the native save, read back through its PSD
+// save) shows under -auto-orient as the source does, and none says
+// another turn (no XMP tiff:Orientation, an EXIF Orientation of 1 or
+// none). Before, the JPEG reader read the picture as stored: every save
+// showed it unturned.
+TEST(MetadataTable, AJpegTurnedByItsXmpOrientationAloneShowsAsImageMagickShowsItThroughEveryWriter)
+{
+    if (!Pelor::Test::Psd::havePsdTools() || !haveTool("exiftool") || !Pelor::Test::Psd::haveMagick())
+        GTEST_SKIP() << "python3 with Pillow, exiftool and ImageMagick are needed";
+    QTemporaryDir dir;
+    // A picture unlike itself under every turn; its XMP orientation as
+    // exiftool writes it, and as an element in a packet of its own.
+    const QString make = QStringLiteral(R"py(
+import subprocess
+from PIL import Image
+out = sys.argv[1]
+image = Image.new("RGB", (32, 16))
+image.putdata([(8 * x, 16 * y, 0 if x < 16 else 255) for y in range(16) for x in range(32)])
+for n in (3, 6, 8):
+    image.save("%s/a%d.jpg" % (out, n), quality=95)
+    subprocess.run(["exiftool", "-q", "-overwrite_original", "-n", "-XMP-tiff:Orientation=%d" % n,
+                    "%s/a%d.jpg" % (out, n)], check=True, capture_output=True, timeout=60)
+    packet = ('<?xpacket begin="" id="W5M0MpCehiHzreSzNTczkc9d"?><x:xmpmeta xmlns:x="adobe:ns:meta/">'
+              '<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"><rdf:Description rdf:about="" '
+              'xmlns:tiff="http://ns.adobe.com/tiff/1.0/"><tiff:Orientation>%d</tiff:Orientation>'
+              '</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end="w"?>' % n).encode()
+    with open("%s/e%d.xmp" % (out, n), "wb") as f:
+        f.write(packet)
+    image.save("%s/e%d.jpg" % (out, n), quality=95)
+    subprocess.run(["exiftool", "-q", "-overwrite_original", "-XMP<=%s/e%d.xmp" % (out, n),
+                    "%s/e%d.jpg" % (out, n)], check=True, capture_output=True, timeout=60)
+)py");
+    ASSERT_TRUE(Pelor::Test::Psd::runPsdPython(make, {dir.path()}));
+    const std::vector<std::string> writers = {"jpg", "tif", "webp", "psd", "psb", "png", "pelor"};
+    std::vector<Job> jobs, again;
+    QStringList sources;
+    for (const char* kind : {"a", "e"})
+        for (int n : {3, 6, 8}) {
+            const QString in = dir.filePath(QStringLiteral("%1%2.jpg").arg(QLatin1String(kind)).arg(n));
+            sources << in;
+            for (const std::string& w : writers)
+                jobs.push_back({in, in + QLatin1Char('.') + QString::fromStdString(w)});
+        }
+    runAll(jobs);
+    for (const Job& job : jobs) {
+        EXPECT_EQ(job.code, 0) << job.out.toStdString() << ": " << job.errors.toStdString();
+        if (job.out.endsWith(QLatin1String(".pelor")))
+            again.push_back({job.out, job.out + QStringLiteral(".psd")});
+    }
+    runAll(again);
+    const auto readOf = [](const QString& out) {
+        return out.endsWith(QLatin1String(".pelor")) ? out + QStringLiteral(".psd") : out;
+    };
+    // ImageMagick's -auto-orient of each source and save, decoded by Pillow:
+    // its size and the mean difference from its source's, per sample.
+    const QString judge = QStringLiteral(R"py(
+import json, subprocess
+from PIL import Image
+def shown(path):
+    png = path + ".shown.png"
+    subprocess.run(["convert", path + ("[0]" if path.endswith((".psd", ".psb")) else ""), "-auto-orient",
+                    "-flatten", png], check=True, capture_output=True, timeout=60)
+    return np.asarray(Image.open(png).convert("RGB"), dtype=np.float64)
+found = {}
+for pair in sys.argv[1:]:
+    source, save = pair.split("\t")
+    a, b = shown(source), shown(save)
+    found[save] = {"source": list(a.shape[:2]), "save": list(b.shape[:2]),
+                   "difference": float(np.abs(a - b).mean()) if a.shape == b.shape else None}
+print(json.dumps(found))
+)py");
+    QStringList pairs, files;
+    for (const Job& job : jobs) {
+        pairs << job.in + QLatin1Char('\t') + readOf(job.out);
+        files << readOf(job.out);
+    }
+    QByteArray output;
+    ASSERT_TRUE(Pelor::Test::Psd::runPsdPython(judge, pairs, &output));
+    const QJsonObject judged = QJsonDocument::fromJson(output).object();
+    const std::map<QString, QJsonObject> readings =
+        exiftoolReadings(files + sources, {QStringLiteral("-n"), QStringLiteral("-G1"), QStringLiteral("-a")});
+    for (const QString& source : sources) {
+        // The source's turn is its XMP's alone.
+        const QJsonObject& r = readings.at(source);
+        EXPECT_TRUE(r.value(QStringLiteral("IFD0:Orientation")).isUndefined()) << source.toStdString();
+        EXPECT_GE(r.value(QStringLiteral("XMP-tiff:Orientation")).toInt(), 3) << source.toStdString();
+    }
+    for (const Job& job : jobs) {
+        const QString save = readOf(job.out);
+        SCOPED_TRACE(save.toStdString());
+        const QJsonObject j = judged.value(save).toObject();
+        const std::string line = QJsonDocument(j).toJson(QJsonDocument::Compact).toStdString();
+        const bool turned = !job.in.endsWith(QLatin1String("3.jpg"));
+        EXPECT_EQ(j.value(QStringLiteral("source")).toArray(),
+                  turned ? QJsonArray({32, 16}) : QJsonArray({16, 32}))
+            << "ImageMagick turns the source: " << line;
+        // JPEG's losses aside, the save shows as the source shows.
+        ASSERT_TRUE(j.value(QStringLiteral("difference")).isDouble()) << line;
+        EXPECT_LT(j.value(QStringLiteral("difference")).toDouble(), 4.0) << line;
+        const QJsonObject& r = readings.at(save);
+        EXPECT_TRUE(r.value(QStringLiteral("XMP-tiff:Orientation")).isUndefined()) << line;
+        EXPECT_EQ(r.value(QStringLiteral("IFD0:Orientation")).toInt(1), 1) << line;
     }
 }
 

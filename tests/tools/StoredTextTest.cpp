@@ -275,3 +275,114 @@ print(json.dumps(out))
 }
 
 } // namespace StoredTextTestFile
+
+namespace StoredTextTestFile {
+
+// An EXIF UserComment of UTF-16 units whose text begins with U+0000
+// characters (its units in either order, the text past ASCII or ASCII
+// alone), in a TIFF, a JPEG and a WebP of either byte order: every save
+// (JPEG, TIFF, WebP, PSD, PSB, and the native save read back through its
+// JPEG and its PSD saves) holds the comment's code and units as Pillow
+// reads them in the source, in one order or the other. exiftool reads the
+// text as empty, up to its first U+0000, in the source and every save
+// alike. Before, the native save dropped the U+0000 characters (a stored
+// text ends at its first), and a text of ASCII alone went out under the
+// ASCII code, which ends at them.
+TEST(StoredText, AUserCommentBeginningWithZeroUnitsKeepsItsUnitsInEverySave)
+{
+    if (!haveTool("exiftool") || !Pelor::Test::Psd::havePsdTools())
+        GTEST_SKIP() << "exiftool and Pillow are needed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString make = QStringLiteral(R"py(
+import json, os, struct, sys
+sys.path.insert(0, sys.argv[2])
+from metadata_sources import UNDEFINED, picture, segment, tag_block, jpeg_with, webp_with
+image = picture()
+out = []
+for order in "<>":
+    for k, text in enumerate(["\0\0Hi \u00e9", "\0\0\0Hi"]):
+        comment = b"UNICODE\0" + text.encode("utf-16-le" if order == "<" else "utf-16-be")
+        def pack(fmt, *v):
+            return struct.pack(order + fmt, *v)
+        layout = [(256, 3, 1, pack("H", 16)), (257, 3, 1, pack("H", 12)), (258, 3, 3, pack("HHH", 8, 8, 8)),
+                  (259, 3, 1, pack("H", 1)), (262, 3, 1, pack("H", 2)), (277, 3, 1, pack("H", 3)),
+                  (278, 3, 1, pack("H", 12))]
+        exif = [("exif", [(37510, UNDEFINED, len(comment), comment)])]
+        stem = os.path.join(sys.argv[1], "%s%d" % ("le" if order == "<" else "be", k))
+        with open(stem + ".tif", "wb") as f:
+            f.write(tag_block([("ifd0", layout)] + exif, order, image.tobytes()))
+        with open(stem + ".jpg", "wb") as f:
+            f.write(jpeg_with(image, segment(0xE1, b"Exif\0\0" + tag_block([("ifd0", [])] + exif, order))))
+        with open(stem + ".webp", "wb") as f:
+            f.write(webp_with(image, tag_block([("ifd0", [])] + exif, order)))
+        for e in ("tif", "jpg", "webp"):
+            out.append({"file": stem + "." + e, "text": text})
+print(json.dumps(out))
+)py");
+    QByteArray printed;
+    ASSERT_TRUE(Pelor::Test::Psd::runPsdPython(
+        make, {dir.path(), QString::fromStdString(Pelor::Test::sourceFile("tests/tools").string())}, &printed));
+    const QJsonArray sources = QJsonDocument::fromJson(printed).array();
+    ASSERT_EQ(sources.size(), 12);
+
+    // Each file read and the text its comment should hold.
+    std::vector<std::pair<QString, QString>> judged;
+    for (const QJsonValue& v : sources) {
+        const QString in = v.toObject().value(QStringLiteral("file")).toString();
+        const QString text = v.toObject().value(QStringLiteral("text")).toString();
+        judged.emplace_back(in, text);
+        for (const char* extension : {"jpg", "tif", "webp", "psd", "psb", "pelor"}) {
+            const QString out = in + QLatin1Char('.') + QLatin1String(extension);
+            const ConvertRun run = convertWith({in, out});
+            ASSERT_EQ(run.code, 0) << out.toStdString() << ": " << run.errors.toStdString();
+            if (qstrcmp(extension, "pelor") != 0) {
+                judged.emplace_back(out, text);
+                continue;
+            }
+            for (const char* again : {"jpg", "psd"}) {
+                const QString back = out + QLatin1Char('.') + QLatin1String(again);
+                const ConvertRun second = convertWith({out, back});
+                ASSERT_EQ(second.code, 0) << back.toStdString() << ": " << second.errors.toStdString();
+                judged.emplace_back(back, text);
+            }
+        }
+    }
+    // Pillow's reading of each file's UserComment (of a TIFF's own
+    // directories, else of the EXIF block exiftool takes out), as hex.
+    const QString read = QStringLiteral(R"py(
+import json, subprocess, sys
+from PIL import Image
+found = {}
+for path in sys.argv[1:]:
+    if path.endswith(".tif"):
+        exif = Image.open(path).getexif()
+    else:
+        block = subprocess.run(["exiftool", "-b", "-EXIF", path], capture_output=True).stdout
+        exif = Image.Exif()
+        if block:
+            exif.load(block if block.startswith(b"Exif") else b"Exif\0\0" + block)
+    found[path] = exif.get_ifd(0x8769).get(37510, b"").hex()
+print(json.dumps(found))
+)py");
+    QStringList files;
+    for (const auto& [file, text] : judged)
+        files << file;
+    QByteArray output;
+    ASSERT_TRUE(Pelor::Test::Psd::runPsdPython(read, files, &output));
+    const QJsonObject comments = QJsonDocument::fromJson(output).object();
+    for (const auto& [file, text] : judged) {
+        SCOPED_TRACE(file.toStdString());
+        const QByteArray bytes = QByteArray::fromHex(comments.value(file).toString().toLatin1());
+        ASSERT_TRUE(bytes.startsWith(QByteArray("UNICODE\0", 8))) << bytes.toHex().toStdString();
+        const QByteArray units = bytes.mid(8);
+        QString little, big;
+        for (int i = 0; i + 1 < units.size(); i += 2) {
+            little.append(QChar(char16_t(uint8_t(units[i]) | uint8_t(units[i + 1]) << 8)));
+            big.append(QChar(char16_t(uint8_t(units[i]) << 8 | uint8_t(units[i + 1]))));
+        }
+        EXPECT_TRUE(little == text || big == text) << units.toHex().toStdString();
+    }
+}
+
+} // namespace StoredTextTestFile

@@ -7,7 +7,9 @@
 #     holds, and a millionth per inch (square, and across per centimetre
 #     beside 20 down) (tifffile), PNG pHYs of unit 0 (an aspect ratio) and per metre,
 #     JFIF densities of unit 0,
-#     per inch and per centimetre, and a BMP's pixels per metre (Pillow; the
+#     per inch and per centimetre, a PNG's eXIf resolution per inch and per
+#     centimetre without a pHYs chunk and per inch beside one, and a BMP's
+#     pixels per metre (Pillow; the
 #     pHYs and JFIF fields set in the bytes, where Pillow writes no unit 0);
 #     the resolution resource (1005) of a PSD and a PSB per inch and per
 #     centimetre and of a JPEG's Photoshop segment beside a JFIF density of
@@ -67,6 +69,22 @@ def png(name, x, y, unit):
 
 png("png_none.png", 1, 2, 0)
 png("png_metre.png", 11811, 5906, 1)
+
+
+def png_exif(name, x, y, unit, dpi=None):
+    # A PNG's eXIf chunk of the resolution (Pillow writes a pHYs chunk only
+    # where it is given a dpi).
+    exif = Image.Exif()
+    exif[282] = x
+    exif[283] = y
+    exif[296] = unit
+    options = {"dpi": dpi} if dpi else {}
+    picture.save(out + "/" + name, exif=exif.tobytes(), **options)
+
+
+png_exif("png_exif_inch.png", 300.0, 150.0, 2)
+png_exif("png_exif_cm.png", 47.5, 20.0, 3)
+png_exif("png_exif_phys.png", 300.0, 150.0, 2, dpi=(200, 100))
 
 
 def jpeg(name, unit, x, y):

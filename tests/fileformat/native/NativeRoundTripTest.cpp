@@ -445,7 +445,8 @@ TEST_P(NativeRoundTrip, DocumentsComeBackBitForBit)
     EXPECT_EQ(ifd0->GetValue("XPTitle"), QVariant(QByteArray("T\0i\0\0\0", 6)));
     EXPECT_EQ(ifd0->GetValue("Rating"), QVariant(4u));
     EXPECT_FALSE(ifd0->HasValue("StripOffsets")) << "the file's picture fields are not its metadata";
-    EXPECT_FALSE(ifd0->HasValue("ImageDescription")) << "the summary texts are kept in /STD";
+    EXPECT_EQ(ifd0->GetValue("ImageDescription"), QVariant(QByteArray("summary, kept in /STD")))
+        << "a summary text's field is kept as read beside its text, which the writers write it by";
     EXPECT_EQ(doc.GetMetaSection("/TMP/TEXT")->GetValue("0"), QVariant(QStringLiteral("first comment")));
     EXPECT_EQ(doc.GetMetaSection("/TMP/TEXT")->GetValue("1"), QVariant(QStringLiteral("zweiter Kommentar \u00fc")));
     const auto& lens = doc.GetMetaSection("/TMP/LensInfo");
