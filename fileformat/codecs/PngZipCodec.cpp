@@ -217,10 +217,11 @@ float entropyOfCounts(const uint32_t (&counts)[256], int32_t n)
 // took a fifth longer to write.
 constexpr size_t kLaneCountBytes = 64;
 
-// The counts of the n bytes (n >= 4), `times` over, added to total, in
-// four tables of Count counted side by side, so that runs of one value do
-// not wait on the count before them; summed, they are the one count.
-template <typename Count>
+// The counts of the n bytes (n >= 4), `times` over, added to total (with
+// Set, total is the counts, whatever it held), in four tables of Count
+// counted side by side, so that runs of one value do not wait on the
+// count before them; summed, they are the one count.
+template <typename Count, bool Set = false>
 void addLaneCounts(const uint8_t* bytes, size_t n, uint32_t times, uint32_t (&total)[256])
 {
     Count counts[4][256] = {};
@@ -241,10 +242,14 @@ void addLaneCounts(const uint8_t* bytes, size_t n, uint32_t times, uint32_t (&to
     }
     for (; i < n; ++i)
         ++counts[0][bytes[i]];
-    for (int k = 0; k < 256; ++k)
-        total[k] += (uint32_t(counts[0][k]) + uint32_t(counts[1][k]) + uint32_t(counts[2][k]) +
-                     uint32_t(counts[3][k])) *
-                    times;
+    for (int k = 0; k < 256; ++k) {
+        const uint32_t sum =
+            uint32_t(counts[0][k]) + uint32_t(counts[1][k]) + uint32_t(counts[2][k]) + uint32_t(counts[3][k]);
+        if constexpr (Set)
+            total[k] = sum;
+        else
+            total[k] += sum * times;
+    }
 }
 
 // The rows up to this many bytes count in tables of 16 bits (a table counts
@@ -264,6 +269,20 @@ void addCounts(const uint8_t* bytes, size_t n, uint32_t times, uint32_t (&total)
         addLaneCounts<uint16_t>(bytes, n, times, total);
     else
         addLaneCounts<uint32_t>(bytes, n, times, total);
+}
+
+// The counts of the n bytes into total, whatever it held: a row's counts
+// made once, without clearing total first and reading it back.
+void setCounts(const uint8_t* bytes, size_t n, uint32_t (&total)[256])
+{
+    if (n < kLaneCountBytes) {
+        std::fill(std::begin(total), std::end(total), 0u);
+        addCounts(bytes, n, 1, total);
+    } else if (n <= kShortLaneBytes) {
+        addLaneCounts<uint16_t, true>(bytes, n, 1, total);
+    } else {
+        addLaneCounts<uint32_t, true>(bytes, n, 1, total);
+    }
 }
 
 // The longest period looked for (bytes), and the least number of periods a
@@ -336,10 +355,11 @@ void filterBytes(const uint8_t* row, const uint8_t* previous, size_t d, size_t c
 }
 
 // The counts of every d-th of the n bytes (the first at bytes), `times`
-// over, added to total, in four tables as addLaneCounts.
-void addColumnCounts(const uint8_t* bytes, size_t n, size_t d, uint32_t times, uint32_t (&total)[256])
+// over, added to total, in four tables of Count as addLaneCounts.
+template <typename Count>
+void addColumnLaneCounts(const uint8_t* bytes, size_t n, size_t d, uint32_t times, uint32_t (&total)[256])
 {
-    uint32_t counts[4][256] = {};
+    Count counts[4][256] = {};
     size_t i = 0;
     for (; i + 3 * d < n; i += 4 * d) {
         ++counts[0][bytes[i]];
@@ -350,7 +370,20 @@ void addColumnCounts(const uint8_t* bytes, size_t n, size_t d, uint32_t times, u
     for (; i < n; i += d)
         ++counts[0][bytes[i]];
     for (int k = 0; k < 256; ++k)
-        total[k] += (counts[0][k] + counts[1][k] + counts[2][k] + counts[3][k]) * times;
+        total[k] += (uint32_t(counts[0][k]) + uint32_t(counts[1][k]) + uint32_t(counts[2][k]) +
+                     uint32_t(counts[3][k])) *
+                    times;
+}
+
+// addColumnLaneCounts in tables of 16 bits where a table's counts fit
+// them (fewer than kShortLaneBytes bytes counted): half the clearing and
+// summing of tables of 32 bits.
+void addColumnCounts(const uint8_t* bytes, size_t n, size_t d, uint32_t times, uint32_t (&total)[256])
+{
+    if (n / d < kShortLaneBytes)
+        addColumnLaneCounts<uint16_t>(bytes, n, d, times, total);
+    else
+        addColumnLaneCounts<uint32_t>(bytes, n, d, times, total);
 }
 
 // The most bytes of a pixel whose columns are compared (RGBA of 16 bits).
@@ -712,16 +745,18 @@ FilterChoice chooseFilter(const uint8_t* row, size_t count, const uint8_t* previ
             counts.add(bytes + period + d, rest % period, 1);
             h = counts.entropy(int32_t(count));
         } else {
-            uint32_t total[256] = {};
+            uint32_t total[256];
             if (alike < 0)
                 alike = alikeColumns(row, previous, d, count, weights) ? 1 : 0;
-            if (alike > 0) {
+            if (alike == 0 && period == 0) {
+                setCounts(bytes, count, total);
+            } else if (alike > 0) {
+                std::fill(std::begin(total), std::end(total), 0u);
                 for (size_t c = 0; c < d; ++c)
                     if (weights[c] > 0)
                         addColumnCounts(bytes + c, count - c, d, weights[c], total);
-            } else if (period == 0) {
-                addCounts(bytes, count, 1, total);
             } else {
+                std::fill(std::begin(total), std::end(total), 0u);
                 const size_t rest = count - (period + d);
                 addCounts(bytes, period + d, 1, total);
                 addCounts(bytes + period + d, period, uint32_t(rest / period), total);

@@ -53,6 +53,7 @@
 //  - Reset drops the previous row only (the next row filters as a first
 //    row); the stream goes on.
 
+#include "app/UninitialisedAllocator.h"
 #include "fileformat/codecs/BaseCodec.h"
 #include "fileformat/codecs/DeflateStream.h"
 #include "fileformat/codecs/InflateEnd.h"
@@ -129,11 +130,14 @@ private:
     // The rows of an EncodeRows call in the file's order (after the row
     // before them, when there is one) and their filtered bytes; two, so that
     // one call's filters are chosen while the other's bytes are deflated.
+    // Each of them written whole before it is read (the rows by the
+    // caller, the rest by the filter choice), so not cleared when made: the
+    // clearing was a pass more over the picture's rows, twice.
     struct RowBatch {
-        std::vector<uint8_t> rows;
-        std::vector<uint8_t> filtered;
+        UninitialisedVector<uint8_t> rows;
+        UninitialisedVector<uint8_t> filtered;
         // The Adler-32 of each filtered row (its type byte and bytes).
-        std::vector<uLong> adlers;
+        UninitialisedVector<uLong> adlers;
         size_t rowBytes = 0;
         int32_t count = 0;
         int group = -1; // the job pool's group choosing its filters
