@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <functional>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,7 +23,7 @@
 namespace Pelor::Test {
 
 // A tree of items "z" holding "n" (the key text as given), "t" "long" and "v".
-inline boost::property_tree::ptree treeOf(std::initializer_list<std::pair<std::string, std::string>> items)
+inline boost::property_tree::ptree treeOf(const std::vector<std::pair<std::string, std::string>>& items)
 {
     boost::property_tree::ptree tree;
     for (const auto& [key, value] : items) {
@@ -92,24 +93,28 @@ inline void forEachOptionInBothStores(
                                               "151", "195", "200", "201", "360", "400", "401", "990", "1000",
                                               "1001", "9999", "10000", "2147483647"};
     const auto presetText = [&](const std::string& v) { return isSwitch(v) ? std::string(v == "true" ? "1" : "0") : v; };
+    const auto codeOf = [](const std::string& key) {
+        return quint64(uint8_t(key[0])) << 24 | quint64(uint8_t(key[1])) << 16 | quint64(uint8_t(key[2])) << 8 |
+               quint64(uint8_t(key[3]));
+    };
+    // The tree and the preset of the base values are made once; each case
+    // is a copy of them with its one item changed (the same items in the
+    // same order as made afresh: a preset's entry keeps its place when set).
+    const boost::property_tree::ptree baseTree = treeOf(base);
+    PresetValues basePreset;
+    for (const auto& [key, text] : base)
+        setPresetString(basePreset, codeOf(key), QString::fromStdString(presetText(text)));
     for (size_t option = 0; option < base.size(); ++option) {
         const std::string& given = base[option].second;
         for (const std::string& value : isSwitch(given) ? std::vector<std::string>{"0", "1"} : numbers) {
-            boost::property_tree::ptree tree;
-            PresetValues preset;
-            for (size_t i = 0; i < base.size(); ++i) {
-                const std::string& text = i == option ? value : base[i].second;
-                boost::property_tree::ptree item;
-                item.put("n", base[i].first);
-                item.put("t", "long");
-                item.put("v", text);
-                tree.push_back({"z", item});
-                const std::string& key = base[i].first;
-                setPresetString(preset,
-                                quint64(uint8_t(key[0])) << 24 | quint64(uint8_t(key[1])) << 16 |
-                                    quint64(uint8_t(key[2])) << 8 | quint64(uint8_t(key[3])),
-                                QString::fromStdString(presetText(text)));
-            }
+            boost::property_tree::ptree tree = baseTree;
+            std::next(tree.begin(), std::ptrdiff_t(option))->second.put("v", value);
+            PresetValues preset = basePreset;
+            // A key the tree holds twice keeps its later item's text in the
+            // preset, as when each item is set in turn.
+            if (std::none_of(base.begin() + std::ptrdiff_t(option) + 1, base.end(),
+                             [&](const auto& later) { return later.first == base[option].first; }))
+                setPresetString(preset, codeOf(base[option].first), QString::fromStdString(presetText(value)));
             check(tree, preset, base[option].first, value);
         }
     }

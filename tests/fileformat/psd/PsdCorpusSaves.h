@@ -5,7 +5,8 @@
 // saved as PSD as the converter saves them, directly and through the native
 // format: made once per test program for the cases that judge these saves
 // (what psd-tools reads of their layers, what they tell of the resources
-// they leave out), which each made the same loads and saves before.
+// they leave out, their layer records side by side), which each made the
+// same loads and saves before.
 
 #include "tests/common/ShardTogether.h"
 #include "tests/common/TestSupport.h"
@@ -37,6 +38,7 @@ struct CorpusSave {
     QByteArray nativeFile;             // the native save of the read (its preview written)
     QStringList toldNativeFile;        // what the native save told
     Document::NamedDocumentList back;  // the native file read again
+    QString backError;                 // what that read refused, if anything
     DataStorage::PixelPlane again;     // the composite of that read
     QByteArray through;                // saveAsConverter of the document read back
     QStringList toldThrough;           // what that save told
@@ -54,7 +56,7 @@ inline CorpusSave corpusSave(const std::string& name, const QByteArray& original
     s.composite = Document::CompositeDocuments(s.loaded.list);
     s.saved = saveAsConverter(s.loaded.document, s.composite, 1, &s.toldDirect);
     s.nativeFile = Native::saveDocuments(s.loaded.list, s.composite, 2, true, &s.toldNativeFile);
-    s.back = Native::loadDocuments(s.nativeFile);
+    s.back = Native::loadDocuments(s.nativeFile, &s.backError);
     if (s.back.documents.size() != 1)
         return s;
     s.again = Document::CompositeDocuments(s.back);
@@ -83,7 +85,8 @@ inline const std::vector<CorpusSave>& corpusSaves()
 
 // The cases that judge the corpus's saves share one shard, so that one
 // process makes them.
-inline const ShardTogether corpusSavesShard{"PsdPeers.SavesGiveBackEveryRecordTheyRead",
-                                            "PsdResources.ASaveNamesEveryResourceItLeavesOutAndNoOther"};
+inline const ShardTogether corpusSavesShard{
+    "PsdPeers.SavesGiveBackEveryRecordTheyRead", "PsdResources.ASaveNamesEveryResourceItLeavesOutAndNoOther",
+    "PsdRecords.ThroughTheNativeFormatEveryLayerRecordIsTheDirectSavesByteForByte"};
 
 } // namespace Pelor::Test::Psd

@@ -10,6 +10,7 @@
 //    format gives every layer record's bytes, and its channels' bytes,
 //    that the PSD save made directly.
 
+#include "tests/fileformat/psd/PsdCorpusSaves.h"
 #include "tests/fileformat/psd/PsdTestSupport.h"
 
 #include "cmm/planes/PlaneConversion.h"
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -347,22 +349,38 @@ TEST(PsdRecords, ThroughTheNativeFormatEveryLayerRecordIsTheDirectSavesByteForBy
 {
     const std::vector<std::string> corpus = psdCorpus();
     ASSERT_GE(corpus.size(), 60u);
+    // The files of the shared corpus come with their two saves made (the
+    // same read, native round and saves as below); the others are made here.
+    std::map<std::string, const CorpusSave*> shared;
+    for (const CorpusSave& s : corpusSaves())
+        shared[s.name] = &s;
     int compared = 0;
     for (const std::string& name : corpus) {
         SCOPED_TRACE(name);
-        const QByteArray original = testDataBytes(name);
-        const LoadedDocument loaded = loadDocument(original, false);
-        // Refused files have no records to keep.
-        if (!loaded.ok || !loaded.document)
-            continue;
-        const DocumentData::ptr_t native = throughNative(loaded.document);
-        ASSERT_TRUE(native);
+        QByteArray directSave, throughSave;
+        if (const auto found = shared.find(name); found != shared.end()) {
+            const CorpusSave& s = *found->second;
+            // Refused files have no records to keep.
+            if (!s.loaded.ok || !s.loaded.document)
+                continue;
+            EXPECT_TRUE(s.backError.isEmpty()) << s.backError.toStdString();
+            ASSERT_EQ(s.back.documents.size(), 1u);
+            ASSERT_TRUE(s.back.documents.front().document);
+            directSave = s.saved;
+            throughSave = s.through;
+        } else {
+            const LoadedDocument loaded = loadDocument(testDataBytes(name), false);
+            if (!loaded.ok || !loaded.document)
+                continue;
+            const DocumentData::ptr_t native = throughNative(loaded.document);
+            ASSERT_TRUE(native);
+            directSave = saveAsConverter(loaded.document, compositeOf(loaded.document), 1);
+            throughSave = saveAsConverter(native, compositeOf(native), 1);
+        }
         std::string trouble;
-        const std::vector<StoredRecord> direct =
-            storedRecords(saveAsConverter(loaded.document, compositeOf(loaded.document), 1), trouble);
+        const std::vector<StoredRecord> direct = storedRecords(directSave, trouble);
         ASSERT_EQ(trouble, "") << "the direct save";
-        const std::vector<StoredRecord> through =
-            storedRecords(saveAsConverter(native, compositeOf(native), 1), trouble);
+        const std::vector<StoredRecord> through = storedRecords(throughSave, trouble);
         ASSERT_EQ(trouble, "") << "the save through the native format";
         ASSERT_EQ(through.size(), direct.size()) << "layer records";
         for (size_t k = 0; k < direct.size(); ++k) {
