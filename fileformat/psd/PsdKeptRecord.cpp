@@ -54,16 +54,6 @@ bool isArtboardKey(uint32_t key)
     return key == fourCC("artb") || key == fourCC("artd") || key == fourCC("abdd");
 }
 
-bool printable(uint32_t key)
-{
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        const uint8_t c = uint8_t(key >> shift);
-        if (c < 0x20 || c > 0x7E)
-            return false;
-    }
-    return true;
-}
-
 // The descriptor of a block (its version word first); throws
 // FileFormatError where it does not read. `end` gets the bytes read.
 ContainerNode::ptr blockDescriptor(const QByteArray& block, int64_t* end = nullptr, uint32_t* version = nullptr)
@@ -178,7 +168,7 @@ QString sharedFieldsTrouble(const PsdKeptRecord& read, uint8_t bits)
         read.kind != PsdKeptRecord::Artboard)
         return QStringLiteral("the record's kind is %1; kinds are 1 (pixels), 2 (shapes) and 3 (an artboard)")
             .arg(read.kind);
-    if (read.sourceKey != 0 && !printable(read.sourceKey))
+    if (read.sourceKey != 0 && !IsPrintableKey(read.sourceKey))
         return QStringLiteral("the record's name-source key %1 is not four characters").arg(keyText(read.sourceKey));
     if (read.maskKey != 0 && read.maskKey != fourCC("vmsk") && read.maskKey != fourCC("vsms"))
         return QStringLiteral("the record's vector-mask key is %1, not 'vmsk' or 'vsms'").arg(keyText(read.maskKey));

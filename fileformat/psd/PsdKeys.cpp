@@ -78,6 +78,16 @@ QString fourCCText(uint32_t code)
     return visibleText(QString::fromLatin1(fourCCBytes(code)));
 }
 
+bool IsPrintableKey(uint32_t code)
+{
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const uint8_t c = uint8_t(code >> shift);
+        if (c < 0x20 || c > 0x7E)
+            return false;
+    }
+    return true;
+}
+
 bool KeyEquals(const QByteArray& key, const char* text)
 {
     if (!text)

@@ -28,6 +28,9 @@ QByteArray fourCCBytes(uint32_t code);
 // The four characters as a message shows them, read from a file: each byte
 // as Latin-1, controls in their visible form (app/VisibleText.h).
 QString fourCCText(uint32_t code);
+// Whether each of the code's four bytes is a printable ASCII character, as
+// every key the format names is.
+bool IsPrintableKey(uint32_t code);
 
 // Whether the key equals the text byte for byte; a null text equals only
 // an empty key.

@@ -744,8 +744,21 @@ bool PsdFileStruct::readLayerSettingBlock(PsdLayerRecord& record, uint32_t index
         return true;
     case fourCC("luni"): readUnicodeName(length, unicodeName); return true;
     case fourCC("lnsr"):
-        if (length >= 4)
-            record.nameSource = record.nameSourceBlock = ReadU32();
+        // The key names the kind of layer the record is ("shap", "cont",
+        // ...); one of other bytes is damage, and keeping it would leave the
+        // record a key no save writes, so that a fill's record were lost.
+        if (length >= 4) {
+            const uint32_t source = ReadU32();
+            if (IsPrintableKey(source))
+                record.nameSource = record.nameSourceBlock = source;
+            else
+                warnDamaged("layer records", QStringLiteral("record %1 has the name-source key 0x%2 in its \"%3\" "
+                                                            "block, which is not four characters (it is read "
+                                                            "without it)")
+                                                 .arg(index + 1)
+                                                 .arg(source, 8, 16, QLatin1Char('0'))
+                                                 .arg(fourCCText(key)));
+        }
         return true;
     case fourCC("clbl"):
         if (length >= 1)

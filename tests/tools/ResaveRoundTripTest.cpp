@@ -151,6 +151,12 @@ TEST(ResaveRoundTrip, FilesWhoseSavesOnceDifferedSaveTheSameBytesTwice)
         // A text's default size of more digits than its markup says it
         // with: the read of the save gave its characters a size of their own.
         {"tests/fuzz/tools/corpus/fuzz_resave/pelor-text-size-of-many-digits", -1},
+        // A 32-bit gradient fill whose name-source block holds a key of no
+        // characters: the record the read kept with it was one no save
+        // writes, so that the native save dropped it, and its read drew the
+        // gradient with its ends off whole pixels (the layer's plane and
+        // picture differed) and the PSD save wrote the fill as pixels.
+        {"tests/fuzz/tools/corpus/fuzz_resave/psd-32-bit-gradient-fill-of-a-damaged-source-key", -1},
     };
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());

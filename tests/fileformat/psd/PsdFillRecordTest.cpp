@@ -12,7 +12,10 @@
 //    composite unchanged, and psd-tools reads every layer's kind, every fill
 //    and shape record's source key, flags and fill, and every vector mask's
 //    state, initial fill and subpath operations as they were, and draws the
-//    saved file as it draws the original.
+//    saved file as it draws the original;
+//  - fills of every depth and version, with and without pixels, through the
+//    native format: drawn as the PSD's read draws them, and that native
+//    save read and saved again the same bytes.
 
 #include "tests/fileformat/psd/PsdTestSupport.h"
 
@@ -29,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <functional>
 #include <string>
 #include <vector>
@@ -64,8 +68,8 @@ QByteArray tagged(const char* key, const QByteArray& body)
     return Bytes().text("8BIM").text(key).u32(uint32_t(body.size())).raw(body).data;
 }
 
-// A file of the records, bottom first, at 8 or 16 bits, PSD (1) or PSB (2):
-// raw channel data, an empty merged image.
+// A file of the records, bottom first, at 8, 16 or 32 bits (floats 0..1),
+// PSD (1) or PSB (2): raw channel data, an empty merged image.
 QByteArray recordsFile(const std::vector<Record>& records, int depth, int version)
 {
     const int bytes = depth / 8;
@@ -82,7 +86,9 @@ QByteArray recordsFile(const std::vector<Record>& records, int depth, int versio
             const double v = id < 0 ? 255.0 : r.colour[size_t(id)];
             data.u16(0);
             for (int64_t k = 0; k < pixels; ++k)
-                bytes == 1 ? data.u8(uint32_t(v)) : data.u16(uint32_t(v * 257));
+                bytes == 1   ? data.u8(uint32_t(v))
+                : bytes == 2 ? data.u16(uint32_t(v * 257))
+                             : data.u32(std::bit_cast<uint32_t>(float(v / 255.0)));
         }
         Bytes extra;
         extra.u32(0).u32(0).u8(uint32_t(r.name.size())).raw(r.name);
@@ -612,6 +618,94 @@ TEST_P(PsdFillRoundTrip, KeepsTheCompositeTheRecordsTheVectorMasksAndTheFills)
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PsdFillRoundTrip, ::testing::ValuesIn(kRoundTrips), CaseName());
+
+// --- Fills through the native format ---------------------------------------
+
+struct NativeCase {
+    std::string name;
+    int depth;
+    int version;
+    bool gradient;
+    bool stored;
+    bool damagedSource;
+};
+
+void PrintTo(const NativeCase& c, std::ostream* out) { *out << c.name; }
+
+// Every depth and version, a colour and a gradient fill, stored without
+// pixels (drawn over the page) and with them (within a vector mask the
+// pixels reach past), named as a shape record by a sound name-source key or
+// by one of bytes that are no characters (a damaged block: the record is
+// read without it).
+std::vector<NativeCase> nativeCases()
+{
+    std::vector<NativeCase> cases;
+    for (const int depth : {8, 16, 32})
+        for (const int version : {1, 2})
+            for (const bool gradient : {false, true})
+                for (const bool stored : {false, true})
+                    for (const bool damaged : {false, true})
+                        cases.push_back({std::to_string(depth) + "-bit " + (version == 2 ? "PSB" : "PSD") + " " +
+                                             (gradient ? "gradient" : "colour") + " fill " +
+                                             (stored ? "with pixels" : "without pixels") +
+                                             (damaged ? ", name-source key of no characters" : ""),
+                                         depth, version, gradient, stored, damaged});
+    return cases;
+}
+
+class PsdFillThroughNative : public ::testing::TestWithParam<NativeCase> {};
+
+// The fill read from the PSD, saved as a native document and read back, is
+// drawn as the PSD's read draws it (within float rounding); saved again it
+// gives the same bytes; and saved as PSD it is a fill still. A damaged
+// name-source key once left the record a key no save writes: the native
+// save dropped the record with it and drew the gradient half a pixel off
+// (the ends no longer on whole pixels), and the PSD save wrote the fill as
+// a pixel layer.
+TEST_P(PsdFillThroughNative, IsDrawnAlikeAndSavedAgainTheSame)
+{
+    const NativeCase& c = GetParam();
+    const QByteArray source =
+        c.damagedSource ? tagged("lnsr", Bytes().u32(0x38746304).data) : kShapeSource;
+    const QByteArray fill = c.gradient ? gradientFill(30) : solidFill(20, 200, 40);
+    const Record record =
+        c.stored ? Record{"Fill", IRect(2, 2, 14, 10), {10, 20, 30},
+                          source + fill + tagged("vmsk", rectangleVectorMask(0, 0, 8, 12, ISize(kWidth, kHeight))), 24}
+                 : fillRecord(source + fill);
+    const LoadedDocument read = loadDocument(recordsFile({background(), record}, c.depth, c.version), false);
+    ASSERT_TRUE(read.ok) << read.error.toStdString();
+    EXPECT_EQ(read.warnings.filter(QStringLiteral("name-source key")).size(), c.damagedSource ? 1 : 0)
+        << read.warnings.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(read.document->Root()->Children().front()->Kind(), Layer::ShapesKind);
+    const std::vector<float> before = rgbaFloats(compositeOf(read.document));
+
+    NamedDocumentList list = documentList(read.document);
+    const QByteArray native = Pelor::Test::Native::saveDocuments(list, CompositeDocuments(list), 2);
+    QString error;
+    NamedDocumentList back = Pelor::Test::Native::loadDocuments(native, &error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    ASSERT_EQ(back.documents.size(), 1u);
+    const DocumentData::ptr_t again = back.documents.front().document;
+    const std::vector<float> after = rgbaFloats(compositeOf(again));
+    ASSERT_EQ(after.size(), before.size());
+    for (size_t k = 0; k < before.size(); ++k)
+        ASSERT_NEAR(after[k], before[k], 1e-6) << "sample " << k << " of the composite after the native save";
+    NamedDocumentList againList = documentList(again);
+    EXPECT_TRUE(Pelor::Test::Native::saveDocuments(againList, CompositeDocuments(againList), 2) == native)
+        << "the native save read and saved again gives other bytes";
+
+    for (const bool throughNativeFormat : {false, true}) {
+        SCOPED_TRACE(throughNativeFormat ? "saved as PSD after the native format" : "saved as PSD");
+        const DocumentData::ptr_t& document = throughNativeFormat ? again : read.document;
+        const LoadedDocument psd =
+            loadDocument(saveAsConverter(document, compositeOf(document), uint16_t(c.version)), false);
+        ASSERT_TRUE(psd.ok) << psd.error.toStdString();
+        EXPECT_EQ(psd.document->Root()->Children().front()->Kind(), Layer::ShapesKind) << "the fill's kind";
+        EXPECT_LE(maxDifferenceOverWhite(rgbaFloats(compositeOf(psd.document)), before), 1e-6);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fills, PsdFillThroughNative, ::testing::ValuesIn(nativeCases()), CaseName());
 
 } // namespace
 

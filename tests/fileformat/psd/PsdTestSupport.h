@@ -35,6 +35,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Pelor::Test::Psd {
@@ -77,8 +78,8 @@ struct CaseName {
     std::string operator()(const Info& info) const
     {
         std::string out;
-        for (const char* p = info.param.name; *p; ++p)
-            out += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+        for (const char ch : std::string_view(info.param.name))
+            out += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
         return out;
     }
 };
