@@ -580,6 +580,7 @@ void FileFormatPelor::PrepareDocumentForSave(const FileSaveOptionsPtr& options, 
     pelor->m_currentDocument = documents.current < 0 ? std::max(last, 0) : documents.current;
     pelor->m_plane = plane;
     bool converted = false;
+    QStringList lost;
     for (size_t k = 0; k < documents.documents.size(); ++k) {
         const NamedDocument& named = documents.documents[k];
         DocumentData::ptr_t inWorking =
@@ -587,7 +588,8 @@ void FileFormatPelor::PrepareDocumentForSave(const FileSaveOptionsPtr& options, 
         // The records a PSD read kept with the layers go with their colours.
         if (inWorking)
             PsdKeptRecordsInWorkingProfile(*named.document, *inWorking.Detach());
-        pelor->m_documents.push_back(MakeDocumentStruct(inWorking ? NamedDocument{inWorking, named.name} : named));
+        pelor->m_documents.push_back(
+            MakeDocumentStruct(inWorking ? NamedDocument{inWorking, named.name} : named, &lost));
         // The composite is the picture of the layers the file holds.
         if (inWorking && int32_t(k) == pelor->m_currentDocument)
             if (const DataStorage::PixelPlane picture = PictureOfConverted(inWorking); !picture.size().isEmpty()) {
@@ -606,6 +608,7 @@ void FileFormatPelor::PrepareDocumentForSave(const FileSaveOptionsPtr& options, 
     // The file hints, the duotone's inks among them, are not stored.
     StartSaveWarnings(pelor->m_metadata);
     TellMetadataLeftOut(*pelor, pelor->m_metadata);
+    m_warnings << lost;
     // The picture saved is in the document's profile (a layer's plane
     // carries none). The preview is drawn from it as saved (Save), after
     // the conversion of a save without the profile: drawn before it, the

@@ -58,6 +58,9 @@
 #include "document/layers/TextOnPathLayer.h"
 #include "fileformat/native/PelorCacheRebuild.h"
 #include "fileformat/native/PelorContainer.h"
+#include "fileformat/native/PelorPrivateBlocks.h"
+
+#include <QStringList>
 
 #include <memory>
 #include <unordered_set>
@@ -149,9 +152,15 @@ public:
     void VisitSmartObjectLayer(SmartObjectLayer& layer) override;
 
     PelorLayerStruct::ptr root;
+    // What the save leaves out, one line each: the kept PSD records that do
+    // not check (KeptRecordLossLine).
+    QStringList lost;
 
 private:
-    PelorLayerStruct::ptr makeStruct(const Layer& layer, uint32_t recordId, uint32_t blendMode) const;
+    PelorLayerStruct::ptr makeStruct(const Layer& layer, uint32_t recordId, uint32_t blendMode);
+    // The layer's kept record as the save writes it: none where it does not
+    // check, told in `lost`.
+    KeptFileRecord kept(const Layer& layer, const KeptFileRecord& record, KeptRecordOf of);
     void append(const PelorLayerStruct::ptr& layer);
 
     // Looked up once per layer: a list would make that a walk of every
@@ -161,8 +170,9 @@ private:
     std::vector<PelorLayerStruct::ptr>* m_current = nullptr;
 };
 
-// The save record of a document (its layers through PelorLayerVisitor).
-std::shared_ptr<PelorDocumentStruct> MakeDocumentStruct(const NamedDocument& named);
+// The save record of a document (its layers through PelorLayerVisitor);
+// `lost` gets what the save leaves out of its layers.
+std::shared_ptr<PelorDocumentStruct> MakeDocumentStruct(const NamedDocument& named, QStringList* lost = nullptr);
 // The save record of one plane: a single raster layer (id 1, flags 0x16B)
 // under a root group (flags 0x2B, pass through).
 std::shared_ptr<PelorDocumentStruct> MakePlaneDocumentStruct(const DataStorage::PixelPlane::ptr_t& plane,

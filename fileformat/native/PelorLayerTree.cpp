@@ -83,7 +83,7 @@ PelorLayerVisitor::PelorLayerVisitor(const std::vector<uint32_t>& activeIds)
 {
 }
 
-PelorLayerStruct::ptr PelorLayerVisitor::makeStruct(const Layer& layer, uint32_t recordId, uint32_t blendMode) const
+PelorLayerStruct::ptr PelorLayerVisitor::makeStruct(const Layer& layer, uint32_t recordId, uint32_t blendMode)
 {
     auto s = std::make_shared<PelorLayerStruct>();
     s->recordId = recordId;
@@ -114,8 +114,8 @@ PelorLayerStruct::ptr PelorLayerVisitor::makeStruct(const Layer& layer, uint32_t
     s->active = m_activeIds.count(layer.Id()) != 0 ? 1 : 0;
     s->effects = layer.Effects();
     s->mask = layer.Mask();
-    s->maskRecord = layer.MaskFileRecord();
-    s->blocksRecord = layer.BlocksFileRecord();
+    s->maskRecord = kept(layer, layer.MaskFileRecord(), KeptRecordOf::Masks);
+    s->blocksRecord = kept(layer, layer.BlocksFileRecord(), KeptRecordOf::Blocks);
     s->vectorMask = layer.VectorMask();
     if (const DocPath* path = layer.VectorMask().get()) {
         const DocPath::sDataHolder* data = path->Data().get();
@@ -124,10 +124,19 @@ PelorLayerStruct::ptr PelorLayerVisitor::makeStruct(const Layer& layer, uint32_t
     return s;
 }
 
+KeptFileRecord PelorLayerVisitor::kept(const Layer& layer, const KeptFileRecord& record, KeptRecordOf of)
+{
+    const QString line = KeptRecordLossLine(layer.Name(), record, of);
+    if (line.isEmpty())
+        return record;
+    lost << line;
+    return KeptFileRecord();
+}
+
 void PelorLayerVisitor::EnterGroup(LayerGroup& group)
 {
     PelorLayerStruct::ptr s = makeStruct(group, BlockId::GroupLayer, kPassThrough);
-    s->fileRecord = group.GetFileRecord();
+    s->fileRecord = kept(group, group.GetFileRecord(), KeptRecordOf::Group);
     if (group.Id() == 0)
         root = s;
     else if (m_current)
@@ -154,7 +163,7 @@ void PelorLayerVisitor::VisitRasterLayer(RasterLayer& layer)
 {
     PelorLayerStruct::ptr s = makeStruct(layer, BlockId::RasterLayer, 2);
     s->plane = layer.GetPlane();
-    s->fileRecord = layer.GetFileRecord();
+    s->fileRecord = kept(layer, layer.GetFileRecord(), KeptRecordOf::Raster);
     append(s);
 }
 
@@ -169,6 +178,11 @@ void PelorLayerVisitor::VisitShapesLayer(ShapesLayer& layer)
 {
     PelorLayerStruct::ptr s = makeStruct(layer, BlockId::ShapesLayer, 2);
     s->shapesData = layer.Data();
+    if (s->shapesData) {
+        const KeptFileRecord& record = s->shapesData->fileRecord;
+        if (kept(layer, record, KeptRecordOf::Shapes) != record)
+            s->shapesData.Detach()->fileRecord = KeptFileRecord();
+    }
     append(s);
 }
 
@@ -193,7 +207,7 @@ void PelorLayerVisitor::VisitSmartObjectLayer(SmartObjectLayer& layer)
     append(s);
 }
 
-std::shared_ptr<PelorDocumentStruct> MakeDocumentStruct(const NamedDocument& named)
+std::shared_ptr<PelorDocumentStruct> MakeDocumentStruct(const NamedDocument& named, QStringList* lost)
 {
     auto record = std::make_shared<PelorDocumentStruct>();
     record->name = named.name;
@@ -201,6 +215,8 @@ std::shared_ptr<PelorDocumentStruct> MakeDocumentStruct(const NamedDocument& nam
     PelorLayerVisitor visitor(document ? document->Active().layers.ids : std::vector<uint32_t>());
     if (document)
         document->Root()->Accept(visitor);
+    if (lost)
+        *lost << visitor.lost;
     record->root = visitor.root ? visitor.root : std::make_shared<PelorLayerStruct>();
     if (!visitor.root)
         record->root->recordId = BlockId::GroupLayer;

@@ -155,6 +155,24 @@ int64_t WriteKeptFileRecord(PelorFileStruct& structure, const KeptFileRecord& re
     return bytes + structure.WriteBytes(record.bytes.constData(), record.bytes.size());
 }
 
+QString KeptRecordLossLine(const QString& layerName, const KeptFileRecord& record, KeptRecordOf of)
+{
+    QString why;
+    if (record.IsEmpty() || psdRecordChecks(record, of, &why))
+        return QString();
+    const QString kept = of == KeptRecordOf::Masks    ? QStringLiteral("the PSD mask parameters it was read with are")
+                         : of == KeptRecordOf::Blocks ? QStringLiteral("the PSD blocks it was read with are")
+                         : of == KeptRecordOf::Shapes ? QStringLiteral("the PSD shape record it was read from is")
+                         : of == KeptRecordOf::Group  ? QStringLiteral("the PSD artboard record it was read from is")
+                                                      : QStringLiteral("the PSD fill record it was read from is");
+    return PsdSaveLossLine(layerName, QStringLiteral("%1 not kept, as %2 not check (%3); a PSD save writes the layer "
+                                                     "from its data")
+                                          .arg(kept, of == KeptRecordOf::Masks || of == KeptRecordOf::Blocks
+                                                         ? QStringLiteral("they do")
+                                                         : QStringLiteral("it does"),
+                                               why));
+}
+
 int64_t WriteInitialFills(PelorFileStruct& structure, const DataStorage::VPaths* paths)
 {
     std::vector<std::pair<uint32_t, uint8_t>> marked;

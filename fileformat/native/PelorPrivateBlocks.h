@@ -179,6 +179,12 @@ enum class KeptRecordOf { Raster, Shapes, Group, Masks, Blocks };
 // layer without it, and the file read and saved again would not be the
 // same bytes).
 int64_t WriteKeptFileRecord(PelorFileStruct& structure, const KeptFileRecord& record, KeptRecordOf of);
+// What a native save tells of a kept PSD record of the layer that it leaves
+// out, as it does not check (WriteKeptFileRecord writes none of it):
+// "layer 'Fill': the PSD fill record it was read from is not kept, as it
+// does not check (<cause>); a PSD save writes the layer from its data".
+// Empty for an empty record, one of another format, and one that checks.
+QString KeptRecordLossLine(const QString& layerName, const KeptFileRecord& record, KeptRecordOf of);
 // The kept record of a raster, shapes or group record: its sub-block
 // 0x7F0001, else (raster and shapes) the earlier one of its kind made into
 // the PSD record it holds; the mask record of a layer record: its sub-block

@@ -73,7 +73,10 @@ KeptFileRecord keptShapesRecord(const PsdLayerRecord& record, bool stored)
     kept.fillKey = record.fillKey;
     kept.strokeBlock = !record.vectorStrokeTree->IsEmpty();
     kept.maskKey = record.vectorMaskBlock ? record.vectorMaskKey : 0;
-    kept.maskFlags = record.vectorMaskFlags;
+    // The vector mask's flags the format defines (inverted, not linked,
+    // disabled): a word with other bits set kept whole would be a record
+    // its own check refuses, and the save would write the shapes as pixels.
+    kept.maskFlags = record.vectorMaskFlags & 0x7u;
     return AsRead(KeepPsdRecord(kept));
 }
 

@@ -1728,4 +1728,219 @@ TEST(NativeKeptRecords, AMaskRecordThatDoesNotCheckIsLeftOut)
     EXPECT_NE(line.find("0x30"), std::string::npos) << line;
 }
 
+
+// Where a kept record lies with its layer (KeptFileRecord): the record of a
+// fill or an artboard, a shapes layer's, the mask record, the blocks record.
+enum class Held { File, Shapes, Mask, Blocks };
+
+Pelor::Document::KeptFileRecord heldRecord(const Layer& layer, Held held)
+{
+    if (held == Held::Mask)
+        return layer.MaskFileRecord();
+    if (held == Held::Blocks)
+        return layer.BlocksFileRecord();
+    if (const auto* shapes = qobject_cast<const Pelor::Document::ShapesLayer*>(&layer))
+        return held == Held::Shapes && shapes->Data() ? shapes->Data()->fileRecord : Pelor::Document::KeptFileRecord();
+    if (const auto* raster = qobject_cast<const Pelor::Document::RasterLayer*>(&layer))
+        return raster->GetFileRecord();
+    if (const auto* group = qobject_cast<const Pelor::Document::LayerGroup*>(&layer))
+        return group->GetFileRecord();
+    return Pelor::Document::KeptFileRecord();
+}
+
+void setHeldRecord(Layer& layer, Held held, const Pelor::Document::KeptFileRecord& record)
+{
+    if (held == Held::Mask)
+        layer.SetMaskFileRecord(record);
+    else if (held == Held::Blocks)
+        layer.SetBlocksFileRecord(record);
+    else if (auto* shapes = qobject_cast<Pelor::Document::ShapesLayer*>(&layer))
+        shapes->GetDataRW().Detach()->fileRecord = record;
+    else if (auto* raster = qobject_cast<Pelor::Document::RasterLayer*>(&layer))
+        raster->SetFileRecord(record);
+    else if (auto* group = qobject_cast<Pelor::Document::LayerGroup*>(&layer))
+        group->SetFileRecord(record);
+}
+
+// The lines of a save that tell of a kept record left out: the native
+// save's ("... it was read from is not kept ...", "... it was read with are
+// not kept ...") and the PSD save's ("... is saved from its data, without
+// the record ...", "... is saved without the ... it was read with: ...").
+QStringList recordLosses(const QStringList& told)
+{
+    QStringList out;
+    for (const QString& line : told)
+        if (line.contains(QLatin1String(" not kept, as ")) || line.contains(QLatin1String("is saved from its data")) ||
+            line.contains(QLatin1String("is saved without the ")))
+            out << line;
+    return out;
+}
+
+struct DropCase {
+    const char* name;
+    const char* fixture;
+    const char* layer;
+    Held held;
+    // Changes the record as read so that it does not check.
+    std::function<void(QByteArray&)> change;
+    // The check's cause, and what the native save calls the record.
+    const char* cause;
+    const char* record;
+};
+
+void PrintTo(const DropCase& c, std::ostream* out) { *out << c.name; }
+
+const DropCase kDrops[] = {
+    {"a colour fill's shape record", "psd-editor/vector-mask2.psd", "Rectangle 1", Held::Shapes,
+     [](QByteArray& k) { k.replace(8, 4, "PtFl"); },
+     "the shape record's fill key is 'PtFl', not 'SoCo', 'GdFl' or 'vscg'",
+     "the PSD shape record it was read from is"},
+    {"a gradient fill's shape record", "psd-editor/vector-mask2.psd", "Gradient Fill 1", Held::Shapes,
+     [](QByteArray& k) { k[0] = 2; }, "the record's layout is 2; this reader knows 1",
+     "the PSD shape record it was read from is"},
+    {"a stroke content's shape record", "psd-editor/vector-mask2.psd", "Rounded Rectangle 1", Held::Shapes,
+     [](QByteArray& k) { k.replace(12, 4, "abcd"); },
+     "the record's vector-mask key is 'abcd', not 'vmsk' or 'vsms'", "the PSD shape record it was read from is"},
+    {"a pattern fill's record of pixels", "psd-editor/vector-mask2.psd", "Shape 2", Held::File,
+     [](QByteArray& k) { k[7] = 4; }, "the record's bits 0x4 hold bits past 0x3",
+     "the PSD fill record it was read from is"},
+    {"an artboard's record", "psd-peers/artboard.psd", "Group 1", Held::File, [](QByteArray& k) { k[6] = 1; },
+     "the artboard record gives a layer's keys, flags or bits", "the PSD artboard record it was read from is"},
+    {"a mask record", "psd-peers/passthrough_vector_mask.psd.gz", "Group 1", Held::Mask,
+     [](QByteArray& k) { k[0] = 3; },
+     "its layout 3 is not the mask parameters' (1) nor that of the parameters with inverted masks (2)",
+     "the PSD mask parameters it was read with are"},
+    {"a blocks record", "psd-editor/vector-mask2.psd", "Rectangle 1", Held::Blocks, [](QByteArray& k) { k[0] = 2; },
+     "the blocks record's layout is 2; this reader knows 1", "the PSD blocks it was read with are"},
+};
+
+// The PSD save's line for a record of the kind that does not check.
+std::string psdDropLine(const DropCase& c)
+{
+    const std::string layer = std::string("the layer \"") + c.layer + "\" is saved ";
+    switch (c.held) {
+    case Held::Mask: return layer + "without the mask parameters it was read with: " + c.cause;
+    case Held::Blocks: return layer + "without the blocks it was read with: " + c.cause;
+    default: return layer + "from its data, without the record it was read from: " + c.cause;
+    }
+}
+
+// A kept record of every kind, as a PSD read keeps it, goes through a native
+// save and a PSD save without a word, and reads back from the native file as
+// it was. Made so that it does not check, each save tells it, naming the
+// layer and the check's cause: the native save in its list of what it
+// leaves out (before, it wrote no record and said nothing, and the layer
+// read back without it: a fill saved to PSD as pixels), and the native file
+// it writes reads back without damage and without the record.
+TEST(NativeKeptRecords, ASaveTellsEveryKeptRecordItLeavesOut)
+{
+    for (const DropCase& c : kDrops) {
+        SCOPED_TRACE(c.name);
+        const Psd::LoadedDocument first = Psd::loadDocument(Psd::testDataBytes(c.fixture), false);
+        ASSERT_TRUE(first.ok) << first.error.toStdString();
+        const uint32_t id = layerIdNamed(*first.document->Root(), QString::fromLatin1(c.layer));
+        ASSERT_NE(id, 0u);
+        const Pelor::Document::KeptFileRecord sound = heldRecord(*first.document->FindLayer(id), c.held);
+        ASSERT_TRUE(sound.IsOf(FF::kPsdRecordTag)) << "the record as read";
+
+        // Sound: kept silently by both saves, and read back as it was.
+        NamedDocumentList list = Psd::documentList(first.document);
+        QStringList told;
+        const QByteArray native = Native::saveDocuments(list, Pelor::Document::CompositeDocuments(list), 2, false, &told);
+        EXPECT_TRUE(recordLosses(told).isEmpty()) << told.join(QLatin1Char('\n')).toStdString();
+        const Native::LoadReport back = Native::loadReporting(native);
+        ASSERT_TRUE(back.ok && back.document) << back.error.toStdString();
+        EXPECT_TRUE(back.warnings.isEmpty()) << back.warnings.join(QLatin1Char('\n')).toStdString();
+        ASSERT_TRUE(back.document->FindLayer(id));
+        EXPECT_EQ(heldRecord(*back.document->FindLayer(id), c.held), sound);
+        told.clear();
+        Psd::saveDocument(first.document, Pelor::Document::CompositeDocuments(list), 1, false, false, false, &told);
+        EXPECT_TRUE(recordLosses(told).isEmpty()) << told.join(QLatin1Char('\n')).toStdString();
+
+        // Made not to check.
+        Pelor::Document::KeptFileRecord broken = sound;
+        c.change(broken.bytes);
+        const DocumentData::ptr_t document(new DocumentData(*first.document));
+        Layer::ptr_t& layer = document->FindLayerRW(id);
+        layer.Detach();
+        setHeldRecord(*layer, c.held, broken);
+        ASSERT_EQ(heldRecord(*document->FindLayer(id), c.held), broken);
+        NamedDocumentList changed = Psd::documentList(document);
+        told.clear();
+        const QByteArray saved =
+            Native::saveDocuments(changed, Pelor::Document::CompositeDocuments(changed), 2, false, &told);
+        const std::string verb = c.held == Held::Mask || c.held == Held::Blocks ? "they do" : "it does";
+        const std::string expected = std::string("layer '") + c.layer + "': " + c.record + " not kept, as " + verb +
+                                     " not check (" + c.cause + "); a PSD save writes the layer from its data";
+        const QStringList nativeLosses = recordLosses(told);
+        ASSERT_EQ(nativeLosses.size(), 1) << told.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(nativeLosses.front().toStdString(), expected);
+        const Native::LoadReport read = Native::loadReporting(saved);
+        ASSERT_TRUE(read.ok && read.document) << read.error.toStdString();
+        EXPECT_TRUE(read.warnings.isEmpty()) << read.warnings.join(QLatin1Char('\n')).toStdString();
+        ASSERT_TRUE(read.document->FindLayer(id));
+        EXPECT_TRUE(heldRecord(*read.document->FindLayer(id), c.held).IsEmpty());
+
+        told.clear();
+        Psd::saveDocument(document, Pelor::Document::CompositeDocuments(changed), 1, false, false, false, &told);
+        const QStringList psdLosses = recordLosses(told);
+        ASSERT_EQ(psdLosses.size(), 1) << told.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(psdLosses.front().toStdString(), psdDropLine(c));
+    }
+}
+
+
+// A PSD whose vector masks' flag words hold a bit past the three the format
+// defines (0x100 here): the PSD read keeps each shape record with the three
+// (inverted, not linked, disabled), so that it checks. Before, the record
+// kept the whole word, which its own check refused: the native save left it
+// out and the PSD save wrote every shape as pixels. Now neither save tells a
+// record left out, and psd-tools reads the PSD save's shapes as the shapes,
+// fills and mask flags it reads in the original.
+TEST(NativeKeptRecords, ShapeRecordsReadWithUndefinedMaskFlagsAreKept)
+{
+    const QByteArray original = Psd::editorBytes("vector-mask2");
+    QByteArray file = original;
+    int marked = 0;
+    for (int at = file.indexOf("8BIMvmsk"); at >= 0; at = file.indexOf("8BIMvmsk", at + 8)) {
+        ASSERT_LT(at + 20, file.size());
+        file[at + 18] = char(uint8_t(file[at + 18]) | 0x01);
+        ++marked;
+    }
+    ASSERT_GT(marked, 2);
+    const Psd::LoadedDocument first = Psd::loadDocument(file, false);
+    ASSERT_TRUE(first.ok) << first.error.toStdString();
+    for (const char* name : {"Rectangle 1", "Gradient Fill 1", "Ellipse 1"}) {
+        SCOPED_TRACE(name);
+        const Layer::ptr_t layer =
+            first.document->FindLayer(layerIdNamed(*first.document->Root(), QString::fromLatin1(name)));
+        ASSERT_TRUE(layer);
+        FF::PsdKeptRecord record;
+        QString why;
+        EXPECT_TRUE(FF::ReadPsdKeptRecord(heldRecord(*layer, Held::Shapes), record, &why)) << why.toStdString();
+    }
+    NamedDocumentList list = Psd::documentList(first.document);
+    QStringList told;
+    Native::saveDocuments(list, Pelor::Document::CompositeDocuments(list), 2, false, &told);
+    EXPECT_TRUE(recordLosses(told).isEmpty()) << told.join(QLatin1Char('\n')).toStdString();
+    told.clear();
+    const QByteArray saved =
+        Psd::saveDocument(first.document, Pelor::Document::CompositeDocuments(list), 1, false, false, false, &told);
+    EXPECT_TRUE(recordLosses(told).isEmpty()) << told.join(QLatin1Char('\n')).toStdString();
+    if (!Psd::havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to read the save";
+    const std::vector<PsdReading> readings = psdReadings({original, saved});
+    ASSERT_EQ(readings.size(), 2u);
+    for (const char* name : {"Rectangle 1", "Gradient Fill 1", "Ellipse 1"}) {
+        SCOPED_TRACE(name);
+        const PsdLayer* was = layerNamed(readings[0], QString::fromLatin1(name));
+        const PsdLayer* is = layerNamed(readings[1], QString::fromLatin1(name));
+        ASSERT_TRUE(was && is);
+        EXPECT_EQ(is->kind.toStdString(), was->kind.toStdString());
+        EXPECT_EQ(is->fill.toStdString(), was->fill.toStdString());
+        EXPECT_EQ(is->mask.toStdString(), was->mask.toStdString());
+        EXPECT_EQ(is->maskFlags, was->maskFlags);
+    }
+}
+
 } // namespace NativeKeptRecordsTestFile
