@@ -2,7 +2,6 @@
 
 #include "fileformat/psd/PsdLayerVisitor.h"
 
-#include "app/VisibleText.h"
 #include "datastorage/core/Region.h"
 #include "datastorage/morphology/CircleFilter.h"
 #include "datastorage/planes/ContentBounds.h"
@@ -474,8 +473,9 @@ void PsdLayerVisitor::FillRecord(PsdLayerRecord& record, Layer& layer, Pixels pi
         QString why;
         PsdKeptMask kept;
         if (!ReadKeptPsdMask(layer.MaskFileRecord(), kept, &why))
-            warnings << QStringLiteral("the layer \"%1\" is saved without the mask parameters it was read with: %2")
-                            .arg(visibleText(layer.Name()), why);
+            warnings << PsdSaveLossLine(layer.Name(), QStringLiteral("the mask parameters it was read with are not "
+                                                                     "kept, as they do not check (%1)")
+                                                          .arg(why));
         record.maskParameters = kept.parameters;
         if (kept.userMaskInverted && record.HasChannel(kPsdMaskId))
             record.maskFlags |= 0x4;
@@ -643,8 +643,9 @@ void PsdLayerVisitor::keptBlocks(PsdLayerRecord& record, const Layer& layer)
     auto blocks = std::make_shared<PsdKeptBlocks>();
     QString why;
     if (!ReadPsdKeptBlocks(kept, *blocks, &why)) {
-        warnings << QStringLiteral("the layer \"%1\" is saved without the blocks it was read with: %2")
-                        .arg(visibleText(layer.Name()), why);
+        warnings << PsdSaveLossLine(layer.Name(), QStringLiteral("the blocks it was read with are not kept, as they "
+                                                                 "do not check (%1); the layer is saved from its data")
+                                                      .arg(why));
         return;
     }
     blocks->asRead = kept.asRead;
@@ -682,8 +683,9 @@ bool PsdLayerVisitor::keptRecord(const KeptFileRecord& kept, const Layer& layer,
                                                               : QStringLiteral("a record of pixels"),
                        words(kind));
     }
-    warnings << QStringLiteral("the layer \"%1\" is saved from its data, without the record it was read from: %2")
-                    .arg(visibleText(layer.Name()), why);
+    warnings << PsdSaveLossLine(layer.Name(), QStringLiteral("the record it was read from is not kept, as it does not "
+                                                             "check (%1); the layer is saved from its data")
+                                                  .arg(why));
     return false;
 }
 

@@ -448,6 +448,19 @@ QStringList beyondToldLosses(const QStringList& warnings)
     return out;
 }
 
+// The lines of a native or PSD save that tell of a kept record left out as
+// it does not check ("layer 'Fill': the record it was read from is not kept,
+// as it does not check (...)...").
+QStringList recordLosses(const QStringList& told)
+{
+    QStringList out;
+    for (const QString& line : told)
+        if (line.contains(QLatin1String(" not kept, as they do not check (")) ||
+            line.contains(QLatin1String(" not kept, as it does not check (")))
+            out << line;
+    return out;
+}
+
 // Kept PSD records given to a raster layer (a pattern fill's, as the PSD
 // reader keeps it) and to a shapes layer, each changed so that it does not
 // check: the PSD save warns naming the layer and the cause, and writes the
@@ -485,11 +498,16 @@ TEST(NativeKeptRecords, APsdSaveLeavesOutARecordThatDoesNotCheck)
         NamedDocumentList list = Psd::documentList(document);
         psd.PrepareDocumentForSave(FF::FileSaveOptionsPtr(options.get()), list,
                                    Pelor::Document::CompositeDocuments(list));
-        const QStringList warnings = beyondToldLosses(psd.m_warnings);
+        ASSERT_TRUE(beyondToldLosses(psd.m_warnings).isEmpty()) << psd.m_warnings.join(QLatin1Char('\n')).toStdString();
+        const QStringList warnings = recordLosses(psd.m_warnings);
         ASSERT_EQ(warnings.size(), 1) << psd.m_warnings.join(QLatin1Char('\n')).toStdString();
         const std::string line = warnings.front().toStdString();
-        EXPECT_NE(line.find(("the layer \"" + name + "\"").toStdString()), std::string::npos) << line;
+        EXPECT_EQ(line.find(("layer '" + name + "': the record it was read from is not kept, as it does not check (")
+                                .toStdString()),
+                  0u)
+            << line;
         EXPECT_NE(line.find(c.words), std::string::npos) << line;
+        EXPECT_NE(line.find("); the layer is saved from its data"), std::string::npos) << line;
         QByteArray bytes;
         QBuffer out(&bytes);
         out.open(QIODevice::WriteOnly);
@@ -609,11 +627,12 @@ TEST(NativeKeptRecords, ABlocksRecordThatDoesNotCheckIsLeftOut)
         layer->SetBlocksFileRecord(Pelor::Document::KeptFileRecord{FF::kPsdRecordTag, c.record()});
         QStringList told;
         EXPECT_EQ(sheetColours(document, &told), intact - 1) << "the layer written from its data";
-        const QStringList warnings = beyondToldLosses(told);
+        ASSERT_TRUE(beyondToldLosses(told).isEmpty()) << told.join(QLatin1Char('\n')).toStdString();
+        const QStringList warnings = recordLosses(told);
         ASSERT_EQ(warnings.size(), 1) << told.join(QLatin1Char('\n')).toStdString();
         const std::string line = warnings.front().toStdString();
-        EXPECT_NE(line.find("the layer \"Rectangle 1\" is saved without the blocks it was read with"),
-                  std::string::npos)
+        EXPECT_EQ(line.find("layer 'Rectangle 1': the blocks it was read with are not kept, as they do not check ("),
+                  0u)
             << line;
         EXPECT_NE(line.find(c.words), std::string::npos) << line;
     }
@@ -1721,10 +1740,13 @@ TEST(NativeKeptRecords, AMaskRecordThatDoesNotCheckIsLeftOut)
     options->SetUsedLayers(true);
     NamedDocumentList list = Psd::documentList(document);
     psd.PrepareDocumentForSave(FF::FileSaveOptionsPtr(options.get()), list, Pelor::Document::CompositeDocuments(list));
-    const QStringList warnings = beyondToldLosses(psd.m_warnings);
+    ASSERT_TRUE(beyondToldLosses(psd.m_warnings).isEmpty()) << psd.m_warnings.join(QLatin1Char('\n')).toStdString();
+    const QStringList warnings = recordLosses(psd.m_warnings);
     ASSERT_EQ(warnings.size(), 1) << psd.m_warnings.join(QLatin1Char('\n')).toStdString();
     const std::string line = warnings.front().toStdString();
-    EXPECT_NE(line.find("the layer \"Group 1\" is saved without the mask parameters"), std::string::npos) << line;
+    EXPECT_EQ(line.find("layer 'Group 1': the mask parameters it was read with are not kept, as they do not check ("),
+              0u)
+        << line;
     EXPECT_NE(line.find("0x30"), std::string::npos) << line;
 }
 
@@ -1760,20 +1782,6 @@ void setHeldRecord(Layer& layer, Held held, const Pelor::Document::KeptFileRecor
         raster->SetFileRecord(record);
     else if (auto* group = qobject_cast<Pelor::Document::LayerGroup*>(&layer))
         group->SetFileRecord(record);
-}
-
-// The lines of a save that tell of a kept record left out: the native
-// save's ("... it was read from is not kept ...", "... it was read with are
-// not kept ...") and the PSD save's ("... is saved from its data, without
-// the record ...", "... is saved without the ... it was read with: ...").
-QStringList recordLosses(const QStringList& told)
-{
-    QStringList out;
-    for (const QString& line : told)
-        if (line.contains(QLatin1String(" not kept, as ")) || line.contains(QLatin1String("is saved from its data")) ||
-            line.contains(QLatin1String("is saved without the ")))
-            out << line;
-    return out;
 }
 
 struct DropCase {
@@ -1817,11 +1825,16 @@ const DropCase kDrops[] = {
 // The PSD save's line for a record of the kind that does not check.
 std::string psdDropLine(const DropCase& c)
 {
-    const std::string layer = std::string("the layer \"") + c.layer + "\" is saved ";
+    const std::string layer = std::string("layer '") + c.layer + "': ";
     switch (c.held) {
-    case Held::Mask: return layer + "without the mask parameters it was read with: " + c.cause;
-    case Held::Blocks: return layer + "without the blocks it was read with: " + c.cause;
-    default: return layer + "from its data, without the record it was read from: " + c.cause;
+    case Held::Mask:
+        return layer + "the mask parameters it was read with are not kept, as they do not check (" + c.cause + ")";
+    case Held::Blocks:
+        return layer + "the blocks it was read with are not kept, as they do not check (" + c.cause +
+               "); the layer is saved from its data";
+    default:
+        return layer + "the record it was read from is not kept, as it does not check (" + c.cause +
+               "); the layer is saved from its data";
     }
 }
 

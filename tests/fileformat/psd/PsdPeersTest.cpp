@@ -992,7 +992,9 @@ TEST(PsdArtboard, IsKeptThroughASaveAndTheNativeFormat)
         const auto resources = [](const QString& line) { return line.startsWith(QLatin1String("the image resource")); };
         told.erase(std::remove_if(told.begin(), told.end(), resources), told.end());
         ASSERT_EQ(told.size(), 1) << psd.m_warnings.join(QLatin1Char('\n')).toStdString();
-        EXPECT_NE(told.front().indexOf(QLatin1String("\"Group 1\"")), -1) << told.front().toStdString();
+        EXPECT_TRUE(told.front().startsWith(
+            QLatin1String("layer 'Group 1': the record it was read from is not kept, as it does not check (")))
+            << told.front().toStdString();
     }
     QTemporaryDir dir;
     QStringList paths{writeTemp(dir, "original.psd", original)};
