@@ -23,7 +23,6 @@
 #include "fileformat/psd/PsdFileStruct.h"
 
 #include <QBuffer>
-#include <QRegularExpression>
 
 #include <QIODevice>
 
@@ -591,15 +590,6 @@ bool exifOrientationEntry(const QByteArray& block, quint16& orientation)
     return false;
 }
 
-// An XMP packet's tiff:Orientation of 1 to 8, as an attribute or an
-// element, found as Pillow and ImageMagick find it; 0 for none.
-quint16 xmpOrientation(const QByteArray& packet)
-{
-    static const QRegularExpression property(QStringLiteral("tiff:Orientation\\s*(=\\s*[\"']|>)\\s*([1-8])\\s*[\"'<]"));
-    const QRegularExpressionMatch m = property.match(QString::fromUtf8(packet));
-    return m.hasMatch() ? quint16(m.captured(2).toUInt()) : 0;
-}
-
 } // namespace
 
 void JpegFileStruct::ReadExifOrientation()
@@ -611,8 +601,8 @@ void JpegFileStruct::ReadExifOrientation()
     // segments' without an XMP segment), which ImageMagick's -auto-orient
     // and Pillow's exif_transpose turn the picture by.
     const QByteArray& xmp = m_source->m_xmp.isEmpty() ? m_source->m_resourceXmp : m_source->m_xmp;
-    if (const quint16 turn = xmpOrientation(xmp))
-        m_orientation = turn;
+    if (const unsigned turn = XmpOrientation(xmp))
+        m_orientation = quint16(turn);
 }
 
 QByteArray JpegFileStruct::IccProfileBytes() const

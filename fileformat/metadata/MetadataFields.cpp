@@ -774,9 +774,10 @@ void SetStoredOrientation(MetaData& metadata, unsigned orientation)
         metadata.GetSectionRW("/STD")->SetValue(kStoredOrientationKey, orientation);
 }
 
-void AddStoredOrientation(const ContainerNode::ptr& root, const ContainerNode::ptr& directory)
+void AddStoredOrientation(const ContainerNode::ptr& root, const ContainerNode::ptr& directory, unsigned without)
 {
-    if (const unsigned v = DirectoryTurningOrientation(directory))
+    const bool entry = directory && !directory->IsEmpty() && !directory->Data(QByteArray(kStoredOrientationKey))->IsEmpty();
+    if (const unsigned v = entry ? DirectoryTurningOrientation(directory) : turningOrientation(without))
         TagsFileStruct::childContainer(root, "STD")->AddData(DataNode::Create(kStoredOrientationKey, v));
 }
 
@@ -1075,6 +1076,20 @@ QByteArray renamedExtension(const QByteArray& standard, const QByteArray& named,
 bool XmlTagsSmallEnough(const QString& text)
 {
     return xmlReaderBoundCause(text.toUtf8()).isEmpty();
+}
+
+unsigned XmpOrientation(const QByteArray& packet)
+{
+    static const QRegularExpression property(QStringLiteral("tiff:Orientation\\s*(=\\s*[\"']|>)\\s*([1-8])\\s*[\"'<]"));
+    const QRegularExpressionMatch m = property.match(QString::fromUtf8(packet));
+    return m.hasMatch() ? m.captured(2).toUInt() : 0;
+}
+
+unsigned TreeXmpOrientation(const ContainerNode::ptr& root)
+{
+    const ContainerNode::ptr xmp = root ? root->Container("XMP") : nullptr;
+    const DataNode::ptr packet = xmp ? xmp->Data("XMLPacket") : nullptr;
+    return packet && !packet->IsEmpty() ? XmpOrientation(packet->ByteArrayValue(0)) : 0;
 }
 
 QByteArray XmpExtensionGuid(const QByteArray& packet)

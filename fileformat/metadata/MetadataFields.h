@@ -120,8 +120,9 @@ void SetStoredOrientation(MetaData& metadata, unsigned orientation);
 
 // A reader that keeps a file's pixels as stored: the Orientation of the
 // file's first directory (`directory`, a container of the tree) into the
-// root's "STD" container, where it is 2 to 8.
-void AddStoredOrientation(const ContainerNode::ptr& root, const ContainerNode::ptr& directory);
+// root's "STD" container, where it is 2 to 8; `without` (where 2 to 8) in
+// its stead where the directory holds no Orientation entry.
+void AddStoredOrientation(const ContainerNode::ptr& root, const ContainerNode::ptr& directory, unsigned without = 0);
 
 // The value to write of a summary text's field (ImageDescription, Make,
 // Model, Artist, Copyright): the field as read ("/TMP/IFD0"), its blanks
@@ -194,6 +195,14 @@ QByteArray XmpPacketBytes(const MetaData& metadata);
 // or the MD5 digest of the extension's bytes, as extended XMP names it,
 // where it lost a property (the standard packet then names that one).
 QByteArray XmpStandardPacketBytes(const MetaData& metadata, QByteArray* extended, QByteArray* guid);
+// An XMP packet's tiff:Orientation of 1 to 8, as an attribute or an
+// element, found as ImageMagick and Pillow find it; 0 for none. The JPEG,
+// TIFF and PSD readers take it where the file holds no EXIF Orientation,
+// as ImageMagick's -auto-orient turns those formats by it (and not a PNG's
+// or a WebP's).
+unsigned XmpOrientation(const QByteArray& packet);
+// The same of the packet a tag tree holds ("XMP" "XMLPacket"); 0 for none.
+unsigned TreeXmpOrientation(const ContainerNode::ptr& root);
 // The GUID an XMP packet names in "xmpNote:HasExtendedXMP" (attribute or
 // element), 32 hexadecimal digits; empty for none.
 QByteArray XmpExtensionGuid(const QByteArray& packet);

@@ -573,8 +573,11 @@ void PsdFileStruct::AddStdMetadata(const ContainerNode::ptr& root)
     setData(std, "Height", unsigned(height));
     AddSummaryTexts(root);
     // The pixels are read as stored, not turned: the EXIF resource's
-    // orientation stays theirs.
-    AddStoredOrientation(root, root->ContainerByPath("TMP/IFD0"));
+    // orientation stays theirs; without an Orientation entry, the XMP
+    // packet's tiff:Orientation, as ImageMagick's -auto-orient turns the
+    // picture by it (no save keeps the XMP property, every writer of EXIF
+    // writes the turn as its Orientation).
+    AddStoredOrientation(root, root->ContainerByPath("TMP/IFD0"), TreeXmpOrientation(root));
 }
 
 bool PsdFileStruct::ReadJpegThumbnail(DataStorage::PixelPlane& plane, int minSide, DataStorage::ProgressData* progress)

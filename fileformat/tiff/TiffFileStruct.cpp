@@ -548,7 +548,9 @@ bool TiffFileStruct::ReadTags(const ContainerNode::ptr& root)
             if (sub && sub->m_name.startsWith("SubIFD"))
                 tally(sub);
     }
-    if (!ParseImageIFD(page, 1)) {
+    // A page of no Orientation entry turns by its XMP tiff:Orientation, as
+    // ImageMagick's -auto-orient turns it; the entry wins where there is one.
+    if (!ParseImageIFD(page, page && present(*page, "Orientation") ? 1 : uint16_t(TreeXmpOrientation(root)))) {
         int64_t at = 4;
         const uint32_t first = ReadU32At(at);
         if (first == 0)
@@ -1523,6 +1525,9 @@ bool TiffFileStruct::ReadThumbnailPlane(const ContainerNode::ptr& root, DataStor
     try {
         uint16_t cameraOrientation = 1;
         const ContainerNode::ptr ifd0 = root->ContainerByPath("TMP/IFD0");
+        // As the page is read: its XMP orientation without an entry.
+        if (const unsigned xmp = TreeXmpOrientation(root); xmp && !present(*ifd0, "Orientation"))
+            cameraOrientation = uint16_t(xmp);
         if (present(*ifd0, "Orientation"))
             cameraOrientation = uint16_t(firstValue(*ifd0, "Orientation"));
         const ContainerNode::ptr camera = root->ContainerByPath("TMP/MakerNote/CameraInfo");

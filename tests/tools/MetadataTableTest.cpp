@@ -3719,56 +3719,79 @@ TEST(MetadataTable, TextsOfBlanksAndTextsBetweenBlanksComeBackFromEveryWriterAsE
 
 namespace MetadataTableTestFile {
 
-// A JPEG whose only orientation is its XMP tiff:Orientation (3, 6 and 8,
-// as exiftool writes it, as an attribute and as an element): ImageMagick's
-// -auto-orient turns the picture by it, as Pillow's exif_transpose does in
-// its later versions, and so does the JPEG reader; every save (JPEG, TIFF,
-// WebP, PSD, PSB, PNG and the native save, read back through its PSD
-// save) shows under -auto-orient as the source does, and none says
-// another turn (no XMP tiff:Orientation, an EXIF Orientation of 1 or
-// none). Before, the JPEG reader read the picture as stored: every save
-// showed it unturned.
-TEST(MetadataTable, AJpegTurnedByItsXmpOrientationAloneShowsAsImageMagickShowsItThroughEveryWriter)
+// A picture whose only orientation is its XMP tiff:Orientation (3, 6 and
+// 8, as exiftool writes it, as an attribute and as an element), of every
+// reader of a format that carries XMP and an EXIF orientation: ImageMagick's
+// -auto-orient turns a JPEG, a TIFF, a PSD and a PSB by it, and so do their
+// readers (the JPEG and TIFF readers turn the pixels upright, the PSD
+// reader keeps them as stored with the turn as their orientation); it
+// turns no PNG (iTXt "XML:com.adobe.xmp") or WebP (its XMP chunk), nor do
+// their readers. Every save (JPEG, TIFF, WebP, PSD, PSB, PNG and the native
+// save, read back through its PSD save) shows as ImageMagick shows the
+// source, none keeps the XMP property, and its EXIF Orientation is the turn
+// its pixels still need (1 or none where they are upright); ImageMagick
+// reads no WebP's or PSD's EXIF Orientation, so those saves are shown by
+// -auto-orient with the field exiftool reads set (-orient). The PNG save of
+// a PSD shows the pixels as stored and says so, as with an EXIF
+// Orientation. Before, the JPEG reader read such a picture as stored, and
+// then the TIFF and PSD readers: every save showed it unturned.
+TEST(MetadataTable, APictureTurnedByItsXmpOrientationAloneShowsAsImageMagickShowsItThroughEveryWriter)
 {
     if (!Pelor::Test::Psd::havePsdTools() || !haveTool("exiftool") || !Pelor::Test::Psd::haveMagick())
         GTEST_SKIP() << "python3 with Pillow, exiftool and ImageMagick are needed";
     QTemporaryDir dir;
-    // A picture unlike itself under every turn; its XMP orientation as
-    // exiftool writes it, and as an element in a packet of its own.
+    // A picture unlike itself under every turn, in every format; its XMP
+    // orientation as exiftool writes it, and as an element in a packet of
+    // its own. ImageMagick writes the PSD and the PSB.
     const QString make = QStringLiteral(R"py(
 import subprocess
 from PIL import Image
 out = sys.argv[1]
 image = Image.new("RGB", (32, 16))
 image.putdata([(8 * x, 16 * y, 0 if x < 16 else 255) for y in range(16) for x in range(32)])
-for n in (3, 6, 8):
-    image.save("%s/a%d.jpg" % (out, n), quality=95)
-    subprocess.run(["exiftool", "-q", "-overwrite_original", "-n", "-XMP-tiff:Orientation=%d" % n,
-                    "%s/a%d.jpg" % (out, n)], check=True, capture_output=True, timeout=60)
-    packet = ('<?xpacket begin="" id="W5M0MpCehiHzreSzNTczkc9d"?><x:xmpmeta xmlns:x="adobe:ns:meta/">'
-              '<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"><rdf:Description rdf:about="" '
-              'xmlns:tiff="http://ns.adobe.com/tiff/1.0/"><tiff:Orientation>%d</tiff:Orientation>'
-              '</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end="w"?>' % n).encode()
-    with open("%s/e%d.xmp" % (out, n), "wb") as f:
-        f.write(packet)
-    image.save("%s/e%d.jpg" % (out, n), quality=95)
-    subprocess.run(["exiftool", "-q", "-overwrite_original", "-XMP<=%s/e%d.xmp" % (out, n),
-                    "%s/e%d.jpg" % (out, n)], check=True, capture_output=True, timeout=60)
+image.save("%s/plain.tif" % out)
+def picture(path):
+    if path.endswith(".psd") or path.endswith(".psb"):
+        subprocess.run(["convert", "%s/plain.tif" % out, path[-3:].upper() + ":" + path], check=True,
+                       capture_output=True, timeout=60)
+    else:
+        image.save(path, **({"quality": 95} if path.endswith((".jpg", ".webp")) else {}))
+for format in ("jpg", "tif", "psd", "psb", "png", "webp"):
+    for n in (3, 6, 8):
+        path = "%s/a%d.%s" % (out, n, format)
+        picture(path)
+        subprocess.run(["exiftool", "-q", "-overwrite_original", "-n", "-XMP-tiff:Orientation=%d" % n, path],
+                       check=True, capture_output=True, timeout=60)
+        packet = ('<?xpacket begin="" id="W5M0MpCehiHzreSzNTczkc9d"?><x:xmpmeta xmlns:x="adobe:ns:meta/">'
+                  '<rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"><rdf:Description rdf:about="" '
+                  'xmlns:tiff="http://ns.adobe.com/tiff/1.0/"><tiff:Orientation>%d</tiff:Orientation>'
+                  '</rdf:Description></rdf:RDF></x:xmpmeta><?xpacket end="w"?>' % n).encode()
+        with open("%s/e%d.xmp" % (out, n), "wb") as f:
+            f.write(packet)
+        path = "%s/e%d.%s" % (out, n, format)
+        picture(path)
+        subprocess.run(["exiftool", "-q", "-overwrite_original", "-XMP<=%s/e%d.xmp" % (out, n), path],
+                       check=True, capture_output=True, timeout=60)
 )py");
     ASSERT_TRUE(Pelor::Test::Psd::runPsdPython(make, {dir.path()}));
+    const std::vector<std::string> formats = {"jpg", "tif", "psd", "psb", "png", "webp"};
     const std::vector<std::string> writers = {"jpg", "tif", "webp", "psd", "psb", "png", "pelor"};
     std::vector<Job> jobs, again;
     QStringList sources;
-    for (const char* kind : {"a", "e"})
-        for (int n : {3, 6, 8}) {
-            const QString in = dir.filePath(QStringLiteral("%1%2.jpg").arg(QLatin1String(kind)).arg(n));
-            sources << in;
-            for (const std::string& w : writers)
-                jobs.push_back({in, in + QLatin1Char('.') + QString::fromStdString(w)});
-        }
+    for (const std::string& format : formats)
+        for (const char* kind : {"a", "e"})
+            for (int n : {3, 6, 8}) {
+                const QString in = dir.filePath(
+                    QStringLiteral("%1%2.%3").arg(QLatin1String(kind)).arg(n).arg(QString::fromStdString(format)));
+                sources << in;
+                for (const std::string& w : writers)
+                    jobs.push_back({in, in + QLatin1Char('.') + QString::fromStdString(w)});
+            }
     runAll(jobs);
+    std::map<QString, QByteArray> words;
     for (const Job& job : jobs) {
         EXPECT_EQ(job.code, 0) << job.out.toStdString() << ": " << job.errors.toStdString();
+        words[job.out] = job.errors;
         if (job.out.endsWith(QLatin1String(".pelor")))
             again.push_back({job.out, job.out + QStringLiteral(".psd")});
     }
@@ -3776,34 +3799,59 @@ for n in (3, 6, 8):
     const auto readOf = [](const QString& out) {
         return out.endsWith(QLatin1String(".pelor")) ? out + QStringLiteral(".psd") : out;
     };
-    // ImageMagick's -auto-orient of each source and save, decoded by Pillow:
-    // its size and the mean difference from its source's, per sample.
+    QStringList files;
+    for (const Job& job : jobs)
+        files << readOf(job.out);
+    const std::map<QString, QJsonObject> readings =
+        exiftoolReadings(files + sources, {QStringLiteral("-n"), QStringLiteral("-G1"), QStringLiteral("-a")});
+    const auto exifOrientation = [&](const QString& file) {
+        return readings.at(file).value(QStringLiteral("IFD0:Orientation")).toInt(1);
+    };
+    // ImageMagick's -auto-orient of each source and save (a save ImageMagick
+    // reads no EXIF Orientation of with exiftool's set), and the source as
+    // stored, decoded by Pillow: their sizes and the mean differences from
+    // the source's, per sample.
     const QString judge = QStringLiteral(R"py(
 import json, subprocess
+from concurrent.futures import ThreadPoolExecutor
 from PIL import Image
-def shown(path):
-    png = path + ".shown.png"
-    subprocess.run(["convert", path + ("[0]" if path.endswith((".psd", ".psb")) else ""), "-auto-orient",
-                    "-flatten", png], check=True, capture_output=True, timeout=60)
+names = ["TopLeft", "TopRight", "BottomRight", "BottomLeft", "LeftTop", "RightTop", "RightBottom", "LeftBottom"]
+def shown(path, field, turn=True):
+    png = path + (".shown.png" if turn else ".stored.png")
+    orient = ["-orient", names[field - 1]] if field else []
+    subprocess.run(["convert", path + ("[0]" if path.endswith((".psd", ".psb")) else "")] + orient +
+                   (["-auto-orient"] if turn else []) + ["-flatten", png], check=True, capture_output=True, timeout=60)
     return np.asarray(Image.open(png).convert("RGB"), dtype=np.float64)
+rows = [pair.split("\t") for pair in sys.argv[1:]]
+def difference(a, b):
+    return float(np.abs(a - b).mean()) if a.shape == b.shape else None
+with ThreadPoolExecutor(4) as pool:
+    sources = sorted({r[0] for r in rows})
+    shownSources = dict(zip(sources, pool.map(lambda s: shown(s, 0), sources)))
+    storedSources = dict(zip(sources, pool.map(lambda s: shown(s, 0, False), sources)))
+    saves = list(pool.map(lambda r: shown(r[1], int(r[2])), rows))
 found = {}
-for pair in sys.argv[1:]:
-    source, save = pair.split("\t")
-    a, b = shown(source), shown(save)
-    found[save] = {"source": list(a.shape[:2]), "save": list(b.shape[:2]),
-                   "difference": float(np.abs(a - b).mean()) if a.shape == b.shape else None}
+for (source, save, field), b in zip(rows, saves):
+    a = shownSources[source]
+    found[save] = {"source": list(a.shape[:2]), "save": list(b.shape[:2]), "difference": difference(a, b),
+                   "storedDifference": difference(storedSources[source], b)}
 print(json.dumps(found))
 )py");
-    QStringList pairs, files;
+    QStringList pairs;
     for (const Job& job : jobs) {
-        pairs << job.in + QLatin1Char('\t') + readOf(job.out);
-        files << readOf(job.out);
+        const QString save = readOf(job.out);
+        const bool magickReadsExif = save.endsWith(QLatin1String(".jpg")) || save.endsWith(QLatin1String(".tif"));
+        pairs << job.in + QLatin1Char('\t') + save + QLatin1Char('\t') +
+                     QString::number(magickReadsExif ? 0 : exifOrientation(save));
     }
     QByteArray output;
     ASSERT_TRUE(Pelor::Test::Psd::runPsdPython(judge, pairs, &output));
     const QJsonObject judged = QJsonDocument::fromJson(output).object();
-    const std::map<QString, QJsonObject> readings =
-        exiftoolReadings(files + sources, {QStringLiteral("-n"), QStringLiteral("-G1"), QStringLiteral("-a")});
+    constexpr double kAlike = 8.0;
+    const auto alike = [&](const QJsonValue& difference) {
+        return difference.isDouble() && difference.toDouble() < kAlike;
+    };
+    const auto sourceFormat = [](const QString& in) { return in.section(QLatin1Char('.'), -1); };
     for (const QString& source : sources) {
         // The source's turn is its XMP's alone.
         const QJsonObject& r = readings.at(source);
@@ -3815,16 +3863,26 @@ print(json.dumps(found))
         SCOPED_TRACE(save.toStdString());
         const QJsonObject j = judged.value(save).toObject();
         const std::string line = QJsonDocument(j).toJson(QJsonDocument::Compact).toStdString();
-        const bool turned = !job.in.endsWith(QLatin1String("3.jpg"));
-        EXPECT_EQ(j.value(QStringLiteral("source")).toArray(),
-                  turned ? QJsonArray({32, 16}) : QJsonArray({16, 32}))
-            << "ImageMagick turns the source: " << line;
-        // JPEG's losses aside, the save shows as the source shows.
-        ASSERT_TRUE(j.value(QStringLiteral("difference")).isDouble()) << line;
-        EXPECT_LT(j.value(QStringLiteral("difference")).toDouble(), 4.0) << line;
+        const QString format = sourceFormat(job.in);
+        const bool magickTurns = format != QLatin1String("png") && format != QLatin1String("webp");
+        const bool keptAsStored = format == QLatin1String("psd") || format == QLatin1String("psb");
+        const int n = job.in.section(QLatin1Char('.'), -2, -2).right(1).toInt();
+        const bool turned = magickTurns && n != 3;
+        EXPECT_EQ(j.value(QStringLiteral("source")).toArray(), turned ? QJsonArray({32, 16}) : QJsonArray({16, 32}))
+            << "ImageMagick turns the source by its XMP alone where it reads the format's so: " << line;
         const QJsonObject& r = readings.at(save);
         EXPECT_TRUE(r.value(QStringLiteral("XMP-tiff:Orientation")).isUndefined()) << line;
-        EXPECT_EQ(r.value(QStringLiteral("IFD0:Orientation")).toInt(1), 1) << line;
+        if (keptAsStored && job.out.endsWith(QLatin1String(".png"))) {
+            // The PNG writer writes no EXIF: the pixels show as stored, told.
+            EXPECT_TRUE(alike(j.value(QStringLiteral("storedDifference")))) << line;
+            EXPECT_TRUE(toldNotKept(words[job.out], "Orientation")) << words[job.out].toStdString();
+            continue;
+        }
+        // The save shows as the source shows, within a few levels of a lossy
+        // save (a JPEG's, a WebP's): a turn or a mirror is tens away.
+        EXPECT_TRUE(alike(j.value(QStringLiteral("difference")))) << line;
+        EXPECT_EQ(exifOrientation(save), keptAsStored ? n : 1) << line;
+        EXPECT_FALSE(toldNotKept(words[job.out], "Orientation")) << words[job.out].toStdString();
     }
 }
 
