@@ -103,7 +103,7 @@ public:
         // covers at most four pages or a megapixel, else only what the page
         // shows, so that a few bytes (a frame or a scale a file names)
         // cannot ask for gigabytes of drawing. A later render of the whole
-        // text (a transform, an edit) draws the rest.
+        // text (a transform makes one) draws the rest.
         void RenderLoaded(const ISize& page, DataStorage::Region* changed = nullptr);
 
         // The default text option of a new document at the resolution.
