@@ -244,7 +244,7 @@ TextLayer::sDataHolder::Warper TextLayer::sDataHolder::CreateWarper() const
 
 void TextLayer::sDataHolder::Render(const DataStorage::Region& region,
                                     const QAbstractTextDocumentLayout::PaintContext& context,
-                                    DataStorage::Region* changed)
+                                    DataStorage::Region* changed, const ISize* page)
 {
     (void)context;
     auto clearAll = [&] {
@@ -323,6 +323,13 @@ void TextLayer::sDataHolder::Render(const DataStorage::Region& region,
         if (!outward(r, o))
             o = textBounds;
         update = o.intersected(textBounds);
+    }
+    if (page) {
+        // The plane lies at the position's whole pixel.
+        const auto side = [](double v) { return int(std::clamp(v, -1e9, 1e9)); };
+        const double atX = std::floor(position.x), atY = std::floor(position.y);
+        update = update.intersected(
+            IRect(side(-1 - atX), side(-1 - atY), side(page->w + 1 - atX), side(page->h + 1 - atY)));
     }
     if (update.isEmpty())
         return;
@@ -454,7 +461,9 @@ void TextLayer::sDataHolder::Render(const DataStorage::Region& region,
         warper = CreateWarper();
     }
     const int tilesX = (update.width() + tileW - 1) / tileW, tilesY = (update.height() + tileH - 1) / tileH;
-    const bool simple = tilesX == 1 && tilesY == 1 && identity && !warped;
+    // A page-bound render draws as the whole text's tiles do (placed at its
+    // fraction of a pixel), so that the page shows the same pixels.
+    const bool simple = tilesX == 1 && tilesY == 1 && identity && !warped && !page;
     const bool clipToFrame =
         HasFrame() && (document->size().width() > frameWidth || document->size().height() > frameHeight);
     const QTransform base(x.matrix.m11, x.matrix.m12, x.matrix.m13, x.matrix.m21, x.matrix.m22, x.matrix.m23,
@@ -546,6 +555,15 @@ void TextLayer::sDataHolder::Render(const DataStorage::Region& region,
     }
     stale.subtract(drawn);
     Private::ClearAlpha(*plane, stale);
+}
+
+void TextLayer::sDataHolder::RenderLoaded(const ISize& page, DataStorage::Region* changed)
+{
+    const QSizeF size = GetTextSize();
+    const DRect placed = GetXForm(origin).MapRect(DRect(0, 0, size.width(), size.height()));
+    const double area = (placed.right - placed.left) * (placed.bottom - placed.top);
+    const bool whole = area <= std::max(4.0 * double(page.w) * double(page.h), double(1 << 20));
+    Render(DataStorage::Region(), QAbstractTextDocumentLayout::PaintContext(), changed, whole ? nullptr : &page);
 }
 
 TextLayer::TextLayer()

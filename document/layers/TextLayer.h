@@ -94,9 +94,17 @@ public:
         Warper CreateWarper() const;
         // Renders the text into the plane; region: the changed area of the
         // text in layout coordinates (empty for all of it); changed: the
-        // rewritten plane area.
+        // rewritten plane area; page: when given, only the plane's part over
+        // the page (its size at the document's origin, a pixel wider each
+        // way) is drawn, the rest left as it was.
         void Render(const DataStorage::Region& region, const QAbstractTextDocumentLayout::PaintContext& context,
-                    DataStorage::Region* changed);
+                    DataStorage::Region* changed, const ISize* page = nullptr);
+        // The render of a load: the whole text while its placed extent
+        // covers at most four pages or a megapixel, else only what the page
+        // shows, so that a few bytes (a frame or a scale a file names)
+        // cannot ask for gigabytes of drawing. A later render of the whole
+        // text (a transform makes one) draws the rest.
+        void RenderLoaded(const ISize& page, DataStorage::Region* changed = nullptr);
 
         // The default text option of a new document at the resolution.
         void ApplyDefaultTextOption();

@@ -607,7 +607,7 @@ void ReadTextLayerRecord(BlockFileStruct& view, uint32_t recordId, LayerReadStat
     const DPoint position = data.warp.IsActive() ? data.GetWarpedOrigin() : data.origin;
     if (std::isfinite(position.x) && std::isfinite(position.y))
         text->SetPosition(position.x, position.y);
-    data.Render(DataStorage::Region(), QAbstractTextDocumentLayout::PaintContext(), nullptr);
+    data.RenderLoaded(state.document.Size());
     AddReadLayer(state, layer, *header, parentId);
 }
 

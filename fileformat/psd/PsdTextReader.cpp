@@ -571,7 +571,7 @@ bool PsdFileStruct::CreateTextLayer(DocumentData& document, PsdLayerRecord& reco
                                                                                  : DataStorage::ElementType::UInt8;
     const DataStorage::ChannelSet channels((document.Channels().bits() & 0x1FFEu) | 0x2000u);
     data.plane = DataStorage::PixelPlane::ptr_t(new DataStorage::PixelPlane(channels, type, ISize(), document.Profile()));
-    data.Render(DataStorage::Region(), QAbstractTextDocumentLayout::PaintContext(), nullptr);
+    data.RenderLoaded(ISize(int(width), int(height)));
     textLayer->SetData(holder);
     if (!fully)
         textLayer->SetVisible(false);

@@ -241,6 +241,86 @@ TEST(TextLayer, AWarpedTextIsDrawnInsideItsWarpedOutline)
     EXPECT_EQ(outside, 0);
 }
 
+// A load draws a text whose placed extent reaches far past a small page
+// only where the page shows it: the pixels rewritten within the text's
+// extent stay within the page's area however large the frame or the scale,
+// and what the page shows equals the render of the whole text. A text
+// within reach is drawn whole, as before.
+TEST(TextLayer, ALoadDrawsAFarReachingTextOnlyWhereThePageShowsIt)
+{
+    app();
+    struct Case {
+        const char* name;
+        double frame; // 0: point text
+        double scaleY;
+        int elementType;
+        bool whole;
+    };
+    const Case cases[] = {
+        {"frame of 100, 16-bit", 100, 1, DataStorage::ElementType::UInt16, true},
+        {"frame of 4000, 16-bit", 4000, 1, DataStorage::ElementType::UInt16, false},
+        {"frame of 16000, 8-bit", TextLayer::kMaxTextSide, 1, DataStorage::ElementType::UInt8, false},
+        {"point text 400 times as tall, 16-bit", 0, 400, DataStorage::ElementType::UInt16, false},
+    };
+    const ISize page(48, 24);
+    QString words;
+    for (int k = 0; k < 400; ++k)
+        words += QStringLiteral("Paint me twice ");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextLayer::sDataHolder::ptr_t data = textData(
+            QStringLiteral("<p style='font-family:Liberation Sans; font-size:20pt'>%1</p>").arg(c.frame > 0 ? words : QStringLiteral("Paint me twice")));
+        if (c.frame > 0) {
+            data->frameWidth = data->frameHeight = c.frame;
+            data->document->setTextWidth(c.frame);
+        }
+        data->params.scaleY = c.scaleY;
+        data->origin = DPoint(-20.5, c.scaleY > 1 ? -2000.25 : -6.25);
+        data->plane = DataStorage::PixelPlane::ptr_t(
+            new DataStorage::PixelPlane(DataStorage::ChannelSet(0x201cu), c.elementType, ISize()));
+        TextLayer::sDataHolder::ptr_t whole(new TextLayer::sDataHolder(*data));
+
+        DataStorage::Region changed;
+        data->RenderLoaded(page, &changed);
+        whole->Render(DataStorage::Region(), QAbstractTextDocumentLayout::PaintContext(), nullptr);
+        ASSERT_TRUE(data->plane && whole->plane);
+        ASSERT_EQ(data->plane->size(), whole->plane->size());
+
+        // The text's placed extent in plane coordinates.
+        const QSizeF size = data->GetTextSize();
+        const DPoint fraction(data->origin.x - std::floor(data->origin.x), data->origin.y - std::floor(data->origin.y));
+        const DRect placed = data->GetXForm(fraction).MapRect(DRect(0, 0, size.width(), size.height()));
+        const IRect extent(int(std::floor(placed.left)), int(std::floor(placed.top)), int(std::ceil(placed.right)),
+                           int(std::ceil(placed.bottom)));
+        int64_t drawn = 0;
+        for (const IRect& r : changed.rects())
+            drawn += int64_t(r.intersected(extent).area());
+        if (c.whole)
+            EXPECT_GE(drawn, int64_t(extent.area()) / 2);
+        else
+            EXPECT_LE(drawn, int64_t(page.w + 4) * (page.h + 4)) << "of " << extent.area();
+
+        // The page in plane coordinates, channel by channel.
+        const IRect shown(-int(std::floor(data->origin.x)), -int(std::floor(data->origin.y)),
+                          page.w - int(std::floor(data->origin.x)), page.h - int(std::floor(data->origin.y)));
+        const size_t bytes = c.elementType == DataStorage::ElementType::UInt16 ? 2 : 1;
+        int64_t ink = 0;
+        for (const int channel : {2, 3, 4, 13}) {
+            std::vector<uint8_t> a(size_t(shown.area()) * bytes), b(a.size());
+            const unsigned stride = unsigned(size_t(page.w) * bytes);
+            DataStorage::getData(*data->plane->channel(channel), shown, a.data(), stride,
+                                 DataStorage::CopyThreads::Caller);
+            DataStorage::getData(*whole->plane->channel(channel), shown, b.data(), stride,
+                                 DataStorage::CopyThreads::Caller);
+            EXPECT_TRUE(a == b) << "channel " << channel;
+            if (channel == 13)
+                for (const uint8_t v : b)
+                    ink += v;
+        }
+        EXPECT_GT(ink, 2000) << "the page shows text";
+    }
+}
+
 // --- Text on a path ---
 
 DocPath::ptr_t line(double x0, double y0, double x1, double y1)

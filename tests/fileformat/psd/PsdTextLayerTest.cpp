@@ -480,6 +480,84 @@ QByteArray handEngineData(const HandTextCase& c)
 // merged image do: the run's colour (before, stored with the dropped
 // profile's numbers, 200, 40, 10) and the layer's pixels, against Little
 // CMS's conversion of the save that keeps the profile.
+// A text whose frame reaches far past a small document loads drawn only
+// where the document shows it, there as the whole text's render draws it;
+// one within reach loads drawn whole.
+TEST(PsdTextLayer, AFarReachingTextLoadsDrawnWhereTheDocumentShowsIt)
+{
+    Pelor::Test::widgetApplication();
+    const ISize page(48, 24);
+    QString words;
+    for (int k = 0; k < 200; ++k)
+        words += QStringLiteral("Paint me twice ");
+    for (const double frame : {100.0, 4000.0}) {
+        SCOPED_TRACE(frame);
+        DocumentData::ptr_t document(new DocumentData());
+        document->SetChannels(0x201C);
+        document->SetColorType(-2);
+        document->SetSize(page);
+        auto* layer = new TextLayer();
+        Layer::ptr_t owner(layer);
+        layer->SetChannels(0x201C);
+        TextLayer::sDataHolder::ptr_t data(new TextLayer::sDataHolder());
+        QTextCursor cursor(data->document);
+        QTextCharFormat format;
+        format.setFont(QFont(QStringLiteral("DejaVu Sans"), 20));
+        cursor.insertText(words, format);
+        data->frameWidth = data->frameHeight = frame;
+        data->document->setTextWidth(frame);
+        data->origin = DPoint(-20, -6);
+        layer->SetPosition(-20, -6);
+        data->plane = PixelPlane::ptr_t(new PixelPlane(0x201C, -2, ISize()));
+        data->Render(Pelor::DataStorage::Region(), QAbstractTextDocumentLayout::PaintContext(), nullptr);
+        layer->SetData(data);
+        document->AddLayer(owner, 0, 0, 1);
+        const QByteArray bytes = saveDocument(document, *patternPlane(0x201C, -2, page, 3), 1);
+
+        const LoadedDocument loaded = loadDocument(bytes);
+        ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+        const auto& top = loaded.document->Root()->Children();
+        ASSERT_EQ(top.size(), 1u);
+        ASSERT_EQ(top[0]->Kind(), Layer::TextKind);
+        const TextLayer::sDataHolder& after = *static_cast<const TextLayer&>(*top[0]).Data();
+        TextLayer::sDataHolder whole(after);
+        whole.Render(Pelor::DataStorage::Region(), QAbstractTextDocumentLayout::PaintContext(), nullptr);
+        ASSERT_TRUE(after.plane);
+        ASSERT_EQ(after.plane->size(), whole.plane->size());
+        // The page, a pixel wider each way, lies at 19, 5 to 69, 31 in the
+        // plane (placed at -20, -6).
+        const IRect shown(20, 6, 20 + page.w, 6 + page.h), near(19, 5, 21 + page.w, 7 + page.h);
+        int64_t inside = 0, outsideLoaded = 0, outsideWhole = 0;
+        bool same = true;
+        const int w = after.plane->width(), h = std::min(after.plane->height(), 200);
+        std::vector<uint16_t> a(size_t(w) * size_t(h)), b(a.size());
+        for (const int channel : {2, 3, 4, 13}) {
+            Pelor::DataStorage::getData(*after.plane->channel(channel), IRect(0, 0, w, h), a.data(), unsigned(w * 2),
+                                        Pelor::DataStorage::CopyThreads::Caller);
+            Pelor::DataStorage::getData(*whole.plane->channel(channel), IRect(0, 0, w, h), b.data(), unsigned(w * 2),
+                                        Pelor::DataStorage::CopyThreads::Caller);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    const size_t i = size_t(y) * size_t(w) + size_t(x);
+                    if (shown.contains(IPoint(x, y))) {
+                        same = same && a[i] == b[i];
+                        inside += channel == 13 ? b[i] : 0;
+                    } else if (channel == 13 && !near.contains(IPoint(x, y))) {
+                        outsideLoaded += a[i];
+                        outsideWhole += b[i];
+                    }
+                }
+        }
+        EXPECT_TRUE(same) << "the document shows the whole text's pixels";
+        EXPECT_GT(inside, 0) << "the document shows text";
+        EXPECT_GT(outsideWhole, 0);
+        if (frame <= 100)
+            EXPECT_EQ(outsideLoaded, outsideWhole) << "drawn whole";
+        else
+            EXPECT_EQ(outsideLoaded, 0) << "drawn where the document shows it";
+    }
+}
+
 TEST(PsdTextLayer, WithoutItsProfileTheTextsColoursGoWithThePixels)
 {
     Pelor::Test::widgetApplication();
