@@ -172,8 +172,13 @@ TEST(CountWords, NoRefusalPutsACountBeforeAPluralNounOfItsOwn)
             ++files;
             int number = 0;
             while (!file.atEnd()) {
-                const QString line = QString::fromUtf8(file.readLine());
+                const QByteArray bytes = file.readLine();
                 ++number;
+                // A count's placeholder is a '%' in a literal of the line:
+                // most lines hold none, and are not decoded nor matched.
+                if (!bytes.contains('%'))
+                    continue;
+                const QString line = QString::fromUtf8(bytes);
                 if (line.trimmed().startsWith(QLatin1String("//")))
                     continue;
                 // Only the string literals of the line.

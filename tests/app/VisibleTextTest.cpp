@@ -20,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <vector>
 
 namespace VisibleTextTestFile {
@@ -257,21 +258,39 @@ TEST(VisibleText, EveryMessagePathShowsWordsFromOutsideVisibly)
             for (QString& line : code)
                 if (line.trimmed().startsWith(QLatin1String("//")))
                     line.clear();
+            // Whether each line ends a statement, matched once per line
+            // (the statement around a line looks at some twenty).
+            std::vector<bool> ends(code.size());
+            for (int n = 0; n < code.size(); ++n)
+                ends[n] = statementEnd.match(code[n]).hasMatch();
             for (int n = 0; n < code.size(); ++n) {
                 const QString& line = code[n];
                 if (line.isEmpty())
                     continue;
                 // The statement around the line: back to the end of the
-                // one before, on to its own end.
+                // one before, on to its own end. Put together only for the
+                // lines that the checks below look at (most lines hold no
+                // literal, call, print or message box of theirs).
                 int first = n, last = n;
-                while (first > 0 && n - first < 6 && !statementEnd.match(code[first - 1]).hasMatch())
+                while (first > 0 && n - first < 6 && !ends[first - 1])
                     --first;
-                while (last + 1 < code.size() && last - n < 15 && !statementEnd.match(code[last]).hasMatch())
+                while (last + 1 < code.size() && last - n < 15 && !ends[last])
                     ++last;
-                const QString statement = code.mid(first, last - first + 1).join(QLatin1Char('\n'));
-                const QString from = code.mid(n, last - n + 1).join(QLatin1Char('\n'));
-                const bool visible = statement.contains(QLatin1String("visibleText(")) ||
-                                     statement.contains(QLatin1String("visibleLines("));
+                std::optional<QString> statementText, fromText;
+                const auto statement = [&]() -> const QString& {
+                    if (!statementText)
+                        statementText = code.mid(first, last - first + 1).join(QLatin1Char('\n'));
+                    return *statementText;
+                };
+                const auto from = [&]() -> const QString& {
+                    if (!fromText)
+                        fromText = code.mid(n, last - n + 1).join(QLatin1Char('\n'));
+                    return *fromText;
+                };
+                const auto visible = [&] {
+                    return statement().contains(QLatin1String("visibleText(")) ||
+                           statement().contains(QLatin1String("visibleLines("));
+                };
                 const auto where = [&] { return (file + QLatin1Char(':') + QString::number(n + 1)).toStdString(); };
                 for (auto m = literal.globalMatch(line); m.hasNext();) {
                     const QString text = m.next().captured(1);
@@ -281,27 +300,27 @@ TEST(VisibleText, EveryMessagePathShowsWordsFromOutsideVisibly)
                     // A profile's signature and a PSD key are made visible
                     // where they are turned into words (SignatureText,
                     // fourCCText).
-                    EXPECT_TRUE(visible || statement.contains(QLatin1String("SignatureText(")) ||
-                                statement.contains(QLatin1String("fourCCText(")) || ownWords(file, line))
+                    EXPECT_TRUE(visible() || statement().contains(QLatin1String("SignatureText(")) ||
+                                statement().contains(QLatin1String("fourCCText(")) || ownWords(file, line))
                         << where() << ": \"" << text.toStdString()
                         << "\" quotes a word from outside: put it in through visibleText";
                 }
                 for (auto m = call.globalMatch(line); m.hasNext();) {
                     const QRegularExpressionMatch found = m.next();
-                    for (const QString& argument : callArguments(from, found.capturedEnd() - 1)) {
+                    for (const QString& argument : callArguments(from(), found.capturedEnd() - 1)) {
                         EXPECT_TRUE((!pathNames.contains(argument) && !fileNameOf.match(argument).hasMatch()) ||
                                     ownWords(file, line))
                             << where() << ": " << argument.toStdString()
                             << " names a file in a message: put it in through visibleText";
                     }
                 }
-                if (standardError.match(line).hasMatch() && statement.contains(QLatin1String("%s"))) {
-                    EXPECT_TRUE(visible || ownWords(file, line))
+                if (standardError.match(line).hasMatch() && statement().contains(QLatin1String("%s"))) {
+                    EXPECT_TRUE(visible() || ownWords(file, line))
                         << where() << ": a print to standard error shows its words through visibleText or "
                         << "visibleLines";
                 }
                 if (messageBox.match(line).hasMatch()) {
-                    EXPECT_TRUE(visible || ownWords(file, line))
+                    EXPECT_TRUE(visible() || ownWords(file, line))
                         << where() << ": a message box shows its words through visibleText or visibleLines";
                 }
             }
