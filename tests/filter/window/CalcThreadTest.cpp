@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -460,8 +461,16 @@ TEST(CalcThreadSizes, EveryStyleRefusesAPictureUnderItsLeastSideNamingIt)
 std::vector<std::vector<uint8_t>> cropsOf(const char* photo, int w, int h, size_t count,
                                           const std::function<bool(const std::vector<uint8_t>&)>& wanted)
 {
-    const QImage image = QImage(QString::fromStdString(Pelor::Test::dataFile(photo).string()))
-                             .convertToFormat(QImage::Format_RGBA8888);
+    // Each photo is decoded once for the program: the size table takes
+    // crops of the same six photos for each of its rows.
+    static std::map<std::string, QImage> decoded;
+    auto found = decoded.find(photo);
+    if (found == decoded.end())
+        found = decoded
+                    .emplace(photo, QImage(QString::fromStdString(Pelor::Test::dataFile(photo).string()))
+                                        .convertToFormat(QImage::Format_RGBA8888))
+                    .first;
+    const QImage& image = found->second;
     std::vector<std::vector<uint8_t>> crops;
     for (int top = 0; top + h <= image.height() && crops.size() < count; top += 3)
         for (int left = 0; left + w <= image.width() && crops.size() < count; left += 5) {
