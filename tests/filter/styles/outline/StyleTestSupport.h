@@ -12,14 +12,28 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
 #include <vector>
 
 namespace Pelor::Test {
 
 // Bytes R, G, B, A of a crop of a sample photo; empty when it cannot be read.
+// Each photo is decoded once for the program: the size tables take hundreds
+// of crops of the same few photos.
 inline std::vector<uint8_t> photoCrop(const char* name, int left, int top, int width, int height)
 {
-    QImage image(QString::fromStdString(dataFile(name).string()));
+    static std::mutex guard;
+    static std::map<std::string, QImage> decoded;
+    QImage image;
+    {
+        const std::lock_guard<std::mutex> lock(guard);
+        auto found = decoded.find(name);
+        if (found == decoded.end())
+            found = decoded.emplace(name, QImage(QString::fromStdString(dataFile(name).string()))).first;
+        image = found->second;
+    }
     if (image.isNull())
         return {};
     image = image.copy(left, top, width, height).convertToFormat(QImage::Format_RGBA8888);
