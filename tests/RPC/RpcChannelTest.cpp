@@ -633,7 +633,32 @@ struct HostRequest {
     std::string result;                // what the normal replies give
     std::optional<Answer> errorReply;  // a first reply reporting an error, where the procedure has one
     std::string errorResult;
+    // A stream's first block, not a record: cut short, it is a block that
+    // leaves the rest to come, and the slave asks for it.
+    bool stream = false;
 };
+
+// The filter record of an 8 x 8 RGB document whose input is the pixel at
+// (0, 0) of plane 0; the request is widened to the whole 8 x 8 plane.
+void rgbRecordAskingOnePixel()
+{
+    SelectorRecord r;
+    std::fill(std::begin(r.present), std::end(r.present), uint8_t(1));
+    r.imageWidth = r.imageHeight = r.wholeWidth = r.wholeHeight = 8;
+    r.planes = 3;
+    r.filterRect = {0, 0, 8, 8};
+    r.imageMode = Glue::plugInModeRGBColor;
+    Glue::initFilterRecord(r);
+    Glue::filterRecord->inRect = {0, 0, 1, 1};
+    Glue::filterRecord->inLoPlane = Glue::filterRecord->inHiPlane = 0;
+}
+
+std::vector<unsigned char> plane64()
+{
+    std::vector<unsigned char> bytes(64);
+    std::iota(bytes.begin(), bytes.end(), uint8_t(100));
+    return bytes;
+}
 
 HostRequest hostRequests[] = {
     {"TestAbort", [] { return std::to_string(Glue::glueTestAbort()); },
@@ -662,6 +687,22 @@ HostRequest hostRequests[] = {
      },
      {answerRecord(M2S_Int32, int32Of(0)), Answer{M2S_Void, {}}}, {S2M_ReadParameters, S2M_ClearToSend},
      "0 items", {}, ""},
+    {"GetRect",
+     [] {
+         // The record and the caches go with the call, however it ends.
+         struct Release {
+             ~Release()
+             {
+                 Glue::discardRectCaches();
+                 Glue::filterRecord = nullptr;
+             }
+         } release;
+         rgbRecordAskingOnePixel();
+         const Glue::OSErr e = Glue::glueAdvanceState();
+         const auto* in = static_cast<const unsigned char*>(Glue::filterRecord->inData);
+         return std::to_string(e) + " " + (in ? std::to_string(in[9]) : "no pixels");
+     },
+     {Answer{M2S_DataStream, plane64()}}, {S2M_GetRectData}, "0 109", {}, "", true},
 };
 
 struct RequestAnswer {
@@ -679,9 +720,9 @@ std::vector<RequestAnswer> requestAnswers()
                              AnswerKind::BadSizeField, AnswerKind::UnknownCode, AnswerKind::Stop,
                              AnswerKind::Silent}) {
             // A reply of no payload has nothing to cut or mislabel.
-            const bool record = !r.answers.front().payload.empty();
+            const bool record = !r.answers.front().payload.empty() && !r.stream;
             if ((k == AnswerKind::ErrorReply && !r.errorReply) ||
-                ((k == AnswerKind::Truncated || k == AnswerKind::BadSizeField) && !record))
+                (k == AnswerKind::Truncated && !record && !r.stream) || (k == AnswerKind::BadSizeField && !record))
                 continue;
             rows.push_back({&r, k});
         }
@@ -759,7 +800,16 @@ TEST_P(ChannelRequestAnswer, IsTheHostsValueOrAChannelFailureInWords)
         return;
     case AnswerKind::WrongKind:
     case AnswerKind::Stop: EXPECT_NE(failure.find("message_code() == M2S_"), std::string::npos) << failure; break;
-    case AnswerKind::Truncated: EXPECT_EQ(failure, "SimpleMsgBase::load failed -- small buffer"); break;
+    case AnswerKind::Truncated:
+        if (r.stream) {
+            // The rest of the stream was asked for and never came.
+            EXPECT_NE(failure.find("message_code() == M2S_DataStream"), std::string::npos) << failure;
+            EXPECT_EQ(seen, (std::vector<int32_t>{r.sent.front(), S2M_ClearToSend}));
+            EXPECT_TRUE(channelFailure);
+            return;
+        }
+        EXPECT_EQ(failure, "SimpleMsgBase::load failed -- small buffer");
+        break;
     case AnswerKind::BadSizeField: EXPECT_EQ(failure, "SimpleMsgBase::load failed -- invalid size"); break;
     case AnswerKind::UnknownCode: EXPECT_EQ(failure, "RpcSlaveBroker: Synchronization error"); break;
     case AnswerKind::Silent: EXPECT_EQ(failure, "RpcSlaveBroker: Timeout"); break;
