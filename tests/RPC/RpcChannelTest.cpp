@@ -829,7 +829,63 @@ INSTANTIATE_TEST_SUITE_P(Table, ChannelRequestAnswer, ::testing::ValuesIn(reques
 // (its result, an error among them, as the filter's); any other answer
 // fails the call with words, and the host's state and document are as they
 // were: nothing of a reply it could not read is applied.
-class HostSelectorAnswer : public Pelor::Test::InProcessHost {};
+class HostSelectorAnswer : public Pelor::Test::InProcessHost {
+protected:
+    // The host sends the selector to a fresh session over a 16 x 8 RGB
+    // document; the slave takes it and answers with the code and payload
+    // written into the file (nothing when `code` is empty: a silent slave,
+    // which the host gives up at its first look). Returns the host's failure
+    // in words, empty when the call ended.
+    std::string exchange(int32_t selector, std::optional<int32_t> code, const std::vector<unsigned char>& payload)
+    {
+        serve(HostEmu::HostDocument::blank("rgb8", 16, 8, false), {}, [&code](HostEmu::SessionOptions& o) {
+            if (!code)
+                o.answerTimeout = std::chrono::milliseconds(0);
+        });
+        session_->parameterHandle = 0x77;
+        before_ = session_->result();
+        std::string failure;
+        std::thread host([&] {
+            try {
+                outcome_ = session_->selector(selector);
+            } catch (const HostEmu::ChannelError& e) {
+                failure = e.what();
+            }
+        });
+        EXPECT_TRUE(broker().slave_wait(Pelor::Test::kEventWaitMs));
+        EXPECT_EQ(broker().message_code(), selector);
+        if (code) {
+            PadView pad = session_->channel().pad();
+            if (!payload.empty())
+                std::memcpy(pad.data(), payload.data(), payload.size());
+            pad.setDataSize(uint32_t(payload.size()));
+            // A slave leaving the channel wakes the host with the host's own
+            // message still in the file.
+            pad.setMessageCode(*code == M2S_First ? selector : *code);
+            broker().post_master();
+        }
+        host.join();
+        return failure;
+    }
+    // Whether the host's state and document are as they were.
+    bool unchanged() const { return session_->parameterHandle == 0x77u && session_->result() == before_; }
+    void TearDown() override
+    {
+        RpcSlaveBroker::instance().doneBroker();
+        session_.reset();
+        InProcessHost::TearDown();
+    }
+
+    HostEmu::SelectorOutcome outcome_;
+    HostEmu::HostDocument before_;
+};
+
+template <typename Record>
+std::vector<unsigned char> bytesOf(const Record& record)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&record);
+    return std::vector<unsigned char>(bytes, bytes + record.size);
+}
 
 TEST_F(HostSelectorAnswer, IsTheSlavesReturnOrAFailureThatChangesNothing)
 {
@@ -839,76 +895,97 @@ TEST_F(HostSelectorAnswer, IsTheSlavesReturnOrAFailureThatChangesNothing)
                                 AnswerKind::Truncated, AnswerKind::BadSizeField, AnswerKind::UnknownCode,
                                 AnswerKind::Stop, AnswerKind::Silent}) {
             SCOPED_TRACE(std::to_string(selector) + " answered " + kindName(kind));
-            // The silent slave is given up at the host's first look; the
-            // others keep the support's time limit, so that a busy machine
-            // answers within it.
-            serve(HostEmu::HostDocument::blank("rgb8", 16, 8, false), {}, [kind](HostEmu::SessionOptions& o) {
-                if (kind == AnswerKind::Silent)
-                    o.answerTimeout = std::chrono::milliseconds(0);
-            });
-            session_->parameterHandle = 0x77;
-            const HostEmu::HostDocument before = session_->result();
-            HostEmu::SelectorOutcome outcome;
-            std::string failure;
-            std::thread host([&] {
-                try {
-                    outcome = session_->selector(selector);
-                } catch (const HostEmu::ChannelError& e) {
-                    failure = e.what();
-                }
-            });
-            // The slave takes the selector, then answers in the file.
-            ASSERT_TRUE(broker().slave_wait(Pelor::Test::kEventWaitMs));
-            EXPECT_EQ(broker().message_code(), selector);
             ReturnRecord reply;
             reply.data = 7;
             reply.result = kind == AnswerKind::ErrorReply ? -108 : 0;
             reply.parameterHandle = 0x99;
-            std::vector<unsigned char> payload(reinterpret_cast<const unsigned char*>(&reply),
-                                               reinterpret_cast<const unsigned char*>(&reply) + reply.size);
-            int32_t code = S2M_Return;
-            if (kind == AnswerKind::WrongKind)
+            std::vector<unsigned char> payload = bytesOf(reply);
+            std::optional<int32_t> code = S2M_Return;
+            const char* words = "";
+            switch (kind) {
+            case AnswerKind::Normal:
+            case AnswerKind::ErrorReply: break;
+            case AnswerKind::WrongKind:
                 code = S2M_Inited; // a slave message with no place in a call
-            if (kind == AnswerKind::Truncated)
+                words = "unexpected slave message";
+                break;
+            case AnswerKind::Truncated:
                 payload.resize(payload.size() / 2);
-            if (kind == AnswerKind::BadSizeField)
+                words = "slave record too short";
+                break;
+            case AnswerKind::BadSizeField:
                 payload[0] = uint8_t(payload[0] - 8);
-            if (kind == AnswerKind::UnknownCode)
+                words = "has size";
+                break;
+            case AnswerKind::UnknownCode:
                 code = 0x7fff1234;
-            if (kind == AnswerKind::Stop) {
-                // A slave leaving the channel wakes the host with the
-                // host's own message still in the file.
-                code = broker().message_code();
+                words = "slave disconnected";
+                break;
+            case AnswerKind::Stop:
+                code = M2S_First;
                 payload.clear();
+                words = "slave disconnected";
+                break;
+            case AnswerKind::Silent:
+                code.reset();
+                words = "slave did not answer in time";
+                break;
             }
-            if (kind != AnswerKind::Silent) {
-                PadView pad = session_->channel().pad();
-                if (!payload.empty())
-                    std::memcpy(pad.data(), payload.data(), payload.size());
-                pad.setDataSize(uint32_t(payload.size()));
-                pad.setMessageCode(code);
-                broker().post_master();
-            }
-            host.join();
-            const char* words = kind == AnswerKind::WrongKind     ? "unexpected slave message"
-                                : kind == AnswerKind::Truncated   ? "slave record too short"
-                                : kind == AnswerKind::BadSizeField ? "has size"
-                                : kind == AnswerKind::UnknownCode ? "slave disconnected"
-                                : kind == AnswerKind::Stop        ? "slave disconnected"
-                                : kind == AnswerKind::Silent      ? "slave did not answer in time"
-                                                                  : "";
+            const std::string failure = exchange(selector, code, payload);
             if (*words) {
                 EXPECT_NE(failure.find(words), std::string::npos) << failure;
-                EXPECT_EQ(session_->parameterHandle, 0x77u) << "nothing of the reply applied";
+                EXPECT_TRUE(unchanged()) << "nothing of the reply applied";
             } else {
                 EXPECT_EQ(failure, "");
-                EXPECT_EQ(outcome.result, reply.result);
-                EXPECT_EQ(outcome.data, 7);
+                EXPECT_EQ(outcome_.result, reply.result);
+                EXPECT_EQ(outcome_.data, 7);
                 EXPECT_EQ(session_->parameterHandle, 0x99u);
+                EXPECT_TRUE(session_->result() == before_);
             }
-            EXPECT_TRUE(session_->result() == before) << "the host's document is as it was";
-            RpcSlaveBroker::instance().doneBroker();
-            session_.reset();
+            TearDown();
+        }
+}
+
+// The slave's own requests during a call, as the host reads them: a record
+// cut short or with another size field fails the call with words before
+// the host acts on it, and leaves its state and document as they were.
+TEST_F(HostSelectorAnswer, ARequestTheHostCannotReadFailsTheCallAndChangesNothing)
+{
+    RectRecord wholeImage;
+    wholeImage.right = 16;
+    wholeImage.bottom = 8;
+    wholeImage.lastPlane = 2;
+    wholeImage.which = 1;
+    TreeLengthRecord tree;
+    tree.length = 10;
+    ProgressRecord progress;
+    progress.done = 1;
+    progress.total = 2;
+    const struct {
+        const char* name;
+        int32_t code;
+        std::vector<unsigned char> record;
+    } requests[] = {
+        {"SetRectData", S2M_SetRectData, bytesOf(wholeImage)},
+        {"GetRectData", S2M_GetRectData, bytesOf(wholeImage)},
+        {"WriteParameters", S2M_WriteParameters, bytesOf(tree)},
+        {"Progress", S2M_Progress, bytesOf(progress)},
+        {"GetPIHandleSize", S2M_GetPIHandleSize, bytesOf(HandleRecord{16, 0, 0x40})},
+    };
+    for (const auto& r : requests)
+        for (const bool truncated : {true, false}) {
+            SCOPED_TRACE(std::string(r.name) + (truncated ? " cut short" : " with another size field"));
+            std::vector<unsigned char> payload = r.record;
+            if (truncated)
+                payload.resize(payload.size() / 2);
+            else
+                payload[0] = uint8_t(payload[0] - 4);
+            const std::string failure = exchange(M2S_Start, r.code, payload);
+            EXPECT_NE(failure.find(truncated ? "slave record too short" : "has size"), std::string::npos) << failure;
+            EXPECT_EQ(session_->callbackCounts[r.code], 1);
+            EXPECT_TRUE(unchanged());
+            EXPECT_TRUE(session_->progress.empty()) << "no progress taken from a record it could not read";
+            TearDown();
         }
 }
 
