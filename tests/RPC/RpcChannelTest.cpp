@@ -989,6 +989,61 @@ TEST_F(HostSelectorAnswer, ARequestTheHostCannotReadFailsTheCallAndChangesNothin
         }
 }
 
+// The output the slave sends goes into the host's document only once its
+// stream is whole: a stream broken off after its first block (a tile row of
+// 64 rows) leaves the document as it was, and the whole stream is taken.
+TEST_F(HostSelectorAnswer, AnOutputStreamBrokenOffLeavesTheDocumentAsItWas)
+{
+    RectRecord rect;
+    rect.right = 64;
+    rect.bottom = 200;
+    rect.which = 1;
+    const std::vector<unsigned char> rows = pattern(64 * 200);
+    for (const bool whole : {false, true}) {
+        SCOPED_TRACE(whole ? "the whole stream" : "its first block only");
+        HostEmu::ChannelOptions channel;
+        channel.maxDataSize = 64 * 64; // a tile row a block
+        serve(HostEmu::HostDocument::blank("grey8", 64, 200, false), channel);
+        const HostEmu::HostDocument before = session_->result();
+        std::string failure;
+        std::thread host([&] {
+            try {
+                session_->selector(M2S_Start);
+            } catch (const HostEmu::ChannelError& e) {
+                failure = e.what();
+            }
+        });
+        ASSERT_TRUE(broker().slave_wait(Pelor::Test::kEventWaitMs));
+        ASSERT_TRUE(broker().send_record(S2M_SetRectData, rect));
+        ASSERT_EQ(broker().message_code(), M2S_ClearToSend);
+        if (whole)
+            ASSERT_TRUE(broker().send_data_block(rows.data(), rows.size()));
+        else
+            ASSERT_TRUE(broker().send_message(S2M_DataStream, rows.data(), 64 * 64));
+        // The end of the call, where the host waits for the next block when
+        // the stream is not whole.
+        ReturnRecord end;
+        PadView pad = session_->channel().pad();
+        std::memcpy(pad.data(), &end, end.size);
+        pad.setDataSize(end.size);
+        pad.setMessageCode(S2M_Return);
+        broker().post_master();
+        host.join();
+        if (whole) {
+            EXPECT_EQ(failure, "");
+            int differing = 0;
+            for (int y = 0; y < 200; ++y)
+                for (int x = 0; x < 64; ++x)
+                    differing += session_->result().at<uint8_t>(0, x, y) != rows[size_t(y) * 64 + size_t(x)];
+            EXPECT_EQ(differing, 0);
+        } else {
+            EXPECT_NE(failure.find("expected S2M_DataStream"), std::string::npos) << failure;
+            EXPECT_TRUE(session_->result() == before) << "the document is as it was";
+        }
+        TearDown();
+    }
+}
+
 TEST(ChannelOpen, MissingFileOrSemaphoresFail)
 {
     auto dir = Pelor::Test::makeTempDir("chan");
