@@ -117,6 +117,9 @@ private:
 };
 // Empties the input and mask caches, so that a new call fetches afresh.
 void resetInputRectCaches();
+// Empties all three caches, dropping output not yet sent: for the end of a
+// session with one host before a session with another (a test's next case).
+void discardRectCaches();
 // The rows of a strip of one plane across the whole image that one fetch of
 // a rectangle brings (the widening of a request: as many whole tile rows as
 // one channel message holds, at least one tile row), for the image that

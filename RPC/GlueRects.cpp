@@ -89,6 +89,17 @@ public:
 
     int32_t width() const { return rect_.right - rect_.left; }
     int32_t planes() const { return last_ - first_ + 1; }
+
+    // Holds nothing, its memory given back.
+    void clear()
+    {
+        rect_ = LTRB{};
+        first_ = last_ = -1;
+        buf_.clear();
+        buf_.shrink_to_fit();
+        bytesPerChannel_ = 0;
+        unfetched_ = false;
+    }
 };
 
 RectHolder rectData[3];
@@ -233,8 +244,25 @@ bool loadRectData(Which i, const LTRB& q, int32_t lo, int32_t hi)
     }
     holder.setRect(wanted, lo, hi, i == RPC_MaskRect ? 1 : 0);
     holder.unfetched_ = filledWhole;
-    if (filledWhole)
-        return true;
+    // Until its pixels are in, the cache holds nothing: a request that fails
+    // (a mode without a sample width, a stream refused or broken) must not
+    // leave it claiming the rectangle, or a later request inside it would
+    // point the filter into a buffer that does not hold it, and its output
+    // would go back to the host as pixels.
+    bool loaded = false;
+    struct DropUnlessLoaded {
+        RectHolder& holder;
+        const bool& loaded;
+        ~DropUnlessLoaded()
+        {
+            if (!loaded)
+                holder.clear();
+        }
+    } drop{holder, loaded};
+    if (filledWhole) {
+        loaded = !holder.buf_.empty();
+        return loaded;
+    }
     rpc_trace("Pelor::Glue::loadRectData( %d ) : [%d,%d,%d,%d] [%d:%d]\n", int(i), wanted.left, wanted.top,
               wanted.right, wanted.bottom, lo, hi);
     broker().send_record(S2M_GetRectData, rectRecord(holder, i));
@@ -242,6 +270,7 @@ bool loadRectData(Which i, const LTRB& q, int32_t lo, int32_t hi)
     if (!broker().receive_data_block(holder.buf_.data(), holder.buf_.size()))
         return false;
     fixBuffer(holder);
+    loaded = true;
     return true;
 }
 
@@ -325,10 +354,18 @@ bool saveOutRectData(bool force)
     }
     rpc_trace("Pelor::Glue::saveOutRectData() : [%d,%d,%d,%d] [%d:%d]\n", o.rect_.left, o.rect_.top, o.rect_.right,
               o.rect_.bottom, o.first_, o.last_);
+    // Refused before the request: once the master has said it takes the
+    // rectangle it waits for its stream and would read the next request as
+    // one of its blocks.
+    if (o.buf_.empty()) {
+        rpc_error("Pelor::Glue::saveOutRectData() : no pixels for the output rectangle\n");
+        o.clear();
+        return false;
+    }
     broker().send_record(S2M_SetRectData, rectRecord(o, RPC_OutRect));
     RPC_CHECK(broker().message_code() == M2S_ClearToSend, Source, "message_code() == M2S_ClearToSend");
     fixBuffer(o);
-    if (o.buf_.empty() || !broker().send_data_block(o.buf_.data(), o.buf_.size())) {
+    if (!broker().send_data_block(o.buf_.data(), o.buf_.size())) {
         rpc_error("Pelor::Glue::saveOutRectData() : send_data_block() failed\n");
         return false;
     }
@@ -379,14 +416,15 @@ int rowsPerStrip(const FilterRecord& record)
 
 void resetInputRectCaches()
 {
-    for (Which w : {RPC_InRect, RPC_MaskRect}) {
-        RectHolder& h = rectData[w];
-        h.rect_ = LTRB{};
-        h.first_ = h.last_ = -1;
-        h.buf_.clear();
-        h.buf_.shrink_to_fit();
-        h.bytesPerChannel_ = 0;
-    }
+    rectData[RPC_InRect].clear();
+    rectData[RPC_MaskRect].clear();
+}
+
+void discardRectCaches()
+{
+    for (RectHolder& h : rectData)
+        h.clear();
+    outputFilledWhole = LTRB{};
 }
 
 } // namespace Pelor::Glue

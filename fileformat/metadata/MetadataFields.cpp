@@ -6,6 +6,7 @@
 #include "app/CountWords.h"
 #include "app/VisibleText.h"
 #include "app/XmlReaderBound.h"
+#include "dataview/Guideline.h"
 #include "fileformat/core/StoredText.h"
 #include "fileformat/metadata/CaptureFields.h"
 #include "fileformat/metadata/ExifBlock.h"
@@ -145,6 +146,9 @@ struct WriterFields {
     // Writes the pixels' orientation with its EXIF turned off too (in the
     // file's own fields, or with the document).
     bool orientationWithoutExif = false;
+    // Writes the document's guides at any angle (with psdResources alone:
+    // the horizontal and vertical ones).
+    bool keepsAngledGuides = false;
 };
 
 constexpr WriterFields kWriters[] = {
@@ -157,7 +161,7 @@ constexpr WriterFields kWriters[] = {
     {"psd psb", "PSD", true, Keeps::ByTable, Keeps::ByTable, ExifTables::TagDirectory, Keeps::ByTable,
      Keeps::ByTable, true, -1, false, true},
     {"pelor", "native (.pelor)", true, Keeps::All, Keeps::All, ExifTables::TagDirectory, Keeps::All, Keeps::All,
-     true, -1, true, true, false, true},
+     true, -1, true, true, false, true, true},
 };
 
 bool extensionIn(const char* list, const char* extension)
@@ -705,6 +709,28 @@ void firstDirectoryFieldLosses(Losses& l, const MetaData& metadata)
     l.lines << FieldsNotKeptLine(tiff ? "TIFF field" : "EXIF field", names, l.tableWhy());
 }
 
+// The document's guides a save leaves out: every one where the writer
+// writes none (a flat picture's), the angled ones where it writes the
+// editor's guides resource, whose guides are horizontal or vertical.
+void guideLosses(Losses& l, const MetaData& metadata)
+{
+    const MetaDataSection::ptr& section = metadata.GetSection("/PELOR");
+    if (!section || !section->HasValue("Guidelines") || (l.writer && l.writer->keepsAngledGuides))
+        return;
+    const bool psd = l.writer && l.writer->psdResources;
+    int64_t count = 0;
+    for (const DataView::Guideline& guide : DataView::GuidelinesFromText(section->GetValue("Guidelines").toString()))
+        if (!psd || DataView::guidelineOrientation(guide.angle) == DataView::GuidelineOrientation::Angled)
+            ++count;
+    if (count == 0)
+        return;
+    const QString noun = psd ? QStringLiteral("angled guide") : QStringLiteral("guide");
+    const QString why = psd ? QStringLiteral("the %1 writer writes horizontal and vertical guides alone")
+                            : QStringLiteral("the %1 writer writes no guides");
+    l.lines << (count == 1 ? QStringLiteral("the %1 is not kept (%2)").arg(noun, why.arg(l.writerName))
+                           : QStringLiteral("the %1 %2s are not kept (%3)").arg(count).arg(noun, why.arg(l.writerName)));
+}
+
 // The linked files of a PSD read, which the PSD and native saves leave out
 // (their smart objects are saved as pixels), in one line.
 void linkedFileLosses(Losses& l, const MetaData& metadata)
@@ -1213,6 +1239,7 @@ QStringList MetadataLeftOut(const char* extension, const MetaData::ptr& metadata
     layerDataLosses(l, *metadata);
     firstDirectoryFieldLosses(l, *metadata);
     linkedFileLosses(l, *metadata);
+    guideLosses(l, *metadata);
     // The orientation of pixels kept as stored is no mere field: without
     // it every program shows them unturned. A writer that carries it in its
     // EXIF alone (WebP, PSD) tells it where the user turned that off.

@@ -10,6 +10,7 @@
 #include "RPC/GlueMain.h"
 #include "RPC/HostCalls.h"
 #include "RPC/HostParameters.h"
+#include "app/Logger.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -41,6 +42,21 @@ const bool traceOn = [] {
     ::setenv("PELOR_RPC_LOG", "1", 1);
     return true;
 }();
+
+// A start makes the application, which installs the program's logger for the
+// process once, its rules letting only critical messages through: the cases
+// after it in the same process would capture no warning. The logger is
+// installed before every case instead, letting every message through as a
+// process without it does, so that each case logs alike whatever ran first.
+class LoggerFirst : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        const Pelor::Test::ScopedEnvironment rules("PELOR_LOG_RULES", QByteArray("*=debug"));
+        initLogger();
+    }
+};
+[[maybe_unused]] ::testing::Environment* const loggerFirst = ::testing::AddGlobalTestEnvironment(new LoggerFirst);
 
 class EntryPoint : public Pelor::Test::InProcessHost {
 protected:

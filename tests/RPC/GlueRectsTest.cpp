@@ -197,10 +197,24 @@ TEST_F(Rects, ModesWithoutSampleWidthAskAndFailOnTheEmptyStream)
     initRecord([](SelectorRecord& r) { r.imageMode = plugInModeMultichannel; });
     setIn(0, 0, 64, 64, 0, 0);
     EXPECT_EQ(glueAdvanceState(), paramErr);
+    // The failed requests left nothing cached: a later call asking inside
+    // the same rectangles fetches them, and the filter's pointers are into
+    // the host's pixels (before, the output cache claimed the rectangle
+    // over an empty buffer, and the filter wrote past it).
+    initRecord();
+    setOut(0, 0, 32, 32, 0, 0);
+    setIn(0, 0, 32, 32, 1, 1);
+    ASSERT_EQ(glueAdvanceState(), noErr);
+    const auto* out = static_cast<const unsigned char*>(filterRecord->outData);
+    const auto* in = static_cast<const unsigned char*>(filterRecord->inData);
+    ASSERT_TRUE(out && in);
+    EXPECT_EQ(out[filterRecord->outRowBytes * 9 + 7], session_->source().at<uint8_t>(0, 7, 9));
+    EXPECT_EQ(in[filterRecord->inRowBytes * 9 + 7], session_->source().at<uint8_t>(1, 7, 9));
     finish();
     // Each request goes out as the master expects; the empty buffer cannot
     // take its stream.
-    EXPECT_EQ(count(S2M_GetRectData), 2);
+    EXPECT_EQ(count(S2M_GetRectData), 4);
+    EXPECT_EQ(count(S2M_SetRectData), 0) << "no output of the failed requests went back";
     EXPECT_NE(log().find("glueAdvanceState() : syncRectsLoad error"), std::string::npos);
 }
 

@@ -43,21 +43,43 @@ protected:
             }
         });
     }
-    // Ends the exchange and waits for the master thread.
+    // Ends the exchange and waits for the master thread. When the end cannot
+    // be sent (the channel failed, the master thread is gone) the master is
+    // woken with the end message written straight into the file, so that it
+    // is joined either way and the failure reaches the test, not
+    // std::terminate.
     void finish()
     {
         if (!master_.joinable())
             return;
         RPC::ReturnRecord end;
-        RPC::RpcSlaveBroker::instance().send_message(RPC::S2M_Return, &end, RPC::ReturnRecord::AboutSize);
+        try {
+            RPC::RpcSlaveBroker::instance().send_message(RPC::S2M_Return, &end, RPC::ReturnRecord::AboutSize);
+        } catch (...) {
+            RPC::PadView pad = session_->channel().pad();
+            pad.setDataSize(0);
+            pad.setMessageCode(RPC::S2M_Return);
+            if (session_->channel().counterMode())
+                RPC::counterPost(pad.flagMaster());
+            else
+                RPC::RpcSlaveBroker::instance().post_master();
+            master_.join();
+            throw;
+        }
         master_.join();
         EXPECT_EQ(masterError_, "");
     }
     void TearDown() override
     {
-        finish();
+        try {
+            finish();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "the exchange did not end: " << e.what();
+        }
         RPC::RpcSlaveBroker::instance().doneBroker();
         Glue::releaseDescriptorState();
+        // The glue's rectangle caches belong to this case's host.
+        Glue::discardRectCaches();
         Glue::filterRecord = nullptr;
     }
     // A selector record for the session's document, as the host sends it.

@@ -3,6 +3,7 @@
 // call, and the channel log's helpers.
 
 #include "tests/RPC/ChannelTestSupport.h"
+#include "tests/RPC/InProcessHost.h"
 
 #include "RPC/GlueAPI.h"
 #include "RPC/RpcErrors.h"
@@ -11,7 +12,9 @@
 #include <boost/property_tree/ptree.hpp>
 
 #include <cstdlib>
+#include <cstring>
 #include <numeric>
+#include <optional>
 #include <vector>
 
 // Names of this file, apart from those of the files it is compiled with.
@@ -597,6 +600,449 @@ INSTANTIATE_TEST_SUITE_P(
                     {S2M_ReadParameters, S2M_ClearToSend},
                     "message_code() == M2S_Void"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Every answer a master can give to each of the host procedures: its normal
+// reply, a reply that reports an error, a reply of another kind, a record cut
+// short, a record whose size field is wrong, a code no side knows (a
+// corrupt header), M2S_Stop (the master closed the exchange) and no answer
+// within the time limit. The normal and error replies come back as the
+// host's values; every other answer is refused in words as a channel
+// failure, the kind the slave loop ends on, and the slave sends nothing more.
+enum class AnswerKind { Normal, ErrorReply, WrongKind, Truncated, BadSizeField, UnknownCode, Stop, Silent };
+
+const char* kindName(AnswerKind k)
+{
+    switch (k) {
+    case AnswerKind::Normal: return "Normal";
+    case AnswerKind::ErrorReply: return "ErrorReply";
+    case AnswerKind::WrongKind: return "WrongKind";
+    case AnswerKind::Truncated: return "Truncated";
+    case AnswerKind::BadSizeField: return "BadSizeField";
+    case AnswerKind::UnknownCode: return "UnknownCode";
+    case AnswerKind::Stop: return "Stop";
+    case AnswerKind::Silent: return "Silent";
+    }
+    return "";
+}
+
+struct HostRequest {
+    const char* name;
+    std::function<std::string()> call; // the procedure's result as text
+    std::vector<Answer> answers;       // the normal replies, in turn
+    std::vector<int32_t> sent;         // the slave's messages of the normal exchange
+    std::string result;                // what the normal replies give
+    std::optional<Answer> errorReply;  // a first reply reporting an error, where the procedure has one
+    std::string errorResult;
+    // A stream's first block, not a record: cut short, it is a block that
+    // leaves the rest to come, and the slave asks for it.
+    bool stream = false;
+};
+
+// The filter record of an 8 x 8 RGB document whose input is the pixel at
+// (0, 0) of plane 0; the request is widened to the whole 8 x 8 plane.
+void rgbRecordAskingOnePixel()
+{
+    SelectorRecord r;
+    std::fill(std::begin(r.present), std::end(r.present), uint8_t(1));
+    r.imageWidth = r.imageHeight = r.wholeWidth = r.wholeHeight = 8;
+    r.planes = 3;
+    r.filterRect = {0, 0, 8, 8};
+    r.imageMode = Glue::plugInModeRGBColor;
+    Glue::initFilterRecord(r);
+    Glue::filterRecord->inRect = {0, 0, 1, 1};
+    Glue::filterRecord->inLoPlane = Glue::filterRecord->inHiPlane = 0;
+}
+
+std::vector<unsigned char> plane64()
+{
+    std::vector<unsigned char> bytes(64);
+    std::iota(bytes.begin(), bytes.end(), uint8_t(100));
+    return bytes;
+}
+
+HostRequest hostRequests[] = {
+    {"TestAbort", [] { return std::to_string(Glue::glueTestAbort()); },
+     {answerRecord(M2S_Boolean, BooleanRecord{8, 1})}, {S2M_TestAbort}, "1", {}, ""},
+    {"Progress",
+     [] {
+         Glue::glueProgress(3, 10);
+         return std::string("done");
+     },
+     {Answer{M2S_Void, {}}}, {S2M_Progress}, "done", {}, ""},
+    {"NewHandle", [] { return std::to_string(Glue::glueNewPIHandle(16)); },
+     {answerRecord(M2S_Handle, HandleRecord{16, 0, 0x1230})}, {S2M_NewPIHandle}, std::to_string(0x1230),
+     // The host has no memory for it: no handle.
+     answerRecord(M2S_Handle, HandleRecord{16, 0, 0}), "0"},
+    {"HandleSize", [] { return std::to_string(Glue::glueGetPIHandleSize(0x40)); },
+     {answerRecord(M2S_Int32, int32Of(4))}, {S2M_GetPIHandleSize}, "4", {}, ""},
+    {"SetHandleSize", [] { return std::to_string(Glue::glueSetPIHandleSize(0x40, 8)); },
+     {answerRecord(M2S_Int32, int32Of(0))}, {S2M_SetPIHandleSize}, "0",
+     // memFullErr, told to the filter as the host's error.
+     answerRecord(M2S_Int32, int32Of(-108)), "-108"},
+    {"ReadParameters",
+     [] {
+         boost::property_tree::ptree tree;
+         Glue::read_parameters_from_host(tree);
+         return std::to_string(tree.size()) + " items";
+     },
+     {answerRecord(M2S_Int32, int32Of(0)), Answer{M2S_Void, {}}}, {S2M_ReadParameters, S2M_ClearToSend},
+     "0 items", {}, ""},
+    {"GetRect",
+     [] {
+         // The record and the caches go with the call, however it ends.
+         struct Release {
+             ~Release()
+             {
+                 Glue::discardRectCaches();
+                 Glue::filterRecord = nullptr;
+             }
+         } release;
+         rgbRecordAskingOnePixel();
+         const Glue::OSErr e = Glue::glueAdvanceState();
+         const auto* in = static_cast<const unsigned char*>(Glue::filterRecord->inData);
+         return std::to_string(e) + " " + (in ? std::to_string(in[9]) : "no pixels");
+     },
+     {Answer{M2S_DataStream, plane64()}}, {S2M_GetRectData}, "0 109", {}, "", true},
+};
+
+struct RequestAnswer {
+    const HostRequest* request;
+    AnswerKind kind;
+};
+
+void PrintTo(const RequestAnswer& c, std::ostream* out) { *out << c.request->name << "/" << kindName(c.kind); }
+
+std::vector<RequestAnswer> requestAnswers()
+{
+    std::vector<RequestAnswer> rows;
+    for (const HostRequest& r : hostRequests)
+        for (AnswerKind k : {AnswerKind::Normal, AnswerKind::ErrorReply, AnswerKind::WrongKind, AnswerKind::Truncated,
+                             AnswerKind::BadSizeField, AnswerKind::UnknownCode, AnswerKind::Stop,
+                             AnswerKind::Silent}) {
+            // A reply of no payload has nothing to cut or mislabel.
+            const bool record = !r.answers.front().payload.empty() && !r.stream;
+            if ((k == AnswerKind::ErrorReply && !r.errorReply) ||
+                (k == AnswerKind::Truncated && !record && !r.stream) || (k == AnswerKind::BadSizeField && !record))
+                continue;
+            rows.push_back({&r, k});
+        }
+    return rows;
+}
+
+// The first answer changed as the kind says; no answer for Silent.
+std::optional<Answer> firstAnswer(const HostRequest& r, AnswerKind k)
+{
+    Answer a = r.answers.front();
+    switch (k) {
+    case AnswerKind::Normal: break;
+    case AnswerKind::ErrorReply: a = *r.errorReply; break;
+    case AnswerKind::WrongKind: a.code = a.code == M2S_Void ? int32_t(M2S_Int32) : int32_t(M2S_Void); break;
+    case AnswerKind::Truncated: a.payload.resize(a.payload.size() / 2); break;
+    case AnswerKind::BadSizeField: a.payload[0] = uint8_t(a.payload[0] - 4); break;
+    case AnswerKind::UnknownCode: a.code = 0x7fff1234; break;
+    case AnswerKind::Stop: a = Answer{M2S_Stop, {}}; break;
+    case AnswerKind::Silent: return std::nullopt;
+    }
+    return a;
+}
+
+class ChannelRequestAnswer : public Pelor::Test::ChannelFixture,
+                             public ::testing::WithParamInterface<RequestAnswer> {};
+
+TEST_P(ChannelRequestAnswer, IsTheHostsValueOrAChannelFailureInWords)
+{
+    const HostRequest& r = *GetParam().request;
+    const AnswerKind kind = GetParam().kind;
+    open();
+    // No wall-clock bound is asserted: the silent master is given up at the
+    // first turn of the clock's second.
+    if (kind == AnswerKind::Silent)
+        broker().setAnswerTimeout(0);
+    const std::optional<Answer> first = firstAnswer(r, kind);
+    // The master answers in turn until the test's closing message, written
+    // into the file by the test thread (the channel may refuse to send it).
+    constexpr int32_t closing = S2M_DeletePIResource;
+    std::vector<int32_t> seen;
+    MasterThread master(*master_, [&](MasterChannel& m) {
+        for (size_t next = 0;; ++next) {
+            const int32_t code = m.wait(MasterTimeout, nullptr);
+            if (code == closing)
+                return;
+            seen.push_back(code);
+            if (next == 0 && !first)
+                continue;
+            const Answer& a = next == 0 ? *first : next < r.answers.size() ? r.answers[next] : Answer{M2S_Void, {}};
+            m.post(a.code, a.payload.data(), uint32_t(a.payload.size()), a.block);
+        }
+    });
+    std::string result, failure;
+    bool channelFailure = false;
+    try {
+        result = r.call();
+    } catch (const channel_error& e) {
+        failure = e.what();
+        channelFailure = true;
+    } catch (const std::exception& e) {
+        failure = e.what();
+    }
+    master_->pad().setDataSize(0);
+    master_->pad().setMessageCode(closing);
+    broker().post_master();
+    master.join();
+    EXPECT_EQ(master.error(), "");
+
+    switch (kind) {
+    case AnswerKind::Normal:
+    case AnswerKind::ErrorReply:
+        EXPECT_EQ(failure, "");
+        EXPECT_EQ(result, kind == AnswerKind::Normal ? r.result : r.errorResult);
+        EXPECT_EQ(seen, r.sent);
+        return;
+    case AnswerKind::WrongKind:
+    case AnswerKind::Stop: EXPECT_NE(failure.find("message_code() == M2S_"), std::string::npos) << failure; break;
+    case AnswerKind::Truncated:
+        if (r.stream) {
+            // The rest of the stream was asked for and never came.
+            EXPECT_NE(failure.find("message_code() == M2S_DataStream"), std::string::npos) << failure;
+            EXPECT_EQ(seen, (std::vector<int32_t>{r.sent.front(), S2M_ClearToSend}));
+            EXPECT_TRUE(channelFailure);
+            return;
+        }
+        EXPECT_EQ(failure, "SimpleMsgBase::load failed -- small buffer");
+        break;
+    case AnswerKind::BadSizeField: EXPECT_EQ(failure, "SimpleMsgBase::load failed -- invalid size"); break;
+    case AnswerKind::UnknownCode: EXPECT_EQ(failure, "RpcSlaveBroker: Synchronization error"); break;
+    case AnswerKind::Silent: EXPECT_EQ(failure, "RpcSlaveBroker: Timeout"); break;
+    }
+    EXPECT_TRUE(channelFailure) << "not told as the channel's failure: " << failure;
+    EXPECT_EQ(result, "") << "no value came back";
+    EXPECT_EQ(seen, std::vector<int32_t>{r.sent.front()}) << "the slave sent nothing after the answer";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ChannelRequestAnswer, ::testing::ValuesIn(requestAnswers()),
+                         [](const auto& info) {
+                             return std::string(info.param.request->name) + "_" + kindName(info.param.kind);
+                         });
+
+// The host's side of the same table: each selector the host sends, and each
+// answer the slave can give to it. The host takes the slave's return record
+// (its result, an error among them, as the filter's); any other answer
+// fails the call with words, and the host's state and document are as they
+// were: nothing of a reply it could not read is applied.
+class HostSelectorAnswer : public Pelor::Test::InProcessHost {
+protected:
+    // The host sends the selector to a fresh session over a 16 x 8 RGB
+    // document; the slave takes it and answers with the code and payload
+    // written into the file (nothing when `code` is empty: a silent slave,
+    // which the host gives up at its first look). Returns the host's failure
+    // in words, empty when the call ended.
+    std::string exchange(int32_t selector, std::optional<int32_t> code, const std::vector<unsigned char>& payload)
+    {
+        serve(HostEmu::HostDocument::blank("rgb8", 16, 8, false), {}, [&code](HostEmu::SessionOptions& o) {
+            if (!code)
+                o.answerTimeout = std::chrono::milliseconds(0);
+        });
+        session_->parameterHandle = 0x77;
+        before_ = session_->result();
+        std::string failure;
+        std::thread host([&] {
+            try {
+                outcome_ = session_->selector(selector);
+            } catch (const HostEmu::ChannelError& e) {
+                failure = e.what();
+            }
+        });
+        EXPECT_TRUE(broker().slave_wait(Pelor::Test::kEventWaitMs));
+        EXPECT_EQ(broker().message_code(), selector);
+        if (code) {
+            PadView pad = session_->channel().pad();
+            if (!payload.empty())
+                std::memcpy(pad.data(), payload.data(), payload.size());
+            pad.setDataSize(uint32_t(payload.size()));
+            // A slave leaving the channel wakes the host with the host's own
+            // message still in the file.
+            pad.setMessageCode(*code == M2S_First ? selector : *code);
+            broker().post_master();
+        }
+        host.join();
+        return failure;
+    }
+    // Whether the host's state and document are as they were.
+    bool unchanged() const { return session_->parameterHandle == 0x77u && session_->result() == before_; }
+    void TearDown() override
+    {
+        RpcSlaveBroker::instance().doneBroker();
+        session_.reset();
+        InProcessHost::TearDown();
+    }
+
+    HostEmu::SelectorOutcome outcome_;
+    HostEmu::HostDocument before_;
+};
+
+template <typename Record>
+std::vector<unsigned char> bytesOf(const Record& record)
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&record);
+    return std::vector<unsigned char>(bytes, bytes + record.size);
+}
+
+TEST_F(HostSelectorAnswer, IsTheSlavesReturnOrAFailureThatChangesNothing)
+{
+    const int32_t selectors[] = {M2S_Parameters, M2S_Prepare, M2S_Start, M2S_Continue, M2S_Finish};
+    for (const int32_t selector : selectors)
+        for (AnswerKind kind : {AnswerKind::Normal, AnswerKind::ErrorReply, AnswerKind::WrongKind,
+                                AnswerKind::Truncated, AnswerKind::BadSizeField, AnswerKind::UnknownCode,
+                                AnswerKind::Stop, AnswerKind::Silent}) {
+            SCOPED_TRACE(std::to_string(selector) + " answered " + kindName(kind));
+            ReturnRecord reply;
+            reply.data = 7;
+            reply.result = kind == AnswerKind::ErrorReply ? -108 : 0;
+            reply.parameterHandle = 0x99;
+            std::vector<unsigned char> payload = bytesOf(reply);
+            std::optional<int32_t> code = S2M_Return;
+            const char* words = "";
+            switch (kind) {
+            case AnswerKind::Normal:
+            case AnswerKind::ErrorReply: break;
+            case AnswerKind::WrongKind:
+                code = S2M_Inited; // a slave message with no place in a call
+                words = "unexpected slave message";
+                break;
+            case AnswerKind::Truncated:
+                payload.resize(payload.size() / 2);
+                words = "slave record too short";
+                break;
+            case AnswerKind::BadSizeField:
+                payload[0] = uint8_t(payload[0] - 8);
+                words = "has size";
+                break;
+            case AnswerKind::UnknownCode:
+                code = 0x7fff1234;
+                words = "slave disconnected";
+                break;
+            case AnswerKind::Stop:
+                code = M2S_First;
+                payload.clear();
+                words = "slave disconnected";
+                break;
+            case AnswerKind::Silent:
+                code.reset();
+                words = "slave did not answer in time";
+                break;
+            }
+            const std::string failure = exchange(selector, code, payload);
+            if (*words) {
+                EXPECT_NE(failure.find(words), std::string::npos) << failure;
+                EXPECT_TRUE(unchanged()) << "nothing of the reply applied";
+            } else {
+                EXPECT_EQ(failure, "");
+                EXPECT_EQ(outcome_.result, reply.result);
+                EXPECT_EQ(outcome_.data, 7);
+                EXPECT_EQ(session_->parameterHandle, 0x99u);
+                EXPECT_TRUE(session_->result() == before_);
+            }
+            TearDown();
+        }
+}
+
+// The slave's own requests during a call, as the host reads them: a record
+// cut short or with another size field fails the call with words before
+// the host acts on it, and leaves its state and document as they were.
+TEST_F(HostSelectorAnswer, ARequestTheHostCannotReadFailsTheCallAndChangesNothing)
+{
+    RectRecord wholeImage;
+    wholeImage.right = 16;
+    wholeImage.bottom = 8;
+    wholeImage.lastPlane = 2;
+    wholeImage.which = 1;
+    TreeLengthRecord tree;
+    tree.length = 10;
+    ProgressRecord progress;
+    progress.done = 1;
+    progress.total = 2;
+    const struct {
+        const char* name;
+        int32_t code;
+        std::vector<unsigned char> record;
+    } requests[] = {
+        {"SetRectData", S2M_SetRectData, bytesOf(wholeImage)},
+        {"GetRectData", S2M_GetRectData, bytesOf(wholeImage)},
+        {"WriteParameters", S2M_WriteParameters, bytesOf(tree)},
+        {"Progress", S2M_Progress, bytesOf(progress)},
+        {"GetPIHandleSize", S2M_GetPIHandleSize, bytesOf(HandleRecord{16, 0, 0x40})},
+    };
+    for (const auto& r : requests)
+        for (const bool truncated : {true, false}) {
+            SCOPED_TRACE(std::string(r.name) + (truncated ? " cut short" : " with another size field"));
+            std::vector<unsigned char> payload = r.record;
+            if (truncated)
+                payload.resize(payload.size() / 2);
+            else
+                payload[0] = uint8_t(payload[0] - 4);
+            const std::string failure = exchange(M2S_Start, r.code, payload);
+            EXPECT_NE(failure.find(truncated ? "slave record too short" : "has size"), std::string::npos) << failure;
+            EXPECT_EQ(session_->callbackCounts[r.code], 1);
+            EXPECT_TRUE(unchanged());
+            EXPECT_TRUE(session_->progress.empty()) << "no progress taken from a record it could not read";
+            TearDown();
+        }
+}
+
+// The output the slave sends goes into the host's document only once its
+// stream is whole: a stream broken off after its first block (a tile row of
+// 64 rows) leaves the document as it was, and the whole stream is taken.
+TEST_F(HostSelectorAnswer, AnOutputStreamBrokenOffLeavesTheDocumentAsItWas)
+{
+    RectRecord rect;
+    rect.right = 64;
+    rect.bottom = 200;
+    rect.which = 1;
+    const std::vector<unsigned char> rows = pattern(64 * 200);
+    for (const bool whole : {false, true}) {
+        SCOPED_TRACE(whole ? "the whole stream" : "its first block only");
+        HostEmu::ChannelOptions channel;
+        channel.maxDataSize = 64 * 64; // a tile row a block
+        serve(HostEmu::HostDocument::blank("grey8", 64, 200, false), channel);
+        const HostEmu::HostDocument before = session_->result();
+        std::string failure;
+        std::thread host([&] {
+            try {
+                session_->selector(M2S_Start);
+            } catch (const HostEmu::ChannelError& e) {
+                failure = e.what();
+            }
+        });
+        ASSERT_TRUE(broker().slave_wait(Pelor::Test::kEventWaitMs));
+        ASSERT_TRUE(broker().send_record(S2M_SetRectData, rect));
+        ASSERT_EQ(broker().message_code(), M2S_ClearToSend);
+        if (whole)
+            ASSERT_TRUE(broker().send_data_block(rows.data(), rows.size()));
+        else
+            ASSERT_TRUE(broker().send_message(S2M_DataStream, rows.data(), 64 * 64));
+        // The end of the call, where the host waits for the next block when
+        // the stream is not whole.
+        ReturnRecord end;
+        PadView pad = session_->channel().pad();
+        std::memcpy(pad.data(), &end, end.size);
+        pad.setDataSize(end.size);
+        pad.setMessageCode(S2M_Return);
+        broker().post_master();
+        host.join();
+        if (whole) {
+            EXPECT_EQ(failure, "");
+            int differing = 0;
+            for (int y = 0; y < 200; ++y)
+                for (int x = 0; x < 64; ++x)
+                    differing += session_->result().at<uint8_t>(0, x, y) != rows[size_t(y) * 64 + size_t(x)];
+            EXPECT_EQ(differing, 0);
+        } else {
+            EXPECT_NE(failure.find("expected S2M_DataStream"), std::string::npos) << failure;
+            EXPECT_TRUE(session_->result() == before) << "the document is as it was";
+        }
+        TearDown();
+    }
+}
 
 TEST(ChannelOpen, MissingFileOrSemaphoresFail)
 {

@@ -451,11 +451,21 @@ void HostSession::receiveRect(const RectRecord& r, uint64_t size)
     std::vector<std::vector<unsigned char>> band(size_t(std::max(available, 0)),
                                                  std::vector<unsigned char>(bandStride * kBandRows));
     int bandTop = -1, bandRows = 0;
-    // The rows gathered so far go into the planes: a tile row at a time.
+    // The rows gathered so far are kept a tile row at a time; they go into
+    // the document's planes only once the whole stream is in, so that a
+    // stream the slave breaks off leaves the document as it was.
+    struct Band {
+        int plane;
+        IRect rect;
+        std::vector<unsigned char> rows;
+    };
+    std::vector<Band> received;
     auto flush = [&] {
         for (int p = 0; p < available && bandRows > 0; ++p)
-            result_.writePlane(int(r.firstPlane) + p, IRect(x0, bandTop, x1, bandTop + bandRows),
-                               band[size_t(p)].data(), bandStride);
+            received.push_back({int(r.firstPlane) + p, IRect(x0, bandTop, x1, bandTop + bandRows),
+                                std::vector<unsigned char>(band[size_t(p)].begin(),
+                                                           band[size_t(p)].begin() +
+                                                               std::ptrdiff_t(bandStride * size_t(bandRows)))});
         bandTop = -1;
         bandRows = 0;
     };
@@ -491,6 +501,8 @@ void HostSession::receiveRect(const RectRecord& r, uint64_t size)
         size, [&](const unsigned char* in, uint64_t offset, uint32_t n) { splitter.consume(in, offset, n, takeRow); },
         timeout(), slaveAlive());
     flush();
+    for (const Band& b : received)
+        result_.writePlane(b.plane, b.rect, b.rows.data(), bandStride);
 }
 
 void HostSession::serveCallback(int32_t code)

@@ -86,6 +86,8 @@ const char* const kFiles[] = {
     // one).
     "psd-outside/lantern__src.psd.gz",
     "psd-outside/layer-offsets-read__src.psd.gz",
+    // A disabled vector mask on a pixel layer beside shapes' vector masks.
+    "psd-outside/vector-mask-disabled.psd.gz",
 };
 
 // psd-tools' reading of each layer of each file, in its order (bottom
@@ -98,15 +100,16 @@ const char* const kFiles[] = {
 // it applies (the real one where the channel holds a rendering of the
 // vector mask; the MD5 of it laid on the page at its default colour, its
 // relative, disabled and inverted flags, and whether it hides anything),
-// the mask densities and feathers, whether the layer has a transparency
-// channel, and the MD5 of each pixel channel on the record's rectangle,
+// the mask densities and feathers, the vector mask (its inverted, unlinked
+// and disabled flags and the MD5 of its path records), whether the layer
+// has a transparency channel, and the MD5 of each pixel channel on the record's rectangle,
 // the colours left out where the transparency is zero and floating-point
 // samples within 0 to 1, as the program holds them (docs/formats.md: the
 // clamp past half a 16-bit step is told). A channel past the colour mode's
 // (the one the editor's animation documents give every frame) is not kept:
 // its id is listed under "extra", with the record's number (from 1, file
 // order), which the load's words must name.
-const char* const kFieldReader = R"(import json, hashlib, warnings, logging
+const char* const kFieldReader = R"(import io, json, hashlib, warnings, logging
 warnings.filterwarnings('ignore'); logging.disable(logging.CRITICAL)
 from psd_tools import PSDImage
 from psd_tools.constants import Tag
@@ -188,6 +191,14 @@ def fields(p):
                     a = np.clip(a, 0, 1)
                 channels[str(cid)] = md5(a)
             f['channels'] = channels
+            vm = b.get_data(Tag.VECTOR_MASK_SETTING1) if has(Tag.VECTOR_MASK_SETTING1) else \
+                b.get_data(Tag.VECTOR_MASK_SETTING2) if has(Tag.VECTOR_MASK_SETTING2) else None
+            f['vmask'] = None
+            if vm is not None:
+                path = io.BytesIO()
+                vm.path.write(path)
+                f['vmask'] = dict(invert=bool(vm.invert), unlinked=bool(vm.not_link), disabled=bool(vm.disable),
+                                  paths=hashlib.md5(path.getvalue()).hexdigest())
             f['extra'] = sorted(cid for cid in raw if cid >= colours)
             f['record'] = next((k + 1 for k, q in enumerate(records) if q is r), 0)
             out.append(f)
@@ -433,6 +444,17 @@ QStringList saveDifferences(const Reading& file, const Reading& save, const QStr
         for (const char* field : {"depth", "name", "pascal", "group", "section", "visible", "opacity", "fill", "blend",
                                   "clipping", "maskparams"})
             differs(field, text(f[QLatin1String(field)]), text(s[QLatin1String(field)]));
+        // The vector mask as read, but turned off where the save says so
+        // (pixels drawn here that reach past it).
+        QJsonValue vmask = f[QStringLiteral("vmask")];
+        if (vmask.isObject() && std::any_of(told.begin(), told.end(), [&](const QString& line) {
+                return line.startsWith(prefix) && line.contains(QLatin1String("its vector mask is saved turned off"));
+            })) {
+            QJsonObject off = vmask.toObject();
+            off[QStringLiteral("disabled")] = true;
+            vmask = off;
+        }
+        differs("vmask", text(vmask), text(s[QStringLiteral("vmask")]));
         differs("locks", QString::number(recordLocks(f, k)), QString::number(recordLocks(s, k)));
         // The mask as it applies: where it hides nothing, as none.
         const auto mask = [](const QJsonObject& r) {
@@ -543,8 +565,8 @@ std::vector<std::pair<std::string, QByteArray>> filesToCompare()
 // converter saves, and through the native format (whose file read back is
 // the same tree) then as PSD: psd-tools reads each save's layers as it
 // reads the file's, the Pascal name, the record's rectangle, the mask as it
-// applies on the page with its flags, densities and feathers, and the
-// pixels of every channel too, but for what a save tells it wrote as drawn
+// applies on the page with its flags, densities and feathers, the vector
+// mask with its flags and paths, and the pixels of every channel too, but for what a save tells it wrote as drawn
 // here.
 TEST(PsdLayerFields, EveryFieldOfALayerIsReadAndSavedAsPsdToolsReadsIt)
 {
