@@ -1010,6 +1010,16 @@ TEST(NativeKeptRecords, AKeptBodyGoesOutOnlyWhereTheFormatsGrammarReadsItAndItHo
                 return &b.body;
         return nullptr;
     };
+    // A forgery that sets the byte of the block's body.
+    const auto byteSet = [&](const char* key, int at, char value) {
+        return [=](FF::PsdKeptBlocks& b) {
+            QByteArray* bytes = body(b, key);
+            if (!bytes || bytes->size() <= at)
+                return false;
+            (*bytes)[at] = value;
+            return true;
+        };
+    };
     // What the save writes in the forged block's place.
     enum Written { LayersGuard, WithoutTheBlock, AsForged };
     struct Case {
@@ -1211,30 +1221,13 @@ TEST(NativeKeptRecords, AKeptBodyGoesOutOnlyWhereTheFormatsGrammarReadsItAndItHo
         // The blocks always written as read, with nothing of the layer to
         // write in their place (psd-tools refused the whole save of a sheet
         // colour of 8).
-        {"a sheet colour of 8", 0, "Rectangle 1", "lclr",
-         [&](FF::PsdKeptBlocks& b) {
-             (*body(b, "lclr"))[1] = 8;
-             return true;
-         },
+        {"a sheet colour of 8", 0, "Rectangle 1", "lclr", byteSet("lclr", 1, 8),
          "it does not read by the format's rules: its sheet colour is 8; the colours are 0 to 7", WithoutTheBlock},
-        {"a sheet colour of 8, from a file this reader read", 0, "Rectangle 1", "lclr",
-         [&](FF::PsdKeptBlocks& b) {
-             (*body(b, "lclr"))[1] = 8;
-             return true;
-         },
+        {"a sheet colour of 8, from a file this reader read", 0, "Rectangle 1", "lclr", byteSet("lclr", 1, 8),
          "it does not read by the format's rules: its sheet colour is 8; the colours are 0 to 7", WithoutTheBlock,
          true},
-        {"a sheet colour of 7", 0, "Rectangle 1", "lclr",
-         [&](FF::PsdKeptBlocks& b) {
-             (*body(b, "lclr"))[1] = 7;
-             return true;
-         },
-         "", AsForged},
-        {"blend interior elements of 2", 0, "Rectangle 1", "infx",
-         [&](FF::PsdKeptBlocks& b) {
-             (*body(b, "infx"))[0] = 2;
-             return true;
-         },
+        {"a sheet colour of 7", 0, "Rectangle 1", "lclr", byteSet("lclr", 1, 7), "", AsForged},
+        {"blend interior elements of 2", 0, "Rectangle 1", "infx", byteSet("infx", 0, 2),
          "it does not read by the format's rules: its value 2 is not 0 to 1 followed by zeros", WithoutTheBlock},
         {"a reference point that is no number", 0, "Rectangle 1", "fxrp",
          [&](FF::PsdKeptBlocks& b) {
