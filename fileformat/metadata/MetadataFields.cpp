@@ -149,6 +149,9 @@ struct WriterFields {
     // Writes the document's guides at any angle (with psdResources alone:
     // the horizontal and vertical ones).
     bool keepsAngledGuides = false;
+    // Keeps the packet as read, whatever it holds (the document's own
+    // store, whose later saves check it).
+    bool xmpAsRead = false;
 };
 
 constexpr WriterFields kWriters[] = {
@@ -161,7 +164,7 @@ constexpr WriterFields kWriters[] = {
     {"psd psb", "PSD", true, Keeps::ByTable, Keeps::ByTable, ExifTables::TagDirectory, Keeps::ByTable,
      Keeps::ByTable, true, -1, false, true},
     {"pelor", "native (.pelor)", true, Keeps::All, Keeps::All, ExifTables::TagDirectory, Keeps::All, Keeps::All,
-     true, -1, true, true, false, true, true},
+     true, -1, true, true, false, true, true, true},
 };
 
 bool extensionIn(const char* list, const char* extension)
@@ -497,6 +500,50 @@ void iptcLosses(Losses& l, const MetaData& metadata)
                                                          .arg(l.writerName));
 }
 
+// Why the text does not read as XML, in words that follow "it does not
+// read as XML: " ("Premature end of document at line 3, column 21"); empty
+// where it reads. Text too large for Qt's reader in time gives `tooLarge`.
+QString xmlTrouble(const QString& text, const QString& tooLarge)
+{
+    if (!XmlTagsSmallEnough(text))
+        return tooLarge;
+    QXmlStreamReader reader(text);
+    while (!reader.atEnd())
+        reader.readNext();
+    if (!reader.hasError())
+        return QString();
+    QString error = reader.errorString();
+    if (error.endsWith(QLatin1Char('.')))
+        error.chop(1);
+    return QStringLiteral("%1 at line %2, column %3")
+        .arg(error)
+        .arg(reader.lineNumber())
+        .arg(reader.columnNumber());
+}
+
+// The packet a read kept, as well-formed UTF-8; empty without one.
+QByteArray xmpPacketAsRead(const MetaData& metadata)
+{
+    const MetaDataSection::ptr& xmp = metadata.GetSection("XMP");
+    if (!xmp || !xmp->HasValue("XMLPacket"))
+        return {};
+    const QVariant packet = xmp->GetValue("XMLPacket");
+    return packet.userType() == QMetaType::QString ? Utf8Bytes(packet.toString())
+                                                   : WellFormedUtf8(packet.toByteArray());
+}
+
+// Why the packet a read kept goes out of no save: it does not read as XML,
+// which every XMP reader refuses (exiftool: "XMP format error"); empty
+// where it reads, or is too large for Qt's reader to tell in time (it is
+// kept as read).
+QString xmpPacketTrouble(const MetaData& metadata)
+{
+    const QByteArray packet = xmpPacketAsRead(metadata);
+    if (packet.isEmpty())
+        return QString();
+    return xmlTrouble(QString::fromUtf8(packet), QString());
+}
+
 void xmpLosses(Losses& l, const MetaData& metadata)
 {
     const MetaDataSection::ptr& xmp = metadata.GetSection("XMP");
@@ -506,11 +553,17 @@ void xmpLosses(Losses& l, const MetaData& metadata)
     QByteArray guid;
     const QByteArray standard = XmpStandardPacketBytes(metadata, &extended, &guid);
     const bool split = !extended.isEmpty() && l.writer && l.writer->xmpExtension;
-    const QByteArray bytes = split ? standard : XmpPacketBytes(metadata);
+    const QString trouble = l.writer && l.writer->xmpAsRead ? QString() : xmpPacketTrouble(metadata);
+    const QByteArray bytes = !trouble.isEmpty() ? xmpPacketAsRead(metadata) : split ? standard : XmpPacketBytes(metadata);
     if (bytes.isEmpty())
         return;
     if (!l.writer || !l.writer->xmp) {
         l.lines << QStringLiteral("the XMP packet is not kept (%1)").arg(l.noneWhy("XMP"));
+        return;
+    }
+    if (!trouble.isEmpty()) {
+        l.lines << QStringLiteral("the XMP packet of %1 is not kept (it does not read as XML: %2)")
+                       .arg(countOf(bytes.size(), "byte", "bytes"), trouble);
         return;
     }
     if (l.writer->xmpLargest >= 0 && bytes.size() > l.writer->xmpLargest)
@@ -882,13 +935,9 @@ const QRegularExpression& extensionProperty()
 // Whether the text reads as XML to its end.
 bool wellFormedXml(const QString& text)
 {
-    if (!XmlTagsSmallEnough(text))
-        return false;
-    QXmlStreamReader reader(text);
-    while (!reader.atEnd())
-        reader.readNext();
-    return !reader.hasError();
+    return xmlTrouble(text, QStringLiteral("too large")).isEmpty();
 }
+
 
 // The elements below the extension's "rdf:RDF", each with the namespace
 // declarations of the elements around it that it does not make itself.
@@ -1180,12 +1229,9 @@ QByteArray XmpStandardPacketBytes(const MetaData& metadata, QByteArray* extended
     extended->clear();
     guid->clear();
     const MetaDataSection::ptr& xmp = metadata.GetSection("XMP");
-    if (!xmp || !xmp->HasValue("XMLPacket"))
+    if (!xmp || !xmp->HasValue("XMLPacket") || !xmpPacketTrouble(metadata).isEmpty())
         return {};
-    const QVariant packet = xmp->GetValue("XMLPacket");
-    const QByteArray standard = withoutWritersOwnProperties(packet.userType() == QMetaType::QString
-                                                             ? Utf8Bytes(packet.toString())
-                                                             : WellFormedUtf8(packet.toByteArray()));
+    const QByteArray standard = withoutWritersOwnProperties(xmpPacketAsRead(metadata));
     const QByteArray extension =
         xmp->HasValue("ExtendedXMP") ? WellFormedUtf8(xmp->GetValue("ExtendedXMP").toByteArray()) : QByteArray();
     const QByteArray named = XmpExtensionGuid(standard);

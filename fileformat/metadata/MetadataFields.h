@@ -187,7 +187,9 @@ bool HoldsTextFields(const MetaData& metadata);
 // with extended XMP ("XMP" "ExtendedXMP", the extension's serialisation)
 // comes as one packet: the extension's descriptions, without those
 // properties either, merged into it and its "xmpNote:HasExtendedXMP"
-// dropped.
+// dropped. A packet that does not read as XML, which XMP readers refuse,
+// gives none (and none of XmpStandardPacketBytes' either): the saves tell
+// it as not kept. One too large for Qt's reader in time is kept as read.
 QByteArray XmpPacketBytes(const MetaData& metadata);
 // The JPEG's two parts, each without the properties XmpPacketBytes leaves
 // out: the standard packet and the extension with the GUID the standard

@@ -633,6 +633,9 @@ private:
     std::vector<const PsdKeptBlock*> allKeptStill(const PsdLayerRecord& record, uint8_t guard,
                                                   const QByteArray& ours);
     const PsdKeptBlock* keptStill(const PsdLayerRecord& record, uint8_t guard, const QByteArray& ours);
+    // Tells that the record's kept block of the key is not saved as read,
+    // as `why` says ("it does not hold what the layer is").
+    void tellKeptNotSaved(const PsdLayerRecord& record, uint32_t key, const QString& why);
     // Why a block of the guard whose fingerprint is the layer's does not go
     // out as read, in the words after "as " ("it does not hold what the
     // layer is"); empty where it does. Its body must read to its last byte

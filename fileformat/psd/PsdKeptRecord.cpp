@@ -92,8 +92,11 @@ QString descriptorTrouble(const QByteArray& body, ContainerNode::ptr* root = nul
     return QString();
 }
 
+QString descriptorGrammarTrouble(const QByteArray& body, int words);
+
 // Why a kept fill block does not check: its version word, a descriptor
-// that reads to the block's end (but for padding) and what it fills with:
+// that reads to the block's end by the format's rules (no key given twice
+// in one object, nothing but zeros after it) and what it fills with:
 // the pattern a pattern fill names (in its own block, "PtFl", or as a stroke
 // content block, "vscg", after the content's key), the noise form of a
 // gradient fill ("GdFl"), the rectangle of an artboard ("artb", "artd",
@@ -106,7 +109,9 @@ QString fillBlockTrouble(uint32_t key, const QByteArray& block)
     const QByteArray body = content ? block.mid(4) : block;
     try {
         ContainerNode::ptr root;
-        const QString trouble = descriptorTrouble(body, &root);
+        QString trouble = descriptorTrouble(body, &root);
+        if (trouble.isEmpty())
+            trouble = descriptorGrammarTrouble(body, 0);
         if (!trouble.isEmpty())
             return trouble;
         if (isArtboardKey(key)) {
@@ -704,6 +709,12 @@ QString PsdKeptGrammarTrouble(uint32_t key, const QByteArray& body)
             return QStringLiteral("its value %1 is not 0 to %2 followed by zeros").arg(value).arg(top);
         return QString();
     }
+    case fourCC("lclr"):
+        // The sheet colour: one of the eight the format names (readers
+        // refuse the layer of another, psd-tools the whole file).
+        if (u16At(body, 0) > 7)
+            return QStringLiteral("its sheet colour is %1; the colours are 0 to 7").arg(u16At(body, 0));
+        return QString();
     case fourCC("fxrp"):
         // The reference point: two doubles, each a number.
         for (int at = 0; at < 16; at += 8) {

@@ -29,8 +29,8 @@
 //
 // ReadPsdKeptRecord checks all of it before a save uses it: a layout or
 // kind it does not know, a key or bit outside its set, a length that is
-// not the bytes there, or a fill block whose descriptor does not read or
-// lacks the pattern it names (or the noise form of its gradient, or the
+// not the bytes there, or a fill block whose descriptor does not read by
+// the format's rules (PsdKeptGrammarTrouble's) or lacks the pattern it names (or the noise form of its gradient, or the
 // rectangle of an artboard) is refused with the cause.
 
 #include "app/Geometry.h"
@@ -220,7 +220,7 @@ QString PsdKeptBlockTrouble(uint32_t key, const QByteArray& body);
 // record gives), zeros after them; old-style effects of the known kinds,
 // each once and of the length of its version; a section of a known type,
 // blend key and subtype; a flag of 0 or 1 (a knockout of 0 to 2) and zeros
-// after it; a hue/saturation block of version 2, 100 or 136 bytes, with a
+// after it; a sheet colour of 0 to 7; a hue/saturation block of version 2, 100 or 136 bytes, with a
 // colorize flag of 0 or 1. What a save writes as read reads so in every
 // reader.
 QString PsdKeptGrammarTrouble(uint32_t key, const QByteArray& body);

@@ -506,10 +506,7 @@ std::vector<const PsdKeptBlock*> PsdFileStruct::allKeptStill(const PsdLayerRecor
     for (const PsdKeptBlock* block : all)
         if (block->fingerprint == fingerprint)
             still.push_back(block);
-    const auto tell = [&](uint32_t key, const QString& why) {
-        saveNotes << PsdSaveLossLine(record.name, QStringLiteral("its \"%1\" block as read is not saved, as %2")
-                                                      .arg(fourCCText(key), why));
-    };
+    const auto tell = [&](uint32_t key, const QString& why) { tellKeptNotSaved(record, key, why); };
     if (still.empty()) {
         // What the blocks stood for when read is not what the layer is: it
         // changed since, which a record this format's reader kept tells, or
@@ -531,6 +528,12 @@ std::vector<const PsdKeptBlock*> PsdFileStruct::allKeptStill(const PsdLayerRecor
             return {};
     }
     return taken;
+}
+
+void PsdFileStruct::tellKeptNotSaved(const PsdLayerRecord& record, uint32_t key, const QString& why)
+{
+    saveNotes << PsdSaveLossLine(record.name,
+                                 QStringLiteral("its \"%1\" block as read is not saved, as %2").arg(fourCCText(key), why));
 }
 
 const PsdKeptBlock* PsdFileStruct::keptStill(const PsdLayerRecord& record, uint8_t guard, const QByteArray& ours)
@@ -1053,9 +1056,19 @@ uint64_t PsdFileStruct::writeSettingBlocks(const PsdLayerRecord& record)
     // What the document has no field for: the sheet colour, the blend
     // interior elements, the vector mask hiding the effects, the reference
     // point.
-    if (record.keptBlocks)
-        for (const PsdKeptBlock* kept : record.keptBlocks->Of(GuardNone))
-            n += writeKeptBlock(*kept);
+    // Each goes out as read where its body reads so by the format's rules
+    // (a sheet colour of the eight, a flag of 0 or 1, a point of numbers),
+    // else it is told and left out: there is nothing of the layer to write
+    // in its place.
+    if (record.keptBlocks) {
+        const std::vector<const PsdKeptBlock*> none = record.keptBlocks->Of(GuardNone);
+        for (const PsdKeptBlock* kept : none) {
+            if (const QString why = keptBodyTrouble(record, GuardNone, *kept, none); !why.isEmpty())
+                tellKeptNotSaved(record, kept->key, why);
+            else
+                n += writeKeptBlock(*kept);
+        }
+    }
     return n;
 }
 

@@ -406,7 +406,7 @@ MetaData::ptr sampleMetadata()
     std->SetValue("Make", QStringLiteral("Canon"));
     std->SetValue("Author", QStringLiteral("Ann"));
     std->SetValue("CreationDate", QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7)));
-    md->GetSectionRW("/XMP")->SetValue("XMLPacket", QStringLiteral("<x:xmpmeta>p</x:xmpmeta>"));
+    md->GetSectionRW("/XMP")->SetValue("XMLPacket", QStringLiteral("<x:xmpmeta xmlns:x='adobe:ns:meta/'>p</x:xmpmeta>"));
     md->GetSectionRW("/IPTC")->SetValue("Keywords", QStringLiteral("tree"));
     return md;
 }
@@ -494,7 +494,8 @@ TEST(JpegMetaDataSave, SegmentsInOrderAndRoundTrip)
     EXPECT_EQ(qFromBigEndian<uint16_t>(segments[0].payload.constData() + 8), 300);
     EXPECT_EQ(qFromBigEndian<uint16_t>(segments[0].payload.constData() + 10), 150);
     EXPECT_TRUE(segments[2].payload.startsWith(QByteArray("Exif\0\0MM\0*", 10)));
-    EXPECT_EQ(segments[3].payload, QByteArray("http://ns.adobe.com/xap/1.0/\0<x:xmpmeta>p</x:xmpmeta>", 53));
+    EXPECT_EQ(segments[3].payload,
+              QByteArray("http://ns.adobe.com/xap/1.0/\0<x:xmpmeta xmlns:x='adobe:ns:meta/'>p</x:xmpmeta>", 78));
     EXPECT_TRUE(segments[4].payload.startsWith(QByteArray("Photoshop 3.0\0" "8BIM\x04\x04\0\0", 22)));
 
     const MetaData::ptr back = loadPlaneMetadata(file);
@@ -505,7 +506,8 @@ TEST(JpegMetaDataSave, SegmentsInOrderAndRoundTrip)
     EXPECT_EQ(value(back, "/EXIF", "PixelXDimension").toUInt(), 40u);
     EXPECT_EQ(value(back, "/EXIF", "PixelYDimension").toUInt(), 30u);
     EXPECT_EQ(value(back, "/EXIF", "ColorSpace").toUInt(), 1u); // no profile, RGB
-    EXPECT_EQ(value(back, "/XMP", "XMLPacket").toByteArray(), QByteArray("<x:xmpmeta>p</x:xmpmeta>"));
+    EXPECT_EQ(value(back, "/XMP", "XMLPacket").toByteArray(),
+              QByteArray("<x:xmpmeta xmlns:x='adobe:ns:meta/'>p</x:xmpmeta>"));
     EXPECT_EQ(value(back, "/IPTC", "Keywords").toString(), QStringLiteral("tree"));
     EXPECT_FALSE(value(back, "/TMP/IFD0", "Software").toString().isEmpty());
     // The thumbnail is a JPEG stream of the picture, reduced to 256 on its
@@ -614,9 +616,12 @@ TEST(JpegMetaDataSave, JfifDensityFromTheStandardSection)
 TEST(JpegMetaDataSave, OversizedSegmentsAreNotWrittenWithAWrappedLength)
 {
     Pelor::Test::coreApplication();
-    // An XMP packet above 65503 bytes is left out.
+    // An XMP packet above 65503 bytes is left out (one that reads as XML,
+    // which a packet of any size must to be kept).
     MetaData::ptr md(new MetaData);
-    md->GetSectionRW("/XMP")->SetValue("XMLPacket", QByteArray(65504, 'x'));
+    const QByteArray open = "<x:xmpmeta xmlns:x='adobe:ns:meta/'>", close = "</x:xmpmeta>";
+    md->GetSectionRW("/XMP")->SetValue("XMLPacket",
+                                       open + QByteArray(65504 - open.size() - close.size(), 'x') + close);
     for (const Segment& s : segmentsOf(saveJpeg(md, true)))
         EXPECT_FALSE(s.marker == 0xE1 && s.payload.startsWith("http://ns.adobe.com/xap/1.0/"));
     // An IPTC resource beyond one segment goes on in the next ones, each a

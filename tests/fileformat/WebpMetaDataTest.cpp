@@ -346,10 +346,12 @@ TEST(WebpMetaData, NoChunksWithoutTheFeatureOrMetadata)
     }
     // A packet of bytes or of text is written whole at any size: a chunk is
     // not a JPEG segment.
+    const QByteArray open = "<x:xmpmeta xmlns:x='adobe:ns:meta/'>", close = "</x:xmpmeta>";
     for (const int size : {65503, 65504, 200000}) {
-        md->GetSectionRW("/XMP")->SetValue("XMLPacket", QByteArray(size, 'x'));
+        const QByteArray packet = open + QByteArray(size - open.size() - close.size(), 'x') + close;
+        md->GetSectionRW("/XMP")->SetValue("XMLPacket", packet);
         EXPECT_EQ(riffChunks(save(md, true))["XMP "].size(), size);
-        md->GetSectionRW("/XMP")->SetValue("XMLPacket", QString(size, u'x'));
+        md->GetSectionRW("/XMP")->SetValue("XMLPacket", QString::fromLatin1(packet));
         EXPECT_EQ(riffChunks(save(md, true))["XMP "].size(), size);
     }
 

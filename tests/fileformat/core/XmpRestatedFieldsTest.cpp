@@ -58,6 +58,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -505,6 +506,112 @@ TEST(XmpRestatedFieldsBound, ATagOfTooManyAttributesIsKeptAsReadNotParsed)
         const bool parsed = fillers + 4 <= Pelor::kMostXmlAttributes;
         EXPECT_EQ(kept.contains("tiff:ImageWidth"), !parsed);
         EXPECT_EQ(kept.size(), packet.size() - (parsed ? int(sizeof(" tiff:ImageWidth='4000'")) - 1 : 0));
+    }
+}
+
+// A kept packet goes out of a save only where it reads as XML. The family,
+// a row per rule of XML's grammar a packet may break, beside sound forms:
+// every element closed (the x:xmpmeta end tag left out), end tags that
+// match (dc:titel for dc:title), an ampersand only as a reference, each
+// attribute once in a tag, only the characters XML allows (U+0001), one
+// element at the top (a second after x:xmpmeta), every prefix declared
+// (dcx). Sound: elements with a title of two-, three- and four-byte
+// characters and references; a CDATA section, a comment and an empty
+// element (markup in a CDATA section aside, which exiftool's parser takes
+// for elements). Judges: xmllint on the source packet (it complains of each
+// broken one and of no sound one); exiftool on each save (a sound packet
+// read as the source's title, no XMP warning; a broken one absent, where
+// before each writer wrote it as read and exiftool told an "XMP format
+// error"); the save's own line for each broken one and none for the sound.
+TEST_P(XmpRestatedFields, APacketOfBrokenXmlIsLeftOutAndToldASoundOneKeptByteForByte)
+{
+    Pelor::Test::coreApplication();
+    if (QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty() ||
+        QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty())
+        GTEST_SKIP() << "exiftool and xmllint are needed";
+    const WriterCase& c = GetParam();
+    const QByteArray head = "<?xpacket begin='\xEF\xBB\xBF' id='W5M0MpCehiHzreSzNTczkc9d'?>\n"
+                            "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                            "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
+                            "xmlns:dc='http://purl.org/dc/elements/1.1/'>";
+    const QByteArray tail = "</rdf:Description></rdf:RDF></x:xmpmeta>\n<?xpacket end='w'?>";
+    const auto title = [](const QByteArray& text) {
+        return "<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>" + text + "</rdf:li></rdf:Alt></dc:title>";
+    };
+    struct Row {
+        const char* name;
+        QByteArray packet;
+        QString title; // exiftool's reading of a sound one
+    };
+    const QByteArray sound = title("Kept \xC3\xA9 \xE6\xBC\xA2 \xF0\x9F\x8E\xA8 &amp; &#x263A;");
+    QByteArray duplicated = head + sound + tail;
+    duplicated.replace("rdf:about=''", "rdf:about='' rdf:about=''");
+    QByteArray unclosed = head + sound + tail;
+    unclosed.replace("</x:xmpmeta>", "");
+    QByteArray mismatched = head + sound + tail;
+    mismatched.replace("</dc:title>", "</dc:titel>");
+    QByteArray undeclared = head + sound + tail;
+    undeclared.replace("dc:title>", "dcx:title>");
+    const std::vector<Row> rows = {
+        {"sound, elements and references", head + sound + tail,
+         QStringLiteral("Kept \u00E9 \u6F22 \U0001F3A8 & \u263A")},
+        {"sound, a CDATA section, a comment and an empty element",
+         head + title("<![CDATA[a & c]]>") + "<!-- kept --><dc:format/>" + tail, QStringLiteral("a & c")},
+        {"an element left open", unclosed, {}},
+        {"an end tag of another element", mismatched, {}},
+        {"an ampersand that is no reference", head + title("a & b") + tail, {}},
+        {"an attribute given twice", duplicated, {}},
+        {"a character XML does not allow", head + title("a\x01") + tail, {}},
+        {"a second element at the top", head + sound + tail + "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>", {}},
+        {"a prefix that names no namespace", undeclared, {}},
+    };
+    QTemporaryDir dir;
+    QStringList paths;
+    std::vector<QByteArray> saves;
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const Row& row = rows[k];
+        SCOPED_TRACE(row.name);
+        const bool broken = row.title.isEmpty();
+        // xmllint's judgement of the source packet.
+        const QString source = dir.filePath(QStringLiteral("source%1.xml").arg(k));
+        {
+            QFile file(source);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(row.packet) == row.packet.size());
+        }
+        const Pelor::Test::ChildRun lint =
+            Pelor::Test::runChild(QStringLiteral("xmllint"), {QStringLiteral("--noout"), source});
+        ASSERT_TRUE(lint.finished);
+        EXPECT_EQ(!lint.errors.trimmed().isEmpty() || lint.exitCode != 0, broken) << lint.errors.toStdString();
+
+        MetaData::ptr metadata(new MetaData);
+        metadata->GetSectionRW("/XMP")->SetValue("XMLPacket", row.packet);
+        const QStringList told = FF::MetadataLeftOut(c.extension, metadata, true);
+        const QString line = QStringLiteral("the XMP packet of %1 bytes is not kept (it does not read as XML: ")
+                                 .arg(row.packet.size());
+        const bool said = std::any_of(told.begin(), told.end(), [&](const QString& l) { return l.startsWith(line); });
+        EXPECT_EQ(said, broken) << told.join(QLatin1Char('\n')).toStdString();
+        if (!broken) {
+            EXPECT_TRUE(told.isEmpty()) << told.join(QLatin1Char('\n')).toStdString();
+        }
+        std::unique_ptr<FF::FileFormatBase> format = c.make();
+        paths << dir.filePath(QStringLiteral("save%1.%2").arg(k).arg(QLatin1String(c.extension)));
+        saves.push_back(savedBytes(*format, metadata, paths.back()));
+        ASSERT_FALSE(saves.back().isEmpty());
+        EXPECT_EQ(saves.back().contains(row.packet), !broken) << "a sound packet goes out byte for byte";
+        EXPECT_EQ(saves.back().contains("x:xmpmeta"), !broken) << "a broken packet goes out of the save";
+    }
+    const std::map<QString, QJsonObject> readings = Pelor::Test::Jpeg::exiftoolReadings(
+        {QStringLiteral("-a"), QStringLiteral("-G1"), QStringLiteral("-validate"), QStringLiteral("-warning"),
+         QStringLiteral("-XMP:all")},
+        paths);
+    for (size_t k = 0; k < rows.size(); ++k) {
+        SCOPED_TRACE(rows[k].name);
+        const auto found = readings.find(paths[int(k)]);
+        ASSERT_NE(found, readings.end());
+        const QJsonObject& r = found->second;
+        EXPECT_FALSE(r.value(QLatin1String("ExifTool:Warning")).toString().contains(QLatin1String("XMP")))
+            << r.value(QLatin1String("ExifTool:Warning")).toString().toStdString();
+        EXPECT_EQ(r.value(QLatin1String("XMP-dc:Title")).toString(), rows[k].title);
     }
 }
 

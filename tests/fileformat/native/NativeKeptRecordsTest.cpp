@@ -1010,6 +1010,16 @@ TEST(NativeKeptRecords, AKeptBodyGoesOutOnlyWhereTheFormatsGrammarReadsItAndItHo
                 return &b.body;
         return nullptr;
     };
+    // A forgery that sets the byte of the block's body.
+    const auto byteSet = [&](const char* key, int at, char value) {
+        return [=](FF::PsdKeptBlocks& b) {
+            QByteArray* bytes = body(b, key);
+            if (!bytes || bytes->size() <= at)
+                return false;
+            (*bytes)[at] = value;
+            return true;
+        };
+    };
     // What the save writes in the forged block's place.
     enum Written { LayersGuard, WithoutTheBlock, AsForged };
     struct Case {
@@ -1208,6 +1218,23 @@ TEST(NativeKeptRecords, AKeptBodyGoesOutOnlyWhereTheFormatsGrammarReadsItAndItHo
              return true;
          },
          "it does not read by the format's rules: its value 7 is not 0 to 2 followed by zeros"},
+        // The blocks always written as read, with nothing of the layer to
+        // write in their place (psd-tools refused the whole save of a sheet
+        // colour of 8).
+        {"a sheet colour of 8", 0, "Rectangle 1", "lclr", byteSet("lclr", 1, 8),
+         "it does not read by the format's rules: its sheet colour is 8; the colours are 0 to 7", WithoutTheBlock},
+        {"a sheet colour of 8, from a file this reader read", 0, "Rectangle 1", "lclr", byteSet("lclr", 1, 8),
+         "it does not read by the format's rules: its sheet colour is 8; the colours are 0 to 7", WithoutTheBlock,
+         true},
+        {"a sheet colour of 7", 0, "Rectangle 1", "lclr", byteSet("lclr", 1, 7), "", AsForged},
+        {"blend interior elements of 2", 0, "Rectangle 1", "infx", byteSet("infx", 0, 2),
+         "it does not read by the format's rules: its value 2 is not 0 to 1 followed by zeros", WithoutTheBlock},
+        {"a reference point that is no number", 0, "Rectangle 1", "fxrp",
+         [&](FF::PsdKeptBlocks& b) {
+             body(b, "fxrp")->replace(0, 8, QByteArray("\x7f\xf8\0\0\0\0\0\0", 8));
+             return true;
+         },
+         "it does not read by the format's rules: its point holds a value that is no number", WithoutTheBlock},
     };
     std::vector<QByteArray> saves;
     std::vector<Pelor::DataStorage::PixelPlane> pictures;
@@ -1784,6 +1811,16 @@ void setHeldRecord(Layer& layer, Held held, const Pelor::Document::KeptFileRecor
         group->SetFileRecord(record);
 }
 
+// Appends the byte to the fill block a kept fill or artboard record holds,
+// its length (the record's word at byte 20) counting it.
+void appendToFillBlock(QByteArray& record, char byte)
+{
+    record.append(byte);
+    const uint32_t length = uint32_t(record.size() - 24);
+    for (int k = 0; k < 4; ++k)
+        record[20 + k] = char(uint8_t(length >> (24 - 8 * k)));
+}
+
 struct DropCase {
     const char* name;
     const char* fixture;
@@ -1814,6 +1851,16 @@ const DropCase kDrops[] = {
      "the PSD fill record it was read from is"},
     {"an artboard's record", "psd-peers/artboard.psd", "Group 1", Held::File, [](QByteArray& k) { k[6] = 1; },
      "the artboard record gives a layer's keys, flags or bits", "the PSD artboard record it was read from is"},
+    // The kept fill block by the descriptor's whole grammar: a byte other
+    // than padding after it.
+    {"an artboard's block with a byte after its descriptor and its two of padding", "psd-peers/artboard.psd", "Group 1", Held::File,
+     [](QByteArray& k) { appendToFillBlock(k, '\x01'); },
+     "the record's block 'artb': 3 bytes of other than padding follow its descriptor",
+     "the PSD artboard record it was read from is"},
+    {"a pattern fill's block with a byte after its descriptor", "psd-editor/vector-mask2.psd", "Shape 2", Held::File,
+     [](QByteArray& k) { appendToFillBlock(k, '\x01'); },
+     "the record's fill block 'PtFl': 1 byte of other than padding follow its descriptor",
+     "the PSD fill record it was read from is"},
     {"a mask record", "psd-peers/passthrough_vector_mask.psd.gz", "Group 1", Held::Mask,
      [](QByteArray& k) { k[0] = 3; },
      "its layout 3 is not the mask parameters' (1) nor that of the parameters with inverted masks (2)",
