@@ -230,8 +230,8 @@ public:
     uint64_t WriteDescriptorData(const DataNode& item);
     uint64_t WriteDescriptorContainer(const ContainerNode& item, int depth);
     void ReadColorComponents(const ContainerNode::ptr& parent);
-    // "tdta": a length of 0 reads it first; never throws, and leaves the
-    // position after the data.
+    // "tdta": the `length` bytes here as engine data (none for a length of
+    // 0); never throws, and leaves the position after the data.
     void ReadEngineData(const QByteArray& key, const ContainerNode::ptr& container, uint32_t length);
     uint64_t WriteEngineData(const ContainerNode& item);
 
