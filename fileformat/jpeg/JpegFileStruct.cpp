@@ -21,6 +21,7 @@
 #include "fileformat/metadata/TagsFileStruct.h"
 #include "fileformat/png/PngSoftware.h"
 #include "fileformat/psd/PsdFileStruct.h"
+#include "fileformat/psd/PsdKeys.h"
 
 #include <QBuffer>
 
@@ -279,6 +280,13 @@ void MyJpegSourceMgr::WalkResources(bool atEnd)
             break;
         }
         const uint64_t taken = std::min(padded, present);
+        // A resource of another signature is passed over by its size, told
+        // (exiftool ends its walk there).
+        if (!PsdFileStruct::IsResourceSignature(signature) && m_resourceDamage.isEmpty())
+            m_resourceDamage = QStringLiteral("the image resources of the Photoshop segments hold resource %1 under "
+                                              "the signature \"%2\", which no resource has (its %3 are passed over)")
+                                   .arg(id)
+                                   .arg(fourCCText(signature), countOf(dataSize, "byte", "bytes"));
         if (iptc)
             m_iptc = m_resources.mid(int(start), int(taken));
         if ((id == 0x03ED || id == 0x040F || id == 0x0424) && dataSize != 0 &&

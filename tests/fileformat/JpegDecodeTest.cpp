@@ -713,7 +713,7 @@ TEST(JpegSegments, IptcIsFoundAmongEveryResourceOfThePhotoshopSegments)
         const char* what;
         QByteArray segments;
         QByteArray expected; // the IPTC block; empty for none
-        bool damaged = false; // told: the resources end inside one
+        bool damaged = false; // told: the resources end inside one, or one is of another signature
         bool exiftoolCaption = !expected.isEmpty();
     };
     const std::vector<Row> rows = {
@@ -726,7 +726,12 @@ TEST(JpegSegments, IptcIsFoundAmongEveryResourceOfThePhotoshopSegments)
                            {}),
          padded},
         {"named, even", photoshopSegments(imageResource("8BIM", 0x0404, "IPTC", evenIptc), {}), evenIptc},
-        {"under a signature of no resource", photoshopSegments(imageResource("XXXX", 0x0404, "", iptc), {}), {}},
+        {"under a signature of no resource", photoshopSegments(imageResource("XXXX", 0x0404, "", iptc), {}), {},
+         true},
+        // A resource of another signature is passed over by its size, told;
+        // exiftool ends its walk there ("Bad Photoshop IRB resource").
+        {"after a resource under a signature of no resource",
+         photoshopSegments(imageResource("8BIX", 0x03ED, "n", resolution) + ipc, {}), padded, true, false},
         {"cut in its header", photoshopSegments(before + ipc, {28 + 5}), padded},
         {"cut in its data, over three segments", photoshopSegments(before + ipc, {28 + 12 + 3, 28 + 12 + 20}),
          padded},
