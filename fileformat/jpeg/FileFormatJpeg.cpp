@@ -200,6 +200,8 @@ bool jpegReadMetadata(JpegFileStruct& jpeg, const ContainerNode::ptr& root)
     }
     if (!source->m_xmpExtensionDamage.isEmpty())
         jpeg.NoteDamage(source->m_xmpExtensionDamage);
+    if (!source->m_xmpDuplicateDamage.isEmpty())
+        jpeg.NoteDamage(source->m_xmpDuplicateDamage);
     if (!source->m_resourceDamage.isEmpty())
         jpeg.NoteDamage(source->m_resourceDamage);
     return found;

@@ -21,6 +21,7 @@
 #include "fileformat/metadata/TagsFileStruct.h"
 #include "fileformat/png/PngSoftware.h"
 #include "fileformat/psd/PsdFileStruct.h"
+#include "fileformat/psd/PsdKeys.h"
 
 #include <QBuffer>
 
@@ -168,8 +169,13 @@ void MyJpegSourceMgr::ReadApp1Marker(const uint8_t* data, unsigned length)
             m_exif += block;
         return;
     }
-    if (length + 2 >= 31 && std::memcmp(data, kXmpIdentifier, 28) == 0)
-        m_xmp = QByteArray(reinterpret_cast<const char*>(data + 29), int(length - 29));
+    if (length + 2 >= 31 && std::memcmp(data, kXmpIdentifier, 28) == 0) {
+        const QByteArray packet(reinterpret_cast<const char*>(data + 29), int(length - 29));
+        if (m_xmp.isEmpty())
+            m_xmp = packet;
+        else
+            m_xmpLater.push_back(packet);
+    }
     else if (length >= 75 && std::memcmp(data, kXmpExtensionIdentifier, 35) == 0)
         ReadXmpExtension(data, length);
 }
@@ -231,6 +237,36 @@ void MyJpegSourceMgr::JoinXmpExtension()
     m_xmpExtended = joined;
 }
 
+void MyJpegSourceMgr::MergeLaterXmpPackets()
+{
+    m_xmpDuplicateDamage.clear();
+    if (m_xmpLater.empty())
+        return;
+    // A packet that names an extension keeps its own form: the extension
+    // is found and saved by it.
+    int merged = 0;
+    for (const QByteArray& later : m_xmpLater) {
+        const QByteArray both = XmpExtensionGuid(m_xmp).isEmpty() ? MergedXmpPacket(m_xmp, later) : QByteArray();
+        if (!both.isEmpty()) {
+            m_xmp = both;
+            ++merged;
+        }
+    }
+    const int later = int(m_xmpLater.size());
+    const QString held = QStringLiteral("the file holds %1 after the first, where JPEG has one")
+                             .arg(countOf(later, "standard XMP packet (APP1)", "standard XMP packets (APP1)"));
+    m_xmpDuplicateDamage =
+        merged == later
+            ? QStringLiteral("%1: read into the first").arg(held)
+            : QStringLiteral("%1: %2 read into the first, %3 not read (%4)")
+                  .arg(held)
+                  .arg(merged)
+                  .arg(later - merged)
+                  .arg(XmpExtensionGuid(m_xmp).isEmpty() ? QStringLiteral("not XML that merges with the first")
+                                                         : QStringLiteral("the first names an extended XMP"));
+    m_xmpLater.clear();
+}
+
 void MyJpegSourceMgr::ReadPhotoshopMarker(const uint8_t* data, unsigned length)
 {
     unsigned pos = 0;
@@ -279,6 +315,13 @@ void MyJpegSourceMgr::WalkResources(bool atEnd)
             break;
         }
         const uint64_t taken = std::min(padded, present);
+        // A resource of another signature is passed over by its size, told
+        // (exiftool ends its walk there).
+        if (!PsdFileStruct::IsResourceSignature(signature) && m_resourceDamage.isEmpty())
+            m_resourceDamage = QStringLiteral("the image resources of the Photoshop segments hold resource %1 under "
+                                              "the signature \"%2\", which no resource has (its %3 are passed over)")
+                                   .arg(id)
+                                   .arg(fourCCText(signature), countOf(dataSize, "byte", "bytes"));
         if (iptc)
             m_iptc = m_resources.mid(int(start), int(taken));
         if ((id == 0x03ED || id == 0x040F || id == 0x0424) && dataSize != 0 &&
@@ -321,6 +364,8 @@ void MyJpegSourceMgr::StartSegments()
     m_resourceExif.clear();
     m_padPending = false;
     m_xmpChunks.clear();
+    m_xmpLater.clear();
+    m_xmpDuplicateDamage.clear();
     m_resourceDamage.clear();
     m_mpfPictures = 0;
 }
@@ -333,6 +378,7 @@ void MyJpegSourceMgr::FinishSegments()
     if (m_exif.isEmpty())
         m_exif = m_resourceExif;
     JoinXmpExtension();
+    MergeLaterXmpPackets();
     m_resources.clear();
     m_padPending = false;
     m_xmpChunks.clear();

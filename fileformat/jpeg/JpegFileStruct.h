@@ -91,6 +91,9 @@ public:
     QByteArray m_xmpExtended;
     // Why an extension the packet names is not kept; empty when it is.
     QString m_xmpExtensionDamage;
+    // What became of standard XMP packets after the first (JPEG has one;
+    // exiftool reads each, "Duplicate XMP"); empty without any.
+    QString m_xmpDuplicateDamage;
     // Where the image resources of the Photoshop segments end inside a
     // resource; empty when they end with a whole one.
     QString m_resourceDamage;
@@ -126,6 +129,11 @@ private:
 
     void ReadXmpExtension(const uint8_t* data, unsigned length);
     void JoinXmpExtension();
+    // Merges the standard packets after the first into it, each where both
+    // read as XML and the first names no extension; the rest are told.
+    void MergeLaterXmpPackets();
+    // The standard packets after the first, in file order.
+    std::vector<QByteArray> m_xmpLater;
 
     // The extended XMP chunks read, by GUID: the full size each states and
     // the chunks by their offset.

@@ -6,6 +6,7 @@
 
 #include "fileformat/psd/PsdEffects.h"
 
+#include "app/CountWords.h"
 #include "app/VisibleText.h"
 #include "document/combiner/LayerCombiner.h"
 #include "document/effects/ColorOverlay.h"
@@ -732,13 +733,30 @@ void PsdFileStruct::ReadOldEffects(const ContainerNode::ptr& tree, uint32_t leng
             ReadU16();
             const uint32_t count = ReadU16();
             for (uint32_t i = 0; i < count && Pos() + 12 <= end; ++i) {
-                if (ReadU32() != fourCC("8BIM"))
-                    break;
+                // Each record is found by the size of the one before it,
+                // whatever that one's signature: one of four characters
+                // other than "8BIM" is passed over with a word and the
+                // records after it are read; bytes that are no record end
+                // the walk.
+                const int64_t at = Pos();
+                const uint32_t signature = ReadU32();
                 const uint32_t key = ReadU32();
                 const uint32_t size = ReadU32();
                 const int64_t body = Pos();
-                if (body + int64_t(size) > end)
+                if (body + int64_t(size) > end ||
+                    (signature != fourCC("8BIM") && (!IsPrintableKey(signature) || !IsPrintableKey(key))))
                     break;
+                if (signature != fourCC("8BIM")) {
+                    warnDamaged("layer effects",
+                                QStringLiteral("the old effects block (\"lrFX\") holds its record %1 (\"%2\") at "
+                                               "byte %3 under the signature \"%4\", where the format has \"8BIM\" "
+                                               "(its %5 are passed over)")
+                                    .arg(i + 1)
+                                    .arg(fourCCText(key), Count(at), fourCCText(signature),
+                                         countOf(size, "byte", "bytes")));
+                    Seek(body + int64_t(size));
+                    continue;
+                }
                 ContainerNode::ptr record = ContainerNode::Create(fourCCBytes(key));
                 ContainerNode& r = *record;
                 data(r, "Size", size);

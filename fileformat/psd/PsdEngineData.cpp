@@ -205,8 +205,6 @@ QString EngineDataReader::ReadString()
 
 void PsdFileStruct::ReadEngineData(const QByteArray& key, const ContainerNode::ptr& container, uint32_t length)
 {
-    if (length == 0)
-        length = ReadU32();
     const int64_t start = Pos();
     try {
         EngineDataReader(Read(length)).Parse(key, container);

@@ -230,8 +230,8 @@ public:
     uint64_t WriteDescriptorData(const DataNode& item);
     uint64_t WriteDescriptorContainer(const ContainerNode& item, int depth);
     void ReadColorComponents(const ContainerNode::ptr& parent);
-    // "tdta": a length of 0 reads it first; never throws, and leaves the
-    // position after the data.
+    // "tdta": the `length` bytes here as engine data (none for a length of
+    // 0); never throws, and leaves the position after the data.
     void ReadEngineData(const QByteArray& key, const ContainerNode::ptr& container, uint32_t length);
     uint64_t WriteEngineData(const ContainerNode& item);
 
@@ -525,6 +525,22 @@ private:
     // signed of another key has a 32-bit one in some files); -1 when the
     // field itself does not fit.
     int64_t readBlockLength(uint32_t signature, uint32_t key, int64_t end);
+    // Why a walk of tagged blocks stopped before its end: bytes that begin
+    // no block (`signature` is what stands there), a 64-bit length that does
+    // not fit, or a block whose `length` passes the end.
+    enum class TaggedStop { NoBlock, ShortLength, PastEnd };
+    // Walks the tagged blocks from here to `end`: handle with the key, the
+    // length and the body's end (the length rounded up to `padding`, within
+    // `end`) at the start of each body, the walk going on at the body's end
+    // whatever handle read. A block of a signature other than "8BIM" or
+    // "8B64", its signature and key four characters as every block's are,
+    // is passed over by its length with a word in `part` after `where`;
+    // bytes that are no block, or a block past the end, stop the walk,
+    // through stopped (nothing is told for zero bytes, `zeroEnds`).
+    void walkTaggedBlocks(int64_t end, int padding, const char* part, const QString& where, bool zeroEnds,
+                          const std::function<void(uint32_t key, uint64_t length, int64_t bodyEnd)>& handle,
+                          const std::function<void(int64_t at, TaggedStop why, uint32_t signature, uint32_t key,
+                                                   uint64_t length)>& stopped);
     void finishRecord(PsdLayerRecord& record, uint32_t index, const QByteArray& pascalName, const QString& unicodeName);
     // Channel entries of an id the colour mode does not have, or listed
     // twice, are damage and dropped; a layer of pixels without one of its

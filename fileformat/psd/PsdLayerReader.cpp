@@ -485,48 +485,86 @@ QByteArray PsdFileStruct::readRecordName(PsdLayerRecord& record, uint32_t index,
 void PsdFileStruct::readRecordBlocks(PsdLayerRecord& record, uint32_t index, int64_t extraEnd, QString& unicodeName)
 {
     uint32_t previousKey = 0;
-    while (extraEnd - Pos() >= 12) {
-        // A block that does not begin where the one before it ended (a
-        // length that miscounts its body) leaves no way to the blocks after
-        // it: they are dropped, and the load says so.
-        const uint32_t blockSignature = ReadU32();
-        if (blockSignature != fourCC("8BIM") && blockSignature != fourCC("8B64")) {
-            const QString after = previousKey ? QStringLiteral("its block \"%1\"")
-                                                    .arg(fourCCText(previousKey))
-                                              : QStringLiteral("its name");
-            warnDamaged("layer records", QStringLiteral("record %1: no block begins after %2 (the %3 left of the "
-                                                        "record are dropped)")
-                                             .arg(index + 1)
-                                             .arg(after)
-                                             .arg(countOf(extraEnd - Pos() + 4, "byte", "bytes")));
+    walkTaggedBlocks(
+        extraEnd, 1, "layer records", QStringLiteral("record %1: ").arg(index + 1), false,
+        [&](uint32_t key, uint64_t length, int64_t) {
+            previousKey = key;
+            const int damage = m_damage.size();
+            const size_t kept = record.keptBodies.size();
+            readAdditionalLayerBlock(record, index, key, uint32_t(length), unicodeName);
+            if (m_damage.size() > damage)
+                record.keptBodies.resize(std::min(record.keptBodies.size(), kept));
+        },
+        [&](int64_t at, TaggedStop why, uint32_t, uint32_t key, uint64_t length) {
+            // A block that does not begin where the one before it ended (a
+            // length that miscounts its body) leaves no way to the blocks
+            // after it: they are dropped, and the load says so.
+            switch (why) {
+            case TaggedStop::NoBlock: {
+                const QString after = previousKey ? QStringLiteral("its block \"%1\"").arg(fourCCText(previousKey))
+                                                  : QStringLiteral("its name");
+                warnDamaged("layer records", QStringLiteral("record %1: no block begins after %2 (the %3 left of "
+                                                            "the record are dropped)")
+                                                 .arg(index + 1)
+                                                 .arg(after)
+                                                 .arg(countOf(extraEnd - at, "byte", "bytes")));
+                break;
+            }
+            case TaggedStop::ShortLength:
+                warnDamaged("layer records", QStringLiteral("the block \"%1\" of record %2 ends before its 8-byte "
+                                                            "length (it is dropped)")
+                                                 .arg(fourCCText(key))
+                                                 .arg(index + 1));
+                break;
+            case TaggedStop::PastEnd:
+                warnDamaged("layer records", QStringLiteral("the block \"%1\" of record %2 claims %3, more than the "
+                                                            "record holds (it and the blocks after it are dropped)")
+                                                 .arg(fourCCText(key))
+                                                 .arg(index + 1)
+                                                 .arg(countOf(length, "byte", "bytes")));
+                break;
+            }
+        });
+}
+
+void PsdFileStruct::walkTaggedBlocks(int64_t end, int padding, const char* part, const QString& where, bool zeroEnds,
+                                     const std::function<void(uint32_t, uint64_t, int64_t)>& handle,
+                                     const std::function<void(int64_t, TaggedStop, uint32_t, uint32_t, uint64_t)>& stopped)
+{
+    while (end - Pos() >= 12) {
+        const int64_t at = Pos();
+        const uint32_t signature = ReadU32();
+        const uint32_t key = ReadU32();
+        const bool known = signature == fourCC("8BIM") || signature == fourCC("8B64");
+        if (!known && (!IsPrintableKey(signature) || !IsPrintableKey(key))) {
+            if (!(zeroEnds && signature == 0))
+                stopped(at, TaggedStop::NoBlock, signature, key, 0);
             return;
         }
-        const uint32_t key = ReadU32();
-        previousKey = key;
-        const int64_t read = readBlockLength(blockSignature, key, extraEnd);
+        const int64_t read = readBlockLength(signature, key, end);
         if (read < 0) {
-            warnDamaged("layer records", QStringLiteral("the block \"%1\" of record %2 ends before its 8-byte "
-                                                        "length (it is dropped)")
-                                             .arg(fourCCText(key))
-                                             .arg(index + 1));
+            stopped(at, TaggedStop::ShortLength, signature, key, 0);
             return;
         }
         const uint64_t length = uint64_t(read);
         const int64_t bodyStart = Pos();
-        if (length > uint64_t(extraEnd - bodyStart)) {
-            warnDamaged("layer records", QStringLiteral("the block \"%1\" of record %2 claims %3, more than the "
-                                                        "record holds (it and the blocks after it are dropped)")
-                                             .arg(fourCCText(key))
-                                             .arg(index + 1)
-                                             .arg(countOf(length, "byte", "bytes")));
+        if (length > uint64_t(end - bodyStart)) {
+            // Bytes of another signature that claim more than is left are
+            // taken for no block at all.
+            stopped(at, known ? TaggedStop::PastEnd : TaggedStop::NoBlock, signature, key, length);
             return;
         }
-        const int damage = m_damage.size();
-        const size_t kept = record.keptBodies.size();
-        readAdditionalLayerBlock(record, index, key, uint32_t(length), unicodeName);
-        if (m_damage.size() > damage)
-            record.keptBodies.resize(std::min(record.keptBodies.size(), kept));
-        if (!Seek(bodyStart + int64_t(length)))
+        const uint64_t step = uint64_t(padding);
+        const int64_t bodyEnd =
+            bodyStart + int64_t(std::min<uint64_t>((length + step - 1) / step * step, uint64_t(end - bodyStart)));
+        if (known)
+            handle(key, length, bodyEnd);
+        else
+            warnDamaged(part, QStringLiteral("%1the block \"%2\" at byte %3 has the signature \"%4\", where the "
+                                             "format has \"8BIM\" or \"8B64\" (its %5 are passed over)")
+                                  .arg(where, fourCCText(key), Count(at), fourCCText(signature),
+                                       countOf(length, "byte", "bytes")));
+        if (!Seek(bodyEnd))
             throwFormatError("Read error!");
     }
 }
@@ -1594,49 +1632,43 @@ void PsdFileStruct::ReadGlobalLayerInfo(uint64_t bytes)
         warnDamaged("global layer information", QStringLiteral("%1 (the %2 from byte %3 on are not read)")
                                                     .arg(why, countOf(end - at, "byte", "bytes"), Count(at)));
     };
-    while (end - Pos() >= 12) {
-        const int64_t at = Pos();
-        const uint32_t signature = ReadU32();
-        if (signature != fourCC("8BIM") && signature != fourCC("8B64")) {
-            if (signature != 0)
+    walkTaggedBlocks(
+        end, 4, "global layer information", QString(), true,
+        [&](uint32_t key, uint64_t length, int64_t bodyEnd) {
+            const int64_t bodyStart = Pos();
+            if (key == fourCC("Lr16") || key == fourCC("Lr32")) {
+                ReadLayerRecords(bodyEnd);
+                ReadLayerChannelData(bodyEnd);
+            } else if (key == fourCC("Patt") || key == fourCC("Pat2") || key == fourCC("Pat3")) {
+                ReadPatterns(uint64_t(bodyEnd - bodyStart));
+            } else if (key == fourCC("lnk2") || key == fourCC("lnk3") || key == fourCC("lnkD") || key == fourCC("lnkE")) {
+                ReadLinkedFileNames(bodyEnd);
+            } else if (key == fourCC("Txt2")) {
+                // A damaged text engine block is dropped; the file goes on.
+                textEngineTree->m_name = "Txt2";
+                try {
+                    EngineDataReader(Read(int64_t(length))).Parse("Txt2", textEngineTree);
+                } catch (const FileFormatError& e) {
+                    warnDamaged("Txt2", e.m_message);
+                }
+            }
+        },
+        [&](int64_t at, TaggedStop why, uint32_t signature, uint32_t key, uint64_t length) {
+            switch (why) {
+            case TaggedStop::NoBlock:
                 stopped(at, QStringLiteral("no block begins at byte %1, where the signature \"%2\" stands")
                                 .arg(Count(at), fourCCText(signature)));
-            break;
-        }
-        const uint32_t key = ReadU32();
-        const int64_t read = readBlockLength(signature, key, end);
-        if (read < 0) {
-            stopped(at, QStringLiteral("the block \"%1\" ends before its 8-byte length").arg(fourCCText(key)));
-            break;
-        }
-        const uint64_t length = uint64_t(read);
-        const int64_t bodyStart = Pos();
-        if (length > uint64_t(end - bodyStart)) {
-            stopped(at, QStringLiteral("the block \"%1\" claims %2, more than the %3 left of the section")
-                            .arg(fourCCText(key), countOf(length, "byte", "bytes"), Count(end - bodyStart)));
-            break;
-        }
-        const int64_t bodyEnd = bodyStart + int64_t(std::min<uint64_t>((length + 3) & ~uint64_t(3),
-                                                                        uint64_t(end - bodyStart)));
-        if (key == fourCC("Lr16") || key == fourCC("Lr32")) {
-            ReadLayerRecords(bodyEnd);
-            ReadLayerChannelData(bodyEnd);
-        } else if (key == fourCC("Patt") || key == fourCC("Pat2") || key == fourCC("Pat3")) {
-            ReadPatterns(uint64_t(bodyEnd - bodyStart));
-        } else if (key == fourCC("lnk2") || key == fourCC("lnk3") || key == fourCC("lnkD") || key == fourCC("lnkE")) {
-            ReadLinkedFileNames(bodyEnd);
-        } else if (key == fourCC("Txt2")) {
-            // A damaged text engine block is dropped; the file goes on.
-            textEngineTree->m_name = "Txt2";
-            try {
-                EngineDataReader(Read(int64_t(length))).Parse("Txt2", textEngineTree);
-            } catch (const FileFormatError& e) {
-                warnDamaged("Txt2", e.m_message);
+                break;
+            case TaggedStop::ShortLength:
+                stopped(at, QStringLiteral("the block \"%1\" ends before its 8-byte length").arg(fourCCText(key)));
+                break;
+            case TaggedStop::PastEnd:
+                stopped(at, QStringLiteral("the block \"%1\" claims %2, more than the %3 left of the section")
+                                .arg(fourCCText(key), countOf(length, "byte", "bytes"),
+                                     Count(end - Pos())));
+                break;
             }
-        }
-        if (!Seek(bodyEnd))
-            throwFormatError("Read error!");
-    }
+        });
 }
 
 } // namespace Pelor::Document::FileFormat

@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -674,6 +675,84 @@ TEST(JpegSegments, ExifXmpCommentsAndPhotoshopResources)
     EXPECT_TRUE(empty.exif.isEmpty());
 }
 
+// Standard XMP packets after the first (JPEG has one; exiftool reads each
+// with the warning "Duplicate XMP"): each is merged into the first, so
+// that the fields of both are read as exiftool reads them; one that is no
+// XML leaves the first as it was, told. Before, the last packet replaced
+// the first without a word: the first one's fields were lost on the read
+// and every save.
+TEST(JpegSegments, LaterXmpPacketsAreReadIntoTheFirst)
+{
+    Pelor::Test::coreApplication();
+    const QByteArray xmpId("http://ns.adobe.com/xap/1.0/\0", 29);
+    const auto packet = [](const char* property, const char* value) {
+        return QByteArray("<?xpacket begin='' id='W5M0MpCehiHzreSzNTczkc9d'?><x:xmpmeta xmlns:x='adobe:ns:meta/'>"
+                          "<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description "
+                          "rdf:about='' xmlns:xmp='http://ns.adobe.com/xap/1.0/' xmp:") +
+               property + "='" + value + "'/></rdf:RDF></x:xmpmeta><?xpacket end='w'?>";
+    };
+    struct Row {
+        const char* what;
+        QByteArray segments;
+        QStringList fields;   // the properties' values our packet holds, as exiftool reads them
+        QStringList missing;  // values it does not hold
+        const char* damage;   // the start of the words told; empty for none
+    };
+    const std::vector<Row> rows = {
+        {"one packet", segment(0xE1, xmpId + packet("Label", "First")), {"First"}, {}, ""},
+        {"two packets", segment(0xE1, xmpId + packet("Label", "First")) + segment(0xE1, xmpId + packet("Nickname", "Second")),
+         {"First", "Second"}, {},
+         "the file holds 1 standard XMP packet (APP1) after the first, where JPEG has one: read into the first"},
+        {"three packets",
+         segment(0xE1, xmpId + packet("Label", "First")) + segment(0xE1, xmpId + packet("Nickname", "Second")) +
+             segment(0xE1, xmpId + packet("CreatorTool", "Third")),
+         {"First", "Second", "Third"}, {},
+         "the file holds 2 standard XMP packets (APP1) after the first, where JPEG has one: read into the first"},
+        {"a second packet that is no XML",
+         segment(0xE1, xmpId + packet("Label", "First")) + segment(0xE1, xmpId + "<x:xmpmeta><rdf:RDF>Second"),
+         {"First"}, {"Second"},
+         "the file holds 1 standard XMP packet (APP1) after the first, where JPEG has one: 0 read into the first, 1 "
+         "not read (not XML that merges with the first)"},
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QStringList files;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QByteArray file = withSegments(row.segments);
+        QBuffer buffer;
+        buffer.setData(file);
+        buffer.open(QIODevice::ReadOnly);
+        JpegFileStruct jpeg(&buffer);
+        ASSERT_EQ(jpeg.ReadHeader(true, true), 1);
+        const QByteArray xmp = jpeg.m_source->m_xmp;
+        for (const QString& value : row.fields)
+            EXPECT_TRUE(xmp.contains(value.toUtf8())) << value.toStdString() << " in " << xmp.toStdString();
+        for (const QString& value : row.missing)
+            EXPECT_FALSE(xmp.contains(value.toUtf8())) << value.toStdString() << " in " << xmp.toStdString();
+        const std::string told = jpeg.m_source->m_xmpDuplicateDamage.toStdString();
+        EXPECT_EQ(told.substr(0, std::strlen(row.damage)), row.damage) << told;
+        EXPECT_EQ(told.empty(), *row.damage == 0) << told;
+        files << dir.filePath(QStringLiteral("%1.jpg").arg(files.size()));
+        ASSERT_TRUE(J::writeFile(files.back(), file));
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty())
+        GTEST_SKIP() << "exiftool is not installed: the rows were checked against their hand-built packets only";
+    const auto readings = J::exiftoolReadings({QStringLiteral("-XMP:Label"), QStringLiteral("-XMP:Nickname"),
+                                               QStringLiteral("-XMP:CreatorTool")},
+                                              files);
+    ASSERT_EQ(readings.size(), rows.size());
+    for (const auto& [path, reading] : readings) {
+        const int at = files.indexOf(path);
+        ASSERT_GE(at, 0);
+        QStringList values;
+        for (const char* tag : {"Label", "Nickname", "CreatorTool"})
+            if (reading.contains(QLatin1String(tag)))
+                values << reading.value(QLatin1String(tag)).toString();
+        EXPECT_EQ(values, rows[size_t(at)].fields) << rows[size_t(at)].what;
+    }
+}
+
 // The Photoshop segments of a resource sequence cut at the given places.
 QByteArray photoshopSegments(const QByteArray& resources, const std::vector<int>& cuts)
 {
@@ -713,7 +792,7 @@ TEST(JpegSegments, IptcIsFoundAmongEveryResourceOfThePhotoshopSegments)
         const char* what;
         QByteArray segments;
         QByteArray expected; // the IPTC block; empty for none
-        bool damaged = false; // told: the resources end inside one
+        bool damaged = false; // told: the resources end inside one, or one is of another signature
         bool exiftoolCaption = !expected.isEmpty();
     };
     const std::vector<Row> rows = {
@@ -726,7 +805,12 @@ TEST(JpegSegments, IptcIsFoundAmongEveryResourceOfThePhotoshopSegments)
                            {}),
          padded},
         {"named, even", photoshopSegments(imageResource("8BIM", 0x0404, "IPTC", evenIptc), {}), evenIptc},
-        {"under a signature of no resource", photoshopSegments(imageResource("XXXX", 0x0404, "", iptc), {}), {}},
+        {"under a signature of no resource", photoshopSegments(imageResource("XXXX", 0x0404, "", iptc), {}), {},
+         true},
+        // A resource of another signature is passed over by its size, told;
+        // exiftool ends its walk there ("Bad Photoshop IRB resource").
+        {"after a resource under a signature of no resource",
+         photoshopSegments(imageResource("8BIX", 0x03ED, "n", resolution) + ipc, {}), padded, true, false},
         {"cut in its header", photoshopSegments(before + ipc, {28 + 5}), padded},
         {"cut in its data, over three segments", photoshopSegments(before + ipc, {28 + 12 + 3, 28 + 12 + 20}),
          padded},

@@ -399,20 +399,25 @@ TEST(WebpMetaData, WhatTheMuxRefusesAndOtherReadersReadIsReadAndTold)
     };
     // VP8X with the flags and the 5 x 3 canvas, then the chunks (bits 0x20
     // ICCP, 0x08 EXIF, 0x04 XMP), the frame with alpha where asked, and a
-    // second EXIF and XMP chunk where asked.
-    const auto file = [&](uint8_t flags, uint8_t chunks, bool alpha, bool twice) {
+    // second EXIF and XMP chunk where asked; with `unknown`, a chunk of a
+    // type WebP does not define, of an odd size and its pad byte, before
+    // each of the others.
+    const auto file = [&](uint8_t flags, uint8_t chunks, bool alpha, bool twice, bool unknown = false) {
         QByteArray vp8x(10, '\0');
         vp8x[0] = char(flags);
         vp8x[4] = char(4);
         vp8x[7] = char(2);
+        const QByteArray other = unknown ? riffChunk("ABCD", "odd") : QByteArray();
         QByteArray body = "WEBP" + riffChunk("VP8X", vp8x);
         if (chunks & 0x20)
-            body += riffChunk("ICCP", icc);
+            body += other + riffChunk("ICCP", icc);
+        body += other;
         body += alpha ? riffChunk("ALPH", lossy["ALPH"]) + riffChunk("VP8 ", lossy["VP8 "]) : riffChunk("VP8L", opaque);
         if (chunks & 0x08)
-            body += riffChunk("EXIF", exif);
+            body += other + riffChunk("EXIF", exif);
         if (chunks & 0x04)
-            body += riffChunk("XMP ", xmp);
+            body += other + riffChunk("XMP ", xmp);
+        body += other;
         if (twice)
             body += riffChunk("EXIF", QByteArray(exif).replace("Abc", "Xyz")) +
                     riffChunk("XMP ", QByteArray(xmp).replace("TiffMaker", "Another"));
@@ -432,6 +437,7 @@ TEST(WebpMetaData, WhatTheMuxRefusesAndOtherReadersReadIsReadAndTold)
         uint8_t flags, chunks;
         bool alpha, twice;
         QStringList damage, notes;
+        bool unknown = false;
     };
     const Case cases[] = {
         {"flags and chunks agree", 0x2C, 0x2C, false, false, {}, {}},
@@ -447,6 +453,10 @@ TEST(WebpMetaData, WhatTheMuxRefusesAndOtherReadersReadIsReadAndTold)
         {"a second EXIF and XMP chunk", 0x2C, 0x2C, false, true, {},
          {second.arg("EXIF", QLocale(QLocale::English).toString(end)),
           second.arg("XMP", QLocale(QLocale::English).toString(end + 8 + exif.size()))}},
+        // Chunks of another type, of an odd size, before each chunk and
+        // last: every chunk is still found (exiftool and dwebp read them).
+        {"chunks of another type of odd size between them", 0x2C, 0x2C, false, false, {}, {}, true},
+        {"chunks of another type before the frame with alpha", 0x10, 0, true, false, {}, {}, true},
     };
     const bool withTools = !QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty() &&
                            !QStandardPaths::findExecutable(QStringLiteral("dwebp")).isEmpty() &&
@@ -454,7 +464,7 @@ TEST(WebpMetaData, WhatTheMuxRefusesAndOtherReadersReadIsReadAndTold)
     QTemporaryDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        QByteArray bytes = file(c.flags, c.chunks, c.alpha, c.twice);
+        QByteArray bytes = file(c.flags, c.chunks, c.alpha, c.twice, c.unknown);
         QBuffer buffer(&bytes);
         FileFormatWebp format;
         MetaData::ptr md(new MetaData);

@@ -2483,8 +2483,8 @@ TEST(MetadataTable, ATiffsPhotoshopResourcesAreNamedByEverySave)
 // Python that makes a Photoshop resource block (res) and a one-field XMP
 // packet (xmp) for the sources of the resource tables below.
 const char kResourcesPython[] =
-    "def res(i, d):\n"
-    "    return b'8BIM' + struct.pack('>H', i) + bytes(2) + struct.pack('>I', len(d)) + d + bytes(len(d) % 2)\n"
+    "def res(i, d, s=b'8BIM'):\n"
+    "    return s + struct.pack('>H', i) + bytes(2) + struct.pack('>I', len(d)) + d + bytes(len(d) % 2)\n"
     "def xmp(t):\n"
     "    return ('<?xpacket begin=\"\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?><x:xmpmeta xmlns:x=\"adobe:ns:meta/\">'\n"
     "        '<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\"><rdf:Description rdf:about=\"\"'\n"
@@ -2570,6 +2570,7 @@ TEST(MetadataTable, ATiffsProfileAndXmpAreReadFromItsImageResourcesWhereItsOwnFi
     QTemporaryDir dir;
     const QString alone = dir.filePath(QStringLiteral("alone.tif"));
     const QString beside = dir.filePath(QStringLiteral("beside.tif"));
+    const QString signed_ = dir.filePath(QStringLiteral("signed.tif"));
     ASSERT_TRUE(Pelor::Test::Tiff::runPython(
         QStringLiteral("import sys, struct, numpy, tifffile\n") + QLatin1String(kResourcesPython) +
             QStringLiteral(
@@ -2579,8 +2580,10 @@ TEST(MetadataTable, ATiffsProfileAndXmpAreReadFromItsImageResourcesWhereItsOwnFi
             "img = numpy.full((4, 4, 3), 128, numpy.uint8)\n"
             "tifffile.imwrite(sys.argv[1], img, photometric='rgb', extratags=[(34377, 7, len(r), r, True)])\n"
             "tifffile.imwrite(sys.argv[2], img, photometric='rgb', extratags=[(34377, 7, len(r), r, True),\n"
-            "    (34675, 7, len(a), a, True), (700, 1, len(x), x, True)])\n"),
-        {alone, beside, srgb, adobe}));
+            "    (34675, 7, len(a), a, True), (700, 1, len(x), x, True)])\n"
+            "s = res(1049, bytes(4), b'AgHg') + res(1039, b, b'MeSa') + res(1060, xmp('in the resource'), b'PHUT')\n"
+            "tifffile.imwrite(sys.argv[5], img, photometric='rgb', extratags=[(34377, 7, len(s), s, True)])\n"),
+        {alone, beside, srgb, adobe, signed_}));
     struct Row {
         QString source;
         QString profile; // the description of the profile the read takes
@@ -2589,6 +2592,9 @@ TEST(MetadataTable, ATiffsProfileAndXmpAreReadFromItsImageResourcesWhereItsOwnFi
     const std::vector<Row> rows = {
         {alone, QStringLiteral("Compatible with Adobe RGB (1998)"), QStringLiteral("in the resource")},
         {beside, QStringLiteral("sRGB"), QStringLiteral("in the field")},
+        // The resources under the other signatures of the editor's family,
+        // behind one more: read as those of "8BIM".
+        {signed_, QStringLiteral("Compatible with Adobe RGB (1998)"), QStringLiteral("in the resource")},
     };
     // ImageMagick's reading of the resources alone.
     QByteArray magick;
@@ -2596,7 +2602,7 @@ TEST(MetadataTable, ATiffsProfileAndXmpAreReadFromItsImageResourcesWhereItsOwnFi
     EXPECT_TRUE(magick.contains("icc:description: Compatible with Adobe RGB (1998)")) << magick.toStdString();
     EXPECT_TRUE(magick.contains("Profile-xmp:")) << magick.toStdString();
 
-    const EveryWriterSaves saves = saveThroughEveryWriter(dir, {alone, beside});
+    const EveryWriterSaves saves = saveThroughEveryWriter(dir, {alone, beside, signed_});
     const std::vector<Job>& jobs = saves.jobs;
     const auto all = [&](const QString& file, const QString& key) { return saves.all(file, key); };
     const QString description = QStringLiteral(":ProfileDescription");

@@ -24,6 +24,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -897,6 +898,97 @@ TEST(PsdEngineData, EveryUnitOfAStringIsWrittenWithItsBracketAndBackslashBytesEs
             units.append(char(c.unicode() >> 8)).append(char(c.unicode() & 0xFF));
         EXPECT_EQ(lines[int(k)].toStdString(), units.toHex().toStdString() + " True");
     }
+}
+
+// Every item type of the descriptor grammar, and a reference of each of
+// its element forms, placed before a "last" item: each is read or passed
+// over by its own layout, so the item after it is found with its value, as
+// psd-tools reads the same bytes (before, an engine-data item "tdta" of no
+// bytes took the next item's key length for its own, and the items after
+// it were lost).
+TEST(PsdDescriptorItems, EveryTypeLeavesTheItemAfterIt)
+{
+    const auto key = [](const char* k) { return Bytes().u32(0).text(k).data; };
+    const auto unicode = [](const char* text) {
+        Bytes b;
+        b.u32(uint32_t(std::strlen(text)));
+        for (const char* c = text; *c; ++c)
+            b.u16(uint16_t(*c));
+        return b.data;
+    };
+    const QByteArray inner = Bytes().raw(unicode("")).raw(key("null")).u32(1).raw(key("x   ")).text("long").u32(3).data;
+    const auto reference = [&](const char* form, const QByteArray& fields) {
+        return Bytes().text("obj ").u32(1).text(form).raw(fields).data;
+    };
+    struct Row {
+        const char* what;
+        QByteArray item; // the type and its bytes
+    };
+    const Row rows[] = {
+        {"Objc", Bytes().text("Objc").raw(inner).data},
+        {"GlbO", Bytes().text("GlbO").raw(inner).data},
+        {"VlLs", Bytes().text("VlLs").u32(2).text("long").u32(1).text("TEXT").raw(unicode("ab")).data},
+        {"VlLs empty", Bytes().text("VlLs").u32(0).data},
+        {"doub", Bytes().text("doub").u32(0x3FF80000).u32(0).data},
+        {"UntF", Bytes().text("UntF").text("#Pxl").u32(0x40000000).u32(0).data},
+        {"UnFl", Bytes().text("UnFl").text("#Pxl").u32(2).u32(0x40000000).u32(0).u32(0).u32(0).data},
+        {"TEXT", Bytes().text("TEXT").raw(unicode("text")).data},
+        {"TEXT empty", Bytes().text("TEXT").u32(0).data},
+        {"enum", Bytes().text("enum").raw(key("BlnM")).raw(key("Mltp")).data},
+        {"enum of long keys", Bytes().text("enum").u32(8).text("blendMod").u32(8).text("multiply").data},
+        {"long", Bytes().text("long").u32(0xFFFFFFFF).data},
+        {"comp", Bytes().text("comp").u32(1).u32(2).data},
+        {"bool", Bytes().text("bool").u8(1).data},
+        {"type", Bytes().text("type").raw(unicode("Layer")).raw(key("Lyr ")).data},
+        {"GlbC", Bytes().text("GlbC").raw(unicode("")).raw(key("Lyr ")).data},
+        {"alis", Bytes().text("alis").u32(5).text("alias").data},
+        {"alis empty", Bytes().text("alis").u32(0).data},
+        {"tdta", Bytes().text("tdta").u32(10).text("<< /A 1 >>").data},
+        {"tdta of raw bytes", Bytes().text("tdta").u32(3).u8(0).u8(1).u8(2).data},
+        {"tdta empty", Bytes().text("tdta").u32(0).data},
+        {"Pth ", Bytes().text("Pth ").u32(6).text("path").u16(0).data},
+        {"Pth  empty", Bytes().text("Pth ").u32(0).data},
+        {"ObAr", Bytes().text("ObAr").u32(1).raw(unicode("")).raw(key("null")).u32(1).raw(key("Hrzn")).text("UnFl")
+                     .text("#Pxl").u32(1).u32(0).u32(0).data},
+        {"obj  prop", reference("prop", unicode("") + key("Lyr ") + key("Nm  "))},
+        {"obj  Clss", reference("Clss", unicode("Layer") + key("Lyr "))},
+        {"obj  Enmr", reference("Enmr", unicode("") + key("Lyr ") + key("Ordn") + key("Trgt"))},
+        {"obj  rele", reference("rele", unicode("") + key("Lyr ") + Bytes().u32(2).data)},
+        {"obj  Idnt", reference("Idnt", Bytes().u32(7).data)},
+        {"obj  indx", reference("indx", Bytes().u32(1).data)},
+        {"obj  name", reference("name", unicode("") + key("Lyr ") + unicode("Layer 1"))},
+        {"obj  of every form",
+         Bytes().text("obj ").u32(3).text("name").raw(unicode("") + key("Lyr ") + unicode("L")).text("indx").u32(1)
+             .text("Idnt").u32(4).data},
+    };
+    QStringList written;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Bytes b;
+        b.raw(unicode("")).raw(key("null")).u32(2).raw(key("frst")).raw(row.item).raw(key("last")).text("long").u32(77);
+        MemoryFile m(b.data);
+        ContainerNode::ptr root = ContainerNode::Create();
+        ASSERT_NO_THROW(m.file->ReadDescriptor(root));
+        const DataNode::ptr last = root->ContainerByPath("null")->Data("last");
+        ASSERT_TRUE(last && !last->IsEmpty());
+        EXPECT_EQ(last->Value(0).toUInt(), 77u);
+        EXPECT_EQ(m.file->Pos(), b.size());
+        written << QString::fromLatin1(b.data.toHex());
+    }
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools is needed for its reading of the rows";
+    QByteArray output;
+    ASSERT_TRUE(runPsdPython(QStringLiteral("from psd_tools.psd.descriptor import Descriptor\n"
+                                            "for h in sys.argv[1:]:\n"
+                                            "    data = bytes.fromhex(h)\n"
+                                            "    d = Descriptor.frombytes(data)\n"
+                                            "    print([int(v) for k, v in d.items()"
+                                            " if (k if isinstance(k, bytes) else k.value) == b'last'])\n"),
+                             written, &output));
+    const QList<QByteArray> lines = output.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), int(std::size(rows))) << output.toStdString();
+    for (size_t k = 0; k < std::size(rows); ++k)
+        EXPECT_EQ(lines[int(k)].trimmed().toStdString(), "[77]") << rows[k].what;
 }
 } // namespace
 

@@ -1200,6 +1200,31 @@ TEST(PsdEffects, OldEffectBlocksBecomeEffects)
     EXPECT_TRUE(overlay.disabled);
     EXPECT_TRUE(overlay.params.color.isEqual(rgb(0, 1, 0), false));
 
+    // A record of another signature (of the editor's family, a typo, text)
+    // is passed over by its size, told, and the records after it are read
+    // (before, the walk ended there and the fill after it was lost).
+    for (const char* signature : {"MeSa", "8BIX", "8B64", "abcd"}) {
+        SCOPED_TRACE(signature);
+        Bytes block;
+        const QByteArray foreign = Bytes().text(signature).text("dsdw").u32(41).raw(oldShadow(0, 7, 1, 0, 255)).data;
+        block.u16(0).u16(2).raw(foreign).raw(fill);
+        MemoryFile m(block.data + QByteArray(16, '\x55'), 1);
+        m.file->colorMode = 3;
+        ContainerNode::ptr tree = ContainerNode::Create();
+        m.file->ReadOldEffects(tree, uint32_t(block.size()));
+        const QStringList damage = m.file->m_damage;
+        ASSERT_EQ(damage.size(), 1) << damage.join(QLatin1Char('\n')).toStdString();
+        EXPECT_NE(damage[0].indexOf(QStringLiteral("its record 1 (\"dsdw\") at byte 4 under the signature \"%1\", "
+                                                   "where the format has \"8BIM\" (its 41 bytes are passed over)")
+                                        .arg(QLatin1String(signature))),
+                  -1)
+            << damage[0].toStdString();
+        layer = plainLayer();
+        m.file->ConvertOldEffects(*layer, *tree);
+        ASSERT_EQ(layer->Effects().size(), 1u);
+        EXPECT_TRUE(dynamic_cast<const ColorOverlay*>(layer->Effects()[0].get()));
+    }
+
     // Records longer or shorter than their fields: the next one is read
     // from its own start.
     for (const QByteArray& odd : {oldShadow(0, 5, 1, 0, 255) + oldColor(0, 0, 0).data + QByteArray(4, '\x7f'),

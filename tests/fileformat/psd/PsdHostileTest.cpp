@@ -1254,11 +1254,17 @@ const DamagedCase kDamagedCases[] = {
     // The global blocks are walked to the section's end: a walk stopped by
     // bytes that are no block, or by a block longer than the section, is
     // told (it leaves an "Lr16" block after it unread); zeros that pad the
-    // section are not.
+    // section are not. A block of another signature is passed over by its
+    // length, told.
     {"a global block of another signature",
      [] { return layeredFile({opaqueLayer()}, Bytes().text("8BIX").text("Patt").u32(0).data); }, nullptr,
-     "global layer information: no block begins at byte 190, where the signature \"8BIX\" stands (the 12 bytes from "
-     "byte 190 on are not read)",
+     "global layer information: the block \"Patt\" at byte 190 has the signature \"8BIX\", where the format has "
+     "\"8BIM\" or \"8B64\" (its 0 bytes are passed over)",
+     [] { return layeredFile({opaqueLayer()}); }},
+    {"global bytes that are no block",
+     [] { return layeredFile({opaqueLayer()}, Bytes().text("8BI").u8(1).text("Patt").u32(0).data); }, nullptr,
+     "global layer information: no block begins at byte 190, where the signature \"8BI\\x01\" stands (the 12 "
+     "bytes from byte 190 on are not read)",
      [] { return layeredFile({opaqueLayer()}); }},
     {"a global block longer than the section", [] { return layeredFile({opaqueLayer()}, blockClaiming("Txt2", 17)); },
      nullptr,

@@ -431,6 +431,56 @@ TEST(PsdLayerBlocks, LengthsOfEveryKeyAreReadInTheirWidth)
         }
 }
 
+// A tagged block of a signature other than "8BIM" and "8B64" (another
+// signature of the editor's family, a typo of one, plain text) is passed
+// over by its length, in a layer record and among the global blocks, in a
+// PSD and a PSB, a key of a 64-bit length in a PSB too: the record's
+// Unicode name after it, and the "Lr16" layers after a global one, are
+// read, with one word naming the block (before, the record's blocks after
+// it were dropped and the walk of the global blocks ended there, its
+// 16-bit layers lost). Bytes that begin no block still end the walk.
+TEST(PsdLayerBlocks, BlocksOfAnotherSignatureArePassedOverByTheirLength)
+{
+    const QByteArray luni = Bytes().text("8BIMluni").u32(16).u32(6).u16('U').u16('n').u16('i').u16('c').u16('o')
+                                .u16('d').data;
+    for (const char* signature : {"MeSa", "8BIX", "8b64", "PHUT", "abcd"})
+        for (const auto& [key, longKey] : {std::pair{"shmd", false}, std::pair{"xxxx", false},
+                                           std::pair{"Layr", true}, std::pair{"Alph", true}})
+            for (const uint16_t version : {1, 2})
+                for (const bool inGlobal : {false, true}) {
+                    const bool wide = version == 2 && longKey;
+                    const std::string name = std::string(key) + " signed " + signature +
+                                             (version == 2 ? " in a PSB" : " in a PSD") +
+                                             (inGlobal ? ", global" : ", in the record");
+                    SCOPED_TRACE(name);
+                    const QByteArray block = signedBlock(signature, key, QByteArray(12, 'z'), wide);
+                    const QByteArray file = inGlobal ? oneLayerFile(version, luni, &block)
+                                                     : oneLayerFile(version, block + luni);
+                    const LoadedDocument loaded = loadDocument(file, false);
+                    ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+                    ASSERT_EQ(loaded.warnings.size(), 1) << loaded.warnings.join(QLatin1Char('\n')).toStdString();
+                    EXPECT_NE(loaded.warnings[0].indexOf(QStringLiteral("has the signature \"%1\", where the format "
+                                                                        "has \"8BIM\" or \"8B64\" (its 12 bytes "
+                                                                        "are passed over)")
+                                                             .arg(QLatin1String(signature))),
+                              -1)
+                        << loaded.warnings[0].toStdString();
+                    const auto& top = loaded.document->Root()->Children();
+                    ASSERT_EQ(top.size(), 1u);
+                    EXPECT_EQ(top.front()->Name().toStdString(), "Unicod");
+                }
+    // Bytes that are no block (a control character in the signature) end
+    // the record's walk, told: the name after them is not found.
+    const QByteArray junk = signedBlock("8B\x01M", "luni", QByteArray(12, 'z'), false);
+    const LoadedDocument loaded = loadDocument(oneLayerFile(1, junk + luni), false);
+    ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+    ASSERT_EQ(loaded.warnings.size(), 1) << loaded.warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_NE(loaded.warnings[0].indexOf(QLatin1String("no block begins after its name")), -1)
+        << loaded.warnings[0].toStdString();
+    ASSERT_EQ(loaded.document->Root()->Children().size(), 1u);
+    EXPECT_EQ(loaded.document->Root()->Children().front()->Name().toStdString(), "P");
+}
+
 // A layer's artboard block of each key goes out with the length psd-tools
 // reads: 64-bit for "artd" in a PSB, 32-bit otherwise; psd-tools reads each
 // save's group as the artboard it was (before, "artd" went out with a
