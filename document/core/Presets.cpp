@@ -214,12 +214,28 @@ bool Presets::Import(ISettings& source, const std::vector<QString>& names, bool 
     if (source.status() != 0)
         return false;
     QMutexLocker guard(&m_mutex);
-    if (removeUserPresets) {
-        for (auto it = m_presets.begin(); it != m_presets.end();)
-            it = isFactoryKey(it.key()) ? std::next(it) : m_presets.erase(it);
-    }
     const SettingsGroupRO group(&source, groupName());
     SettingsArrayRO array(group, kPresetsArray);
+    // The user's presets make way only for a preset the file gives: where
+    // every name chosen is missing from it or holds the defaults, nothing
+    // comes in and nothing goes.
+    if (removeUserPresets) {
+        bool taken = false;
+        for (int i = 0, n = presetElementCount(array, source); i < n && !taken; ++i) {
+            array.setArrayIndex(i);
+            const QString name = array.value(kPresetName).toString();
+            if (name.isEmpty() || std::find(names.begin(), names.end(), name) == names.end())
+                continue;
+            const Preset::ptr_t preset = CreatePreset();
+            if (!preset)
+                break;
+            preset->Read(array);
+            taken = !preset->IsDefault();
+        }
+        if (taken)
+            for (auto it = m_presets.begin(); it != m_presets.end();)
+                it = isFactoryKey(it.key()) ? std::next(it) : m_presets.erase(it);
+    }
     for (int i = 0, n = presetElementCount(array, source); i < n; ++i) {
         array.setArrayIndex(i);
         const QString name = array.value(kPresetName).toString();

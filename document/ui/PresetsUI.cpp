@@ -345,7 +345,13 @@ bool PresetsUI::eventFilter(QObject* object, QEvent* event)
         const bool escape = key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier;
         const bool commandPeriod = key->key() == Qt::Key_Period && key->modifiers() == Qt::ControlModifier;
         if ((escape || commandPeriod) && m_combo->isEditable() && m_combo->hasFocus()) {
-            QTimer::singleShot(0, this, &PresetsUI::OnBnCustomAction_clicked);
+            // The naming ends once the key's handling is over; a Return
+            // handled before that (a name saved: the button now deletes)
+            // leaves nothing to end, and the cancel deletes nothing.
+            QTimer::singleShot(0, this, [this] {
+                if (m_mode == Naming)
+                    OnBnCustomAction_clicked();
+            });
             event->accept();
             return true;
         }

@@ -612,11 +612,7 @@ void PluginUI::importPresets(PresetsUI& dialog)
     const size_t m = size_t(mode_);
     QList<PresetValues>& list = presets_[m];
     const int factory = factoryCount_[m];
-    if (dialog.deleteAll()->isChecked() && list.size() > factory)
-        list.erase(list.begin() + factory, list.end());
-
-    const int fixedLength = list.size();
-    int imported = 0;
+    QList<PresetValues> taken;
     QStringList refused;
     for (int i = 0; i < dialog.presets().size(); ++i) {
         if (!dialog.isChecked(i))
@@ -632,6 +628,17 @@ void PluginUI::importPresets(PresetsUI& dialog)
             refused << visibleText(p.name);
             continue;
         }
+        taken.append(p);
+    }
+    // "Delete all before import" goes with an import: where no preset is
+    // taken, the user's presets stay (the next save would have stored the
+    // list without them).
+    if (!taken.isEmpty() && dialog.deleteAll()->isChecked() && list.size() > factory)
+        list.erase(list.begin() + factory, list.end());
+
+    const int fixedLength = list.size();
+    int imported = 0;
+    for (PresetValues p : taken) {
         for (int k = 0; k < std::min(fixedLength, int(list.size())); ++k) {
             if (list[k].name != p.name)
                 continue;
@@ -645,16 +652,19 @@ void PluginUI::importPresets(PresetsUI& dialog)
         list.append(p);
         ++imported;
     }
-    refreshPresetCombo();
-    const int current = list.size() > factory ? list.size() - 1 : list.size() - 2;
-    {
-        const QSignalBlocker blocker(ui_.comboPresets);
-        ui_.comboPresets->setCurrentIndex(current);
-    }
-    selectPreset(current, true);
-    if (imported > 0)
+    // Nothing taken, the panel keeps what it shows (an edit not saved
+    // among it): the last preset is chosen for a preset imported alone.
+    if (imported > 0) {
+        refreshPresetCombo();
+        const int current = list.size() - 1;
+        {
+            const QSignalBlocker blocker(ui_.comboPresets);
+            ui_.comboPresets->setCurrentIndex(current);
+        }
+        selectPreset(current, true);
         saveStylePresets(mode_);
-    queueMissingThumbnails();
+        queueMissingThumbnails();
+    }
     if (!refused.isEmpty())
         PelorMessageBox::warning(
             this, productNameTranslated(),

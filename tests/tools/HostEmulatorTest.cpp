@@ -12,7 +12,12 @@
 #include "filter/styles/StyleCodes.h"
 #include "filter/window/CalcThread.h"
 #include "filter/window/DataUtils.h"
+#include "tests/common/ChildProcess.h"
 #include "tests/common/TestApplication.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <csignal>
 #include <cstring>
@@ -575,6 +580,82 @@ TEST_F(HostEmulator, HandleTooSmallForTheRecordIsReplaced)
     EXPECT_EQ(storedRecord(*s).showDialog, 1);
     s->post(M2S_Stop);
     EXPECT_EQ(s->waitExit(20s), 0);
+}
+
+// The emulator's command line as a host's stored parameters see it: the
+// tree in --params is replaced by the one the program hands back only after
+// an application it ended with noErr. A start that fails (a style the
+// program refuses, -128), the About box and a window left without OK (the
+// window end-to-end test) leave the file's bytes as they were, also where
+// --style or --option put items into the tree the program was given (the
+// file took them whatever the result). The first run makes the file.
+TEST(HostEmulatorCommandLine, TheStoredParametersChangeAfterAFinishedApplicationAlone)
+{
+    Pelor::Test::coreApplication();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString photo = dir.filePath(QStringLiteral("photo.png"));
+    ASSERT_TRUE(testImage(32, 24).save(photo));
+    const QString params = dir.filePath(QStringLiteral("params.info"));
+    const auto bytesOf = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    int runs = 0;
+    // The emulator's result line ("result: -128"), or "none".
+    const auto run = [&](const QStringList& more) {
+        const QString work = dir.filePath(QStringLiteral("logs%1").arg(++runs));
+        const Pelor::Test::ChildRun child = Pelor::Test::runChild(
+            QStringLiteral(PELOR_HOSTEMU),
+            QStringList{QStringLiteral("--slave"), QStringLiteral(PELOR_PROGRAM), QStringLiteral("--params"), params,
+                        QStringLiteral("--work-dir"), work, QStringLiteral("--no-trace")} +
+                more);
+        for (const QByteArray& line : child.output.split('\n'))
+            if (line.startsWith("result: "))
+                return line.toStdString();
+        return std::string("none: ") + child.errors.toStdString();
+    };
+    const QString output = dir.filePath(QStringLiteral("painted.png"));
+    const QStringList paint{QStringLiteral("--input"), photo, QStringLiteral("--output"), output};
+    ASSERT_EQ(run(paint + QStringList{QStringLiteral("--style"), QStringLiteral("pen")}), "result: 0");
+    const QByteArray pen = bytesOf(params);
+    ASSERT_TRUE(pen.contains("Pen & Ink")) << pen.toStdString();
+    // The same tree with a style no program paints.
+    QByteArray cubism = pen;
+    cubism.replace("Pen & Ink", "Cubism");
+    struct Row {
+        const char* name;
+        QByteArray stored;
+        QStringList arguments;
+        const char* result;
+        bool replaced;
+    };
+    const std::vector<Row> rows = {
+        {"About, with a style given", pen, {QStringLiteral("--about"), QStringLiteral("--style"), QStringLiteral("oil")},
+         "result: 0", false},
+        {"a style the program refuses, with an option given", cubism,
+         paint + QStringList{QStringLiteral("--option"), QStringLiteral("kSap=true")}, "result: -128", false},
+        {"a style given, painted", pen, paint + QStringList{QStringLiteral("--style"), QStringLiteral("oil")},
+         "result: 0", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        {
+            QFile f(params);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(f.write(row.stored), row.stored.size());
+        }
+        QFile::remove(output);
+        EXPECT_EQ(run(row.arguments), row.result);
+        const QByteArray after = bytesOf(params);
+        if (row.replaced) {
+            EXPECT_TRUE(after.contains("Oil")) << after.toStdString();
+            EXPECT_TRUE(QFile::exists(output));
+        } else {
+            EXPECT_EQ(after, row.stored) << after.toStdString();
+            EXPECT_FALSE(QFile::exists(output));
+        }
+    }
 }
 
 } // namespace

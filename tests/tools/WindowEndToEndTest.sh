@@ -7,8 +7,9 @@
 #      result is 0, the returned image has the photo's size and equals,
 #      pixel for pixel, a run without the window of the parameters written
 #      back, which name pen and ink with kLTh 7.
-#   2. An option changed, then the Quit item of the first menu: -128, no
-#      image, the stored parameters unchanged.
+#   2. Started with an option on the command line, an option changed, then
+#      the Quit item of the first menu: -128, no image, the stored
+#      parameters unchanged (not even by the command line's option).
 #   3. The About box: it shows, Return closes it, the result is 0.
 #   4. Points, the factory preset "Raindrops + Canvas" picked from the
 #      preset list, OK: the parameters carry its canvas, and the picture
@@ -799,9 +800,11 @@ differing="$(compare -metric AE "$run/result.png" "$work/windowless.png" null: 2
 echo "1: pen and ink with thickness 7 written back, the picture of the run without the window"
 
 # ---- 2. An edit, then Quit -------------------------------------------------
+# The command line's option goes into the tree handed over, not into the
+# stored one: left without OK, the file keeps kLTh 7.
 cp "$params" "$work/params-before.info"
 run="$work/two"
-start "$run" --input "$photo" --params "$params" --output "$run/result.png"
+start "$run" --input "$photo" --params "$params" --output "$run/result.png" --option kLTh=9
 log="$run/logs/PELOR.log"
 wait_for "the first preview" more_than "$log" "previewFinishEvent() down" 0
 focus "Canvora v"

@@ -345,8 +345,12 @@ std::string parameterText(const Arguments& args)
     return text;
 }
 
-// The host's stored tree is replaced only when the new one was written
-// whole.
+// The host's stored tree is replaced only after a filter application the
+// program ended with noErr, and only when the new one was written whole: a
+// start left without OK (Cancel, Escape, the window's close, Quit), a
+// start that failed and the About box leave it as it was, as a host keeps
+// its stored parameters when the filter returns anything else, also where
+// the command line put its style and options into the tree handed over.
 void storeParameterText(const HostSession& session, const std::string& params)
 {
     if (params.empty() || session.parameterText.empty())
@@ -407,7 +411,8 @@ int runSession(const Arguments& args, const std::string& parameters, HostDocumen
                      Pelor::visibleLines(end.writeError).toUtf8().constData());
         return 1;
     }
-    storeParameterText(session, args.params);
+    if (!args.aboutOnly && result == 0)
+        storeParameterText(session, args.params);
     return result == 0 && exitCode == 0 ? 0 : 1;
 }
 

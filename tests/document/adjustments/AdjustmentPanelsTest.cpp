@@ -366,6 +366,59 @@ TEST_F(BrightnessPanel, NamingAPresetAfterOneOfTheStoreOverridesItOnYesAlone)
     first->accept(false);
 }
 
+// Escape and Ctrl+. in the naming field end the naming once their key
+// is handled: alone they store nothing; a Return handled before the
+// naming ended (typed right after) stores the name, and the cancel that
+// follows it deletes nothing (it took the delete the button then offers).
+TEST_F(BrightnessPanel, LeavingTheNamingByItsKeysNeverDeletesAPreset)
+{
+    auto p = panel();
+    p->start(ws.get());
+    // The keys count where the naming field has the focus: in a shown,
+    // active window.
+    p->show();
+    QApplication::setActiveWindow(p.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(p.get()));
+    PresetsUI* chooser = p->PresetsWidget();
+    Presets* store = Adj_BrightnessContrastUI::Store();
+    struct Row {
+        const char* name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        bool thenReturn;
+    };
+    const Row rows[] = {{"Escape", Qt::Key_Escape, Qt::NoModifier, false},
+                        {"Ctrl+.", Qt::Key_Period, Qt::ControlModifier, false},
+                        {"Escape, Return", Qt::Key_Escape, Qt::NoModifier, true},
+                        {"Ctrl+., Return", Qt::Key_Period, Qt::ControlModifier, true}};
+    double value = 10.0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString name = QStringLiteral("Typed %1").arg(value);
+        p->BrightnessSlider()->setValue(value += 5.0);
+        ASSERT_EQ(chooser->Mode(), PresetsUI::Save);
+        chooser->CustomActionButton()->click();
+        ASSERT_EQ(chooser->Mode(), PresetsUI::Naming);
+        chooser->Combo()->lineEdit()->setText(name);
+        chooser->Combo()->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(chooser->Combo()->hasFocus());
+        QKeyEvent key(QEvent::KeyPress, row.key, row.modifiers);
+        QCoreApplication::sendEvent(chooser->Combo(), &key);
+        if (row.thenReturn)
+            emit chooser->Combo()->lineEdit()->returnPressed();
+        QCoreApplication::processEvents();
+        EXPECT_NE(chooser->Mode(), PresetsUI::Naming);
+        EXPECT_EQ(store->Find(name) != nullptr, row.thenReturn);
+        if (row.thenReturn) {
+            EXPECT_EQ(chooser->Mode(), PresetsUI::Delete);
+            store->RemovePreset(name);
+            // The chooser's entry goes with it: a fresh edit names anew.
+            p->BrightnessSlider()->setValue(value += 5.0);
+        }
+    }
+    p->accept(false);
+}
+
 // The presets export box of the chooser, over a store holding a preset of
 // the user's: its OK asks for the file and writes it there; the file
 // dialog's Escape after OK, and the box's Cancel, Escape and close button,

@@ -170,6 +170,13 @@ TEST_F(PresetsStore, ImportRenamesReplacesAndRemoves)
     EXPECT_EQ(asBC(heldA)->params.brightness, 10.0);
     EXPECT_FALSE(store.Find("B"));
 
+    // Removing the user presets first goes with a preset taken: names the
+    // file lacks or gives with the defaults take none, and remove none.
+    for (const std::vector<QString>& none : {std::vector<QString>{"B"}, std::vector<QString>{"Missing"}}) {
+        SCOPED_TRACE(none.front().toStdString());
+        ASSERT_TRUE(store.Import(source, none, false, true));
+        EXPECT_EQ(store.Keys(), (QStringList{".Factory", "A", "A1", "A2", "Factory"}));
+    }
     // Removing the user presets first keeps every factory preset.
     ASSERT_TRUE(store.Import(source, {"A"}, false, true));
     EXPECT_EQ(store.Keys(), (QStringList{".Factory", "A"}));

@@ -1031,6 +1031,57 @@ TEST_F(PresetsWindowTest, ImportingReadsTheWholeFileFirstAndMergesByName)
               (std::vector<std::string>{"Mine", "Dry Brush (1)", "New", "New"}));
 }
 
+// "Delete all before import" goes with an import: where every checked
+// preset of the file is refused (a name the store cannot hold), the user's
+// presets stay in the list and in the store, and the panel keeps the edit
+// it shows (the last preset was chosen over it); where one is taken, the
+// user's presets make way for it.
+TEST_F(PresetsWindowTest, DeleteAllBeforeImportGoesWithAPresetTakenAlone)
+{
+    struct Row {
+        const char* name;
+        QList<PresetValues> file;
+        std::vector<std::string> listed;
+    };
+    const std::vector<Row> rows = {
+        {"every preset refused", {preset(QStringLiteral("Soft {;} strong"), {{"kOSi", "4"}})}, {"Mine"}},
+        {"one preset taken",
+         {preset(QStringLiteral("Soft {;} strong"), {{"kOSi", "4"}}), preset(QStringLiteral("Plain"), {{"kOSi", "3"}})},
+         {"Plain"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        group("Oilstr").remove(QString());
+        PluginUI& w = make();
+        const int factory = w.factoryCount(StyleOil);
+        editOption(w);
+        saveAs(w, QStringLiteral("Mine"));
+        editOption(w);
+        ASSERT_TRUE(w.form().comboPresets->isEditable());
+        const QString file = dir.filePath(QStringLiteral("refused.canvora"));
+        ASSERT_TRUE(writeFile(file, presetFile(row.file, StyleOil)));
+        {
+            PresetsUI dialog(true, &w);
+            ASSERT_TRUE(dialog.loadFile(file));
+            dialog.deleteAll()->setChecked(true);
+            testing::internal::CaptureStderr();
+            w.importPresets(dialog);
+            const std::string told = testing::internal::GetCapturedStderr();
+            EXPECT_NE(told.find("These presets were not imported"), std::string::npos) << told;
+        }
+        EXPECT_EQ(namesOf(w.presetList(StyleOil), factory), row.listed);
+        const bool taken = row.listed != std::vector<std::string>{"Mine"};
+        EXPECT_EQ(w.form().comboPresets->isEditable(), !taken) << "the panel's edit";
+        // A save afterwards stores the list as the window shows it.
+        w.saveStylePresets(StyleOil);
+        window.reset();
+        PluginUI& next = make();
+        EXPECT_EQ(namesOf(next.presetList(StyleOil), factory), row.listed);
+        window.reset();
+    }
+    group("Oilstr").remove(QString());
+}
+
 TEST_F(PresetsWindowTest, AFileOfAnotherStyleSwitchesTheWindow)
 {
     PluginUI& w = make();
