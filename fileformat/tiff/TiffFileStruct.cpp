@@ -1450,7 +1450,8 @@ void readResourceExif(const ContainerNode::ptr& root)
         if (!theirs->IsEmpty() && root->Container(QByteArray(name))->IsEmpty())
             root->AddContainer(theirs);
     }
-    for (const DataNode::ptr& node : read->ContainerByPath("TMP/IFD0")->m_data)
+    const ContainerNode::ptr first = read->ContainerByPath("TMP/IFD0");
+    for (const DataNode::ptr& node : first->m_data)
         if (node && !node->IsEmpty() && ifd0->Data(node->m_name)->IsEmpty() &&
             IsTemporaryTableField("IFD0", node->m_name))
             ifd0->AddData(node);
