@@ -189,6 +189,13 @@ QString textOf(const QJsonValue& value)
     return first.isDouble() ? QString::number(first.toDouble()) : first.toString();
 }
 
+// A reading as its JSON text, so that a number, a text and a list compare
+// as exiftool gave them (a missing value as null).
+std::string jsonOf(const QJsonValue& value)
+{
+    return QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).toStdString();
+}
+
 // Whether a save's words tell that the field is not kept.
 bool toldNotKept(const QByteArray& errors, const char* told)
 {
@@ -2286,8 +2293,7 @@ TEST(MetadataTable, EveryIptcDatasetComesBackFromEveryWriterOfIptcOrIsTold)
             ASSERT_FALSE(expected.isUndefined()) << "exiftool wrote it into the source";
             const QJsonValue value = saved.value(key);
             if (contains(iptcWriters, writer)) {
-                EXPECT_EQ(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).toStdString(),
-                          QJsonDocument(QJsonArray{expected}).toJson(QJsonDocument::Compact).toStdString());
+                EXPECT_EQ(jsonOf(value), jsonOf(expected));
             } else {
                 EXPECT_TRUE(value.isUndefined()) << textOf(value).toStdString();
                 if (r.told) {
@@ -3645,8 +3651,7 @@ TEST(MetadataTable, EveryTextFieldOfEveryEncodingComesBackAsExiftoolReadsItFromE
                     EXPECT_TRUE(value.isUndefined());
                     continue;
                 }
-                EXPECT_EQ(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).toStdString(),
-                          QJsonDocument(QJsonArray{it.value()}).toJson(QJsonDocument::Compact).toStdString());
+                EXPECT_EQ(jsonOf(value), jsonOf(it.value()));
             }
             // No carrier's field is told lost but the WebP save's IPTC.
             for (const QByteArray& line : words.split('\n')) {
@@ -3794,8 +3799,7 @@ TEST(MetadataTable, TextsOfBlanksAndTextsBetweenBlanksComeBackFromEveryWriterAsE
                     EXPECT_FALSE(r.contains(it.key()));
                     continue;
                 }
-                EXPECT_EQ(QJsonDocument(QJsonArray{r.value(it.key())}).toJson(QJsonDocument::Compact).toStdString(),
-                          QJsonDocument(QJsonArray{it.value()}).toJson(QJsonDocument::Compact).toStdString());
+                EXPECT_EQ(jsonOf(r.value(it.key())), jsonOf(it.value()));
             }
         }
     }
@@ -3823,7 +3827,7 @@ TEST(MetadataTable, EveryKindOfGpsFieldComesBackFromEveryWriterOfExif)
         QStringLiteral("-GPSLongitude=70.6875"),     QStringLiteral("-GPSAltitudeRef#=1"),
         QStringLiteral("-GPSAltitude=35.5"),         QStringLiteral("-GPSTimeStamp=11:03:20"),
         QStringLiteral("-GPSDateStamp=2009:07:21"),  QStringLiteral("-GPSSatellites=7"),
-        QStringLiteral("-GPSStatus#=A"),              QStringLiteral("-GPSMeasureMode=3"),
+        QStringLiteral("-GPSStatus#=A"),             QStringLiteral("-GPSMeasureMode=3"),
         QStringLiteral("-GPSDOP=1.5"),               QStringLiteral("-GPSSpeedRef#=K"),
         QStringLiteral("-GPSSpeed=12.5"),            QStringLiteral("-GPSImgDirectionRef=T"),
         QStringLiteral("-GPSImgDirection=270.25"),   QStringLiteral("-GPSMapDatum=WGS-84"),
@@ -3850,14 +3854,12 @@ TEST(MetadataTable, EveryKindOfGpsFieldComesBackFromEveryWriterOfExif)
         EXPECT_EQ(original.value(QStringLiteral("GPS:GPSAltitudeRef")).toInt(), 1) << source.toStdString();
         for (const std::string& w : kExifWriters) {
             const QString saved = QStringLiteral("%1/%2.%3").arg(out, source, QString::fromStdString(w));
-            SCOPED_TRACE(source.toStdString() + " to ." + w);
             const QJsonObject& r = readings.at(s.read.at(saved));
-            for (auto it = original.begin(); it != original.end(); ++it) {
-                if (!it.key().startsWith(QLatin1String("GPS:")))
-                    continue;
-                EXPECT_EQ(QJsonDocument(QJsonArray{r.value(it.key())}).toJson(QJsonDocument::Compact).toStdString(),
-                          QJsonDocument(QJsonArray{it.value()}).toJson(QJsonDocument::Compact).toStdString())
-                    << it.key().toStdString();
+            for (const QString& key : original.keys()) {
+                if (key.startsWith(QLatin1String("GPS:"))) {
+                    EXPECT_EQ(jsonOf(r.value(key)), jsonOf(original.value(key)))
+                        << key.toStdString() << " of " << source.toStdString() << " through ." << w;
+                }
             }
             EXPECT_FALSE(toldNotKept(s.words.at(saved), "GPS")) << s.words.at(saved).toStdString();
         }
