@@ -3276,8 +3276,9 @@ TEST(MetadataTable, TheIptcOfATiffsImageResourcesAloneIsReadAndTheTiffSaveTypesI
 // the EXIF field and the GPS fields as the file's own fields say where they
 // hold one, else as the resource does (the resource's Artist and its GPS
 // directory beside the file's own fields too), and no save names resource
-// 1058. Before, the read left the resource out and every save named it,
-// the maker, the lens and the position lost.
+// 1058; a camera's maker note in the block is named by every save. Before,
+// the read left the resource out and every save named it, the maker, the
+// lens and the position lost.
 TEST(MetadataTable, ATiffsExifIsReadFromItsImageResourcesWhereItsOwnFieldsHoldNone)
 {
     if (!haveTool("exiftool") || Pelor::Test::Tiff::python().isEmpty())
@@ -3342,6 +3343,32 @@ TEST(MetadataTable, ATiffsExifIsReadFromItsImageResourcesWhereItsOwnFieldsHoldNo
             int lines = 0;
             EXPECT_FALSE(namedResources(s.words.at(saved), lines).count(1058)) << s.words.at(saved).toStdString();
         }
+
+    // A camera's maker note in the resource's block, where rawtran-doc's
+    // photograph is installed: no save writes one again, and every save
+    // names it, as it names a PSD's.
+    const QString camera = QStringLiteral("/usr/share/doc/rawtran/IMG_5952.CR2");
+    if (!QFile::exists(camera))
+        return;
+    ASSERT_TRUE(exiftoolWrites(block, {QStringLiteral("-tagsfromfile"), camera, QStringLiteral("-Make"),
+                                       QStringLiteral("-MakerNotes")}));
+    const QString noted = in + QStringLiteral("/noted.tif");
+    ASSERT_TRUE(QFile::copy(alone, noted));
+    ASSERT_TRUE(Pelor::Test::Tiff::runPython(
+        QStringLiteral("import sys, struct, numpy, tifffile\n"
+                       "e = open(sys.argv[1], 'rb').read()\n"
+                       "r = b'8BIM' + struct.pack('>H', 1058) + bytes(2) + struct.pack('>I', len(e)) + e\n"
+                       "r += bytes(len(r) % 2)\n"
+                       "tifffile.imwrite(sys.argv[2], numpy.full((4, 4, 3), 128, numpy.uint8), photometric='rgb',\n"
+                       "    extratags=[(34377, 7, len(r), r, True)])\n"),
+        {block, noted}));
+    EXPECT_TRUE(exiftoolLines(QStringLiteral("MakerNotes"), noted).contains("Binary data"))
+        << "exiftool reads the maker note in the resource";
+    const Saves notes = savedWell(in, out, {QStringLiteral("noted.tif")});
+    for (const std::string& w : kExifWriters) {
+        const QString saved = QStringLiteral("%1/noted.tif.%2").arg(out, QString::fromStdString(w));
+        EXPECT_TRUE(toldNotKept(notes.words.at(saved), "MakerNote")) << w << ": " << notes.words.at(saved).toStdString();
+    }
 }
 
 } // namespace MetadataTableTestFile
@@ -3809,7 +3836,8 @@ TEST(MetadataTable, TextsOfBlanksAndTextsBetweenBlanksComeBackFromEveryWriterAsE
 // bytes, texts, rationals, a SHORT, undefined bytes), as exiftool writes
 // them into a JPEG, a TIFF, a PSD and a WebP, through every writer of EXIF
 // (the native save read back through its PSD save): each comes back as
-// exiftool reads it in the source, by its number. Before, the WebP save
+// exiftool reads it in the source, by its number, and Pillow finds the
+// WebP saves' GPS directory. Before, the WebP save
 // wrote no GPS directory (and said so), and a WebP's GPSAltitudeRef of 1
 // went out of every save as the byte of the digit "1" (49).
 TEST(MetadataTable, EveryKindOfGpsFieldComesBackFromEveryWriterOfExif)
@@ -3864,6 +3892,26 @@ TEST(MetadataTable, EveryKindOfGpsFieldComesBackFromEveryWriterOfExif)
             EXPECT_FALSE(toldNotKept(s.words.at(saved), "GPS")) << s.words.at(saved).toStdString();
         }
     }
+    // Pillow finds the WebP saves' GPS directory where the first directory
+    // points at it: the latitude's reference, the altitude's reference byte
+    // and the altitude, the datum.
+    if (Pelor::Test::Tiff::python().isEmpty())
+        return;
+    QStringList webps;
+    for (const QString& source : sources)
+        webps << QStringLiteral("%1/%2.webp").arg(out, source);
+    QByteArray lines;
+    ASSERT_TRUE(Pelor::Test::Tiff::runPython(
+        QStringLiteral("import sys, json\n"
+                       "from PIL import Image\n"
+                       "for p in sys.argv[1:]:\n"
+                       "    g = Image.open(p).getexif().get_ifd(0x8825)\n"
+                       "    print(json.dumps([g.get(1), g.get(5, b'?')[0], float(g.get(6, 0)), g.get(18)]))\n"),
+        webps, &lines));
+    const QList<QByteArray> got = lines.trimmed().split('\n');
+    ASSERT_EQ(got.size(), webps.size()) << lines.toStdString();
+    for (int k = 0; k < got.size(); ++k)
+        EXPECT_EQ(got[k].trimmed().toStdString(), R"(["S", 1, 35.5, "WGS-84"])") << webps[k].toStdString();
 }
 
 } // namespace MetadataTableTestFile
