@@ -8,11 +8,14 @@
 #include "fileformat/core/StoredText.h"
 
 #include "fileformat/core/FileFormatBase.h"
+#include "fileformat/core/FileFormatError.h"
 #include "fileformat/metadata/ExifTagTable.h"
 #include "fileformat/metadata/MetadataFields.h"
 #include "fileformat/metadata/TagsFileStruct.h"
 
+#include <QBuffer>
 #include <QStringList>
+#include <QtEndian>
 
 #include <algorithm>
 #include <bit>
@@ -648,8 +651,39 @@ void MetaDataToExifBlock(const Pelor::SharedPtr<MetaData>& metadata, std::vector
                                          [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
         exifEntries.insert(at, std::move(version));
     }
+    // The GPS directory, by the tag directory writer the JPEG and TIFF
+    // writers write theirs with, after the EXIF directory; its pointer
+    // in the first directory, where the EXIF standard puts it (exiftool
+    // finds it in the wrong directory elsewhere).
+    QByteArray gps;
+    if (metadata) {
+        QBuffer buffer(&gps);
+        buffer.open(QIODevice::WriteOnly);
+        BaseReadWrite target(&buffer, BaseReadWrite::kLittleEndian);
+        std::vector<uint32_t> positions;
+        uint32_t nextField = 0;
+        try {
+            if (TagsFileStruct::WriteTags(GpsDirectoryNode(*metadata), target, positions, nextField) == 0)
+                gps.clear();
+        } catch (const FileFormatError&) {
+            gps.clear();
+            reportError(errors, "Error tag dir.");
+        }
+        // Written from offset 0: its offsets move with the directory.
+        const uint64_t gpsOffset = 8 + directorySize(mainEntries) + 24 + directorySize(exifEntries);
+        if (!gps.isEmpty() && gpsOffset + uint64_t(gps.size()) <= UINT32_MAX) {
+            const auto at = [&gps](uint32_t p) { return reinterpret_cast<uchar*>(gps.data()) + p; };
+            for (const uint32_t p : positions)
+                qToLittleEndian<uint32_t>(qFromLittleEndian<uint32_t>(at(p)) + uint32_t(gpsOffset), at(p));
+            QByteArray pointer;
+            put32(pointer, uint32_t(gpsOffset));
+            mainEntries.push_back(Entry{uint16_t(kGpsPointer), ExifType::kLong, 1, pointer});
+        } else {
+            gps.clear();
+        }
+    }
     block.clear();
-    block.reserve(8 + directorySize(mainEntries) + 12 + directorySize(exifEntries));
+    block.reserve(8 + directorySize(mainEntries) + 12 + directorySize(exifEntries) + uint64_t(gps.size()));
     block.push_back('I');
     block.push_back('I');
     put16(block, 42);
@@ -664,6 +698,7 @@ void MetaDataToExifBlock(const Pelor::SharedPtr<MetaData>& metadata, std::vector
                      [](const Entry& a, const Entry& b) { return a.tag < b.tag; });
     writeDirectory(block, mainEntries);
     writeDirectory(block, exifEntries);
+    block.insert(block.end(), gps.begin(), gps.end());
 }
 
 QVariant ExifNodeFieldValue(const MetaDataSection& exif, uint32_t tag)

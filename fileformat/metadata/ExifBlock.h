@@ -15,9 +15,12 @@
 //
 // MetaDataToExifBlock builds a little-endian block of the known tags found
 // in the document's "/STD", "/EXIF" and, on request, "/IPTC" and "/XMP":
-// main directory (with the EXIF pointer last), then the EXIF directory; the
-// tags of each directory in ascending order; every out-of-entry value at an
-// even offset (a value of odd length is followed by one zero byte).
+// main directory (with the EXIF pointer), then the EXIF directory,
+// then the GPS directory of GpsDirectoryNode, written by the tag directory
+// writer as the JPEG and TIFF writers write it (its pointer in the main
+// directory); the tags of each directory in ascending order; every
+// out-of-entry value at an even offset (a value of odd length is followed
+// by one zero byte).
 // The tags that describe a file's own picture (its size, strips,
 // compression, colour space...: DescribesFilePicture) are not written:
 // the values found would be another file's. Orientation is the saved

@@ -173,10 +173,11 @@ constexpr ExifTagRow kGpsTags[] = {
     {28, kUndefined, "GPSAreaInformation", "exif", "GPS"},
     {29, kAscii, "GPSDateStamp", "exif", "GPS"},
     {30, kShort, "GPSDifferential", "exif", "GPS"},
+    {31, kRational, "GPSHPositioningError", "exif", "GPS"},
 };
 
 static_assert(std::size(kExifTags) == 128);
-static_assert(std::size(kGpsTags) == 31);
+static_assert(std::size(kGpsTags) == 32);
 
 } // namespace
 

@@ -41,7 +41,7 @@ struct ExifTagRow {
     const char* group;
 };
 
-// The 128 known tags and the 31 GPS tags (0 to 30), each in ascending order.
+// The 128 known tags and the 32 GPS tags (0 to 31), each in ascending order.
 std::span<const ExifTagRow> ExifTagTable();
 std::span<const ExifTagRow> GpsTagTable();
 

@@ -159,7 +159,7 @@ constexpr WriterFields kWriters[] = {
      Keeps::ByTable, true, 65503, true, false, true, true},
     {"tif tiff", "TIFF", true, Keeps::ByTable, Keeps::ByTable, ExifTables::TagDirectory, Keeps::ByTable,
      Keeps::ByTable, true, -1, false, false, false, true},
-    {"webp", "WebP", true, Keeps::ByTable, Keeps::ByTable, ExifTables::ExifBlock, Keeps::None, Keeps::None, true, -1,
+    {"webp", "WebP", true, Keeps::ByTable, Keeps::ByTable, ExifTables::ExifBlock, Keeps::ByTable, Keeps::None, true, -1,
      false, false},
     {"psd psb", "PSD", true, Keeps::ByTable, Keeps::ByTable, ExifTables::TagDirectory, Keeps::ByTable,
      Keeps::ByTable, true, -1, false, true},
@@ -413,15 +413,16 @@ void exifLosses(Losses& l, const MetaData& metadata)
             continue;
         }
         // The tag directory writers write the Interoperability and GPS
-        // directories below the EXIF one, each field by its table; every
-        // other subsection is no directory they write, and the EXIF block
-        // writer takes no field of a subsection.
+        // directories, each field by its table, and the EXIF block writer
+        // the GPS directory (by the tag directory writer); every other
+        // subsection is no directory they write.
         const MetaDataSection& sub = *exif->GetSubsection(name.toLatin1().constData());
         QStringList inner, nested;
         heldNames(sub, name + QLatin1Char('/'), inner, nested);
         const bool directories = keeps == Keeps::ByTable && l.writer->tables == ExifTables::TagDirectory;
         const bool interop = name == QLatin1String("Interoperability");
-        if (directories && (interop || name == QLatin1String("GPS"))) {
+        const bool gps = name == QLatin1String("GPS") && keeps == Keeps::ByTable && l.writer->gps == Keeps::ByTable;
+        if ((directories && interop) || gps) {
             for (const QString& field : inner)
                 if (!inTagTable(interop ? InteropTagDefinitions() : GpsTagDefinitions(),
                                 field.mid(name.size() + 1)))

@@ -518,6 +518,28 @@ int writtenType(uint16_t types)
     }
 }
 
+// Whether every value of the node is a number (none a text or bytes).
+bool numbersOnly(const DataNode& node)
+{
+    if (node.m_values.empty())
+        return false;
+    for (const QVariant& v : node.m_values) {
+        switch (v.userType()) {
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+        case QMetaType::Char:
+        case QMetaType::SChar:
+        case QMetaType::UChar: break;
+        default: return false;
+        }
+    }
+    return true;
+}
+
 // A date and time as its 20 ASCII bytes "yyyy:MM:dd HH:mm:ss"; one a
 // reader kept as text (a date not whole, with blanks for what is unknown)
 // as that text; empty when the value is none.
@@ -550,8 +572,17 @@ bool TagsFileStruct::MakeTagNode(const DataNode& source, DataNode& entry, std::s
     entry.m_values.clear();
     if (isByteKind(type)) {
         // A text is written by the text rule: UTF-8, ending in its zero
-        // byte, whether it was read as bytes or is the program's own.
-        const QByteArray bytes = type == 2 ? AsciiFieldBytes(source.Value(0), row->tag) : source.ByteArrayValue(0);
+        // byte, whether it was read as bytes or is the program's own. Bytes
+        // an EXIF block read holds as numbers (a BYTE field's, GPSAltitudeRef)
+        // go out as those bytes, never as the digits' text.
+        QByteArray bytes;
+        if (type == 2)
+            bytes = AsciiFieldBytes(source.Value(0), row->tag);
+        else if (numbersOnly(source))
+            for (const QVariant& v : source.m_values)
+                bytes.append(char(v.toInt() & 0xFF));
+        else
+            bytes = source.ByteArrayValue(0);
         entry.AddValue(bytes);
         entry.SetAttribute("Length", uint32_t(bytes.size()));
         return true;

@@ -183,6 +183,9 @@ public:
     // ImageResources field), walked as a PSD's are: each block of a
     // resource signature as its id and data, in the order met.
     static std::vector<std::pair<uint16_t, QByteArray>> SplitResources(const QByteArray& resources);
+    // The EXIF block of resource 1058 or 1059 into the root, as a PSD's is
+    // read (its first directory "TMP/IFD0", "EXIF", "GPS"...).
+    static void ReadExifResource(QByteArray bytes, const ContainerNode::ptr& root);
     void ReadImageResources(int64_t position, const ContainerNode::ptr& root);
     void ScanImageResources(int64_t position);
     void AddStdMetadata(const ContainerNode::ptr& root);

@@ -292,6 +292,14 @@ std::vector<std::pair<uint16_t, QByteArray>> PsdFileStruct::SplitResources(const
     return blocks;
 }
 
+void PsdFileStruct::ReadExifResource(QByteArray bytes, const ContainerNode::ptr& root)
+{
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    TagsFileStruct tags(&buffer);
+    tags.ReadTags(root);
+}
+
 void PsdFileStruct::ReadImageResources(int64_t position, const ContainerNode::ptr& root)
 {
     // The blocks of the fixed resources met so far, by id: one met again is
@@ -421,14 +429,7 @@ void PsdFileStruct::ReadImageResources(int64_t position, const ContainerNode::pt
                     extraChannelKinds = displayKinds(Read(size), false);
                 break;
             case kExif1:
-            case kExif3: {
-                QByteArray bytes = Read(int64_t(padded));
-                QBuffer buffer(&bytes);
-                buffer.open(QIODevice::ReadOnly);
-                TagsFileStruct tags(&buffer);
-                tags.ReadTags(root);
-                break;
-            }
+            case kExif3: ReadExifResource(Read(int64_t(padded)), root); break;
             case kXmp: TagsFileStruct::ReadXmp(root, Read(size)); break;
             case kLayerSelection: {
                 const uint16_t stored = ReadU16();

@@ -1352,9 +1352,9 @@ namespace TiffFileStructDetail {
 
 // The image resources of the first directory's ImageResources field (34377)
 // that no save writes, for the saves to name as a PSD read's: every one but
-// those the read has from the directory's own fields (the resolution, the
-// IPTC records and EXIF, each where the directory holds its field; the
-// profile and XMP, read from the resource where it does not), the
+// those the read has from the directory's own fields or from the resource
+// where the directory holds none (the resolution, the IPTC records, EXIF
+// and GPS, the profile and XMP), the
 // thumbnails, which a save makes of its own picture, and a
 // URL that names this software, which a save writes there. The read takes
 // in none of the rest (guides, paths, the global light...). Their ids,
@@ -1387,7 +1387,7 @@ QString tiffResourcesLeftOut(const ContainerNode& root)
         case 1039:
         case 1060: carried = true; break;
         case 1058:
-        case 1059: carried = read("EXIF"); break;
+        case 1059: carried = read("EXIF") || read("GPS"); break;
         default: break;
         }
         if (!carried && !data.isEmpty() && std::find(lost.begin(), lost.end(), id) == lost.end())
@@ -1429,6 +1429,39 @@ void readResourceXmp(const ContainerNode::ptr& root)
         TagsFileStruct::ReadXmp(root, packet);
 }
 
+// The EXIF block an editor keeps in the ImageResources field (resource
+// 1058), read as a PSD's is, where the file's own tags hold none of it, as
+// exiftool reads it: its EXIF and GPS directories where the file has no
+// such directory, its first directory's texts (the summary texts and the
+// others a save writes) where the file's first directory holds no such
+// field. The file's own fields win; the rest of the block's first
+// directory (its resolution, its picture's fields) is no field of this
+// file's.
+void readResourceExif(const ContainerNode::ptr& root)
+{
+    const ContainerNode::ptr ifd0 = root->ContainerByPath("TMP/IFD0");
+    QByteArray block = firstDirectoryResource(*ifd0, 1058);
+    if (block.isEmpty())
+        return;
+    const ContainerNode::ptr read = ContainerNode::Create(root->m_name);
+    PsdFileStruct::ReadExifResource(std::move(block), read);
+    for (const char* name : {"EXIF", "GPS"}) {
+        const ContainerNode::ptr theirs = read->Container(QByteArray(name));
+        if (!theirs->IsEmpty() && root->Container(QByteArray(name))->IsEmpty())
+            root->AddContainer(theirs);
+    }
+    const ContainerNode::ptr first = read->ContainerByPath("TMP/IFD0");
+    for (const DataNode::ptr& node : first->m_data)
+        if (node && !node->IsEmpty() && ifd0->Data(node->m_name)->IsEmpty() &&
+            IsTemporaryTableField("IFD0", node->m_name))
+            ifd0->AddData(node);
+    // A maker note the block's read passed over, for the saves to name.
+    const DataNode::ptr note = read->ContainerByPath("TMP/FileHints")->Data(QByteArray(kMakerNoteLeftOutHint));
+    const ContainerNode::ptr hints = root->ContainerByPath("TMP/FileHints");
+    if (!note->IsEmpty() && hints->Data(QByteArray(kMakerNoteLeftOutHint))->IsEmpty())
+        hints->AddData(note);
+}
+
 } // namespace TiffFileStructDetail
 
 void TiffFileStruct::FillMetaData(const ContainerNode::ptr& root)
@@ -1458,7 +1491,6 @@ void TiffFileStruct::FillMetaData(const ContainerNode::ptr& root)
     std->AddData(DataNode::Create("ResolutionUnit", int(resolutionUnit)));
     std->AddData(DataNode::Create("Width", imageWidth));
     std->AddData(DataNode::Create("Height", imageLength));
-    AddSummaryTexts(root);
 
     ContainerNode::ptr tmp = root->Container("TMP");
     if (tmp->IsEmpty()) {
@@ -1470,6 +1502,8 @@ void TiffFileStruct::FillMetaData(const ContainerNode::ptr& root)
         hints->m_name = "FileHints";
         tmp->AddContainer(hints);
     }
+    readResourceExif(root);
+    AddSummaryTexts(root);
     hints->AddData(DataNode::Create("FileFormat", QStringLiteral("TIFF")));
     readResourceIptc(root);
     readResourceXmp(root);

@@ -86,7 +86,9 @@ const std::vector<Field>& fields()
         {"ExifIFD:LensModel", "LensModel", "EXIF directory fields", Rule::Exif, {"jpg", "tif", "webp", "psd"}, kExifWriters},
         {"ExifIFD:OwnerName", "CameraOwnerName", "EXIF directory fields", Rule::Exif, {"jpg", "tif", "webp", "psd"}, kExifWriters},
         {"ExifIFD:UserComment", "UserComment", "EXIF directory fields", Rule::Exif, {"jpg", "tif", "psd"}, kExifWriters},
-        {"GPS:GPSMapDatum", "GPSMapDatum", "GPS fields", Rule::Exif, {"jpg", "tif", "psd"}, kDirectoryWriters},
+        // GPS: the WebP writer's EXIF chunk holds its directory too (it did
+        // not).
+        {"GPS:GPSMapDatum", "GPSMapDatum", "GPS fields", Rule::Exif, {"jpg", "tif", "webp", "psd"}, kExifWriters},
         // IPTC without the UTF-8 mark (the JPEG and the PSD) and with it
         // (the TIFF); WebP holds no IPTC.
         {"IPTC:Caption-Abstract", "Caption", "IPTC datasets", Rule::Cp1252, {"jpg", "psd"}, kDirectoryWriters},
@@ -187,6 +189,13 @@ QString textOf(const QJsonValue& value)
     return first.isDouble() ? QString::number(first.toDouble()) : first.toString();
 }
 
+// A reading as its JSON text, so that a number, a text and a list compare
+// as exiftool gave them (a missing value as null).
+std::string jsonOf(const QJsonValue& value)
+{
+    return QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).toStdString();
+}
+
 // Whether a save's words tell that the field is not kept.
 bool toldNotKept(const QByteArray& errors, const char* told)
 {
@@ -206,6 +215,48 @@ QString docsSection()
     const int start = text.indexOf(QLatin1String("\n## Texts and metadata inside files"));
     const int end = start < 0 ? -1 : text.indexOf(QLatin1String("\n## "), start + 4);
     return start < 0 ? QString() : text.mid(start, end < 0 ? -1 : end - start);
+}
+
+// A test's folders: its sources ("in") and its saves ("out").
+struct Folders {
+    QTemporaryDir dir;
+    QString in = dir.filePath(QStringLiteral("in"));
+    QString out = dir.filePath(QStringLiteral("out"));
+
+    bool made() const { return QDir().mkpath(in) && QDir().mkpath(out); }
+};
+
+// Sources of the fault files' small JPEG picture, to be given their fields
+// by exiftool: "<dir>/<stem>.<extension>" of each extension, the JPEG
+// copied as it is, the others saved from it by the converter.
+::testing::AssertionResult plainSources(const QString& dir, const QString& stem,
+                                        const std::vector<const char*>& extensions)
+{
+    const QString picture =
+        QString::fromStdString(Pelor::Test::sourceFile("tests/data/faults/jpeg_description_comment_lost.jpg").string());
+    const auto path = [&](const char* e) { return QStringLiteral("%1/%2.%3").arg(dir, stem, QLatin1String(e)); };
+    std::vector<Job> plain;
+    for (const char* e : extensions)
+        if (qstrcmp(e, "jpg") != 0)
+            plain.push_back({picture, path(e)});
+    runAll(plain);
+    for (const Job& job : plain)
+        if (job.code != 0)
+            return ::testing::AssertionFailure() << job.out.toStdString() << ": " << job.errors.toStdString();
+    for (const char* e : extensions)
+        if (qstrcmp(e, "jpg") == 0 && !QFile::copy(picture, path(e)))
+            return ::testing::AssertionFailure() << "no copy " << path(e).toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+// exiftool's writing of the arguments (-TAG=VALUE and its options) into
+// the file, in place.
+bool exiftoolWrites(const QString& file, const QStringList& arguments)
+{
+    return runTool(QStringLiteral("exiftool"),
+                   QStringList{QStringLiteral("-q"), QStringLiteral("-overwrite_original")} + arguments +
+                       QStringList{file},
+                   nullptr, nullptr, 120000);
 }
 
 TEST(MetadataTable, EveryFieldOfEveryKindOfBytesComesBackFromEveryWriterOrItsLossIsTold)
@@ -652,11 +703,11 @@ TEST(MetadataTable, NoSaveHoldsTheFieldsOfAnotherFilesPicture)
                 EXPECT_EQ(textOf(r.value(QStringLiteral("ExifIFD:LensModel"))).toStdString(),
                           source == QLatin1String("baseline.tif") ? "baseline lens" : "structure lens");
             }
-            if (w != "webp" && r.contains(QStringLiteral("GPS:GPSMapDatum"))) {
+            if (r.contains(QStringLiteral("GPS:GPSMapDatum"))) {
                 EXPECT_EQ(textOf(r.value(QStringLiteral("GPS:GPSVersionID"))).toStdString(), "2.3.0.0");
             }
             const bool gps = source.startsWith(QLatin1String("structure")) || source == QLatin1String("baseline.tif");
-            if (w != "webp" && gps) {
+            if (gps) {
                 EXPECT_EQ(textOf(r.value(QStringLiteral("GPS:GPSMapDatum"))).toStdString(), "WGS-84");
             }
             // Nothing amiss beyond what the writer's save of the baseline
@@ -935,10 +986,9 @@ TEST(MetadataTable, TheExifFieldsOfItsLaterVersionsComeBackFromEveryWriter)
 {
     if (!Pelor::Test::Psd::havePsdTools() || !haveTool("exiftool"))
         GTEST_SKIP() << "python3 with psd-tools and Pillow, and exiftool are needed";
-    QTemporaryDir dir;
-    const QString in = dir.filePath(QStringLiteral("in"));
-    const QString out = dir.filePath(QStringLiteral("out"));
-    ASSERT_TRUE(QDir().mkpath(in) && QDir().mkpath(out));
+    const Folders folders;
+    ASSERT_TRUE(folders.made());
+    const QString &in = folders.in, &out = folders.out;
     ASSERT_FALSE(buildExifSources(in).isEmpty());
     const QStringList sources = {QStringLiteral("xp.jpg"), QStringLiteral("xp.tif"), QStringLiteral("xp.webp"),
                                  QStringLiteral("xp.psd")};
@@ -1933,8 +1983,8 @@ TEST(MetadataTable, EveryDateAndTimeFieldComesBackFromEveryWriterOrIsTold)
         {"ExifIFD:OffsetTime", "OffsetTime", all},
         {"ExifIFD:OffsetTimeOriginal", "OffsetTimeOriginal", all},
         {"ExifIFD:OffsetTimeDigitized", "OffsetTimeDigitized", all},
-        {"GPS:GPSDateStamp", "GPSDateStamp", directories},
-        {"GPS:GPSTimeStamp", "GPSTimeStamp", directories},
+        {"GPS:GPSDateStamp", "GPSDateStamp", all},
+        {"GPS:GPSTimeStamp", "GPSTimeStamp", all},
         {"IPTC:DateCreated", "DateCreated", directories},
         {"IPTC:TimeCreated", "TimeCreated", directories},
         {"IPTC:DigitalCreationDate", "DigitalCreationDate", directories},
@@ -2129,10 +2179,10 @@ TEST(MetadataTable, EveryIptcDatasetComesBackFromEveryWriterOfIptcOrIsTold)
         {"ExifCameraInfo", "Unknown (131304)", "Camera"},
         {"CatalogSets", "Unknown (131327)", "Set one|Set two"},
     };
-    QTemporaryDir dir;
-    const QString in = dir.filePath(QStringLiteral("in"));
-    const QString out = dir.filePath(QStringLiteral("out"));
-    ASSERT_TRUE(QDir().mkpath(in) && QDir().mkpath(out));
+    const Folders folders;
+    ASSERT_TRUE(folders.made());
+    const QTemporaryDir& dir = folders.dir;
+    const QString &in = folders.in, &out = folders.out;
     // The binary data: every byte value, zero among them; the rasterized
     // caption at its size of 1,444 bytes.
     QByteArray raster, preview;
@@ -2148,15 +2198,7 @@ TEST(MetadataTable, EveryIptcDatasetComesBackFromEveryWriterOfIptcOrIsTold)
 
     // The three sources' pictures (a small JPEG's, saved as TIFF and PSD),
     // without metadata.
-    const QString picture =
-        QString::fromStdString(Pelor::Test::sourceFile("tests/data/faults/jpeg_description_comment_lost.jpg").string());
-    std::vector<Job> plain;
-    for (const char* e : {"tif", "psd"})
-        plain.push_back({picture, dir.filePath(QStringLiteral("plain.") + QLatin1String(e))});
-    runAll(plain);
-    for (const Job& job : plain)
-        ASSERT_EQ(job.code, 0) << job.errors.toStdString();
-    ASSERT_TRUE(QFile::copy(picture, dir.filePath(QStringLiteral("plain.jpg"))));
+    ASSERT_TRUE(plainSources(dir.path(), QStringLiteral("plain"), {"jpg", "tif", "psd"}));
 
     const struct Kind {
         const char* name;
@@ -2251,8 +2293,7 @@ TEST(MetadataTable, EveryIptcDatasetComesBackFromEveryWriterOfIptcOrIsTold)
             ASSERT_FALSE(expected.isUndefined()) << "exiftool wrote it into the source";
             const QJsonValue value = saved.value(key);
             if (contains(iptcWriters, writer)) {
-                EXPECT_EQ(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).toStdString(),
-                          QJsonDocument(QJsonArray{expected}).toJson(QJsonDocument::Compact).toStdString());
+                EXPECT_EQ(jsonOf(value), jsonOf(expected));
             } else {
                 EXPECT_TRUE(value.isUndefined()) << textOf(value).toStdString();
                 if (r.told) {
@@ -2304,15 +2345,10 @@ TEST(MetadataTable, ThePhotoshopResourcesNoSaveWritesAreNamedByEverySave)
         GTEST_SKIP() << "exiftool is needed";
     QTemporaryDir dir;
     const QString jpeg = dir.filePath(QStringLiteral("flags.jpg"));
-    ASSERT_TRUE(QFile::copy(
-        QString::fromStdString(Pelor::Test::sourceFile("tests/data/faults/jpeg_description_comment_lost.jpg").string()),
-        jpeg));
-    ASSERT_TRUE(runTool(QStringLiteral("exiftool"),
-                        {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
-                         QStringLiteral("-Photoshop:CopyrightFlag=true"),
-                         QStringLiteral("-Photoshop:URL=http://example.com/rights"),
-                         QStringLiteral("-IPTC:Keywords=kept"), jpeg},
-                        nullptr, nullptr, 120000));
+    ASSERT_TRUE(plainSources(dir.path(), QStringLiteral("flags"), {"jpg"}));
+    ASSERT_TRUE(exiftoolWrites(jpeg, {QStringLiteral("-Photoshop:CopyrightFlag=true"),
+                                      QStringLiteral("-Photoshop:URL=http://example.com/rights"),
+                                      QStringLiteral("-IPTC:Keywords=kept")}));
     const QString psd = QString::fromStdString(Pelor::Test::sourceFile("tests/data/psd-editor/300dpi.psd").string());
     QFile psdFile(psd);
     ASSERT_TRUE(psdFile.open(QIODevice::ReadOnly));
@@ -2371,8 +2407,8 @@ TEST(MetadataTable, ThePhotoshopResourcesNoSaveWritesAreNamedByEverySave)
 // a TIFF by tifffile, once alone and once beside the directory's own
 // resolution, IPTC (33723), profile (34675) and XMP (700) fields holding the
 // same. The TIFF read takes in none of the resources (not the guides, not
-// the path) but the IPTC records, the profile and XMP where no field of the
-// directory holds them: every save names, in one line, each one but the
+// the path) but the IPTC records, the profile, EXIF and XMP where no field
+// of the directory holds them: every save names, in one line, each one but the
 // thumbnails (a save makes its own), those the directory's own fields carry
 // and those the read takes in, and
 // exiftool finds the named ones (the global light, the slices) in no save.
@@ -2429,9 +2465,11 @@ TEST(MetadataTable, ATiffsPhotoshopResourcesAreNamedByEverySave)
     aloneLost.erase(1028);
     aloneLost.erase(1033);
     aloneLost.erase(1036);
-    // The profile and XMP held in the resources alone are read as a PSD's
-    // are; beside the directory's own fields, those fields are.
+    // The profile, EXIF and XMP held in the resources alone are read as a
+    // PSD's are; beside the directory's own fields, those fields are (the
+    // directory holds no EXIF of its own: the resource's is read in both).
     aloneLost.erase(1039);
+    aloneLost.erase(1058);
     aloneLost.erase(1060);
     std::set<int> besideLost = aloneLost;
     const std::map<QString, std::set<int>> sources = {{alone, aloneLost}, {beside, besideLost}};
@@ -2813,7 +2851,7 @@ namespace MetadataTableTestFile {
 // field the EXIF block holds comes back under its EXIF tag with the
 // source's value in EXIF's form (ExposureTime "1/400", DateTimeOriginal
 // "2009:07:21 13:03:20", GPSLatitude in degrees, minutes and seconds), in
-// every writer that keeps EXIF (GPS in the tag directory writers), and a
+// every writer that keeps EXIF (GPS in the WebP one's too), and a
 // writer that does not keep one says so by its tag name; exiftool -validate
 // finds nothing in a save that it does not find in the same writer's save
 // of a JPEG holding the same fields. Before, the RAW reader's fields went
@@ -2827,10 +2865,10 @@ TEST(MetadataTable, ACameraRawFilesCaptureFieldsGoOutUnderTheirExifTagsFromEvery
         GTEST_SKIP() << "exiftool is needed";
     if (!Pelor::Test::Psd::havePsdTools())
         GTEST_SKIP() << "Python with numpy and tifffile is needed";
-    QTemporaryDir dir;
-    const QString in = dir.filePath(QStringLiteral("in"));
-    const QString out = dir.filePath(QStringLiteral("out"));
-    ASSERT_TRUE(QDir().mkpath(in) && QDir().mkpath(out));
+    const Folders folders;
+    ASSERT_TRUE(folders.made());
+    const QTemporaryDir& dir = folders.dir;
+    const QString &in = folders.in, &out = folders.out;
     // A short exposure north-east above sea level; a long one south-west
     // below it.
     const char* const descriptions[] = {
@@ -2883,7 +2921,6 @@ TEST(MetadataTable, ACameraRawFilesCaptureFieldsGoOutUnderTheirExifTagsFromEvery
     runAll(png);
 
     const std::vector<std::string> all = {"jpg", "tif", "webp", "psd", "pelor"};
-    const std::vector<std::string> directories = {"jpg", "tif", "psd", "pelor"};
     // The lens is among the RAW reader's temporary values, which the
     // native format stores as it stores the other fields of the table (it
     // stored no temporary value, and told the lens as not kept).
@@ -2907,14 +2944,14 @@ TEST(MetadataTable, ACameraRawFilesCaptureFieldsGoOutUnderTheirExifTagsFromEvery
         {"ExifIFD:LensMake", "LensMake", lens},
         {"ExifIFD:LensModel", "LensModel", lens},
         {"ExifIFD:LensSerialNumber", "LensSerialNumber", lens},
-        {"GPS:GPSLatitudeRef", "GPSLatitudeRef", directories},
-        {"GPS:GPSLatitude", "GPSLatitude", directories},
-        {"GPS:GPSLongitudeRef", "GPSLongitudeRef", directories},
-        {"GPS:GPSLongitude", "GPSLongitude", directories},
-        {"GPS:GPSAltitudeRef", "GPSAltitudeRef", directories},
-        {"GPS:GPSAltitude", "GPSAltitude", directories},
-        {"GPS:GPSTimeStamp", "GPSTimeStamp", directories},
-        {"GPS:GPSStatus", "GPSStatus", directories},
+        {"GPS:GPSLatitudeRef", "GPSLatitudeRef", all},
+        {"GPS:GPSLatitude", "GPSLatitude", all},
+        {"GPS:GPSLongitudeRef", "GPSLongitudeRef", all},
+        {"GPS:GPSLongitude", "GPSLongitude", all},
+        {"GPS:GPSAltitudeRef", "GPSAltitudeRef", all},
+        {"GPS:GPSAltitude", "GPSAltitude", all},
+        {"GPS:GPSTimeStamp", "GPSTimeStamp", all},
+        {"GPS:GPSStatus", "GPSStatus", all},
     };
     QStringList files = filesRead(s);
     for (const QString& source : sources)
@@ -3237,6 +3274,109 @@ TEST(MetadataTable, TheIptcOfATiffsImageResourcesAloneIsReadAndTheTiffSaveTypesI
         }
 }
 
+// The EXIF block a TIFF holds in its ImageResources field (resource 1058,
+// made by exiftool), once alone and once beside the directory's own Make
+// and EXIF directory (LensModel) written by exiftool, through every writer
+// of EXIF (the native save read back through its PSD save): exiftool reads
+// both files' resource fields; each save holds the first directory's text,
+// the EXIF field and the GPS fields as the file's own fields say where they
+// hold one, else as the resource does (the resource's Artist and its GPS
+// directory beside the file's own fields too), and no save names resource
+// 1058; a camera's maker note in the block is named by every save. Before,
+// the read left the resource out and every save named it, the maker, the
+// lens and the position lost.
+TEST(MetadataTable, ATiffsExifIsReadFromItsImageResourcesWhereItsOwnFieldsHoldNone)
+{
+    if (!haveTool("exiftool") || Pelor::Test::Tiff::python().isEmpty())
+        GTEST_SKIP() << "exiftool and tifffile are needed";
+    const Folders folders;
+    ASSERT_TRUE(folders.made());
+    const QTemporaryDir& dir = folders.dir;
+    const QString &in = folders.in, &out = folders.out;
+    const QString block = dir.filePath(QStringLiteral("block.exif"));
+    ASSERT_TRUE(runTool(QStringLiteral("exiftool"),
+                        {QStringLiteral("-q"), QStringLiteral("-o"), block, QStringLiteral("-IFD0:Make=resource maker"),
+                         QStringLiteral("-IFD0:Artist=resource artist"),
+                         QStringLiteral("-ExifIFD:LensModel=resource lens"),
+                         QStringLiteral("-GPS:GPSMapDatum=resource datum"), QStringLiteral("-GPSLatitude=10.5"),
+                         QStringLiteral("-GPSLatitudeRef=S")},
+                        nullptr, nullptr, 120000));
+    const QString alone = in + QStringLiteral("/alone.tif");
+    const QString beside = in + QStringLiteral("/beside.tif");
+    ASSERT_TRUE(Pelor::Test::Tiff::runPython(
+        QStringLiteral("import sys, struct, numpy, tifffile\n"
+                       "e = open(sys.argv[1], 'rb').read()\n"
+                       "r = b'8BIM' + struct.pack('>H', 1058) + bytes(2) + struct.pack('>I', len(e)) + e\n"
+                       "r += bytes(len(r) % 2)\n"
+                       "a = numpy.full((4, 4, 3), 128, numpy.uint8)\n"
+                       "for path in sys.argv[2:4]:\n"
+                       "    tifffile.imwrite(path, a, photometric='rgb', extratags=[(34377, 7, len(r), r, True)])\n"),
+        {block, alone, beside}));
+    ASSERT_TRUE(exiftoolWrites(beside, {QStringLiteral("-IFD0:Make=own maker"),
+                                        QStringLiteral("-ExifIFD:LensModel=own lens")}));
+    // exiftool reads the resource's fields, and beside them the file's own.
+    EXPECT_EQ(exiftoolLines(QStringLiteral("Make"), alone).trimmed().toStdString(), "resource maker");
+    EXPECT_EQ(exiftoolLines(QStringLiteral("LensModel"), alone).trimmed().toStdString(), "resource lens");
+    for (const char* value : {"own maker", "resource maker"})
+        EXPECT_TRUE(exiftoolLines(QStringLiteral("Make"), beside).contains(value)) << value;
+    for (const char* value : {"own lens", "resource lens"})
+        EXPECT_TRUE(exiftoolLines(QStringLiteral("LensModel"), beside).contains(value)) << value;
+
+    const Saves s = savedWell(in, out, {QStringLiteral("alone.tif"), QStringLiteral("beside.tif")});
+    const std::map<QString, QJsonObject> readings =
+        exiftoolReadings(filesRead(s), {QStringLiteral("-G1"), QStringLiteral("-a"), QStringLiteral("-n")});
+    const struct Row {
+        const char* key;
+        const char* alone;
+        const char* beside;
+    } rows[] = {
+        {"IFD0:Make", "resource maker", "own maker"},
+        {"IFD0:Artist", "resource artist", "resource artist"},
+        {"ExifIFD:LensModel", "resource lens", "own lens"},
+        {"GPS:GPSMapDatum", "resource datum", "resource datum"},
+        {"GPS:GPSLatitudeRef", "S", "S"},
+        {"GPS:GPSLatitude", "10.5", "10.5"},
+    };
+    for (const QString& source : {QStringLiteral("alone.tif"), QStringLiteral("beside.tif")})
+        for (const std::string& w : kExifWriters) {
+            const QString saved = QStringLiteral("%1/%2.%3").arg(out, source, QString::fromStdString(w));
+            SCOPED_TRACE(source.toStdString() + " to ." + w);
+            const QJsonObject& r = readings.at(s.read.at(saved));
+            for (const Row& row : rows)
+                EXPECT_EQ(textOf(r.value(QLatin1String(row.key))).toStdString(),
+                          source == QLatin1String("alone.tif") ? row.alone : row.beside)
+                    << row.key;
+            int lines = 0;
+            EXPECT_FALSE(namedResources(s.words.at(saved), lines).count(1058)) << s.words.at(saved).toStdString();
+        }
+
+    // A camera's maker note in the resource's block, where rawtran-doc's
+    // photograph is installed: no save writes one again, and every save
+    // names it, as it names a PSD's.
+    const QString camera = QStringLiteral("/usr/share/doc/rawtran/IMG_5952.CR2");
+    if (!QFile::exists(camera))
+        return;
+    ASSERT_TRUE(exiftoolWrites(block, {QStringLiteral("-tagsfromfile"), camera, QStringLiteral("-Make"),
+                                       QStringLiteral("-MakerNotes")}));
+    const QString noted = in + QStringLiteral("/noted.tif");
+    ASSERT_TRUE(QFile::copy(alone, noted));
+    ASSERT_TRUE(Pelor::Test::Tiff::runPython(
+        QStringLiteral("import sys, struct, numpy, tifffile\n"
+                       "e = open(sys.argv[1], 'rb').read()\n"
+                       "r = b'8BIM' + struct.pack('>H', 1058) + bytes(2) + struct.pack('>I', len(e)) + e\n"
+                       "r += bytes(len(r) % 2)\n"
+                       "tifffile.imwrite(sys.argv[2], numpy.full((4, 4, 3), 128, numpy.uint8), photometric='rgb',\n"
+                       "    extratags=[(34377, 7, len(r), r, True)])\n"),
+        {block, noted}));
+    EXPECT_TRUE(exiftoolLines(QStringLiteral("MakerNotes"), noted).contains("Binary data"))
+        << "exiftool reads the maker note in the resource";
+    const Saves notes = savedWell(in, out, {QStringLiteral("noted.tif")});
+    for (const std::string& w : kExifWriters) {
+        const QString saved = QStringLiteral("%1/noted.tif.%2").arg(out, QString::fromStdString(w));
+        EXPECT_TRUE(toldNotKept(notes.words.at(saved), "MakerNote")) << w << ": " << notes.words.at(saved).toStdString();
+    }
+}
+
 } // namespace MetadataTableTestFile
 
 namespace MetadataTableTestFile {
@@ -3438,21 +3578,13 @@ TEST(MetadataTable, EveryTextFieldOfEveryEncodingComesBackAsExiftoolReadsItFromE
 {
     if (!haveTool("exiftool"))
         GTEST_SKIP() << "exiftool is needed";
-    QTemporaryDir dir;
-    const QString in = dir.filePath(QStringLiteral("in"));
-    const QString out = dir.filePath(QStringLiteral("out"));
-    ASSERT_TRUE(QDir().mkpath(in) && QDir().mkpath(out));
-    const QString picture =
-        QString::fromStdString(Pelor::Test::sourceFile("tests/data/faults/jpeg_description_comment_lost.jpg").string());
+    const Folders folders;
+    ASSERT_TRUE(folders.made());
+    const QTemporaryDir& dir = folders.dir;
+    const QString &in = folders.in, &out = folders.out;
     const QStringList sources = {QStringLiteral("text.jpg"), QStringLiteral("text.tif"), QStringLiteral("text.psd"),
                                  QStringLiteral("text.webp")};
-    std::vector<Job> plain;
-    for (const QString& source : sources.mid(1))
-        plain.push_back({picture, in + QLatin1Char('/') + source});
-    runAll(plain);
-    for (const Job& job : plain)
-        ASSERT_EQ(job.code, 0) << job.errors.toStdString();
-    ASSERT_TRUE(QFile::copy(picture, in + QStringLiteral("/text.jpg")));
+    ASSERT_TRUE(plainSources(in, QStringLiteral("text"), {"jpg", "tif", "psd", "webp"}));
 
     const QString t = QStringLiteral("caf\u00e9 \u00df \u65e5\u672c\u8a9e \U0001F600");
     // exiftool's tag and the value it writes.
@@ -3552,8 +3684,7 @@ TEST(MetadataTable, EveryTextFieldOfEveryEncodingComesBackAsExiftoolReadsItFromE
                     EXPECT_TRUE(value.isUndefined());
                     continue;
                 }
-                EXPECT_EQ(QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).toStdString(),
-                          QJsonDocument(QJsonArray{it.value()}).toJson(QJsonDocument::Compact).toStdString());
+                EXPECT_EQ(jsonOf(value), jsonOf(it.value()));
             }
             // No carrier's field is told lost but the WebP save's IPTC.
             for (const QByteArray& line : words.split('\n')) {
@@ -3606,25 +3737,13 @@ std::map<std::pair<QString, std::string>, QString> savedByTextWriters(const QStr
 // then given the fields by exiftool (its -TAG=VALUE arguments).
 bool textSources(const QString& in, const QStringList& fields, const QString& stem, QStringList* sources)
 {
-    const QString picture =
-        QString::fromStdString(Pelor::Test::sourceFile("tests/data/faults/jpeg_description_comment_lost.jpg").string());
     sources->clear();
-    std::vector<Job> plain;
-    for (const char* e : {"tif", "psd", "webp"})
-        plain.push_back({picture, QStringLiteral("%1/%2.%3").arg(in, stem, QLatin1String(e))});
-    runAll(plain);
-    for (const Job& job : plain)
-        if (job.code != 0)
-            return false;
-    if (!QFile::copy(picture, QStringLiteral("%1/%2.jpg").arg(in, stem)))
+    const std::vector<const char*> extensions = {"jpg", "tif", "psd", "webp"};
+    if (!plainSources(in, stem, extensions))
         return false;
-    for (const char* e : {"jpg", "tif", "psd", "webp"}) {
+    for (const char* e : extensions) {
         const QString file = QStringLiteral("%1/%2.%3").arg(in, stem, QLatin1String(e));
-        QByteArray errors;
-        if (!runTool(QStringLiteral("exiftool"),
-                     QStringList{QStringLiteral("-q"), QStringLiteral("-m"), QStringLiteral("-overwrite_original")} +
-                         fields + QStringList{file},
-                     nullptr, &errors, 60000))
+        if (!exiftoolWrites(file, QStringList{QStringLiteral("-m")} + fields))
             return false;
         *sources << QFileInfo(file).fileName();
     }
@@ -3637,7 +3756,7 @@ bool textSources(const QString& in, const QStringList& fields, const QString& st
 // JPEG, a TIFF, a PSD and a WebP: through every writer of EXIF (JPEG,
 // TIFF, WebP, PSD, PSB and the native save, read back through its PSD
 // save) each comes back as exiftool reads it in the source (the WebP save
-// holds no GPS or IPTC, and says so). Before, the native save took the
+// holds no IPTC, and says so). Before, the native save took the
 // blanks off the summary texts (" Bob" came back "Bob"), and every save
 // dropped a summary text or another first directory text of blanks alone,
 // without a word.
@@ -3645,10 +3764,9 @@ TEST(MetadataTable, TextsOfBlanksAndTextsBetweenBlanksComeBackFromEveryWriterAsE
 {
     if (!haveTool("exiftool"))
         GTEST_SKIP() << "exiftool is needed";
-    QTemporaryDir dir;
-    const QString in = dir.filePath(QStringLiteral("in"));
-    const QString out = dir.filePath(QStringLiteral("out"));
-    ASSERT_TRUE(QDir().mkpath(in) && QDir().mkpath(out));
+    const Folders folders;
+    ASSERT_TRUE(folders.made());
+    const QString &in = folders.in, &out = folders.out;
     // exiftool's arguments of each set of sources.
     const std::vector<std::pair<QString, QStringList>> sets = {
         {QStringLiteral("between"),
@@ -3710,15 +3828,96 @@ TEST(MetadataTable, TextsOfBlanksAndTextsBetweenBlanksComeBackFromEveryWriterAsE
                 if (!written.contains(it.key()))
                     continue;
                 SCOPED_TRACE(it.key().toStdString());
-                if (w == "webp" && (it.key().startsWith(QLatin1String("IPTC:")) || it.key().startsWith(QLatin1String("GPS:")))) {
+                if (w == "webp" && it.key().startsWith(QLatin1String("IPTC:"))) {
                     EXPECT_FALSE(r.contains(it.key()));
                     continue;
                 }
-                EXPECT_EQ(QJsonDocument(QJsonArray{r.value(it.key())}).toJson(QJsonDocument::Compact).toStdString(),
-                          QJsonDocument(QJsonArray{it.value()}).toJson(QJsonDocument::Compact).toStdString());
+                EXPECT_EQ(jsonOf(r.value(it.key())), jsonOf(it.value()));
             }
         }
     }
+}
+
+// Every kind of GPS field (the version's and the altitude reference's
+// bytes, texts, rationals, a SHORT, undefined bytes), as exiftool writes
+// them into a JPEG, a TIFF, a PSD and a WebP, through every writer of EXIF
+// (the native save read back through its PSD save): each comes back as
+// exiftool reads it in the source, by its number, and Pillow finds the
+// WebP saves' GPS directory. Before, the WebP save
+// wrote no GPS directory (and said so), and a WebP's GPSAltitudeRef of 1
+// went out of every save as the byte of the digit "1" (49).
+TEST(MetadataTable, EveryKindOfGpsFieldComesBackFromEveryWriterOfExif)
+{
+    if (!haveTool("exiftool"))
+        GTEST_SKIP() << "exiftool is needed";
+    const Folders folders;
+    ASSERT_TRUE(folders.made());
+    const QString &in = folders.in, &out = folders.out;
+    const std::vector<const char*> extensions = {"jpg", "tif", "psd", "webp"};
+    ASSERT_TRUE(plainSources(in, QStringLiteral("gps"), extensions));
+    const QStringList fields = {
+        QStringLiteral("-GPSVersionID=2.3.0.0"),     QStringLiteral("-GPSLatitudeRef=S"),
+        QStringLiteral("-GPSLatitude=33.8675"),      QStringLiteral("-GPSLongitudeRef=W"),
+        QStringLiteral("-GPSLongitude=70.6875"),     QStringLiteral("-GPSAltitudeRef#=1"),
+        QStringLiteral("-GPSAltitude=35.5"),         QStringLiteral("-GPSTimeStamp=11:03:20"),
+        QStringLiteral("-GPSDateStamp=2009:07:21"),  QStringLiteral("-GPSSatellites=7"),
+        QStringLiteral("-GPSStatus#=A"),             QStringLiteral("-GPSMeasureMode=3"),
+        QStringLiteral("-GPSDOP=1.5"),               QStringLiteral("-GPSSpeedRef#=K"),
+        QStringLiteral("-GPSSpeed=12.5"),            QStringLiteral("-GPSImgDirectionRef=T"),
+        QStringLiteral("-GPSImgDirection=270.25"),   QStringLiteral("-GPSMapDatum=WGS-84"),
+        QStringLiteral("-GPSProcessingMethod=GPS"),  QStringLiteral("-GPSDifferential#=1"),
+        QStringLiteral("-GPSHPositioningError=2.5"),
+    };
+    QStringList sources;
+    for (const char* e : extensions) {
+        sources << QStringLiteral("gps.") + QLatin1String(e);
+        ASSERT_TRUE(exiftoolWrites(in + QLatin1Char('/') + sources.back(), QStringList{QStringLiteral("-m")} + fields));
+    }
+    const Saves s = savedWell(in, out, sources);
+    QStringList files = filesRead(s);
+    for (const QString& source : sources)
+        files << in + QLatin1Char('/') + source;
+    const std::map<QString, QJsonObject> readings =
+        exiftoolReadings(files, {QStringLiteral("-G1"), QStringLiteral("-a"), QStringLiteral("-n")});
+    for (const QString& source : sources) {
+        const QJsonObject& original = readings.at(in + QLatin1Char('/') + source);
+        int held = 0;
+        for (auto it = original.begin(); it != original.end(); ++it)
+            held += it.key().startsWith(QLatin1String("GPS:"));
+        ASSERT_EQ(held, int(fields.size())) << source.toStdString() << " holds every field";
+        EXPECT_EQ(original.value(QStringLiteral("GPS:GPSAltitudeRef")).toInt(), 1) << source.toStdString();
+        for (const std::string& w : kExifWriters) {
+            const QString saved = QStringLiteral("%1/%2.%3").arg(out, source, QString::fromStdString(w));
+            const QJsonObject& r = readings.at(s.read.at(saved));
+            for (const QString& key : original.keys()) {
+                if (key.startsWith(QLatin1String("GPS:"))) {
+                    EXPECT_EQ(jsonOf(r.value(key)), jsonOf(original.value(key)))
+                        << key.toStdString() << " of " << source.toStdString() << " through ." << w;
+                }
+            }
+            EXPECT_FALSE(toldNotKept(s.words.at(saved), "GPS")) << s.words.at(saved).toStdString();
+        }
+    }
+    // Pillow finds the WebP saves' GPS directory where the first directory
+    // points at it: the latitude's reference, the altitude's reference byte
+    // and the altitude, the datum.
+    if (Pelor::Test::Tiff::python().isEmpty())
+        return;
+    QStringList webps;
+    for (const QString& source : sources)
+        webps << QStringLiteral("%1/%2.webp").arg(out, source);
+    QByteArray lines;
+    ASSERT_TRUE(Pelor::Test::Tiff::runPython(
+        QStringLiteral("import sys, json\n"
+                       "from PIL import Image\n"
+                       "for p in sys.argv[1:]:\n"
+                       "    g = Image.open(p).getexif().get_ifd(0x8825)\n"
+                       "    print(json.dumps([g.get(1), g.get(5, b'?')[0], float(g.get(6, 0)), g.get(18)]))\n"),
+        webps, &lines));
+    const QList<QByteArray> got = lines.trimmed().split('\n');
+    ASSERT_EQ(got.size(), webps.size()) << lines.toStdString();
+    for (int k = 0; k < got.size(); ++k)
+        EXPECT_EQ(got[k].trimmed().toStdString(), R"(["S", 1, 35.5, "WGS-84"])") << webps[k].toStdString();
 }
 
 } // namespace MetadataTableTestFile

@@ -199,7 +199,8 @@ def tiff(text):
 def webp(text):
     ifd0 = [ascii_entry(t, text) for t in (270, 271, 272, 315, 33432, 269, 316, 285, 337)]
     exif = [ascii_entry(42036, text), ascii_entry(42032, text)]
-    return webp_with(picture(), tag_block([("ifd0", ifd0), ("exif", exif)], "<"), xmp=xmp_packet(text))
+    gps = [(0, BYTE, 4, b"\x02\x03\x00\x00"), ascii_entry(18, text)]
+    return webp_with(picture(), tag_block([("ifd0", ifd0), ("exif", exif), ("gps", gps)], "<"), xmp=xmp_packet(text))
 
 
 def png(text):

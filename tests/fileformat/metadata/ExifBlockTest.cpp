@@ -489,11 +489,14 @@ TEST(ExifTagTables, SortedWithTheNamedRows)
             EXPECT_LT(table[i - 1].tag, table[i].tag);
     }
     EXPECT_EQ(ExifTagTable().size(), 128u);
-    EXPECT_EQ(GpsTagTable().size(), 31u);
+    // GPS's 32 tags, GPSHPositioningError (31) among them, as the tag
+    // directory writers' table holds them: a WebP's went out of no save.
+    EXPECT_EQ(GpsTagTable().size(), 32u);
+    EXPECT_STREQ(FindExifTag(GpsTagTable(), 31)->name, "GPSHPositioningError");
     EXPECT_STREQ(FindExifTag(ExifTagTable(), 0x011c)->name, "PlanarConfiguration");
     EXPECT_EQ(FindExifTag(ExifTagTable(), 0xc4a5), nullptr);
     EXPECT_STREQ(FindExifTag(GpsTagTable(), 30)->name, "GPSDifferential");
-    EXPECT_EQ(FindExifTag(GpsTagTable(), 31), nullptr);
+    EXPECT_EQ(FindExifTag(GpsTagTable(), 32), nullptr);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "fileformat/core/FileSaveOptionsBMP.h"
 #include "tests/common/TestApplication.h"
 #include "tests/common/TestSupport.h"
+#include "tests/fileformat/LoadPlaneSupport.h"
 #include "tests/fileformat/raster/RasterTestSupport.h"
 
 #include <QBuffer>
@@ -1017,10 +1018,7 @@ TEST(BmpLoad, RunLengthRowsOfEveryDirectionAndOddWidthReadAsPillowDrawsThem)
                 QFile in(path);
                 FileFormatBMP format;
                 PixelPlane plane;
-                Pelor::CMM::cProfile::ptr_t profile;
-                Pelor::Document::MetaData::ptr noMetadata;
-                ASSERT_TRUE(format.LoadPlane(&in, plane, profile, noMetadata, nullptr, nullptr))
-                    << format.m_error.toStdString();
+                ASSERT_TRUE(Pelor::Test::loadsPlane(format, &in, plane));
                 EXPECT_TRUE(format.m_warnings.isEmpty()) << format.m_warnings.join(QLatin1Char(' ')).toStdString();
                 const Bytes pillow = pillowRgba(path);
                 if (pillow.empty())

@@ -3,6 +3,7 @@
 // where, as libtiff refuses it, or read as libtiff reads it; the fields
 // that libtiff takes and we took as garbage (predictors, counts) are told.
 
+#include "tests/fileformat/LoadPlaneSupport.h"
 #include "tests/fileformat/PngTestSupport.h"
 #include "tests/fileformat/tiff/TiffTestSupport.h"
 
@@ -2384,10 +2385,7 @@ TEST(TiffJpegDamage, EntropyDataThatDoNotDecodeAsCodedAreAReadWithDamage)
         QBuffer buffer(&bytes);
         FileFormatTiff format;
         PixelPlane plane;
-        Pelor::CMM::cProfile::ptr_t profile;
-        Pelor::Document::MetaData::ptr noMetadata;
-        ASSERT_TRUE(format.LoadPlane(&buffer, plane, profile, noMetadata, nullptr, nullptr))
-            << format.m_error.toStdString();
+        ASSERT_TRUE(Pelor::Test::loadsPlane(format, &buffer, plane));
         if (c.damage.contains(QLatin1String("%1"))) {
             ASSERT_EQ(format.m_warnings.size(), 1);
             EXPECT_TRUE(format.m_warnings[0].startsWith(c.damage.left(c.damage.indexOf(QLatin1String("%1")))))
