@@ -244,26 +244,14 @@ TEST(ResolveVirtualProfile, AProfileDescribedSRGBIsTheBuiltInOneOnlyWhereLittleC
     ASSERT_TRUE(srgb);
     const QByteArray builtIn = FF::SerializedProfile(srgb);
     ASSERT_GT(builtIn.size(), 132);
-    const auto colorantMoved = [](QByteArray bytes, const char* tag, int component, quint32 steps) {
-        const int at = Pelor::Test::iccTagOffset(bytes, tag) + 8 + 4 * component;
-        qToBigEndian<quint32>(qFromBigEndian<quint32>(bytes.constData() + at) + steps, bytes.data() + at);
-        return bytes;
-    };
-    const auto redated = [](QByteArray bytes) {
-        bytes.replace(4, 4, "lcms");
-        bytes.replace(24, 12, QByteArray::fromHex("07eb000c001f0017003b0000"));
-        bytes.replace(80, 4, "GIMP");
-        bytes.replace(84, 16, QByteArray::fromHex("0123456789abcdef0123456789abcdef"));
-        return bytes;
-    };
-    // Another profile's colorants or curves under the built-in's
-    // description: a tag's data copied over the built-in's (the same size).
     const auto systemFile = [](const char* name) {
         QFile file(QStringLiteral("/usr/share/color/icc/") + QLatin1String(name));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     };
     const QByteArray adobe = systemFile("colord/AdobeRGB1998.icc");
     ASSERT_FALSE(adobe.isEmpty()) << "scripts/install-deps.sh installs the colour packages' profiles";
+    // Another profile's colorant under the built-in's description: the
+    // tag's data copied over the built-in's (of the same size).
     const auto tagOf = [](QByteArray bytes, const QByteArray& from, const char* tag) {
         const int at = Pelor::Test::iccTagOffset(bytes, tag), there = Pelor::Test::iccTagOffset(from, tag);
         bytes.replace(at, 20, from.mid(there, 20));
@@ -275,9 +263,10 @@ TEST(ResolveVirtualProfile, AProfileDescribedSRGBIsTheBuiltInOneOnlyWhereLittleC
         QByteArray bytes;
     } cases[] = {
         {"the built-in's bytes", builtIn},
-        {"under another date, CMM, creator and identifier", redated(builtIn)},
-        {"red's X moved by 0.0015", colorantMoved(builtIn, "rXYZ", 0, 98)},
-        {"blue's Z moved by 0.0018, under another date", redated(colorantMoved(builtIn, "bXYZ", 2, 120))},
+        {"under another date, CMM, creator and identifier", Pelor::Test::iccRedated(builtIn)},
+        {"red's X moved by 0.0015", Pelor::Test::iccColorantMoved(builtIn, "rXYZ", 0, 98)},
+        {"blue's Z moved by 0.0018, under another date",
+         Pelor::Test::iccRedated(Pelor::Test::iccColorantMoved(builtIn, "bXYZ", 2, 120))},
         {"Adobe RGB's red colorant", tagOf(builtIn, adobe, "rXYZ")},
         {"colord's sRGB", otherMaker},
         {"Little CMS's sRGB", Pelor::Test::lcmsProfileBytes(cmsCreate_sRGBProfile())},

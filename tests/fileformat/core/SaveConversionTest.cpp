@@ -630,21 +630,6 @@ TEST(ConvertForSave, APictureInAnotherObjectOfTheWorkingProfileReadFromAFileIsNo
         QFile file(QStringLiteral("/usr/share/color/icc/") + QLatin1String(name));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     };
-    // A colorant's component raised by `steps` of 1/65536.
-    const auto colorantMoved = [](QByteArray bytes, const char* tag, int component, quint32 steps) {
-        const int at = Pelor::Test::iccTagOffset(bytes, tag) + 8 + 4 * component;
-        qToBigEndian<quint32>(qFromBigEndian<quint32>(bytes.constData() + at) + steps, bytes.data() + at);
-        return bytes;
-    };
-    // The header fields that change no colour: the date, the CMM, the
-    // creator, and a profile identifier where there was none.
-    const auto redated = [](QByteArray bytes) {
-        bytes.replace(4, 4, "lcms");
-        bytes.replace(24, 12, QByteArray::fromHex("07eb000c001f0017003b0000"));
-        bytes.replace(80, 4, "GIMP");
-        bytes.replace(84, 16, QByteArray::fromHex("0123456789abcdef0123456789abcdef"));
-        return bytes;
-    };
     const QByteArray adobe = systemFile("colord/AdobeRGB1998.icc");
     // kPicture and colours whose samples a red colorant 0.0015 off moves
     // most (Little CMS: green 24 goes to 21), kept off black, near which
@@ -669,14 +654,15 @@ TEST(ConvertForSave, APictureInAnotherObjectOfTheWorkingProfileReadFromAFileIsNo
          Pelor::CMM::Test::makeRgbTableProfile(4.3), picture},
         {"CMYK tables (Ghostscript's ps_cmyk)", "ColorSpace_CMYK", 0x1E0, systemFile("ghostscript/ps_cmyk.icc"),
          systemFile("ghostscript/ps_cmyk.icc"), cmykPicture},
-        {"Adobe RGB under another date, identifier, CMM and creator", "ColorSpace_RGB", 0x1C, adobe, redated(adobe),
-         picture},
+        {"Adobe RGB under another date, identifier, CMM and creator", "ColorSpace_RGB", 0x1C, adobe,
+         Pelor::Test::iccRedated(adobe), picture},
         {"CMYK tables under another date, identifier, CMM and creator", "ColorSpace_CMYK", 0x1E0,
-         systemFile("ghostscript/ps_cmyk.icc"), redated(systemFile("ghostscript/ps_cmyk.icc")), cmykPicture},
-        {"Adobe RGB and a colorant moved by 0.01", "ColorSpace_RGB", 0x1C, adobe, colorantMoved(adobe, "rXYZ", 0, 655),
-         picture},
+         systemFile("ghostscript/ps_cmyk.icc"), Pelor::Test::iccRedated(systemFile("ghostscript/ps_cmyk.icc")),
+         cmykPicture},
+        {"Adobe RGB and a colorant moved by 0.01", "ColorSpace_RGB", 0x1C, adobe,
+         Pelor::Test::iccColorantMoved(adobe, "rXYZ", 0, 655), picture},
         {"Adobe RGB and its red's X moved by 0.0015", "ColorSpace_RGB", 0x1C, adobe,
-         colorantMoved(adobe, "rXYZ", 0, 98), offBlack},
+         Pelor::Test::iccColorantMoved(adobe, "rXYZ", 0, 98), offBlack},
     };
     AnyModelFormat format(0x7);
     int index = 0;
