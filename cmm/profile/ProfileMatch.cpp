@@ -140,6 +140,7 @@ bool sameShaperContent(const cProfile& a, const cProfile& b)
 constexpr float kTableDeltaE = 0.5f;   // CIE76, at every point of the grid
 constexpr int kTableDeviceStep = 257; // one 8-bit step, in 16-bit device values
 
+
 // Every point of a grid over the device values of `channels` channels, 16-bit:
 // 17 a side for up to three channels, 9 for four.
 std::vector<uint16_t> deviceGrid(int channels)
@@ -238,6 +239,27 @@ bool sameConversions(const cProfile& a, const cProfile& b)
     return true;
 }
 
+// Whether the 8-bit colours of a grid (17 a side) converted from the one
+// matrix-shaper into the other come out within one step of themselves: a
+// colorant 0.0015 off lies within the tolerances above, yet moves samples
+// by up to 7 (green 15 of a magenta to 8), as Little CMS moves them too.
+bool movesNoSampleOverAStep(const cProfile& a, const cProfile& b)
+{
+    const int channels = a.colorSpace == Sig("GRAY") ? 1 : 3;
+    std::vector<uint8_t> grid;
+    for (const uint16_t v : deviceGrid(channels))
+        grid.push_back(uint8_t((v * 255u + 32767u) / 65535u));
+    const uint32_t format = MakeColorFormat(channels == 1 ? Model_Gray : Model_RGB, 1, channels);
+    const int count = int(grid.size()) / channels;
+    const auto shown = converted<uint8_t, uint8_t>(a, format, b, format, IntentPerceptual, grid, count, channels);
+    if (shown.size() != grid.size())
+        return false;
+    for (size_t i = 0; i < grid.size(); ++i)
+        if (std::abs(int(shown[i]) - int(grid[i])) > 1)
+            return false;
+    return true;
+}
+
 // The ICC bytes of two profiles equal but for the header's flags (44 to
 // 47), rendering intent (64 to 67) and profile identifier (84 to 99), the
 // fields the identifier's digest leaves out.
@@ -275,17 +297,19 @@ bool tagData(const QByteArray& bytes, std::map<uint32_t, QByteArray>& tags)
     return true;
 }
 
-// Whether two profiles' ICC bytes convert colours alike: the same version,
-// class, colour space, connection space and illuminant in the header, and
-// the same bytes in every tag but the texts that name the profile, its
-// maker, its device and its rights.
+// Whether two profiles' ICC bytes convert colours alike: the same major
+// version, class, colour space, connection space and illuminant in the
+// header, and the same bytes in every tag but the texts that name the
+// profile, its maker, its device and its rights. The minor version (2.1 or
+// 2.4, 4.2 or 4.4) changes no conversion, here or in Little CMS, which ask
+// only whether a profile is of version 4.
 bool sameColourContent(const QByteArray& a, const QByteArray& b)
 {
-    constexpr int kVersion = 8, kIlluminant = 68;
+    constexpr int kVersion = 8, kClass = 12, kIlluminant = 68;
     std::map<uint32_t, QByteArray> x, y;
     if (!tagData(a, x) || !tagData(b, y))
         return false;
-    if (std::memcmp(a.constData() + kVersion, b.constData() + kVersion, 16) != 0 ||
+    if (a.at(kVersion) != b.at(kVersion) || std::memcmp(a.constData() + kClass, b.constData() + kClass, 12) != 0 ||
         std::memcmp(a.constData() + kIlluminant, b.constData() + kIlluminant, 12) != 0)
         return false;
     for (const uint32_t text : {Sig("desc"), Sig("cprt"), Sig("dmnd"), Sig("dmdd")}) {
@@ -311,7 +335,7 @@ bool SameProfile(const cProfile* a, const cProfile* b)
     // CMS saves the one it read), and one that saves it again unchanged
     // gives it another date, creator or maker, and a version 4 identifier of
     // its own.
-    if (a->version == b->version) {
+    if (a->version >> 24 == b->version >> 24) {
         const QByteArray x = a->Serialized(), y = b->Serialized();
         if (sameIdentifiedBytes(x, y) || sameColourContent(x, y))
             return true;
@@ -337,14 +361,14 @@ bool SameColors(const cProfile& a, const cProfile& b)
     if (a.pcs != b.pcs || !nearXYZ(sourceWhite(a), sourceWhite(b)))
         return false;
     if (a.colorSpace == Sig("GRAY"))
-        return sameCurveTag(a, b, Sig("kTRC"));
+        return sameCurveTag(a, b, Sig("kTRC")) && movesNoSampleOverAStep(a, b);
     for (const uint32_t colorant : {Sig("rXYZ"), Sig("gXYZ"), Sig("bXYZ")})
         if (!sameXYZTag(a, b, colorant))
             return false;
     for (const uint32_t curve : {Sig("rTRC"), Sig("gTRC"), Sig("bTRC")})
         if (!sameCurveTag(a, b, curve))
             return false;
-    return true;
+    return movesNoSampleOverAStep(a, b);
 }
 
 bool ShowsGreysOf(const cProfile& grey, const cProfile& rgb)

@@ -16,11 +16,11 @@ namespace Pelor::CMM {
 class cProfile;
 
 // Whether two profiles are one profile: the same object (or both none), or
-// the same colours by content: the same version, classes, spaces and
+// the same colours by content: the same major version, classes, spaces and
 // illuminant, and the same bytes in every tag but the texts that name the
 // profile, its maker, its device and its rights. The other header fields
-// (size, maker and creator, date, flags, rendering intent, attributes, the
-// identifier) change nothing in a conversion; the identifier is no proof
+// (size, minor version, maker and creator, date, flags, rendering intent,
+// attributes, the identifier) change nothing in a conversion; the identifier is no proof
 // either way (a program that changes a profile may keep the identifier of
 // what it was, one that saves it unchanged gives it a date and an
 // identifier of its own). Colours do not change between them, so no conversion
@@ -41,7 +41,11 @@ bool SameProfile(const cProfile* a, const cProfile* b);
 bool SameProfile(const DataStorage::ColorProfileBase* a, const DataStorage::ColorProfileBase* b);
 
 // Matrix-shapers: colorants and white points within 0.002 in XYZ, tone
-// curves within 0.002 of full scale at every 16th 16-bit input. With tables:
+// curves within 0.002 of full scale at every 16th 16-bit input, and the
+// 8-bit colours of a grid (17 a side) converted from the one into the other
+// within one step of themselves (a colorant 0.0015 off lies within those
+// tolerances and moves samples by up to 7, as Little CMS moves them; other
+// makers' sRGB moves none by more than one). With tables:
 // for the perceptual, relative colorimetric and saturation intents, the Lab
 // colours of a device grid (17 points a side for up to three channels, 9 for
 // four) within 0.5 CIE76 of each other, the device values of a Lab grid (L 0

@@ -218,10 +218,11 @@ CMM::cProfile::ptr_t tiffProfile(const char* name)
 
 // A profile described as a placeholder ("Gray D50 virtual profile", "CMYK
 // virtual profile", "Lab D50 identity", "sRGB...") stands for the working
-// profile of its kind only when it holds the working profile's colours:
+// profile of its kind only when it is the working profile by content:
 // under the working one's curves or tables it becomes the working profile,
-// under tables of its own it is the document's own (a naive CMYK table and
-// a table taking L x 0.8 were replaced by the working CMYK and Lab).
+// under tables or colorants of its own it is the document's own (a naive
+// CMYK table and a table taking L x 0.8 were replaced by the working CMYK
+// and Lab, and sRGB with a colorant 0.0015 off by the working sRGB).
 TEST_F(HostImageIO, APlaceholderDescriptionStandsForTheWorkingProfileOnlyWithItsColours)
 {
     const CMM::cProfile::ptr_t naiveCmyk = tiffProfile("colour/cmyk8-naive-described-CMYK-virtual-profile.tif");
@@ -231,6 +232,13 @@ TEST_F(HostImageIO, APlaceholderDescriptionStandsForTheWorkingProfileOnlyWithIts
         fileBytes(Pelor::Test::dataFile("colour/lie_graygamma22_is_linear_v2.icc").string().c_str());
     CMM::cProfile::ptr_t linearGrey(new CMM::cProfile);
     ASSERT_TRUE(linearGrey->LoadFromMemory(linear.data(), linear.size()));
+    // The working sRGB with its red's X 0.0015 off: within the tolerance by
+    // which it was once taken for the working profile, where Little CMS
+    // moves 8-bit samples by up to 7 between the two.
+    CMM::cProfile::ptr_t redMoved(new CMM::cProfile(*working(ColorSpace_RGB)));
+    CMM::sCIEXYZ red = *redMoved->Tag<CMM::sCIEXYZ>(CMM::Sig("rXYZ"));
+    red.X += 98.0f / 65536.0f;
+    redMoved->SetXYZ(CMM::Sig("rXYZ"), red);
     const struct {
         const char* name;
         const char* mode;
@@ -246,6 +254,8 @@ TEST_F(HostImageIO, APlaceholderDescriptionStandsForTheWorkingProfileOnlyWithIts
         {"a naive CMYK table", "cmyk8", ColorSpace_CMYK, describedAs(naiveCmyk, "CMYK virtual profile"), false},
         {"the working Lab", "lab8", ColorSpace_LAB, describedAs(working(ColorSpace_LAB), "Lab D50 identity"), true},
         {"a table taking L x 0.8", "lab8", ColorSpace_LAB, describedAs(labTimes08, "Lab D50 identity"), false},
+        {"the working sRGB", "rgb8", ColorSpace_RGB, describedAs(working(ColorSpace_RGB), "sRGB IEC61966-2.1"), true},
+        {"sRGB with its red 0.0015 off", "rgb8", ColorSpace_RGB, describedAs(redMoved, "sRGB IEC61966-2.1"), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -38,6 +38,31 @@ inline int iccTagOffset(const QByteArray& icc, const char* signature)
     return -1;
 }
 
+// ICC bytes with one component of a colorant (an XYZ tag) raised by
+// `steps` of 1/65536.
+inline QByteArray iccColorantMoved(QByteArray icc, const char* signature, int component, quint32 steps)
+{
+    const int at = iccTagOffset(icc, signature) + 8 + 4 * component;
+    if (at < 8 || at + 4 > icc.size())
+        return {};
+    qToBigEndian<quint32>(qFromBigEndian<quint32>(icc.constData() + at) + steps, icc.data() + at);
+    return icc;
+}
+
+// ICC bytes under the header fields that change no colour, as another
+// program writes them: another CMM, date and creator, and a profile
+// identifier where there may have been none.
+inline QByteArray iccRedated(QByteArray icc)
+{
+    if (icc.size() < 128)
+        return {};
+    icc.replace(4, 4, "lcms");
+    icc.replace(24, 12, QByteArray::fromHex("07eb000c001f0017003b0000"));
+    icc.replace(80, 4, "GIMP");
+    icc.replace(84, 16, QByteArray::fromHex("0123456789abcdef0123456789abcdef"));
+    return icc;
+}
+
 inline QByteArray pngEmbeddedProfile(const QByteArray& png)
 {
     for (int at = 8; at + 12 <= png.size();) {

@@ -2,7 +2,8 @@
 // carries (matrix RGB, grey of one curve, CMYK tables, Lab, RGB tables) and
 // the ways it arrives twice: the same bytes read twice, embedded by another
 // program under another header (date, flags, intent, a fresh identifier),
-// saved again by Little CMS under another description, and written by this
+// under another minor version and CMM without an identifier (Little CMS
+// asks only whether a profile is of version 4), saved again by Little CMS under another description, and written by this
 // engine itself under another rendering intent. No conversion is made between them, so a plane keeps its samples
 // byte for byte. Profiles that differ only slightly (one table entry, one
 // curve entry, a colorant) are two, and Little CMS, the judge, sees their
@@ -52,6 +53,17 @@ QByteArray otherHeader(QByteArray bytes)
             bytes.replace(84, 16, reinterpret_cast<const char*>(id), 16);
         }
     }
+    return bytes;
+}
+
+// As a program of another minor version of the format writes it: the
+// version 2.1 or 4.3 header saying 2.4 or 4.2, another CMM, and no profile
+// identifier.
+QByteArray otherMinorVersion(QByteArray bytes)
+{
+    bytes[9] = char(uint8_t(bytes[9]) == 0x40 ? 0x20 : 0x40);
+    bytes.replace(4, 4, "ZZZZ", 4);
+    bytes.replace(84, 16, QByteArray(16, '\0'));
     return bytes;
 }
 
@@ -241,6 +253,7 @@ TEST(SameProfileKinds, OneProfileArrivingTwiceConvertsNothingAndNearlyTheSameIsA
         } arrivals[] = {
             {"the same bytes read twice", kind.bytes, true},
             {"embedded under another header", otherHeader(kind.bytes), true},
+            {"of another minor version and CMM, without an identifier", otherMinorVersion(kind.bytes), true},
             {"saved again by Little CMS under another description", lcmsRenamed(kind.bytes), true},
             {"written by this engine under another rendering intent", ourWriting(kind.bytes), true},
             {"one entry changed", kind.slightly ? kind.slightly(kind.bytes) : QByteArray(), false},

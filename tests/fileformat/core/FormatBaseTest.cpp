@@ -16,6 +16,9 @@
 #include "tests/common/TestApplication.h"
 #include "tests/common/TestSupport.h"
 
+#include <QFile>
+#include <QtEndian>
+
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
@@ -224,6 +227,88 @@ TEST(ResolveVirtualProfile, MissingMismatchedAndVirtualProfilesBecomeBuiltIns)
     EXPECT_EQ(grey(curveless).get(), curveless.get());
 }
 
+// A profile described as the built-in sRGB is taken for it exactly where
+// Little CMS's 8-bit conversion from the one into the other moves no
+// sample of a 17-point grid by more than one step: the built-in's bytes under another date, CMM,
+// creator and profile identifier are it; the same bytes with a colorant
+// moved by 0.0015 or 0.0018 (within the tolerance by which they were once
+// taken for sRGB, their colours converted through the built-in's and their
+// own bytes lost) or with Adobe RGB's red are not, and keep their own
+// colours; colord's sRGB is judged by the same rule.
+TEST(ResolveVirtualProfile, AProfileDescribedSRGBIsTheBuiltInOneOnlyWhereLittleCMSConvertsNothing)
+{
+    Pelor::Test::coreApplication();
+    cManagerCMM_Profile* manager = cManagerCMM_Profile::Instance();
+    ASSERT_TRUE(manager);
+    const cProfile::ptr_t srgb = manager->GetProfile("*sRGB");
+    ASSERT_TRUE(srgb);
+    const QByteArray builtIn = FF::SerializedProfile(srgb);
+    ASSERT_GT(builtIn.size(), 132);
+    const auto systemFile = [](const char* name) {
+        QFile file(QStringLiteral("/usr/share/color/icc/") + QLatin1String(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray adobe = systemFile("colord/AdobeRGB1998.icc");
+    ASSERT_FALSE(adobe.isEmpty()) << "scripts/install-deps.sh installs the colour packages' profiles";
+    // Another profile's colorant under the built-in's description: the
+    // tag's data copied over the built-in's (of the same size).
+    const auto tagOf = [](QByteArray bytes, const QByteArray& from, const char* tag) {
+        const int at = Pelor::Test::iccTagOffset(bytes, tag), there = Pelor::Test::iccTagOffset(from, tag);
+        bytes.replace(at, 20, from.mid(there, 20));
+        return bytes;
+    };
+    const QByteArray otherMaker = systemFile("colord/sRGB.icc");
+    const struct Case {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"the built-in's bytes", builtIn},
+        {"under another date, CMM, creator and identifier", Pelor::Test::iccRedated(builtIn)},
+        {"red's X moved by 0.0015", Pelor::Test::iccColorantMoved(builtIn, "rXYZ", 0, 98)},
+        {"blue's Z moved by 0.0018, under another date",
+         Pelor::Test::iccRedated(Pelor::Test::iccColorantMoved(builtIn, "bXYZ", 2, 120))},
+        {"Adobe RGB's red colorant", tagOf(builtIn, adobe, "rXYZ")},
+        {"colord's sRGB", otherMaker},
+        {"Little CMS's sRGB", Pelor::Test::lcmsProfileBytes(cmsCreate_sRGBProfile())},
+    };
+    std::vector<uint8_t> grid;
+    for (int r = 0; r < 17; ++r)
+        for (int g = 0; g < 17; ++g)
+            for (int b = 0; b < 17; ++b)
+                grid.insert(grid.end(), {uint8_t(std::min(255, r * 16)), uint8_t(std::min(255, g * 16)),
+                                         uint8_t(std::min(255, b * 16))});
+    cmsHPROFILE reference = cmsOpenProfileFromMem(builtIn.constData(), cmsUInt32Number(builtIn.size()));
+    ASSERT_TRUE(reference);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.bytes.isEmpty());
+        cmsHPROFILE in = cmsOpenProfileFromMem(c.bytes.constData(), cmsUInt32Number(c.bytes.size()));
+        ASSERT_TRUE(in);
+        cmsHTRANSFORM t = cmsCreateTransform(in, TYPE_RGB_8, reference, TYPE_RGB_8, INTENT_PERCEPTUAL,
+                                             cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOOPTIMIZE);
+        ASSERT_TRUE(t);
+        std::vector<uint8_t> shown(grid.size());
+        cmsDoTransform(t, grid.data(), shown.data(), cmsUInt32Number(grid.size() / 3));
+        cmsDeleteTransform(t);
+        cmsCloseProfile(in);
+        int moved = 0;
+        for (size_t i = 0; i < grid.size(); ++i)
+            moved = std::max(moved, std::abs(int(shown[i]) - int(grid[i])));
+        SCOPED_TRACE(moved);
+        const bool identity = moved <= 1;
+        cProfile::ptr_t p = Pelor::Test::profileOfBytes(c.bytes);
+        ASSERT_TRUE(p);
+        p->SetText(Sig("desc"), QStringLiteral("sRGB IEC61966-2.1"));
+        const cProfile::ptr_t read = p;
+        EXPECT_FALSE(FF::ResolveVirtualProfile(p, 2));
+        if (identity)
+            EXPECT_EQ(p.get(), srgb.get()) << "Little CMS converts nothing, yet it is kept";
+        else
+            EXPECT_EQ(p.get(), read.get()) << "Little CMS converts it, yet it became the built-in";
+    }
+    cmsCloseProfile(reference);
+}
+
 // The first "Gray D50 virtual profile" read is registered; a later one is
 // taken for it when it holds its colours, and kept when it does not.
 TEST(ResolveVirtualProfile, TheFirstGrayD50VirtualProfileIsRegisteredAndSharedByThoseOfItsColours)
@@ -325,8 +410,8 @@ QByteArray described(cmsHPROFILE profile, const char* description)
 // Every colour model: a profile whose description names a built-in profile
 // is taken for it exactly where its content is the built-in's, as Little CMS
 // reads the two (its colours over a grid within 0.1 CIE76 of the built-in's,
-// or more than 2 off: the cases keep clear of the engine's tolerance of 0.5),
-// whatever the description says. CMYK and Lab were judged by their
+// or more than 2 off), whatever the description says (Little CMS's sRGB,
+// 0.04 off, is judged with the sRGB table above). CMYK and Lab were judged by their
 // descriptions (a naive CMYK table "CMYK virtual profile" became the
 // built-in CMYK, a table taking L x 0.8 "Lab D50 identity" the identity),
 // and "Lab D65 identity" asked for a profile the manager does not hold,
@@ -345,7 +430,6 @@ TEST(ResolveVirtualProfile, AProfileIsTakenForTheBuiltInItNamesOnlyWhereItsConte
         {"the built-in grey, written", 1, bytesOf(manager->GetProfile("*Gray_2.2")), "*Gray_2.2"},
         {"a linear grey described \"Gray Gamma 2.2\"", 1, fileBytes("colour/lie_graygamma22_is_linear_v2.icc"),
          "*Gray_2.2"},
-        {"Little CMS's sRGB", 2, described(cmsCreate_sRGBProfile(), "sRGB IEC61966-2.1"), "*sRGB"},
         {"a linear RGB described \"sRGB linear\"", 2, fileBytes("colour/srgb_linear_v2.icc"), "*sRGB"},
         {"the built-in CMYK described \"CMYK virtual profile\"", 3,
          bytesOf(manager->GetProfile("*CMYK"), "CMYK virtual profile"), "*CMYK"},

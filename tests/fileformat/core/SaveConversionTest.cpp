@@ -607,9 +607,13 @@ TEST(ConvertForSave, APictureInTheWorkingProfileOrKeptWithItsProfileIsNotConvert
 // and a picture in another object of the same profile (read from the
 // picture's file) saved to a format that keeps no profile: its samples are
 // already those of the working profile, and go out byte for byte, over
-// matrix RGB of versions 2 and 4, RGB tables and CMYK tables. A profile
-// that differs from the working one by a colorant moved 0.01 is another,
-// and its picture is converted as Little CMS converts it.
+// matrix RGB of versions 2 and 4, RGB tables and CMYK tables, and the
+// working profile's bytes under another date, profile identifier, CMM and
+// creator. A profile of the working one's description that differs from
+// it by a colorant (moved 0.01, or by as little as 0.0015, within the
+// tolerance that once took it for the working one and saved its picture
+// unconverted) is another, and its picture is converted as Little CMS
+// converts it.
 TEST(ConvertForSave, APictureInAnotherObjectOfTheWorkingProfileReadFromAFileIsNotConverted)
 {
     Pelor::Test::coreApplication();
@@ -626,17 +630,14 @@ TEST(ConvertForSave, APictureInAnotherObjectOfTheWorkingProfileReadFromAFileIsNo
         QFile file(QStringLiteral("/usr/share/color/icc/") + QLatin1String(name));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     };
-    // Adobe RGB with its red colorant's X raised by 0.01.
-    const auto redMoved = [](QByteArray bytes) {
-        const quint32 count = qFromBigEndian<quint32>(bytes.constData() + 128);
-        for (quint32 i = 0; i < count; ++i)
-            if (bytes.mid(int(132 + 12 * i), 4) == "rXYZ") {
-                const int at = int(qFromBigEndian<quint32>(bytes.constData() + 136 + 12 * i)) + 8;
-                qToBigEndian<quint32>(qFromBigEndian<quint32>(bytes.constData() + at) + 655, bytes.data() + at);
-            }
-        return bytes;
-    };
     const QByteArray adobe = systemFile("colord/AdobeRGB1998.icc");
+    // kPicture and colours whose samples a red colorant 0.0015 off moves
+    // most (Little CMS: green 24 goes to 21), kept off black, near which
+    // the engine's curves and Little CMS's part by a few steps in any
+    // conversion.
+    std::vector<uint8_t> picture = kPicture;
+    picture.insert(picture.end(), {255, 15, 255, 255, 15, 191, 255, 0, 255, 239, 0, 255});
+    const std::vector<uint8_t> offBlack = {248, 24, 248, 248, 24, 216, 255, 40, 255, 128, 128, 128, 200, 60, 30};
     const std::vector<uint8_t> cmykPicture = {0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0,
                                               0, 0, 0, 255, 40, 90, 160, 20, 255, 255, 255, 255};
     const struct Case {
@@ -646,14 +647,22 @@ TEST(ConvertForSave, APictureInAnotherObjectOfTheWorkingProfileReadFromAFileIsNo
         QByteArray working, picture;
         const std::vector<uint8_t>& samples;
     } cases[] = {
-        {"matrix RGB, version 2 (Adobe RGB of colord)", "ColorSpace_RGB", 0x1C, adobe, adobe, kPicture},
+        {"matrix RGB, version 2 (Adobe RGB of colord)", "ColorSpace_RGB", 0x1C, adobe, adobe, picture},
         {"matrix RGB, version 4 (Ghostscript's ps_rgb)", "ColorSpace_RGB", 0x1C, systemFile("ghostscript/ps_rgb.icc"),
-         systemFile("ghostscript/ps_rgb.icc"), kPicture},
+         systemFile("ghostscript/ps_rgb.icc"), picture},
         {"RGB tables", "ColorSpace_RGB", 0x1C, Pelor::CMM::Test::makeRgbTableProfile(4.3),
-         Pelor::CMM::Test::makeRgbTableProfile(4.3), kPicture},
+         Pelor::CMM::Test::makeRgbTableProfile(4.3), picture},
         {"CMYK tables (Ghostscript's ps_cmyk)", "ColorSpace_CMYK", 0x1E0, systemFile("ghostscript/ps_cmyk.icc"),
          systemFile("ghostscript/ps_cmyk.icc"), cmykPicture},
-        {"Adobe RGB and a colorant moved by 0.01", "ColorSpace_RGB", 0x1C, adobe, redMoved(adobe), kPicture},
+        {"Adobe RGB under another date, identifier, CMM and creator", "ColorSpace_RGB", 0x1C, adobe,
+         Pelor::Test::iccRedated(adobe), picture},
+        {"CMYK tables under another date, identifier, CMM and creator", "ColorSpace_CMYK", 0x1E0,
+         systemFile("ghostscript/ps_cmyk.icc"), Pelor::Test::iccRedated(systemFile("ghostscript/ps_cmyk.icc")),
+         cmykPicture},
+        {"Adobe RGB and a colorant moved by 0.01", "ColorSpace_RGB", 0x1C, adobe,
+         Pelor::Test::iccColorantMoved(adobe, "rXYZ", 0, 655), picture},
+        {"Adobe RGB and its red's X moved by 0.0015", "ColorSpace_RGB", 0x1C, adobe,
+         Pelor::Test::iccColorantMoved(adobe, "rXYZ", 0, 98), offBlack},
     };
     AnyModelFormat format(0x7);
     int index = 0;
@@ -667,7 +676,10 @@ TEST(ConvertForSave, APictureInAnotherObjectOfTheWorkingProfileReadFromAFileIsNo
         const QString name = QStringLiteral("+SaveConversionTest working %1").arg(index++);
         manager->AddProfile(name, fromSettings);
         setWorking(c.kind, name);
-        const bool one = c.working == c.picture;
+        // One profile where only the header's date, identifier, CMM and
+        // creator differ: Little CMS's conversion between them changes no
+        // sample (below, where they differ in a tag).
+        const bool one = c.working.mid(128) == c.picture.mid(128);
         const FF::FileSaveOptionsPtr options = convertWithDefaults(format, planeOf(c.channels, c.samples, embedded));
         const PixelPlane& saved = options->m_plane;
         EXPECT_EQ(saved.presentChannels(0x3FFFE).bits(), c.channels);
@@ -680,7 +692,7 @@ TEST(ConvertForSave, APictureInAnotherObjectOfTheWorkingProfileReadFromAFileIsNo
         Pelor::CMM::Test::LcmsProfile from(cmsOpenProfileFromMem(c.picture.constData(), cmsUInt32Number(c.picture.size())));
         Pelor::CMM::Test::LcmsProfile to(cmsOpenProfileFromMem(c.working.constData(), cmsUInt32Number(c.working.size())));
         cmsHTRANSFORM t = cmsCreateTransform(from.get(), TYPE_RGB_8, to.get(), TYPE_RGB_8, INTENT_PERCEPTUAL,
-                                             cmsFLAGS_BLACKPOINTCOMPENSATION);
+                                             cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOOPTIMIZE);
         ASSERT_TRUE(t);
         std::vector<uint8_t> want(c.samples.size());
         cmsDoTransform(t, c.samples.data(), want.data(), cmsUInt32Number(c.samples.size() / 3));
