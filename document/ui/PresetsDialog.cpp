@@ -212,8 +212,8 @@ void PresetsDialog::on_btnOk_clicked()
     for (int i = 0; i < m_list->count(); ++i)
         if (m_list->item(i)->checkState() == Qt::Checked)
             names.push_back(m_list->item(i)->text());
-    Apply(names, m_replace->isChecked(), m_deleteAll->isChecked());
-    accept();
+    if (Apply(names, m_replace->isChecked(), m_deleteAll->isChecked()))
+        accept();
 }
 
 std::vector<QString> ImportPresetsDialog::ListNames()
@@ -243,12 +243,17 @@ std::vector<QString> ImportPresetsDialog::ListNames()
     return names;
 }
 
-void ImportPresetsDialog::Apply(const std::vector<QString>& names, bool replace, bool removeUserPresets)
+bool ImportPresetsDialog::Apply(const std::vector<QString>& names, bool replace, bool removeUserPresets)
 {
     if (m_path.isEmpty() || !m_store)
-        return;
+        return false;
     SettingsXML source(m_path, true);
-    m_store->Import(source, names, replace, removeUserPresets);
+    if (m_store->Import(source, names, replace, removeUserPresets))
+        return true;
+    // The file changed or went since its list was read.
+    PelorMessageBox::critical(this, productNameTranslated(),
+                              QCoreApplication::translate("DocumentFilters", "The presets file cannot be read"));
+    return false;
 }
 
 std::vector<QString> ExportPresetsDialog::ListNames()
@@ -260,20 +265,24 @@ std::vector<QString> ExportPresetsDialog::ListNames()
     return names;
 }
 
-void ExportPresetsDialog::Apply(const std::vector<QString>& names, bool, bool)
+bool ExportPresetsDialog::Apply(const std::vector<QString>& names, bool, bool)
 {
     if (!m_store)
-        return;
+        return false;
     QString path = m_path;
     if (path.isEmpty())
         path = choosePresetsFileToSave(this, QStringLiteral("%1_exported").arg(m_store->Name()), presetsFilter(),
                                        QStringLiteral(".presets"));
+    // The file dialog left without a name: nothing is written, and the box
+    // stays for another name or its Cancel.
     if (path.isEmpty())
-        return;
-    if (!m_store->ExportToFile(path, names))
-        PelorMessageBox::critical(this, productNameTranslated(),
-                                  QCoreApplication::translate("DocumentFilters", "The presets could not be saved to %1")
-                                      .arg(QDir::toNativeSeparators(path)));
+        return false;
+    if (m_store->ExportToFile(path, names))
+        return true;
+    PelorMessageBox::critical(this, productNameTranslated(),
+                              QCoreApplication::translate("DocumentFilters", "The presets could not be saved to %1")
+                                  .arg(QDir::toNativeSeparators(path)));
+    return false;
 }
 
 QString lastPresetsFolder()

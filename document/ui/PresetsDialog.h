@@ -50,7 +50,10 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
     virtual std::vector<QString> ListNames() = 0;
-    virtual void Apply(const std::vector<QString>& names, bool replace, bool removeUserPresets) = 0;
+    // Imports or exports the checked presets; false where nothing was done
+    // (the file dialog left, or a file that did not read or write, told in
+    // words), and the box stays open.
+    virtual bool Apply(const std::vector<QString>& names, bool replace, bool removeUserPresets) = 0;
     void updateSelectAll();
 
     Presets* m_store = nullptr;
@@ -74,7 +77,7 @@ public:
 
 protected:
     std::vector<QString> ListNames() override;
-    void Apply(const std::vector<QString>& names, bool replace, bool removeUserPresets) override;
+    bool Apply(const std::vector<QString>& names, bool replace, bool removeUserPresets) override;
 
 private:
     QString m_path;
@@ -89,7 +92,7 @@ public:
 
 protected:
     std::vector<QString> ListNames() override;
-    void Apply(const std::vector<QString>& names, bool replace, bool removeUserPresets) override;
+    bool Apply(const std::vector<QString>& names, bool replace, bool removeUserPresets) override;
 
 private:
     QString m_path;

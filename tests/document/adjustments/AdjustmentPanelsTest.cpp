@@ -59,6 +59,7 @@
 #include <QMouseEvent>
 #include <QComboBox>
 #include <QFile>
+#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
@@ -421,8 +422,8 @@ TEST_F(BrightnessPanel, LeavingTheNamingByItsKeysNeverDeletesAPreset)
 
 // The presets export box of the chooser, over a store holding a preset of
 // the user's: its OK asks for the file and writes it there; the file
-// dialog's Escape after OK, and the box's Cancel, Escape and close button,
-// write nothing (and ask for no file).
+// dialog's Escape after OK (the box staying for its Cancel), and the box's
+// Cancel, Escape and close button, write nothing (and ask for no file).
 TEST_F(BrightnessPanel, ThePresetsExportBoxWritesOnOKAndAFileAlone)
 {
     using Pelor::Test::Answer;
@@ -446,7 +447,9 @@ TEST_F(BrightnessPanel, ThePresetsExportBoxWritesOnOKAndAFileAlone)
         if (answer == Answer::Yes || answer == Answer::Return) {
             rows.push_back({"and a file", {Pelor::Test::answerWith(answer), Pelor::Test::typeFileName(file)}, true});
             rows.push_back({"and the file dialog's Escape",
-                            {Pelor::Test::answerWith(answer), Pelor::Test::answerWith(Answer::Escape)}, false});
+                            {Pelor::Test::answerWith(answer), Pelor::Test::answerWith(Answer::Escape),
+                             Pelor::Test::answerWith(Answer::No)},
+                            false});
         } else {
             rows.push_back({"", {Pelor::Test::answerWith(answer)}, false});
         }
@@ -468,6 +471,129 @@ TEST_F(BrightnessPanel, ThePresetsExportBoxWritesOnOKAndAFileAlone)
             }
         }
     }
+    store->RemovePreset(QStringLiteral("Exported"));
+    first->accept(false);
+}
+
+// The presets export box, over a store holding a preset of the user's, by
+// each way out of its file dialog and each outcome of the write: the box is
+// accepted only when the file was written; a cancel of the file dialog (its
+// Escape, its close, a No to its question about replacing a file) and a
+// write that fails (a file in the folder's place, a folder that refuses a
+// file) leave the box open for its Cancel, the failure told in words, no
+// file made and the existing one's bytes as they were.
+TEST_F(BrightnessPanel, ThePresetsExportBoxIsAcceptedOnAWrittenFileAlone)
+{
+    using Pelor::Test::Answer;
+    using Pelor::Test::BoxAction;
+    using Pelor::Test::answerWith;
+    using Pelor::Test::typeFileName;
+    auto first = panel();
+    first->start(ws.get());
+    Presets* store = Adj_BrightnessContrastUI::Store();
+    ASSERT_NO_FATAL_FAILURE(nameUserPreset(*first, 30.0, QStringLiteral("Exported")));
+    const Pelor::Test::ScopedEnvironment asking("PELOR_HEADLESS", QByteArray("0"));
+    QTemporaryDir dir;
+    const QString fresh = dir.filePath(QStringLiteral("fresh.presets"));
+    const QString existing = dir.filePath(QStringLiteral("existing.presets"));
+    const QByteArray oldBytes("<old presets of another day/>\n");
+    const QString aFile = dir.filePath(QStringLiteral("a-file"));
+    const QString underAFile = aFile + QStringLiteral("/out.presets");
+    // A folder its owner may not write in; root writes anywhere, and the
+    // row is left out.
+    const QString closedFolder = dir.filePath(QStringLiteral("closed"));
+    ASSERT_TRUE(QDir().mkpath(closedFolder));
+    QFile(closedFolder).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const bool folderRefuses = !QFile(closedFolder + QStringLiteral("/probe")).open(QIODevice::WriteOnly);
+    QFile::remove(closedFolder + QStringLiteral("/probe"));
+    const QString underClosed = closedFolder + QStringLiteral("/out.presets");
+
+    const BoxAction ok = answerWith(Answer::Yes);
+    const BoxAction cancel = answerWith(Answer::No);
+    enum class Told { Nothing, Failure };
+    struct Row {
+        const char* name;
+        QString file;
+        std::vector<BoxAction> actions; // the box's OK, the file dialog's, any question's, the box's
+        bool accepted;
+        Told told;
+    };
+    std::vector<Row> rows = {
+        {"a new name, written", fresh, {ok, typeFileName(fresh)}, true, Told::Nothing},
+        {"the file dialog's Escape", fresh, {ok, answerWith(Answer::Escape), cancel}, false, Told::Nothing},
+        {"the file dialog's close", fresh, {ok, answerWith(Answer::CloseButton), cancel}, false, Told::Nothing},
+        {"a file in the folder's place", underAFile, {ok, typeFileName(underAFile), ok, cancel}, false,
+         Told::Failure},
+        {"an existing name, replaced on yes", existing, {ok, typeFileName(existing), answerWith(Answer::Yes)}, true,
+         Told::Nothing},
+    };
+    for (Answer no : {Answer::No, Answer::Escape, Answer::CloseButton, Answer::Return})
+        rows.push_back({"an existing name, kept", existing,
+                        {ok, typeFileName(existing), answerWith(no), answerWith(Answer::Escape), cancel}, false,
+                        Told::Nothing});
+    if (folderRefuses)
+        rows.push_back({"a folder that refuses a file", underClosed, {ok, typeFileName(underClosed), ok, cancel},
+                        false, Told::Failure});
+    else
+        std::fprintf(stderr, "no folder that refuses a file here: its row is left out\n");
+
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(fresh);
+        {
+            QFile old(existing);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(old.write(oldBytes), oldBytes.size());
+        }
+        {
+            QFile placeholder(aFile);
+            ASSERT_TRUE(placeholder.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        }
+        const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        std::vector<std::string> said;
+        int result = -1;
+        {
+            ExportPresetsDialog box(store, first.get());
+            const auto answering = Pelor::Test::answerBoxes(row.actions, &said);
+            result = box.exec();
+        }
+        ASSERT_EQ(said.size(), row.actions.size());
+        EXPECT_EQ(result, row.accepted ? QDialog::Accepted : QDialog::Rejected);
+        // The words: a failure names the file; nothing else tells a failure.
+        const auto failureTold = [&said] {
+            for (const std::string& words : said)
+                if (words.find("could not be saved") != std::string::npos)
+                    return true;
+            return false;
+        };
+        EXPECT_EQ(failureTold(), row.told == Told::Failure);
+        if (row.told == Told::Failure)
+            EXPECT_NE(said[2].find(QDir::toNativeSeparators(row.file).toStdString()), std::string::npos) << said[2];
+        // The file: written where accepted (the export read back by the
+        // store), else no file made and the old bytes untouched.
+        QFile written(row.file);
+        if (row.accepted) {
+            SettingsXML back(row.file, true);
+            ASSERT_EQ(back.status(), 0);
+            std::vector<QString> names;
+            ASSERT_TRUE(store->ReadNames(back, names));
+            EXPECT_EQ(names, std::vector<QString>{QStringLiteral("Exported")});
+        } else if (row.file != existing) {
+            EXPECT_FALSE(written.exists());
+        }
+        if (!(row.accepted && row.file == existing)) {
+            QFile old(existing);
+            ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+            EXPECT_EQ(old.readAll(), oldBytes);
+        }
+        QStringList after = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        if (row.accepted && row.file == fresh)
+            after.removeOne(QStringLiteral("fresh.presets"));
+        EXPECT_EQ(after, before) << "no file left beside";
+        if (folderRefuses)
+            EXPECT_TRUE(QDir(closedFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    }
+    QFile(closedFolder).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     store->RemovePreset(QStringLiteral("Exported"));
     first->accept(false);
 }

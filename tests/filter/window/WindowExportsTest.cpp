@@ -6,6 +6,7 @@
 #include "filter/styles/StyleCodes.h"
 #include "filter/styles/comics/PosterUI.h"
 #include "filter/window/PluginUISupport.h"
+#include "filter/window/PresetList.h"
 #include "gui/widgets/PelorComboBox.h"
 #include "tests/common/BoxAnswers.h"
 #include "tests/filter/styles/PanelTestSupport.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <set>
 #include <string>
@@ -156,6 +158,112 @@ TEST_F(WindowExportsTest, AnExportOrImportLeftWithoutAFileWritesAndReadsNothing)
         EXPECT_EQ(w.data().outlines.size(), 2);
         EXPECT_EQ(w.presetList(StyleComics).size(), presets);
     }
+}
+
+// "Export presets" by each way out of its file dialog and each outcome of
+// the write: the box closes once the file is written; a No (or Escape,
+// close, Return) to the question about replacing a file and a write that
+// fails (a file in the folder's place, a folder that refuses a file) leave
+// the box for its Cancel, the failure told in words, no file made and the
+// existing file's bytes as they were.
+TEST_F(WindowExportsTest, ThePresetsExportBoxClosesOnAWrittenFileAlone)
+{
+    PluginUI& w = make();
+    w.activateStyle(w.form().modeCombo->findData(StyleComics));
+    userEdit(w.form().panelPoster->form().posterColorDiff, 60);
+    w.form().comboPresets->lineEdit()->setText(QStringLiteral("Mine"));
+    w.my_savePreset_clicked();
+    WindowSupport::storeWindowSetting(QStringLiteral("presetsFilePath"), dir.path());
+    const QString fresh = dir.filePath(QStringLiteral("fresh.canvora"));
+    const QString existing = dir.filePath(QStringLiteral("existing.canvora"));
+    const QByteArray oldBytes("<old presets of another day/>\n");
+    const QString aFile = dir.filePath(QStringLiteral("a-file"));
+    const QString underAFile = aFile + QStringLiteral("/out.canvora");
+    // A folder its owner may not write in; root writes anywhere, and the
+    // row is left out.
+    const QString closedFolder = dir.filePath(QStringLiteral("closed"));
+    ASSERT_TRUE(QDir().mkpath(closedFolder));
+    QFile(closedFolder).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const bool folderRefuses = !QFile(closedFolder + QStringLiteral("/probe")).open(QIODevice::WriteOnly);
+    QFile::remove(closedFolder + QStringLiteral("/probe"));
+    const QString underClosed = closedFolder + QStringLiteral("/out.canvora");
+
+    const BoxAction ok = answerWith(Answer::Yes), cancel = answerWith(Answer::No);
+    struct Row {
+        const char* name;
+        QString file;
+        std::vector<BoxAction> actions; // the box's OK, the file dialog's, any question's, the box's
+        bool written, failureTold;
+    };
+    std::vector<Row> rows = {
+        {"a new name, written", fresh, {ok, typeFileName(fresh)}, true, false},
+        {"a file in the folder's place", underAFile, {ok, typeFileName(underAFile), ok, cancel}, false, true},
+        {"an existing name, replaced on yes", existing, {ok, typeFileName(existing), answerWith(Answer::Yes)}, true,
+         false},
+    };
+    for (Answer no : {Answer::No, Answer::Escape, Answer::CloseButton, Answer::Return})
+        rows.push_back({"an existing name, kept", existing,
+                        {ok, typeFileName(existing), answerWith(no), answerWith(Answer::Escape), cancel}, false,
+                        false});
+    if (folderRefuses)
+        rows.push_back(
+            {"a folder that refuses a file", underClosed, {ok, typeFileName(underClosed), ok, cancel}, false, true});
+    else
+        std::fprintf(stderr, "no folder that refuses a file here: its row is left out\n");
+
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(fresh);
+        {
+            QFile old(existing);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(old.write(oldBytes), oldBytes.size());
+        }
+        {
+            QFile placeholder(aFile);
+            ASSERT_TRUE(placeholder.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        }
+        const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        std::vector<std::string> said;
+        {
+            const AnsweredBoxes waiting;
+            const auto answering = answerBoxes(row.actions, &said);
+            w.my_btnSavePresets_clicked();
+        }
+        ASSERT_EQ(said.size(), row.actions.size());
+        bool told = false;
+        for (const std::string& words : said)
+            told = told || words.find("Error") != std::string::npos;
+        EXPECT_EQ(told, row.failureTold);
+        if (row.failureTold)
+            EXPECT_NE(said[2].find(row.file.toStdString()), std::string::npos) << said[2];
+        // The file: the export, read back by the import's reader, where it
+        // was written; else no file made and the old bytes untouched.
+        QFile file(row.file);
+        if (row.written) {
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            PresetListReader reader;
+            QList<PresetValues> read;
+            int mode = -1;
+            ASSERT_TRUE(reader.read(&file, read, mode));
+            ASSERT_EQ(read.size(), 1);
+            EXPECT_EQ(read.first().name, QStringLiteral("Mine"));
+        } else if (row.file != existing) {
+            EXPECT_FALSE(file.exists());
+        }
+        if (!(row.written && row.file == existing)) {
+            QFile old(existing);
+            ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+            EXPECT_EQ(old.readAll(), oldBytes);
+        }
+        QStringList after = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        if (row.written && row.file == fresh)
+            after.removeOne(QStringLiteral("fresh.canvora"));
+        EXPECT_EQ(after, before) << "no file left beside";
+        if (folderRefuses)
+            EXPECT_TRUE(QDir(closedFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    }
+    QFile(closedFolder).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
 
 } // namespace WindowExportsTestFile
