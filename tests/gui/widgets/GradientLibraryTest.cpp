@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -825,6 +826,72 @@ TEST_F(GradientLibraryTest, DeleteDeletesOnYesAlone)
         const bool deleted = answer == Answer::Yes;
         EXPECT_EQ(lib.entries().count(7), deleted ? 0u : 1u);
         EXPECT_EQ(storeSnapshot().contains(QStringLiteral("GradientLibrary/Item_00007/Name")), !deleted);
+    }
+}
+
+// Export by each answer of the file dialog's question about replacing a
+// file and each outcome of the write: a yes replaces the file; a no (or
+// Escape, close, Return) and the file dialog left keep its bytes; a write
+// that fails (a file in the folder's place) is told in words and makes no
+// file.
+TEST_F(GradientLibraryTest, ExportTellsAFailedWriteAndReplacesAFileOnYesAlone)
+{
+    using Pelor::Test::Answer;
+    using Pelor::Test::answerWith;
+    using Pelor::Test::typeFileName;
+    const Pelor::Test::ScopedEnvironment asking("PELOR_HEADLESS", QByteArray("0"));
+    const QString existing = dir.filePath(QStringLiteral("existing.gradlib"));
+    const QString aFile = dir.filePath(QStringLiteral("a-file"));
+    const QString underAFile = aFile + QStringLiteral("/out.gradlib");
+    const QByteArray oldBytes("<GradientLibrary/>\n");
+    struct Row {
+        const char* name;
+        QString file;
+        std::vector<Pelor::Test::BoxAction> actions; // the file dialog's, any question's, the failure's
+        bool written, failureTold;
+    };
+    std::vector<Row> rows = {
+        {"an existing name, replaced on yes", existing, {typeFileName(existing), answerWith(Answer::Yes)}, true,
+         false},
+        {"a file in the folder's place", underAFile, {typeFileName(underAFile), answerWith(Answer::Yes)}, false, true},
+    };
+    for (Answer no : {Answer::No, Answer::Escape, Answer::CloseButton, Answer::Return})
+        rows.push_back({"an existing name, kept", existing,
+                        {typeFileName(existing), answerWith(no), answerWith(Answer::Escape)}, false, false});
+    clearStore();
+    storeUserGradients();
+    GradientLibrary lib;
+    lib.Update();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const QString& path : {existing, aFile}) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            ASSERT_EQ(file.write(path == existing ? oldBytes : QByteArray()), path == existing ? oldBytes.size() : 0);
+        }
+        const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        std::vector<std::string> said;
+        {
+            const auto answering = Pelor::Test::answerBoxes(row.actions, &said);
+            lib.findChild<QToolButton*>(QStringLiteral("btnExport"))->click();
+        }
+        ASSERT_EQ(said.size(), row.actions.size());
+        bool told = false;
+        for (const std::string& words : said)
+            told = told || words.find("Cannot write file " + row.file.toStdString()) != std::string::npos;
+        EXPECT_EQ(told, row.failureTold);
+        if (row.written) {
+            const QJsonObject theirs = parseWithPython(row.file);
+            EXPECT_EQ(theirs.value(QStringLiteral("root")).toString(), QStringLiteral("GradientLibrary"));
+            EXPECT_EQ(theirs.value(QStringLiteral("gradients")).toArray().size(), 2);
+        } else {
+            QFile old(existing);
+            ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+            EXPECT_EQ(old.readAll(), oldBytes);
+            EXPECT_FALSE(QFileInfo::exists(underAFile));
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before)
+            << "no file left beside";
     }
 }
 
