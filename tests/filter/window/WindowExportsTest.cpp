@@ -3,6 +3,7 @@
 // with the extension, and the matching import lists it and opens it; and
 // each of them left without a file writes nothing.
 
+#include "filter/brushes/LineFiles.h"
 #include "filter/styles/StyleCodes.h"
 #include "filter/styles/comics/PosterUI.h"
 #include "filter/window/PluginUISupport.h"
@@ -14,12 +15,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <set>
@@ -160,108 +163,147 @@ TEST_F(WindowExportsTest, AnExportOrImportLeftWithoutAFileWritesAndReadsNothing)
     }
 }
 
-// "Export presets" by each way out of its file dialog and each outcome of
-// the write: the box closes once the file is written; a No (or Escape,
-// close, Return) to the question about replacing a file and a write that
-// fails (a file in the folder's place, a folder that refuses a file) leave
-// the box for its Cancel, the failure told in words, no file made and the
-// existing file's bytes as they were.
-TEST_F(WindowExportsTest, ThePresetsExportBoxClosesOnAWrittenFileAlone)
+// Each export of the window ("Export presets", whose box asks first, and
+// "Export Outlines") by each way out of the question about replacing a
+// file and each outcome of the write: the file is written and the box
+// closes on a yes or a new name alone; a No (or Escape, close, Return) to
+// the question and a write that fails (a file in the folder's place, a
+// folder that refuses a file) leave the presets box for its Cancel, the
+// failure told in words, no file made and the existing file's bytes as
+// they were.
+TEST_F(WindowExportsTest, EachExportWritesOnANewNameOrAYesAloneAndTellsAFailedWrite)
 {
     PluginUI& w = make();
     w.activateStyle(w.form().modeCombo->findData(StyleComics));
+    opened();
+    QTest::mouseClick(w.form().btnLinePen, Qt::LeftButton);
+    drag(w, w.brushes().lines, {{10, 10}, {40, 20}, {80, 60}});
+    ASSERT_EQ(w.data().outlines.size(), 2);
     userEdit(w.form().panelPoster->form().posterColorDiff, 60);
     w.form().comboPresets->lineEdit()->setText(QStringLiteral("Mine"));
     w.my_savePreset_clicked();
     WindowSupport::storeWindowSetting(QStringLiteral("presetsFilePath"), dir.path());
-    const QString fresh = dir.filePath(QStringLiteral("fresh.canvora"));
-    const QString existing = dir.filePath(QStringLiteral("existing.canvora"));
-    const QByteArray oldBytes("<old presets of another day/>\n");
-    const QString aFile = dir.filePath(QStringLiteral("a-file"));
-    const QString underAFile = aFile + QStringLiteral("/out.canvora");
-    // A folder its owner may not write in; root writes anywhere, and the
-    // row is left out.
+    WindowSupport::storeWindowSetting(QStringLiteral("outlinesFilePath"), dir.path());
+    // A folder its owner may not write in; root writes anywhere, and its
+    // rows are left out.
     const QString closedFolder = dir.filePath(QStringLiteral("closed"));
     ASSERT_TRUE(QDir().mkpath(closedFolder));
     QFile(closedFolder).setPermissions(QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     const bool folderRefuses = !QFile(closedFolder + QStringLiteral("/probe")).open(QIODevice::WriteOnly);
     QFile::remove(closedFolder + QStringLiteral("/probe"));
-    const QString underClosed = closedFolder + QStringLiteral("/out.canvora");
+    if (!folderRefuses)
+        std::fprintf(stderr, "no folder that refuses a file here: its rows are left out\n");
+    const QString aFile = dir.filePath(QStringLiteral("a-file"));
+    const QByteArray oldBytes("<old file of another day/>\n");
 
-    const BoxAction ok = answerWith(Answer::Yes), cancel = answerWith(Answer::No);
-    struct Row {
+    struct Export {
         const char* name;
-        QString file;
-        std::vector<BoxAction> actions; // the box's OK, the file dialog's, any question's, the box's
-        bool written, failureTold;
+        QString extension;
+        std::function<void()> run;
+        bool boxed;         // the presets box asks first, and stays on a failure
+        std::string failed; // the words of a failed write
+        // Whether the file holds what the export wrote, by its import's reader.
+        std::function<bool(const QString&)> holdsTheExport;
     };
-    std::vector<Row> rows = {
-        {"a new name, written", fresh, {ok, typeFileName(fresh)}, true, false},
-        {"a file in the folder's place", underAFile, {ok, typeFileName(underAFile), ok, cancel}, false, true},
-        {"an existing name, replaced on yes", existing, {ok, typeFileName(existing), answerWith(Answer::Yes)}, true,
-         false},
+    const std::vector<Export> exports = {
+        {"Export presets", QStringLiteral(".canvora"), [&] { w.my_btnSavePresets_clicked(); }, true, "Error",
+         [](const QString& path) {
+             QFile file(path);
+             PresetListReader reader;
+             QList<PresetValues> read;
+             int mode = -1;
+             return file.open(QIODevice::ReadOnly) && reader.read(&file, read, mode) && read.size() == 1 &&
+                    read.first().name == QStringLiteral("Mine");
+         }},
+        {"Export Outlines", QStringLiteral(".direction"), [&] { w.my_btnSaveOutlines_clicked(); }, false,
+         "Write error of file",
+         [&w](const QString& path) {
+             // Stored as fractions of the picture's size: the lines come back
+             // within a hundredth of a pixel.
+             OutlineList read;
+             const OutlineList& drawn = w.data().outlines;
+             if (!loadLines(path, w.data().workingResult.size(), read) || read.size() != drawn.size())
+                 return false;
+             for (int i = 0; i < read.size(); ++i)
+                 for (auto end : {&OutlineLine::x1, &OutlineLine::y1, &OutlineLine::x2, &OutlineLine::y2})
+                     if (std::fabs(read[i].*end - drawn[i].*end) > 0.01f)
+                         return false;
+             return true;
+         }},
     };
-    for (Answer no : {Answer::No, Answer::Escape, Answer::CloseButton, Answer::Return})
-        rows.push_back({"an existing name, kept", existing,
-                        {ok, typeFileName(existing), answerWith(no), answerWith(Answer::Escape), cancel}, false,
-                        false});
-    if (folderRefuses)
-        rows.push_back(
-            {"a folder that refuses a file", underClosed, {ok, typeFileName(underClosed), ok, cancel}, false, true});
-    else
-        std::fprintf(stderr, "no folder that refuses a file here: its row is left out\n");
-
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        QFile::remove(fresh);
-        {
-            QFile old(existing);
-            ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            ASSERT_EQ(old.write(oldBytes), oldBytes.size());
-        }
-        {
-            QFile placeholder(aFile);
-            ASSERT_TRUE(placeholder.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        }
-        const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-        std::vector<std::string> said;
-        {
-            const AnsweredBoxes waiting;
-            const auto answering = answerBoxes(row.actions, &said);
-            w.my_btnSavePresets_clicked();
-        }
-        ASSERT_EQ(said.size(), row.actions.size());
-        bool told = false;
-        for (const std::string& words : said)
-            told = told || words.find("Error") != std::string::npos;
-        EXPECT_EQ(told, row.failureTold);
-        if (row.failureTold)
-            EXPECT_NE(said[2].find(row.file.toStdString()), std::string::npos) << said[2];
-        // The file: the export, read back by the import's reader, where it
-        // was written; else no file made and the old bytes untouched.
-        QFile file(row.file);
-        if (row.written) {
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-            PresetListReader reader;
-            QList<PresetValues> read;
-            int mode = -1;
-            ASSERT_TRUE(reader.read(&file, read, mode));
-            ASSERT_EQ(read.size(), 1);
-            EXPECT_EQ(read.first().name, QStringLiteral("Mine"));
-        } else if (row.file != existing) {
-            EXPECT_FALSE(file.exists());
-        }
-        if (!(row.written && row.file == existing)) {
-            QFile old(existing);
-            ASSERT_TRUE(old.open(QIODevice::ReadOnly));
-            EXPECT_EQ(old.readAll(), oldBytes);
-        }
-        QStringList after = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-        if (row.written && row.file == fresh)
-            after.removeOne(QStringLiteral("fresh.canvora"));
-        EXPECT_EQ(after, before) << "no file left beside";
+    const BoxAction ok = answerWith(Answer::Yes);
+    for (const Export& e : exports) {
+        const QString fresh = dir.filePath(QStringLiteral("fresh") + e.extension);
+        const QString existing = dir.filePath(QStringLiteral("existing") + e.extension);
+        const QString underAFile = aFile + QStringLiteral("/out") + e.extension;
+        const QString underClosed = closedFolder + QStringLiteral("/out") + e.extension;
+        struct Row {
+            const char* name;
+            QString file;
+            std::vector<BoxAction> actions; // the file dialog's, any question's, the failure's
+            bool written, failureTold;
+        };
+        std::vector<Row> rows = {
+            {"a new name", fresh, {typeFileName(fresh)}, true, false},
+            {"a file in the folder's place", underAFile, {typeFileName(underAFile), ok}, false, true},
+            {"an existing name, replaced on yes", existing, {typeFileName(existing), answerWith(Answer::Yes)}, true,
+             false},
+        };
+        for (Answer no : {Answer::No, Answer::Escape, Answer::CloseButton, Answer::Return})
+            rows.push_back({"an existing name, kept", existing,
+                            {typeFileName(existing), answerWith(no), answerWith(Answer::Escape)}, false, false});
         if (folderRefuses)
-            EXPECT_TRUE(QDir(closedFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+            rows.push_back({"a folder that refuses a file", underClosed, {typeFileName(underClosed), ok}, false, true});
+        for (Row& row : rows) {
+            SCOPED_TRACE(std::string(e.name) + ", " + row.name);
+            // The presets box: its OK first, and its Cancel where it stays.
+            if (e.boxed) {
+                row.actions.insert(row.actions.begin(), ok);
+                if (!row.written)
+                    row.actions.push_back(answerWith(Answer::No));
+            }
+            QFile::remove(fresh);
+            for (const QString& path : {existing, aFile}) {
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                if (path == existing)
+                    ASSERT_EQ(file.write(oldBytes), oldBytes.size());
+            }
+            const QStringList before =
+                QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+            std::vector<std::string> said;
+            {
+                const AnsweredBoxes waiting;
+                const auto answering = answerBoxes(row.actions, &said);
+                e.run();
+            }
+            ASSERT_EQ(said.size(), row.actions.size());
+            std::string failure;
+            for (const std::string& words : said)
+                if (words.find(e.failed) != std::string::npos)
+                    failure = words;
+            EXPECT_EQ(!failure.empty(), row.failureTold) << failure;
+            if (row.failureTold)
+                EXPECT_NE(failure.find(row.file.toStdString()), std::string::npos) << failure;
+            if (row.written) {
+                EXPECT_TRUE(e.holdsTheExport(row.file));
+            } else {
+                EXPECT_FALSE(QFileInfo::exists(underAFile));
+                EXPECT_FALSE(QFileInfo::exists(underClosed));
+            }
+            if (!(row.written && row.file == existing)) {
+                QFile old(existing);
+                ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+                EXPECT_EQ(old.readAll(), oldBytes);
+            }
+            QStringList after = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+            if (row.written && row.file == fresh)
+                after.removeOne(QFileInfo(fresh).fileName());
+            EXPECT_EQ(after, before) << "no file left beside";
+            if (folderRefuses)
+                EXPECT_TRUE(
+                    QDir(closedFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+        }
     }
     QFile(closedFolder).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 }
