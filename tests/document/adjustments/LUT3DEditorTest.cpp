@@ -24,6 +24,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -45,6 +46,7 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace LUT3DEditorTestFile {
@@ -347,11 +349,37 @@ TEST_F(LUT3DEditor, NamesSavesAndHaldImages)
     EXPECT_EQ(written.size(), QSize(8, 8));
     const QImage expected = LUT3DLibrary::MakeHaldImage(&second.WorkingTable(), 2);
     EXPECT_EQ(written.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
+    // Each export left in its file dialog writes and says nothing; one whose
+    // file cannot be made (a file in the folder's place) is told, and makes
+    // no file.
+    {
+        QFile aFile(dir.filePath("a-file"));
+        ASSERT_TRUE(aFile.open(QIODevice::WriteOnly));
+    }
+    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const auto& [name, save] : std::vector<std::pair<const char*, std::function<void()>>>{
+             {"Export LUT", [&] { second.on_btnSaveAs_clicked(); }},
+             {"Save to Hald image", [&] { second.on_btnSaveHald_clicked(); }}}) {
+        for (const QString& chosen : {QString(), dir.filePath("a-file/out")}) {
+            SCOPED_TRACE(std::string(name) + (chosen.isEmpty() ? ", cancelled" : ", a file in the folder's place"));
+            Adj_LUTedit_UI::DialogHooks().saveFile = [&](QWidget*, const QString&, const QString&, const QString&) {
+                return chosen;
+            };
+            const qsizetype told = messages.size();
+            save();
+            ASSERT_EQ(messages.size(), told + (chosen.isEmpty() ? 0 : 1));
+            if (!chosen.isEmpty())
+                EXPECT_TRUE(messages.back().endsWith(QStringLiteral(" Error during saving of file")))
+                    << messages.back().toStdString();
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+        }
+    }
+    const qsizetype toldBefore = messages.size();
     child<QSpinBox>(&second, "sboxCubeSize")->setValue(5);
     second.OnDefferedUpdate();
     second.on_btnSaveHald_clicked();
-    ASSERT_EQ(messages.size(), 3);
-    EXPECT_EQ(messages[2], QStringLiteral("2 Error: cube size is not the square of hald-level"));
+    ASSERT_EQ(messages.size(), toldBefore + 1);
+    EXPECT_EQ(messages.back(), QStringLiteral("2 Error: cube size is not the square of hald-level"));
     library->Remove(QStringLiteral("EditorSaved.3dl"));
 }
 

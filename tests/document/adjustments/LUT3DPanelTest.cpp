@@ -282,6 +282,27 @@ TEST_F(LUT3DPanel, ImportExportAndDelete)
     p->OnExport_clicked();
     EXPECT_EQ(errors.size(), 1);
     EXPECT_EQ(lutPanelRead(target), oldOne);
+    // Left in its file dialog, the export writes and says nothing; a file
+    // that cannot be made (a file in the folder's place) is told, and
+    // makes no file.
+    {
+        QFile aFile(dir.filePath("a-file"));
+        ASSERT_TRUE(aFile.open(QIODevice::WriteOnly));
+    }
+    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    for (const QString& chosen : {QString(), dir.filePath("a-file/out")}) {
+        SCOPED_TRACE(chosen.isEmpty() ? "cancelled" : "a file in the folder's place");
+        Adj_LUT3D_UI::DialogHooks().saveFile = [&](QWidget*, const QString&, const QString&, const QString&) {
+            return chosen;
+        };
+        const qsizetype told = errors.size();
+        p->OnExport_clicked();
+        ASSERT_EQ(errors.size(), told + (chosen.isEmpty() ? 0 : 1));
+        if (!chosen.isEmpty())
+            EXPECT_EQ(errors.back(), QStringLiteral("Error copy the LUT file to:\n\"%1.cube\"").arg(chosen));
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
+    }
+    EXPECT_EQ(lutPanelRead(target), oldOne);
 
     // Delete the last user table: its separator goes too when it trails.
     auto* cb = p->findChild<QComboBox*>(QStringLiteral("cbLUTs"));
