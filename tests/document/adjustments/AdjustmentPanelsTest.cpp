@@ -643,6 +643,42 @@ TEST_F(BrightnessPanel, ThePresetsImportBoxImportsOnOKAndAFileAlone)
     first->accept(false);
 }
 
+// The presets import box whose file went after its list was read: its OK
+// tells the file cannot be read and the box stays for its Cancel, nothing
+// brought in.
+TEST_F(BrightnessPanel, ThePresetsImportBoxTellsAFileGoneBeforeItsOK)
+{
+    using Pelor::Test::Answer;
+    auto first = panel();
+    first->start(ws.get());
+    Presets* store = Adj_BrightnessContrastUI::Store();
+    ASSERT_NO_FATAL_FAILURE(nameUserPreset(*first, 35.0, QStringLiteral("Brought")));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("brought.presets"));
+    ASSERT_TRUE(store->ExportToFile(file, {QStringLiteral("Brought")}));
+    store->RemovePreset(QStringLiteral("Brought"));
+    const Pelor::Test::ScopedEnvironment asking("PELOR_HEADLESS", QByteArray("0"));
+    std::vector<std::string> said;
+    int result = -1;
+    {
+        ImportPresetsDialog box(store, first.get());
+        box.SetPath(file);
+        const auto answering = Pelor::Test::answerBoxes(
+            {[&file](QWidget& shown) {
+                 ASSERT_TRUE(QFile::remove(file));
+                 Pelor::Test::answerWith(Answer::Yes)(shown);
+             },
+             Pelor::Test::answerWith(Answer::Yes), Pelor::Test::answerWith(Answer::No)},
+            &said);
+        result = box.exec();
+    }
+    ASSERT_EQ(said.size(), 3u);
+    EXPECT_NE(said[1].find("The presets file cannot be read"), std::string::npos) << said[1];
+    EXPECT_EQ(result, QDialog::Rejected);
+    EXPECT_FALSE(store->Find(QStringLiteral("Brought")));
+    first->accept(false);
+}
+
 TEST_F(BrightnessPanel, ReservedNamesAreRefusedInABoxAndNothingIsStored)
 {
     auto first = panel();
