@@ -1169,7 +1169,7 @@ QByteArray XmpPacketUtf8(const QByteArray& packet)
     // Decoded without its byte order mark; a sequence of no character reads
     // as U+FFFD, as in a UTF-8 packet.
     QTextCodec::ConverterState state(QTextCodec::DefaultConversion);
-    return Utf8Bytes(codec->toUnicode(packet.constData(), packet.size(), &state));
+    return Utf8Bytes(XmlDeclaredAsUtf8(codec->toUnicode(packet.constData(), packet.size(), &state)));
 }
 
 bool XmlTagsSmallEnough(const QString& text)

@@ -200,7 +200,8 @@ QByteArray XmpStandardPacketBytes(const MetaData& metadata, QByteArray* extended
 // An XMP packet's bytes as read as UTF-8 text: one in UTF-16 or UTF-32,
 // which a TIFF's and a PSD's packet may be (told by a byte order mark or
 // by its first "<" in two or four bytes, as XML tells the encoding),
-// decoded without its byte order mark; a UTF-8 one as read, any sequence
+// decoded without its byte order mark, an XML declaration before it then
+// naming UTF-8; a UTF-8 one as read, any sequence
 // of no character as U+FFFD. The saves write this (JPEG and WebP allow
 // UTF-8 alone) and judge it as XML.
 QByteArray XmpPacketUtf8(const QByteArray& packet);

@@ -652,6 +652,7 @@ TEST_P(XmpRestatedFields, APacketInUtf16OrUtf32IsSavedAsUtf8ReadTheSame)
         const char* name;
         const char* codec;
         QByteArray mark;
+        QString declaration = {}; // before the packet, which exiftool does not read in UTF-16
     };
     const std::vector<Encoding> encodings = {
         {"UTF-8", "UTF-8", {}},
@@ -663,6 +664,8 @@ TEST_P(XmpRestatedFields, APacketInUtf16OrUtf32IsSavedAsUtf8ReadTheSame)
         {"UTF-32LE", "UTF-32LE", {}},
         {"UTF-32BE, marked", "UTF-32BE", QByteArray("\x00\x00\xFE\xFF", 4)},
         {"UTF-32LE, marked", "UTF-32LE", QByteArray("\xFF\xFE\x00\x00", 4)},
+        {"UTF-16BE, marked, declared", "UTF-16BE", QByteArray("\xFE\xFF", 2),
+         QStringLiteral("<?xml version='1.0' encoding='UTF-16'?>\n")},
     };
     // A 1 x 1 grey TIFF, little-endian, its packet in tag 700.
     const auto tiff = [](const QByteArray& xmp) {
@@ -714,16 +717,18 @@ TEST_P(XmpRestatedFields, APacketInUtf16OrUtf32IsSavedAsUtf8ReadTheSame)
         std::string name;
         bool broken;
         QString source, save;
+        bool declared = false;
     };
     std::vector<Made> made;
     for (const Source& from : sources)
         for (const Encoding& e : encodings)
             for (const bool broken : {false, true}) {
-                Made m{std::string(from.container) + ", " + e.name + (broken ? ", broken" : ", sound"), broken, {}, {}};
+                Made m{std::string(from.container) + ", " + e.name + (broken ? ", broken" : ", sound"), broken, {}, {},
+                       !e.declaration.isEmpty()};
                 SCOPED_TRACE(m.name);
                 // (No mark of the codec's own: the row's alone.)
                 QTextCodec::ConverterState unmarked(QTextCodec::IgnoreHeader);
-                const QString text = packet(broken);
+                const QString text = e.declaration + packet(broken);
                 const QByteArray xmp =
                     e.mark + QTextCodec::codecForName(e.codec)->fromUnicode(text.constData(), text.size(), &unmarked);
                 const int k = int(made.size());
@@ -773,7 +778,29 @@ TEST_P(XmpRestatedFields, APacketInUtf16OrUtf32IsSavedAsUtf8ReadTheSame)
     };
     for (const Made& m : made) {
         SCOPED_TRACE(m.name);
-        const QJsonObject source = xmpFields(m.source), save = xmpFields(m.save);
+        // A declared packet against the same one in UTF-8 (the first row of
+        // its container), and the saved packet named UTF-8, which xmllint
+        // checks.
+        const bool againstUtf8 = m.declared && !m.broken;
+        const size_t utf8Row = m.source.endsWith(QLatin1String("tif")) ? 0 : made.size() / 2;
+        const QJsonObject source = xmpFields(againstUtf8 ? made[utf8Row].source : m.source), save = xmpFields(m.save);
+        if (againstUtf8) {
+            const Pelor::Test::ChildRun packetOut = Pelor::Test::runChild(
+                QStringLiteral("exiftool"), {QStringLiteral("-b"), QStringLiteral("-XMP"), m.save});
+            ASSERT_TRUE(packetOut.ok());
+            EXPECT_TRUE(packetOut.output.startsWith("<?xml version='1.0' encoding=\"UTF-8\"?>"))
+                << packetOut.output.left(80).toStdString();
+            const QString xml = m.save + QStringLiteral(".xml");
+            QFile file(xml);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(packetOut.output) == packetOut.output.size());
+            file.close();
+            if (!QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty()) {
+                const Pelor::Test::ChildRun lint =
+                    Pelor::Test::runChild(QStringLiteral("xmllint"), {QStringLiteral("--noout"), xml});
+                EXPECT_TRUE(lint.finished && lint.exitCode == 0 && lint.errors.trimmed().isEmpty())
+                    << lint.errors.toStdString();
+            }
+        }
         if (m.broken) {
             EXPECT_TRUE(source.isEmpty()) << "exiftool reads no field of the broken source";
             EXPECT_TRUE(save.isEmpty());
