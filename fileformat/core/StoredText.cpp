@@ -106,6 +106,13 @@ QByteArray WellFormedUtf8(const QByteArray& bytes)
     return Utf8Bytes(QString::fromUtf8(bytes));
 }
 
+QString XmlDeclaredAsUtf8(QString text)
+{
+    static const QRegularExpression declaredEncoding(
+        QStringLiteral("^(<\\?xml[^>]*?\\sencoding\\s*=\\s*)(\"[^\"]*\"|'[^']*')"));
+    return text.replace(declaredEncoding, QStringLiteral("\\1\"UTF-8\""));
+}
+
 QString StoredDateText(const QVariant& value)
 {
     switch (value.userType()) {

@@ -43,6 +43,9 @@ bool IsUtf8(const QByteArray& bytes);
 // sequence that is no UTF-8 (an encoded surrogate among them) as U+FFFD,
 // the rest kept (an XMP packet, which is UTF-8 by its format).
 QByteArray WellFormedUtf8(const QByteArray& bytes);
+// XML text read in another encoding, its declaration's encoding (where it
+// names one) named UTF-8, as the text is written.
+QString XmlDeclaredAsUtf8(QString text);
 
 // A value held as a date, a time or both as the fields the readers took it
 // from store it: a date and time in EXIF's form "yyyy:MM:dd HH:mm:ss" (Qt's

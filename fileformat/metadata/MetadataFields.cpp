@@ -18,6 +18,7 @@
 
 #include <QCryptographicHash>
 #include <QRegularExpression>
+#include <QTextCodec>
 #include <QVariantList>
 #include <QXmlStreamReader>
 
@@ -530,7 +531,7 @@ QByteArray xmpPacketAsRead(const MetaData& metadata)
         return {};
     const QVariant packet = xmp->GetValue("XMLPacket");
     return packet.userType() == QMetaType::QString ? Utf8Bytes(packet.toString())
-                                                   : WellFormedUtf8(packet.toByteArray());
+                                                   : XmpPacketUtf8(packet.toByteArray());
 }
 
 // Why the packet a read kept goes out of no save: it does not read as XML,
@@ -1148,6 +1149,28 @@ QByteArray renamedExtension(const QByteArray& standard, const QByteArray& named,
 }
 
 } // namespace
+
+QByteArray XmpPacketUtf8(const QByteArray& packet)
+{
+    // The encoding by the first bytes, as XML tells it: a byte order mark,
+    // or the packet's "<" in two or four bytes.
+    QTextCodec* codec = QTextCodec::codecForUtfText(packet, nullptr);
+    if (!codec && packet.size() >= 4) {
+        const char* b = packet.constData();
+        const int mib = b[0] == '<' && !b[1] && !b[2] && !b[3]   ? 1019 // UTF-32LE
+                        : !b[0] && !b[1] && !b[2] && b[3] == '<' ? 1018 // UTF-32BE
+                        : b[0] == '<' && !b[1]                  ? 1014 // UTF-16LE
+                        : !b[0] && b[1] == '<'                  ? 1013 // UTF-16BE
+                                                                : 0;
+        codec = mib ? QTextCodec::codecForMib(mib) : nullptr;
+    }
+    if (!codec || codec->mibEnum() == 106)
+        return WellFormedUtf8(packet);
+    // Decoded without its byte order mark; a sequence of no character reads
+    // as U+FFFD, as in a UTF-8 packet.
+    QTextCodec::ConverterState state(QTextCodec::DefaultConversion);
+    return Utf8Bytes(XmlDeclaredAsUtf8(codec->toUnicode(packet.constData(), packet.size(), &state)));
+}
 
 bool XmlTagsSmallEnough(const QString& text)
 {

@@ -197,6 +197,14 @@ QByteArray XmpPacketBytes(const MetaData& metadata);
 // or the MD5 digest of the extension's bytes, as extended XMP names it,
 // where it lost a property (the standard packet then names that one).
 QByteArray XmpStandardPacketBytes(const MetaData& metadata, QByteArray* extended, QByteArray* guid);
+// An XMP packet's bytes as read as UTF-8 text: one in UTF-16 or UTF-32,
+// which a TIFF's and a PSD's packet may be (told by a byte order mark or
+// by its first "<" in two or four bytes, as XML tells the encoding),
+// decoded without its byte order mark, an XML declaration before it then
+// naming UTF-8; a UTF-8 one as read, any sequence
+// of no character as U+FFFD. The saves write this (JPEG and WebP allow
+// UTF-8 alone) and judge it as XML.
+QByteArray XmpPacketUtf8(const QByteArray& packet);
 // An XMP packet's tiff:Orientation of 1 to 8, as an attribute or an
 // element, found as ImageMagick and Pillow find it; 0 for none. The JPEG,
 // TIFF and PSD readers take it where the file holds no EXIF Orientation,

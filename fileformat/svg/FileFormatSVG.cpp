@@ -7,6 +7,7 @@
 #include "fileformat/core/FileFormatError.h"
 #include "fileformat/core/FileSaveOptionsSVG.h"
 #include "fileformat/core/FormatEntryHelpers.h"
+#include "fileformat/core/StoredText.h"
 #include "fileformat/svg/SvgRecords.h"
 
 #include "document/DocumentData.h"
@@ -15,7 +16,6 @@
 #include <QBuffer>
 #include <QIODevice>
 #include <QImage>
-#include <QRegularExpression>
 #include <QTextCodec>
 #include <QXmlStreamReader>
 
@@ -55,11 +55,7 @@ bool utf8OfUtf16(QIODevice* device, QByteArray& utf8)
     QTextCodec* codec = utf16Codec(device->peek(4));
     if (!codec)
         return false;
-    QString text = utf16Text(codec, device->readAll());
-    static const QRegularExpression kDeclaredEncoding(
-        QStringLiteral("^(<\\?xml[^>]*?\\sencoding\\s*=\\s*)(\"[^\"]*\"|'[^']*')"));
-    text.replace(kDeclaredEncoding, QStringLiteral("\\1\"UTF-8\""));
-    utf8 = text.toUtf8();
+    utf8 = XmlDeclaredAsUtf8(utf16Text(codec, device->readAll())).toUtf8();
     return true;
 }
 

@@ -55,6 +55,8 @@
 #include <QJsonObject>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTextCodec>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -612,6 +614,202 @@ TEST_P(XmpRestatedFields, APacketOfBrokenXmlIsLeftOutAndToldASoundOneKeptByteFor
         EXPECT_FALSE(r.value(QLatin1String("ExifTool:Warning")).toString().contains(QLatin1String("XMP")))
             << r.value(QLatin1String("ExifTool:Warning")).toString().toStdString();
         EXPECT_EQ(r.value(QLatin1String("XMP-dc:Title")).toString(), rows[k].title);
+    }
+}
+
+// A TIFF (tag 700) or a PSD (resource 1060) may hold its packet in UTF-16
+// or UTF-32, told by its first bytes (a byte order mark, or the "<" in two
+// or four bytes). Each save writes it as UTF-8 text (JPEG's and WebP's
+// allow no other), read the same. The family: UTF-8, UTF-16 and UTF-32 of
+// either byte order, with and without the mark, each in a TIFF and a PSD
+// made here byte by byte; the packet sound, or broken (x:xmpmeta left
+// open). Judges: exiftool's reading of every XMP field of the source
+// against that of the save (characters of the Basic Multilingual Plane
+// alone: exiftool reads a UTF-16 surrogate pair as two characters); the
+// save's own line, for the broken packet alone; a broken one out of the
+// save. Before, the XML check read the packet's bytes as UTF-8 and told
+// every sound UTF-16 and UTF-32 packet broken, and left it out.
+TEST_P(XmpRestatedFields, APacketInUtf16OrUtf32IsSavedAsUtf8ReadTheSame)
+{
+    Pelor::Test::coreApplication();
+    if (QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty())
+        GTEST_SKIP() << "exiftool is needed";
+    const WriterCase& c = GetParam();
+    const QString body =
+        QStringLiteral("<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                       "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
+                       "xmlns:dc='http://purl.org/dc/elements/1.1/' dc:format='image/tiff'><dc:title><rdf:Alt>"
+                       "<rdf:li xml:lang='x-default'>Kept \u00E9 \u6F22 &amp; &#x263A;</rdf:li></rdf:Alt></dc:title>"
+                       "</rdf:Description></rdf:RDF></x:xmpmeta>\n");
+    const auto packet = [&](bool broken) {
+        QString text = body;
+        if (broken)
+            text.remove(QStringLiteral("</x:xmpmeta>"));
+        return QStringLiteral("<?xpacket begin='\uFEFF' id='W5M0MpCehiHzreSzNTczkc9d'?>\n") + text +
+               QStringLiteral("<?xpacket end='w'?>");
+    };
+    struct Encoding {
+        const char* name;
+        const char* codec;
+        QByteArray mark;
+        QString declaration = {}; // before the packet, which exiftool does not read in UTF-16
+    };
+    const std::vector<Encoding> encodings = {
+        {"UTF-8", "UTF-8", {}},
+        {"UTF-16BE", "UTF-16BE", {}},
+        {"UTF-16LE", "UTF-16LE", {}},
+        {"UTF-16BE, marked", "UTF-16BE", QByteArray("\xFE\xFF", 2)},
+        {"UTF-16LE, marked", "UTF-16LE", QByteArray("\xFF\xFE", 2)},
+        {"UTF-32BE", "UTF-32BE", {}},
+        {"UTF-32LE", "UTF-32LE", {}},
+        {"UTF-32BE, marked", "UTF-32BE", QByteArray("\x00\x00\xFE\xFF", 4)},
+        {"UTF-32LE, marked", "UTF-32LE", QByteArray("\xFF\xFE\x00\x00", 4)},
+        {"UTF-16BE, marked, declared", "UTF-16BE", QByteArray("\xFE\xFF", 2),
+         QStringLiteral("<?xml version='1.0' encoding='UTF-16'?>\n")},
+    };
+    // A 1 x 1 grey TIFF, little-endian, its packet in tag 700.
+    const auto tiff = [](const QByteArray& xmp) {
+        QByteArray f("II*\0\x08\0\0\0", 8);
+        const auto u16 = [&f](uint16_t v) { f.append(char(v & 0xFF)).append(char(v >> 8)); };
+        const auto u32 = [&](uint32_t v) { u16(uint16_t(v & 0xFFFF)); u16(uint16_t(v >> 16)); };
+        const uint32_t count = 10, data = 8 + 2 + count * 12 + 4;
+        u16(uint16_t(count));
+        const auto entry = [&](uint16_t tag, uint16_t type, uint32_t n, uint32_t value) {
+            u16(tag);
+            u16(type);
+            u32(n);
+            u32(value);
+        };
+        entry(256, 3, 1, 1);
+        entry(257, 3, 1, 1);
+        entry(258, 3, 1, 8);
+        entry(259, 3, 1, 1);
+        entry(262, 3, 1, 1);
+        entry(273, 4, 1, data);
+        entry(277, 3, 1, 1);
+        entry(278, 3, 1, 1);
+        entry(279, 4, 1, 1);
+        entry(700, 1, uint32_t(xmp.size()), data + 2);
+        u32(0);
+        return f + QByteArray(2, '\x80') + xmp;
+    };
+    // A 4 x 4 RGB PSD, its packet in resource 1060.
+    const auto psd = [](const QByteArray& xmp) {
+        const auto be16 = [](uint16_t v) {
+            QByteArray b(2, '\0');
+            qToBigEndian(v, b.data());
+            return b;
+        };
+        const auto be32 = [&](uint32_t v) { return be16(uint16_t(v >> 16)) + be16(uint16_t(v & 0xFFFF)); };
+        const QByteArray resource = "8BIM" + be16(1060) + QByteArray(2, '\0') + be32(uint32_t(xmp.size())) + xmp +
+                                    QByteArray(xmp.size() % 2, '\0');
+        return "8BPS" + be16(1) + QByteArray(6, '\0') + be16(3) + be32(4) + be32(4) + be16(8) + be16(3) + be32(0) +
+               be32(uint32_t(resource.size())) + resource + be32(0) + be16(0) + QByteArray(48, '\0');
+    };
+    struct Source {
+        const char* container;
+        std::function<QByteArray(const QByteArray&)> bytes;
+        std::function<std::unique_ptr<FF::FileFormatBase>()> reader;
+    };
+    const std::vector<Source> sources = {{"tif", tiff, make<FF::FileFormatTiff>}, {"psd", psd, make<FF::FileFormatPSD>}};
+    QTemporaryDir dir;
+    struct Made {
+        std::string name;
+        bool broken;
+        QString source, save;
+        bool declared = false;
+    };
+    std::vector<Made> made;
+    for (const Source& from : sources)
+        for (const Encoding& e : encodings)
+            for (const bool broken : {false, true}) {
+                Made m{std::string(from.container) + ", " + e.name + (broken ? ", broken" : ", sound"), broken, {}, {},
+                       !e.declaration.isEmpty()};
+                SCOPED_TRACE(m.name);
+                // (No mark of the codec's own: the row's alone.)
+                QTextCodec::ConverterState unmarked(QTextCodec::IgnoreHeader);
+                const QString text = e.declaration + packet(broken);
+                const QByteArray xmp =
+                    e.mark + QTextCodec::codecForName(e.codec)->fromUnicode(text.constData(), text.size(), &unmarked);
+                const int k = int(made.size());
+                m.source = dir.filePath(QStringLiteral("source%1.%2").arg(k).arg(QLatin1String(from.container)));
+                QByteArray bytes = from.bytes(xmp);
+                {
+                    QFile file(m.source);
+                    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+                }
+                QBuffer buffer(&bytes);
+                std::unique_ptr<FF::FileFormatBase> reader = from.reader();
+                PixelPlane plane;
+                Pelor::CMM::cProfile::ptr_t profile;
+                MetaData::ptr metadata(new MetaData);
+                ASSERT_TRUE(reader->LoadPlane(&buffer, plane, profile, metadata, nullptr, nullptr))
+                    << reader->m_error.toStdString();
+                const QStringList told = FF::MetadataLeftOut(c.extension, metadata, true);
+                const bool said = std::any_of(told.begin(), told.end(), [](const QString& l) {
+                    return l.startsWith(QLatin1String("the XMP packet of ")) &&
+                           l.contains(QLatin1String("(it does not read as XML: "));
+                });
+                EXPECT_EQ(said, broken) << told.join(QLatin1Char('\n')).toStdString();
+                std::unique_ptr<FF::FileFormatBase> writer = c.make();
+                m.save = dir.filePath(QStringLiteral("save%1.%2").arg(k).arg(QLatin1String(c.extension)));
+                const QByteArray saved = savedBytes(*writer, metadata, m.save);
+                ASSERT_FALSE(saved.isEmpty());
+                EXPECT_EQ(saved.contains("x:xmpmeta"), !broken) << "the packet goes out as UTF-8 text, or not at all";
+                made.push_back(m);
+            }
+    QStringList paths;
+    for (const Made& m : made)
+        paths << m.source << m.save;
+    const std::map<QString, QJsonObject> readings = Pelor::Test::Jpeg::exiftoolReadings(
+        {QStringLiteral("-a"), QStringLiteral("-G1"), QStringLiteral("-XMP:all")}, paths);
+    // The XMP fields of a reading, but the toolkit (the writer's).
+    const auto xmpFields = [&](const QString& path) {
+        QJsonObject fields;
+        const auto found = readings.find(path);
+        if (found == readings.end()) {
+            ADD_FAILURE() << "exiftool did not read " << path.toStdString();
+            return fields;
+        }
+        for (auto f = found->second.begin(); f != found->second.end(); ++f)
+            if (f.key().startsWith(QLatin1String("XMP-")) && f.key() != QLatin1String("XMP-x:XMPToolkit"))
+                fields.insert(f.key(), f.value());
+        return fields;
+    };
+    for (const Made& m : made) {
+        SCOPED_TRACE(m.name);
+        // A declared packet against the same one in UTF-8 (the first row of
+        // its container), and the saved packet named UTF-8, which xmllint
+        // checks.
+        const bool againstUtf8 = m.declared && !m.broken;
+        const size_t utf8Row = m.source.endsWith(QLatin1String("tif")) ? 0 : made.size() / 2;
+        const QJsonObject source = xmpFields(againstUtf8 ? made[utf8Row].source : m.source), save = xmpFields(m.save);
+        if (againstUtf8) {
+            const Pelor::Test::ChildRun packetOut = Pelor::Test::runChild(
+                QStringLiteral("exiftool"), {QStringLiteral("-b"), QStringLiteral("-XMP"), m.save});
+            ASSERT_TRUE(packetOut.ok());
+            EXPECT_TRUE(packetOut.output.startsWith("<?xml version='1.0' encoding=\"UTF-8\"?>"))
+                << packetOut.output.left(80).toStdString();
+            const QString xml = m.save + QStringLiteral(".xml");
+            QFile file(xml);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(packetOut.output) == packetOut.output.size());
+            file.close();
+            if (!QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty()) {
+                const Pelor::Test::ChildRun lint =
+                    Pelor::Test::runChild(QStringLiteral("xmllint"), {QStringLiteral("--noout"), xml});
+                EXPECT_TRUE(lint.finished && lint.exitCode == 0 && lint.errors.trimmed().isEmpty())
+                    << lint.errors.toStdString();
+            }
+        }
+        if (m.broken) {
+            EXPECT_TRUE(source.isEmpty()) << "exiftool reads no field of the broken source";
+            EXPECT_TRUE(save.isEmpty());
+            continue;
+        }
+        EXPECT_EQ(source.value(QLatin1String("XMP-dc:Title")).toString(),
+                  QStringLiteral("Kept \u00E9 \u6F22 & \u263A"));
+        EXPECT_EQ(save, source) << QJsonDocument(save).toJson().toStdString() << " against "
+                                << QJsonDocument(source).toJson().toStdString();
     }
 }
 
