@@ -116,17 +116,35 @@ bool jpegReadMetadata(JpegFileStruct& jpeg, const ContainerNode::ptr& root)
         found = true;
     }
     if (!source->m_exif.isEmpty()) {
-        QByteArray block = source->m_exif;
-        QBuffer buffer(&block);
-        buffer.open(QIODevice::ReadOnly);
-        TagsFileStruct tags(&buffer);
-        bool read = false;
-        try {
-            read = tags.ReadTags(root);
-        } catch (const FileFormatError&) {
-            read = false;
+        const auto readBlock = [](QByteArray block, const ContainerNode::ptr& into) {
+            QBuffer buffer(&block);
+            buffer.open(QIODevice::ReadOnly);
+            TagsFileStruct tags(&buffer);
+            try {
+                return tags.ReadTags(into);
+            } catch (const FileFormatError&) {
+                return false;
+            }
+        };
+        found = readBlock(source->m_exif, root) || found;
+        // The later blocks are read into the same tree, as a PSD's EXIF
+        // resources are: each of their fields over the one of its name,
+        // the first's other fields kept, as exiftool reads them. One whose
+        // first directory does not read (exiftool: "Bad IFD0 directory")
+        // is left out, told.
+        int merged = 0;
+        for (const QByteArray& later : source->m_exifLater) {
+            const ContainerNode::ptr alone = ContainerNode::Create(root->m_name);
+            const ContainerNode::ptr ifd0 = readBlock(later, alone) ? alone->ContainerByPath("TMP/IFD0") : nullptr;
+            if (ifd0 && !ifd0->IsEmpty() && readBlock(later, root)) {
+                ++merged;
+                found = true;
+            }
         }
-        found = found || read;
+        if (!source->m_exifLater.empty())
+            jpeg.NoteDamage(MyJpegSourceMgr::LaterSegmentsWords(int(source->m_exifLater.size()), merged,
+                                                                "EXIF block (APP1)", "EXIF blocks (APP1)",
+                                                                QStringLiteral("its first directory does not read")));
         // Its first directory's fields no save writes, for the saves to name.
         AddFirstDirectoryFieldsLeftOut(root);
         if (const ContainerNode::ptr ifd0 = root->ContainerByPath("TMP/IFD0")) {

@@ -161,12 +161,19 @@ void MyJpegSourceMgr::ReadApp1Marker(const uint8_t* data, unsigned length)
     if (std::memcmp(data, "Exif", 4) == 0) {
         // A block too large for one segment goes on in the next ones, which
         // begin with no TIFF header of their own.
+        // A later block with a TIFF header of its own is kept apart, for
+        // the load to read into the first.
+        const auto hasHeader = [](const QByteArray& b) {
+            return b.startsWith(QByteArray("MM\0*", 4)) || b.startsWith(QByteArray("II*\0", 4));
+        };
         const QByteArray block(reinterpret_cast<const char*>(data + 6), int(length - 6));
-        const bool header = block.startsWith(QByteArray("MM\0*", 4)) || block.startsWith(QByteArray("II*\0", 4));
-        if (header || m_exif.isEmpty())
+        const bool header = hasHeader(block);
+        if (m_exif.isEmpty() || (header && !hasHeader(m_exif)))
             m_exif = block;
+        else if (header)
+            m_exifLater.push_back(block);
         else
-            m_exif += block;
+            (m_exifLater.empty() ? m_exif : m_exifLater.back()) += block;
         return;
     }
     if (length + 2 >= 31 && std::memcmp(data, kXmpIdentifier, 28) == 0) {
@@ -252,19 +259,24 @@ void MyJpegSourceMgr::MergeLaterXmpPackets()
             ++merged;
         }
     }
-    const int later = int(m_xmpLater.size());
-    const QString held = QStringLiteral("the file holds %1 after the first, where JPEG has one")
-                             .arg(countOf(later, "standard XMP packet (APP1)", "standard XMP packets (APP1)"));
     m_xmpDuplicateDamage =
-        merged == later
-            ? QStringLiteral("%1: read into the first").arg(held)
-            : QStringLiteral("%1: %2 read into the first, %3 not read (%4)")
-                  .arg(held)
-                  .arg(merged)
-                  .arg(later - merged)
-                  .arg(XmpExtensionGuid(m_xmp).isEmpty() ? QStringLiteral("not XML that merges with the first")
-                                                         : QStringLiteral("the first names an extended XMP"));
+        LaterSegmentsWords(int(m_xmpLater.size()), merged, "standard XMP packet (APP1)", "standard XMP packets (APP1)",
+                           XmpExtensionGuid(m_xmp).isEmpty() ? QStringLiteral("not XML that merges with the first")
+                                                             : QStringLiteral("the first names an extended XMP"));
     m_xmpLater.clear();
+}
+
+QString MyJpegSourceMgr::LaterSegmentsWords(int later, int merged, const char* one, const char* many,
+                                            const QString& why)
+{
+    const QString held =
+        QStringLiteral("the file holds %1 after the first, where JPEG has one").arg(countOf(later, one, many));
+    return merged == later ? QStringLiteral("%1: read into the first").arg(held)
+                           : QStringLiteral("%1: %2 read into the first, %3 not read (%4)")
+                                 .arg(held)
+                                 .arg(merged)
+                                 .arg(later - merged)
+                                 .arg(why);
 }
 
 void MyJpegSourceMgr::ReadPhotoshopMarker(const uint8_t* data, unsigned length)
@@ -366,6 +378,7 @@ void MyJpegSourceMgr::StartSegments()
     m_xmpChunks.clear();
     m_xmpLater.clear();
     m_xmpDuplicateDamage.clear();
+    m_exifLater.clear();
     m_resourceDamage.clear();
     m_mpfPictures = 0;
 }
@@ -641,7 +654,14 @@ bool exifOrientationEntry(const QByteArray& block, quint16& orientation)
 void JpegFileStruct::ReadExifOrientation()
 {
     m_orientation = 1;
-    if (!m_source || exifOrientationEntry(m_source->m_exif, m_orientation))
+    if (!m_source)
+        return;
+    // The last block holding an Orientation entry: the load reads the later
+    // blocks' fields over the first's.
+    for (auto later = m_source->m_exifLater.rbegin(); later != m_source->m_exifLater.rend(); ++later)
+        if (exifOrientationEntry(*later, m_orientation))
+            return;
+    if (exifOrientationEntry(m_source->m_exif, m_orientation))
         return;
     // Without an EXIF Orientation, the XMP packet's (the Photoshop
     // segments' without an XMP segment), which ImageMagick's -auto-orient

@@ -73,6 +73,9 @@ public:
     // After a header read: an IPTC resource cut short at the end of the
     // sequence becomes the block of the bytes present.
     void FinishSegments();
+    // What became of the later segments of a kind JPEG holds once, told in
+    // words: all merged into the first, or how many were not and why.
+    static QString LaterSegmentsWords(int later, int merged, const char* one, const char* many, const QString& why);
 
     PelorJpegSource m_library{};
     // Entry i holds the data of ICC chunk number i + 1.
@@ -84,6 +87,10 @@ public:
     std::vector<std::pair<unsigned, QByteArray>> m_iccUnnumbered;
     // From the TIFF header on.
     QByteArray m_exif;
+    // The APP1 EXIF blocks after the first that begin with a TIFF header
+    // of their own (JPEG has one; exiftool reads each), in file order: the
+    // load reads their fields over the first's, as exiftool reads them.
+    std::vector<QByteArray> m_exifLater;
     QStringList m_comments;
     QByteArray m_iptc;
     QByteArray m_xmp;

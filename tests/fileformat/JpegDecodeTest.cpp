@@ -524,6 +524,7 @@ struct Collected {
     QByteArray exif, iptc, xmp;
     QStringList comments;
     QString resourceDamage;
+    std::vector<QByteArray> exifLater;
 };
 
 Collected readSegments(const QByteArray& file)
@@ -534,7 +535,8 @@ Collected readSegments(const QByteArray& file)
     JpegFileStruct jpeg(&buffer);
     EXPECT_EQ(jpeg.ReadHeader(true, true), 1);
     return {jpeg.m_source->m_iccChunks, jpeg.m_source->m_exif,     jpeg.m_source->m_iptc,
-            jpeg.m_source->m_xmp,       jpeg.m_source->m_comments, jpeg.m_source->m_resourceDamage};
+            jpeg.m_source->m_xmp,       jpeg.m_source->m_comments, jpeg.m_source->m_resourceDamage,
+            jpeg.m_source->m_exifLater};
 }
 
 TEST(JpegSegments, IccChunksAreReassembledInChunkOrder)
@@ -660,7 +662,11 @@ TEST(JpegSegments, ExifXmpCommentsAndPhotoshopResources)
         segment(0xE1, xmpId + "<x:xmpmeta/>") + segment(0xFE, QByteArray()) + segment(0xFE, "hello") +
         segment(0xED, photoshop(0x0404, "", "ABC\0", 3)) + segment(0xED, photoshop(0x0405, "n", "XYZW", 4)) +
         segment(0xED, photoshop(0x0404, "", "", 100))));
-    EXPECT_EQ(c.exif, QByteArray("MM\0*second", 10));
+    // A second block with a TIFF header of its own is kept apart, for the
+    // load to read into the first as exiftool reads both (it replaced the
+    // first, whose fields were lost).
+    EXPECT_EQ(c.exif, QByteArray("MM\0*first", 9));
+    EXPECT_EQ(c.exifLater, std::vector<QByteArray>{QByteArray("MM\0*second", 10)});
     EXPECT_EQ(c.xmp, "<x:xmpmeta/>");
     EXPECT_EQ(c.comments, (QStringList{QString(), QStringLiteral("hello")}));
     // The last segment states 100 bytes of data but holds none: the block

@@ -20,6 +20,7 @@
 #include "tests/common/ChildProcess.h"
 #include "tests/common/SourceTree.h"
 #include "tests/common/TestSupport.h"
+#include "tests/fileformat/JpegTestSupport.h"
 #include "tests/fileformat/psd/PsdTestSupport.h"
 #include "tests/tools/ConvertTestSupport.h"
 #include "tests/tools/ResaveRoundTrip.h"
@@ -480,6 +481,21 @@ TEST(MetadataTable, TheFaultFilesFieldsComeBackOrAreTold)
     }
 }
 
+// The APP1 EXIF segment (marker, length and payload) of a JPEG; empty
+// without one.
+QByteArray exifSegmentOf(const QByteArray& jpeg)
+{
+    for (int at = 2; at + 4 <= jpeg.size() && uint8_t(jpeg[at]) == 0xFF;) {
+        const int length = (int(uint8_t(jpeg[at + 2])) << 8) | uint8_t(jpeg[at + 3]);
+        if (uint8_t(jpeg[at + 1]) == 0xE1 && jpeg.mid(at + 4, 6) == QByteArray("Exif\0\0", 6))
+            return jpeg.mid(at, 2 + length);
+        if (uint8_t(jpeg[at + 1]) == 0xDA)
+            break;
+        at += 2 + length;
+    }
+    return {};
+}
+
 // exiftool's -validate warnings of each file, by path (all of them: its
 // JSON keeps one).
 std::map<QString, QStringList> exiftoolWarnings(const QStringList& files)
@@ -611,6 +627,115 @@ QStringList filesRead(const Saves& s)
     for (const auto& [saved, read] : s.read)
         files << read;
     return files;
+}
+
+// A JPEG of two or more APP1 EXIF segments, each with its own TIFF header
+// (exiftool reads each: a field of a later segment over the one of its
+// name, the first's other fields kept; a later segment whose first
+// directory does not read, "Bad IFD0 directory", gives nothing), through
+// every writer of EXIF: each save holds the fields exiftool reads of the
+// source, and the load says that the later segments were read into the
+// first. Before, the last segment replaced the first: Make, the first's
+// exposure time of a segment without one and the rest of the first's
+// fields were lost on every save, without a word.
+TEST(MetadataTable, LaterExifSegmentsAreReadIntoTheFirstThroughEverySave)
+{
+    if (!Pelor::Test::Psd::havePsdTools() || !haveTool("exiftool"))
+        GTEST_SKIP() << "exiftool and psd-tools are needed";
+    Folders f;
+    ASSERT_TRUE(f.made());
+    ASSERT_TRUE(plainSources(f.in, QStringLiteral("plain"), {"jpg"}));
+    const QString plain = f.in + QStringLiteral("/plain.jpg");
+    ASSERT_TRUE(exiftoolWrites(plain, {QStringLiteral("-all=")}));
+    // Each segment: exiftool's writing of the fields into the plain picture.
+    const std::vector<QStringList> written = {
+        {QStringLiteral("-Make=MakeA"), QStringLiteral("-Model=ModelA"), QStringLiteral("-ExposureTime=1/100")},
+        {QStringLiteral("-Model=ModelB"), QStringLiteral("-Artist=ArtistB"), QStringLiteral("-ISO=200"),
+         QStringLiteral("-ExposureTime=1/50"), QStringLiteral("-GPSLatitude=10.5"), QStringLiteral("-GPSLatitudeRef=N")},
+        {QStringLiteral("-Artist=ArtistC"), QStringLiteral("-Copyright=CopyrightC")},
+    };
+    std::vector<QByteArray> segments;
+    for (size_t k = 0; k < written.size(); ++k) {
+        const QString file = f.dir.filePath(QStringLiteral("segment%1.jpg").arg(k));
+        ASSERT_TRUE(QFile::copy(plain, file));
+        ASSERT_TRUE(exiftoolWrites(file, written[k]));
+        segments.push_back(exifSegmentOf(Pelor::Test::Jpeg::readFile(file)));
+        ASSERT_FALSE(segments.back().isEmpty()) << k;
+    }
+    // The second segment cut inside its first directory.
+    const QByteArray cut = [&] {
+        QByteArray s = segments[1].left(4 + 6 + 8 + 2 + 12);
+        s[2] = char((s.size() - 2) >> 8);
+        s[3] = char((s.size() - 2) & 0xFF);
+        return s;
+    }();
+    const QByteArray picture = Pelor::Test::Jpeg::readFile(plain);
+    const struct Row {
+        const char* stem;
+        QByteArray segments;
+        const char* told; // the start of the load's words; empty: none
+    } rows[] = {
+        {"one", segments[0], ""},
+        {"two", segments[0] + segments[1],
+         "the file holds 1 EXIF block (APP1) after the first, where JPEG has one: read into the first"},
+        {"three", segments[0] + segments[1] + segments[2],
+         "the file holds 2 EXIF blocks (APP1) after the first, where JPEG has one: read into the first"},
+        {"damaged", segments[0] + cut,
+         "the file holds 1 EXIF block (APP1) after the first, where JPEG has one: 0 read into the first, 1 not read "
+         "(its first directory does not read)"},
+    };
+    QStringList sources;
+    for (const Row& r : rows) {
+        sources << QStringLiteral("%1.jpg").arg(QLatin1String(r.stem));
+        ASSERT_TRUE(Pelor::Test::Jpeg::writeFile(f.in + QLatin1Char('/') + sources.back(),
+                                           picture.left(2) + r.segments + picture.mid(2)));
+    }
+    const Saves saves = saveEach(f.in, f.out, sources);
+    QStringList files = filesRead(saves);
+    for (const QString& source : sources)
+        files << f.in + QLatin1Char('/') + source;
+    // exiftool's default reading: one value a field, a later segment's over
+    // the first's.
+    const QStringList tags = {QStringLiteral("-EXIF:Make"),      QStringLiteral("-EXIF:Model"),
+                              QStringLiteral("-EXIF:Artist"),    QStringLiteral("-EXIF:Copyright"),
+                              QStringLiteral("-EXIF:ExposureTime"), QStringLiteral("-EXIF:ISO"),
+                              QStringLiteral("-EXIF:GPSLatitude"), QStringLiteral("-EXIF:GPSLatitudeRef")};
+    const std::map<QString, QJsonObject> readings = exiftoolReadings(files, QStringList{QStringLiteral("-n")} + tags);
+    const std::map<const char*, std::vector<const char*>> held = {
+        {"one", {"MakeA", "ModelA", "0.01"}},
+        {"two", {"MakeA", "ModelB", "ArtistB", "0.02", "200", "10.5"}},
+        {"three", {"MakeA", "ModelB", "ArtistC", "CopyrightC", "0.02", "200", "10.5"}},
+        {"damaged", {"MakeA", "ModelA", "0.01"}},
+    };
+    for (const Row& r : rows) {
+        const QString source = f.in + QStringLiteral("/%1.jpg").arg(QLatin1String(r.stem));
+        const QJsonObject& expected = readings.at(source);
+        // The rows' segments as exiftool reads them.
+        QStringList values;
+        for (const QString& key : expected.keys())
+            if (key != QLatin1String("SourceFile"))
+                values << textOf(expected.value(key));
+        for (const char* value : held.at(r.stem))
+            EXPECT_TRUE(values.contains(QLatin1String(value))) << r.stem << ": " << value;
+        EXPECT_EQ(values.size(), expected.size() - 1);
+        for (const std::string& w : kExifWriters) {
+            const QString save = QStringLiteral("%1/%2.jpg.%3").arg(f.out, QLatin1String(r.stem), QString::fromStdString(w));
+            SCOPED_TRACE(save.toStdString());
+            const QJsonObject& reading = readings.at(saves.read.at(save));
+            for (const QString& key : expected.keys())
+                if (key != QLatin1String("SourceFile"))
+                    EXPECT_EQ(jsonOf(reading.value(key)), jsonOf(expected.value(key))) << key.toStdString();
+            const QByteArray& words = saves.words.at(save);
+            // A load that tells damage ends the conversion with 3.
+            for (const Job& job : saves.jobs)
+                if (job.out == save)
+                    EXPECT_EQ(job.code, *r.told ? 3 : 0) << words.toStdString();
+            if (*r.told)
+                EXPECT_TRUE(words.contains(r.told)) << words.toStdString();
+            else
+                EXPECT_FALSE(words.contains("EXIF block")) << words.toStdString();
+        }
+    }
 }
 
 // The fields that describe a file's own picture, by exiftool's names.
