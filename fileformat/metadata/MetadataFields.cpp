@@ -940,6 +940,13 @@ bool wellFormedXml(const QString& text)
     return xmlTrouble(text, QStringLiteral("too large")).isEmpty();
 }
 
+// The packet without its "HasExtendedXMP" property (in the forms
+// extensionProperty finds).
+QByteArray withoutExtensionProperty(const QByteArray& packet)
+{
+    return QString::fromUtf8(packet).remove(extensionProperty()).toUtf8();
+}
+
 
 // The elements below the extension's "rdf:RDF", each with the namespace
 // declarations of the elements around it that it does not make itself.
@@ -1237,8 +1244,7 @@ QByteArray MergedXmpPacket(const QByteArray& standard, const QByteArray& extende
     const QString descriptions = extensionDescriptions(QString::fromUtf8(extended), &ok);
     if (!ok)
         return {};
-    QString merged = QString::fromUtf8(standard);
-    merged.remove(extensionProperty());
+    QString merged = QString::fromUtf8(withoutExtensionProperty(standard));
     // The end tag of the packet's rdf:RDF element as XML reads it, not a
     // text of its shape in a comment, a CDATA section or a value.
     const int at = rdfEndTag(merged);
@@ -1259,8 +1265,13 @@ QByteArray XmpStandardPacketBytes(const MetaData& metadata, QByteArray* extended
     const QByteArray extension =
         xmp->HasValue("ExtendedXMP") ? WellFormedUtf8(xmp->GetValue("ExtendedXMP").toByteArray()) : QByteArray();
     const QByteArray named = XmpExtensionGuid(standard);
-    if (extension.isEmpty() || named.isEmpty() || MergedXmpPacket(standard, extension).isEmpty())
+    if (named.isEmpty())
         return standard;
+    // An extension the read left out (damaged or not in the file, which it
+    // told) goes out with none: a packet still naming it sends readers
+    // after one no file holds.
+    if (extension.isEmpty() || MergedXmpPacket(standard, extension).isEmpty())
+        return withoutExtensionProperty(standard);
     // The extension restates no written field either. Its GUID is the MD5
     // digest of its bytes: one that loses a property is named again, in
     // the standard packet too; one that loses none keeps the GUID read.

@@ -195,7 +195,10 @@ QByteArray XmpPacketBytes(const MetaData& metadata);
 // out: the standard packet and the extension with the GUID the standard
 // packet names for it (both empty without an extension): the GUID read,
 // or the MD5 digest of the extension's bytes, as extended XMP names it,
-// where it lost a property (the standard packet then names that one).
+// where it lost a property (the standard packet then names that one). A
+// packet that names an extension the read left out (damaged, or not in the
+// file) goes out without its "HasExtendedXMP", from this and from
+// XmpPacketBytes: it names none no file holds.
 QByteArray XmpStandardPacketBytes(const MetaData& metadata, QByteArray* extended, QByteArray* guid);
 // An XMP packet's bytes as read as UTF-8 text: one in UTF-16 or UTF-32,
 // which a TIFF's and a PSD's packet may be (told by a byte order mark or

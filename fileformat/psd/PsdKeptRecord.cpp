@@ -491,6 +491,41 @@ QString PsdKeptBlockTrouble(uint32_t key, const QByteArray& body)
     return keptBodyTrouble(key, body);
 }
 
+QByteArray PsdFixedBlockAsRead(uint32_t key, const QByteArray& body, QString* damage)
+{
+    damage->clear();
+    const int fixed = fixedBodySize(key);
+    if (fixed < 0 || PsdBlockGuardOf(key, false) != GuardNone || body.size() == fixed)
+        return body;
+    // The bytes of the value: the switches' one byte (three of padding
+    // after it), the version's word, the sheet colour's word and its six
+    // bytes of padding, the reference point's two doubles.
+    const bool byteSwitch =
+        key == fourCC("tsly") || key == fourCC("infx") || key == fourCC("lmgm") || key == fourCC("vmgm");
+    const int value = byteSwitch ? 1 : fixed;
+    const QString what = key == fourCC("lclr")   ? QStringLiteral("sheet colour")
+                         : key == fourCC("fxrp") ? QStringLiteral("reference point")
+                         : key == fourCC("lyvr") ? QStringLiteral("version")
+                                                 : QStringLiteral("switch");
+    const QString size = countOf(body.size(), "byte", "bytes");
+    if (body.size() < value) {
+        *damage = QStringLiteral("of %1 is too short for its %2 (it is read without it)").arg(size, what);
+        return {};
+    }
+    if (body.size() < fixed) {
+        *damage = QStringLiteral("of %1 is shorter than the %2 of its %3 (it is read from its first byte)")
+                      .arg(size)
+                      .arg(fixed)
+                      .arg(what);
+        return body.left(value) + QByteArray(fixed - value, '\0');
+    }
+    *damage = QStringLiteral("of %1 is longer than the %2 of its %3 (it is read from its first %2)")
+                  .arg(size)
+                  .arg(fixed)
+                  .arg(what);
+    return body.left(fixed);
+}
+
 namespace {
 
 bool allZero(const QByteArray& bytes, int from)

@@ -210,6 +210,15 @@ int PsdBlockGuardOf(uint32_t key, bool shapes);
 // does not have, a descriptor that does not read); empty where it does.
 // The reader keeps only blocks that check.
 QString PsdKeptBlockTrouble(uint32_t key, const QByteArray& body);
+// A block of a fixed size the reader keeps as read and a save writes so
+// (the sheet colour "lclr", the switches "tsly", "infx", "lmgm", "vmgm",
+// "sn2P", "vowv", the version "lyvr", the reference point "fxrp") of
+// another size, as psd-tools reads it: from its first bytes where it is
+// longer, its first byte padded with zeros for a switch of one to three,
+// none (empty) where it is too short for its value; damage then says so in
+// words that follow "record N's "lclr" block ". Any other block, or one of
+// its size, comes back as it is, damage empty.
+QByteArray PsdFixedBlockAsRead(uint32_t key, const QByteArray& body, QString* damage);
 // Why the body does not read, to its last byte, by the format's rules for
 // blocks of the key, in words that follow "as it does not read by the
 // format's rules: " ("a path record of selector 9"); empty where it does.

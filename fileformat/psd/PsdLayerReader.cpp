@@ -492,8 +492,20 @@ void PsdFileStruct::readRecordBlocks(PsdLayerRecord& record, uint32_t index, int
             const int damage = m_damage.size();
             const size_t kept = record.keptBodies.size();
             readAdditionalLayerBlock(record, index, key, uint32_t(length), unicodeName);
-            if (m_damage.size() > damage)
+            if (m_damage.size() > damage) {
                 record.keptBodies.resize(std::min(record.keptBodies.size(), kept));
+            } else if (record.keptBodies.size() > kept) {
+                // A block of a fixed size of another size is read as
+                // psd-tools reads it, and told.
+                QByteArray& body = record.keptBodies.back().second;
+                QString words;
+                body = PsdFixedBlockAsRead(key, body, &words);
+                if (!words.isEmpty())
+                    warnDamaged("layer records",
+                                QStringLiteral("record %1's \"%2\" block %3").arg(index + 1).arg(fourCCText(key), words));
+                if (body.isEmpty() && !words.isEmpty())
+                    record.keptBodies.pop_back();
+            }
         },
         [&](int64_t at, TaggedStop why, uint32_t, uint32_t key, uint64_t length) {
             // A block that does not begin where the one before it ended (a

@@ -477,6 +477,111 @@ TEST(XmpRestatedFieldsMerged, TheExtensionsRestatedPropertiesAreLeftOut)
     }
 }
 
+// A JPEG's extended XMP the read leaves out (some of its pieces missing, or
+// none of them in the file: told as damage) is named by no save: the packet
+// each writer keeps goes out without its xmpNote:HasExtendedXMP, which
+// would send readers after an extension no file holds; a whole one is
+// merged by the writers of one packet and written back, named by its GUID,
+// by the JPEG writer. Before, every save of the left-out rows still named
+// the GUID read. The sources are exiftool's (a description too long for a
+// segment), pieces taken out; exiftool judges each save: -validate without
+// warning, the GUID it names and the description it reads.
+TEST(XmpRestatedFieldsMerged, ALeftOutExtensionIsNamedByNoSave)
+{
+    Pelor::Test::coreApplication();
+    if (QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty())
+        GTEST_SKIP() << "exiftool is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    FF::FileFormatJpeg plainFormat;
+    const QString plain = dir.filePath(QStringLiteral("plain.jpg")), sound = dir.filePath(QStringLiteral("sound.jpg"));
+    ASSERT_FALSE(savedBytes(plainFormat, MetaData::ptr(), plain).isEmpty());
+    const QString description = QString(QStringLiteral("words ")).repeated(12000) + QStringLiteral("end");
+    ASSERT_TRUE(Pelor::Test::runChild(QStringLiteral("exiftool"),
+                                      {QStringLiteral("-q"), QStringLiteral("-XMP-dc:Description=") + description,
+                                       QStringLiteral("-XMP-dc:Creator=Ann"), QStringLiteral("-o"), sound, plain})
+                    .ok());
+    QFile soundFile(sound);
+    ASSERT_TRUE(soundFile.open(QIODevice::ReadOnly));
+    const QByteArray soundBytes = soundFile.readAll();
+    // The file without the extension's segments from the `kept`-th on.
+    const auto withPieces = [&](int kept) {
+        static const QByteArray identifier("http://ns.adobe.com/xmp/extension/\0", 35);
+        QByteArray out = soundBytes.left(2);
+        int pieces = 0;
+        for (int at = 2; at + 4 <= soundBytes.size();) {
+            const int length = (uchar(soundBytes[at + 2]) << 8) | uchar(soundBytes[at + 3]);
+            if (uchar(soundBytes[at + 1]) == 0xDA) {
+                out += soundBytes.mid(at);
+                break;
+            }
+            const QByteArray segment = soundBytes.mid(at, 2 + length);
+            if (!(uchar(soundBytes[at + 1]) == 0xE1 && segment.mid(4, 35) == identifier && pieces++ >= kept))
+                out += segment;
+            at += 2 + length;
+        }
+        return out;
+    };
+    struct Row {
+        const char* what;
+        QByteArray bytes;
+        bool whole;
+    };
+    const std::vector<Row> rows{{"sound", soundBytes, true},
+                                {"damaged (a piece missing)", withPieces(1), false},
+                                {"absent (no piece in the file)", withPieces(0), false}};
+    ASSERT_NE(rows[1].bytes, soundBytes) << "exiftool wrote the extension in one piece";
+    const std::vector<WriterCase> writers{WriterCase{"JPEG", "jpg", "", make<FF::FileFormatJpeg>},
+                                          WriterCase{"TIFF", "tif", "", make<FF::FileFormatTiff>},
+                                          WriterCase{"PSD", "psd", "", make<FF::FileFormatPSD>},
+                                          WriterCase{"WebP", "webp", "", make<FF::FileFormatWebp>}};
+    struct Save {
+        const Row* row;
+        const WriterCase* writer;
+        QString path;
+        QByteArray guidRead;
+    };
+    std::vector<Save> saves;
+    QStringList paths;
+    for (const Row& row : rows) {
+        QByteArray bytes = row.bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::ReadOnly);
+        FF::FileFormatJpeg reader;
+        MetaData::ptr metadata(new MetaData);
+        ASSERT_TRUE(reader.LoadMetaInfo(&buffer, metadata)) << row.what;
+        const QByteArray guidRead = FF::XmpExtensionGuid(metadata->GetSection("/XMP")->GetValue("XMLPacket").toByteArray());
+        ASSERT_EQ(guidRead.size(), 32) << row.what;
+        for (const WriterCase& c : writers) {
+            SCOPED_TRACE(std::string(row.what) + ", " + c.name);
+            const std::unique_ptr<FF::FileFormatBase> format = c.make();
+            const QString path = dir.filePath(QString::number(saves.size()) + QLatin1Char('.') + QLatin1String(c.extension));
+            ASSERT_FALSE(savedBytes(*format, metadata, path).isEmpty());
+            saves.push_back({&row, &c, path, guidRead});
+            paths << path;
+        }
+    }
+    const std::map<QString, QJsonObject> readings = Pelor::Test::Jpeg::exiftoolReadings(
+        {QStringLiteral("-a"), QStringLiteral("-G1"), QStringLiteral("-validate"), QStringLiteral("-warning"),
+         QStringLiteral("-XMP-xmpNote:HasExtendedXMP"), QStringLiteral("-XMP-dc:Description"),
+         QStringLiteral("-XMP-dc:Creator")},
+        paths);
+    for (const Save& save : saves) {
+        SCOPED_TRACE(std::string(save.row->what) + ", " + save.writer->name);
+        const auto found = readings.find(save.path);
+        ASSERT_NE(found, readings.end());
+        const QJsonObject& reading = found->second;
+        EXPECT_EQ(reading.value(QLatin1String("ExifTool:Validate")).toString().toStdString(), "OK")
+            << QJsonDocument(reading).toJson().toStdString();
+        EXPECT_EQ(reading.value(QLatin1String("XMP-dc:Creator")).toString().toStdString(), "Ann");
+        EXPECT_EQ(reading.value(QLatin1String("XMP-dc:Description")).toString(), save.row->whole ? description : QString());
+        // Only the JPEG writer writes an extension apart, under the GUID read.
+        const bool named = save.row->whole && qstrcmp(save.writer->name, "JPEG") == 0;
+        EXPECT_EQ(reading.value(QLatin1String("XMP-xmpNote:HasExtendedXMP")).toString().toStdString(),
+                  named ? save.guidRead.toStdString() : std::string());
+    }
+}
+
 // Qt's XML reader compares each attribute of a tag with every one before it
 // (a 1.3 MB packet of one description of 100,000 attributes took a minute
 // and a half to save): a tag past kMostXmlAttributes is not given to it,

@@ -377,7 +377,7 @@ QByteArray signedBlock(const char* signature, const char* key, const QByteArray&
 // block of another key signed "8B64" has either; in a PSD every length is
 // 32-bit. A block
 // of each key (the artboard body of our fixture, which every key's reader
-// takes) read by its length leaves the record's Unicode name after it, and
+// takes, or a body of its fixed size) read by its length leaves the record's Unicode name after it, and
 // the "Lr16" layers after a global one, read with no word of damage (before,
 // a PSB's length was read as 32-bit there but for the global blocks of the
 // thirteen listed keys: the record's blocks after it were dropped, or the
@@ -419,7 +419,12 @@ TEST(PsdLayerBlocks, LengthsOfEveryKeyAreReadInTheirWidth)
             const std::string name = row.key + " signed " + row.signature + (row.version == 2 ? " in a PSB" : " in a PSD") +
                                      (inGlobal ? ", global" : ", in the record");
             SCOPED_TRACE(name);
-            const QByteArray block = signedBlock(row.signature, row.key.c_str(), body, row.wide);
+            // The version and the reference point in a body of their size
+            // (one of another is damage, told).
+            const QByteArray ownBody = row.key == "lyvr"   ? Bytes().u32(120).data
+                                       : row.key == "fxrp" ? Bytes().zeros(16).data
+                                                           : body;
+            const QByteArray block = signedBlock(row.signature, row.key.c_str(), ownBody, row.wide);
             const QByteArray file = inGlobal ? oneLayerFile(row.version, luni, &block)
                                              : oneLayerFile(row.version, block + luni);
             const LoadedDocument loaded = loadDocument(file, false);
@@ -1409,6 +1414,155 @@ TEST(PsdLayerBlocks, EverySettingsValueIsSavedAsRead)
             const std::string saved = lines[int(k + save)].toStdString();
             EXPECT_NE((saved + " ").find(original.substr(original.find(key + "=")) + " "), std::string::npos)
                 << names[k + save] << ": " << saved << " (the original: " << original << ")";
+        }
+    }
+}
+
+// A settings block of a fixed size the save writes as read, of another
+// size, is read as psd-tools reads it and told as damage: a longer one by
+// its first bytes (the sheet colour's 8, a switch's or version's 4, the
+// reference point's 16), a switch of two bytes by its first byte, and one
+// too short for its value without it. psd-tools reads the value of each
+// original and of each save (PSD and PSB): the saves read as the
+// original, a block of the format's size, and as none where the block was
+// too short for psd-tools too. (Before, every block of another size was
+// dropped at load without a word.)
+TEST(PsdLayerBlocks, ASettingsBlockOfAnotherSizeIsReadAsPsdToolsReadsItAndTold)
+{
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to read the saves";
+    const auto byteWord = [](uint32_t v) { return Bytes().u8(v).zeros(3).data; };
+    double x = 1.5, y = -2.25;
+    uint64_t xBits = 0, yBits = 0;
+    std::memcpy(&xBits, &x, sizeof xBits);
+    std::memcpy(&yBits, &y, sizeof yBits);
+    struct Key {
+        const char* key;
+        QByteArray exact;
+        const char* value; // the words of the value in the damage line
+    };
+    const std::vector<Key> keys{
+        {"lclr", Bytes().u16(3).zeros(6).data, "sheet colour"},
+        {"tsly", byteWord(1), "switch"},
+        {"infx", byteWord(1), "switch"},
+        {"lmgm", byteWord(1), "switch"},
+        {"vmgm", byteWord(1), "switch"},
+        {"lyvr", Bytes().u32(120).data, "version"},
+        {"sn2P", Bytes().u32(1).data, "switch"},
+        {"vowv", Bytes().u32(1).data, "switch"},
+        {"fxrp", Bytes().u64(xBits).u64(yBits).data, "reference point"},
+    };
+    struct Row {
+        std::string name;
+        QByteArray body;
+        QString told; // the damage line of the load; empty for none
+        bool kept;    // the saves hold the block
+    };
+    std::vector<Row> rows;
+    for (const Key& k : keys) {
+        const bool byteSwitch = k.exact.size() == 4 && k.exact.mid(1) == QByteArray(3, '\0');
+        const QString head = QStringLiteral("layer records: record 1's \"%1\" block of ").arg(QLatin1String(k.key));
+        rows.push_back({std::string(k.key) + " exact", k.exact, QString(), true});
+        rows.push_back({std::string(k.key) + " long", k.exact + QByteArray("\x00\x07\xAB\x00", 4),
+                        head + QStringLiteral("%1 bytes is longer than the %2 of its %3 (it is read from its first %2)")
+                                   .arg(k.exact.size() + 4)
+                                   .arg(k.exact.size())
+                                   .arg(QLatin1String(k.value)),
+                        true});
+        // Two bytes: a switch's value and a byte of its padding, half the
+        // sheet colour's word, half the version's; one double of the point.
+        const int shortSize = qstrcmp(k.key, "fxrp") == 0 ? 8 : 2;
+        rows.push_back({std::string(k.key) + " short", k.exact.left(shortSize),
+                        byteSwitch ? head + QStringLiteral("2 bytes is shorter than the 4 of its switch (it is read "
+                                                           "from its first byte)")
+                                   : head + QStringLiteral("%1 bytes is too short for its %2 (it is read without it)")
+                                                .arg(shortSize)
+                                                .arg(QLatin1String(k.value)),
+                        byteSwitch});
+        if (byteSwitch)
+            rows.push_back({std::string(k.key) + " empty", QByteArray(),
+                            head + QStringLiteral("0 bytes is too short for its switch (it is read without it)"), false});
+    }
+    QTemporaryDir dir;
+    QStringList paths;
+    std::vector<QByteArray> saves; // each row's PSD and PSB saves
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const Row& row = rows[k];
+        const char* key = row.name.c_str();
+        const QByteArray block =
+            Bytes().text("8BIM").raw(QByteArray(key, 4)).u32(uint32_t(row.body.size())).raw(row.body).data;
+        // psd-tools reads a PSB's layer records as a PSD's.
+        const QByteArray original = oneLayerFile(1, block);
+        const LoadedDocument loaded = loadDocument(original, false);
+        ASSERT_TRUE(loaded.ok) << row.name << ": " << loaded.error.toStdString();
+        EXPECT_EQ(loaded.warnings.filter(QStringLiteral("block of")).join('\n').toStdString(), row.told.toStdString())
+            << row.name;
+        NamedDocumentList list = documentList(loaded.document);
+        const QString stem = QString::number(k);
+        paths << writeTemp(dir, qPrintable(stem + "original.psd"), original);
+        for (const uint16_t version : {uint16_t(1), uint16_t(2)}) {
+            saves.push_back(saveDocument(loaded.document, CompositeDocuments(list), version, false));
+            paths << writeTemp(dir, qPrintable(stem + (version == 2 ? "saved.psb" : "saved.psd")), saves.back());
+        }
+    }
+    // Each file's block of the row's key: its value, "none", or
+    // "error" where psd-tools does not read the file.
+    QByteArray out;
+    ASSERT_TRUE(runPsdPython(QStringLiteral("import logging\n"
+                                            "logging.disable(logging.CRITICAL)\n"
+                                            "from psd_tools.psd import PSD\n"
+                                            "from psd_tools.psd.tagged_blocks import TaggedBlock\n"
+                                            "key = None\n"
+                                            "for path in sys.argv[1:]:\n"
+                                            "    if path.startswith('key='):\n"
+                                            "        key = path[4:].encode()\n"
+                                            "        continue\n"
+                                            "    try:\n"
+                                            "        with open(path, 'rb') as f:\n"
+                                            "            record = PSD.read(f).layer_and_mask_information"
+                                            ".layer_info.layer_records[0]\n"
+                                            "    except Exception as e:\n"
+                                            "        print('error')\n"
+                                            "        continue\n"
+                                            "    blocks = record.tagged_blocks\n"
+                                            "    if key not in blocks:\n"
+                                            "        print('none')\n"
+                                            "        continue\n"
+                                            "    print('%r' % (blocks.get_data(key),))\n"),
+                             [&] {
+                                 QStringList args;
+                                 for (size_t k = 0; k < rows.size(); ++k)
+                                     args << QStringLiteral("key=") + QString::fromLatin1(rows[k].name.c_str(), 4)
+                                          << paths.mid(int(3 * k), 3);
+                                 return args;
+                             }(),
+                             &out));
+    const QList<QByteArray> lines = out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), int(paths.size())) << out.toStdString();
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const Row& row = rows[k];
+        const std::string original = lines[int(3 * k)].toStdString();
+        for (int save = 1; save < 3; ++save) {
+            const std::string saved = lines[int(3 * k) + save].toStdString();
+            const std::string what = row.name + (save == 2 ? ", PSB save" : ", PSD save");
+            if (!row.kept) {
+                EXPECT_EQ(saved, "none") << what << " (the original: " << original << ")";
+                continue;
+            }
+            // The value psd-tools reads from the original, in a block of the
+            // format's size.
+            EXPECT_NE(original, "error") << what;
+            EXPECT_NE(original, "none") << what;
+            EXPECT_EQ(saved, original) << what;
+            const int size = row.name.rfind("lclr", 0) == 0 ? 8 : row.name.rfind("fxrp", 0) == 0 ? 16 : 4;
+            EXPECT_TRUE(saves[2 * k + size_t(save - 1)].contains(
+                Bytes().text("8BIM").raw(QByteArray(row.name.c_str(), 4)).u32(uint32_t(size)).data))
+                << what << ": no block of " << size << " bytes";
+        }
+        // Where the block is too short for psd-tools too, it reads none of
+        // the original.
+        if (!row.kept) {
+            EXPECT_TRUE(original == "error" || original == "none") << row.name << ": " << original;
         }
     }
 }
