@@ -120,8 +120,8 @@ QString IndexedSaveWarning(const MetaData::ptr& metadata, const char* extension)
         return QStringLiteral("the bitmap mode (1 bit per pixel) is not kept (the %1 writer writes no bitmap): "
                               "the picture is saved in its black and white as grey")
             .arg(writer);
-    return QStringLiteral("the palette of %1 is not kept (the %2 writer writes no palette): the picture is saved "
-                          "in its colours")
+    return QStringLiteral("the palette of %1 is not kept (the %2 writer writes no palette of colours): the "
+                          "picture is saved in its colours")
         .arg(countOf(colours, "colour", "colours"), writer);
 }
 

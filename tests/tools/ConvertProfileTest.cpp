@@ -1009,7 +1009,7 @@ TEST(ConvertProfile, EveryProfileClassAndColourSpaceIsThePicturesWhereLittleCmsR
                 const QString told =
                     std::strcmp(pictures[i].mode, "P") == 0
                         ? QStringLiteral("canvora-convert: %1: the palette of 256 colours is not kept (the TIFF writer "
-                                         "writes no palette): the picture is saved in its colours\n")
+                                         "writes no palette of colours): the picture is saved in its colours\n")
                               .arg(out)
                         : QString();
                 EXPECT_EQ(errors.toStdString(), told.toStdString());
