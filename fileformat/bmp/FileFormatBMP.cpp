@@ -95,6 +95,8 @@ void writeMetaData(const BmpFileStruct& file, MetaData& metadata)
     std->SetValue("Width", uint32_t(file.m_width));
     std->SetValue("Height", uint32_t(std::min<int64_t>(file.AbsHeight(), UINT32_MAX)));
     metadata.GetSectionRW("/TMP/FileHints")->SetValue("FileFormat", QStringLiteral("BMP"));
+    if (file.m_bitsPerPixel <= 8)
+        NoteIndexedSource(metadata, int(file.m_palette.size() / 4));
 }
 
 } // namespace
@@ -336,6 +338,17 @@ int64_t writeRows(BmpFileStruct& file, const PixelPlane& plane, uint32_t bits, b
     return written;
 }
 
+// The bits a pixel the file gets: 32 bits carry alpha; without alpha kept
+// (the used word as it stands now: a caller may set it after the set chose
+// its bit count) the file has its model's 24 or 8 bits.
+uint32_t writtenBits(const FileSaveOptionsBMP& job, bool gray)
+{
+    const uint32_t bits = job.m_bitsPerPixel;
+    if (bits == 32 && !(job.m_capabilities & job.m_usedFeatures & Alpha))
+        return gray ? 8 : 24;
+    return bits;
+}
+
 } // namespace
 
 void FileFormatBMP::ConvertForSave(const FileSaveOptionsPtr& options)
@@ -347,6 +360,13 @@ void FileFormatBMP::ConvertForSave(const FileSaveOptionsPtr& options)
         job->m_bitsPerPixel = 24;
         job->m_grayPalette = false;
     }
+    // An 8-bit grey picture goes out indexed through the table of every
+    // grey: a palette read as grey (all its colours greys) is kept in its
+    // colours, so the save does not say it is lost. A bitmap still becomes
+    // 8 bits a pixel.
+    const bool gray = job && job->m_plane.presentChannels(DataStorage::kColorChannels).bits() == kGrayChannels;
+    if (gray && writtenBits(*job, true) == 8 && IndexedSourceColours(job->m_metadata) > 0)
+        m_warnings.removeAll(IndexedSaveWarning(job->m_metadata, Extension()));
 }
 
 bool FileFormatBMP::Save(const FileSaveOptionsPtr& options, DataStorage::ProgressData* progress)
@@ -364,12 +384,7 @@ bool FileFormatBMP::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
         m_error = formatText("Unsupported color space!");
         return false;
     }
-    // 32 bits carry alpha. Without alpha kept (the used word as it stands
-    // now: a caller may set it after the set chose its bit count) the file
-    // has its model's 24 or 8 bits.
-    uint32_t bits = job->m_bitsPerPixel;
-    if (bits == 32 && !(job->m_capabilities & job->m_usedFeatures & Alpha))
-        bits = gray ? 8 : 24;
+    const uint32_t bits = writtenBits(*job, gray);
     if (!(bits == 24 || bits == 32 || (bits == 8 && gray))) {
         m_error = formatText("Unsupported bit depth!");
         return false;

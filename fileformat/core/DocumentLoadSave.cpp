@@ -3,6 +3,7 @@
 // the hand-over of the current document to the save record.
 
 #include "fileformat/core/FileFormatBase.h"
+#include "app/CountWords.h"
 
 #include "cmm/planes/Thumbnail.h"
 #include "datastorage/core/ElementTypes.h"
@@ -96,10 +97,40 @@ QString DuotoneSaveWarning(const MetaData::ptr& metadata)
                           "duotone's inks and their curves");
 }
 
+void NoteIndexedSource(MetaData& metadata, int paletteColours)
+{
+    metadata.GetSectionRW("/TMP/FileHints").Detach()->SetValue(kIndexedSourceHint, std::max(paletteColours, 0));
+}
+
+int IndexedSourceColours(const MetaData::ptr& metadata)
+{
+    const MetaDataSection::ptr& hints =
+        metadata ? metadata->GetSection("/TMP/FileHints") : MetaDataSection::NullHandle();
+    const QVariant colours = hints ? hints->GetValue(kIndexedSourceHint) : QVariant();
+    return colours.isValid() ? colours.toInt() : -1;
+}
+
+QString IndexedSaveWarning(const MetaData::ptr& metadata, const char* extension)
+{
+    const int colours = IndexedSourceColours(metadata);
+    if (colours < 0)
+        return QString();
+    const QString writer = WriterName(extension);
+    if (colours == 0)
+        return QStringLiteral("the bitmap mode (1 bit per pixel) is not kept (the %1 writer writes no bitmap): "
+                              "the picture is saved in its black and white as grey")
+            .arg(writer);
+    return QStringLiteral("the palette of %1 is not kept (the %2 writer writes no palette of colours): the "
+                          "picture is saved in its colours")
+        .arg(countOf(colours, "colour", "colours"), writer);
+}
+
 void FileFormatBase::StartSaveWarnings(const MetaData::ptr& metadata)
 {
     m_warnings.clear();
     if (const QString warning = DuotoneSaveWarning(metadata); !warning.isEmpty())
+        m_warnings << warning;
+    if (const QString warning = IndexedSaveWarning(metadata, Extension()); !warning.isEmpty())
         m_warnings << warning;
 }
 

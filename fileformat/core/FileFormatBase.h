@@ -123,6 +123,20 @@ bool IsKeptDocumentRecordKey(const QByteArray& name);
 // What a save that does not keep that data tells: the picture goes out as
 // grey, without its inks; empty for metadata without it.
 QString DuotoneSaveWarning(const MetaData::ptr& metadata);
+// The "/TMP/FileHints" key under which a reader notes that the picture is
+// of an indexed file, read in its colours (RGB, or grey where the palette
+// is a grey ramp): the number of the palette's colours, or 0 for a bitmap
+// (1-bit, black and white) file read as 8-bit grey. No writer writes a
+// palette of colours or 1-bit pixels, so a save says the mode is not kept;
+// only the BMP writer's grey table holds every grey a grey palette has.
+inline constexpr char kIndexedSourceHint[] = "IndexedColours";
+// Notes an indexed source of `paletteColours` colours (0: a bitmap).
+void NoteIndexedSource(MetaData& metadata, int paletteColours);
+// The noted colour count: -1 without the note.
+int IndexedSourceColours(const MetaData::ptr& metadata);
+// What a save by the writer of the extension tells of that mode; empty for
+// metadata without the note.
+QString IndexedSaveWarning(const MetaData::ptr& metadata, const char* extension);
 
 class FileFormatBase {
 public:
@@ -203,7 +217,7 @@ public:
                                                           const QString& section) = 0;
     // SetPlaneForSave with the current document's profile and metadata;
     // m_warnings then holds what the save leaves out that the document
-    // holds (DuotoneSaveWarning).
+    // holds (DuotoneSaveWarning, IndexedSaveWarning).
     virtual void PrepareDocumentForSave(const FileSaveOptionsPtr& options, const NamedDocumentList& documents,
                                         const DataStorage::PixelPlane& plane);
     // Hands the plane and the document's metadata to the save record
@@ -247,8 +261,8 @@ public:
 
 protected:
     // Begins m_warnings of a save of a document of the metadata with what
-    // every format's save leaves out of it (DuotoneSaveWarning); a format
-    // that keeps the duotone does not call it.
+    // every format's save leaves out of it (DuotoneSaveWarning,
+    // IndexedSaveWarning); a format that keeps the duotone does not call it.
     void StartSaveWarnings(const MetaData::ptr& metadata);
     // Adds to m_warnings what the save leaves out of the metadata's text
     // and metadata fields, by the format's extension (MetadataLeftOut),

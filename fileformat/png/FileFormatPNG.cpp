@@ -115,6 +115,8 @@ void FileFormatPNG::WriteMetaData(PngFileStruct& png, MetaData& metadata)
     std->SetValue("Width", png.m_width);
     std->SetValue("Height", png.m_height);
     metadata.GetSectionRW("/TMP/FileHints")->SetValue("FileFormat", QStringLiteral("PNG"));
+    if (png.m_colorType == 3)
+        NoteIndexedSource(metadata, int(png.m_palette.size() / 3));
     SetStoredOrientation(metadata, png.m_exifOrientation);
     if (png.ReadTime())
         metadata.GetSectionRW("/TMP/IFD0")->SetValue("DateTime", png.m_dateTime);

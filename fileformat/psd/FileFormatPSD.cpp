@@ -96,6 +96,10 @@ void fillMetaData(PsdFileStruct& file, const ContainerNode::ptr& root, const Met
         hints->AddData(DataNode::Create(kLinkedFilesLeftOutHint, file.linkedFilesLeftOut.join(QLatin1Char('\n'))));
     file.AddStdMetadata(root);
     NodeToSection(*metadata->GetSectionRW("/").Detach(), root);
+    // An indexed file (mode 2, a table of 256 colours) reads as RGB and a
+    // bitmap (mode 0) as grey.
+    if (file.colorMode == 2 || file.colorMode == 0)
+        NoteIndexedSource(*metadata, file.colorMode == 2 ? 256 : 0);
 }
 
 // The colour model of a plane's channels: gray 1, RGB 2, CMYK 3, Lab 4,
@@ -793,6 +797,8 @@ void FileFormatPSD::PrepareDocumentForSave(const FileSaveOptionsPtr& options, co
     // What the save leaves out of the layers it writes, and of the
     // metadata.
     m_warnings = visitor.warnings;
+    if (const QString warning = IndexedSaveWarning(document->GetMetaData(), Extension()); !warning.isEmpty())
+        m_warnings << warning;
     if (notKept)
         m_warnings << linearProfileNotKept(*own);
     TellMetadataLeftOut(*job, document->GetMetaData());

@@ -54,6 +54,8 @@ bool FileFormatTGA::LoadPlane(QIODevice* device, PixelPlane& plane, CMM::cProfil
         // its samples.
         if (ResolveVirtualProfile(profile, file.m_colorModel) && metadata)
             metadata->GetSectionRW("/TMP/FileHints")->SetValue("MissingProfile", true);
+        if (metadata && isColorMapped(file.m_imageType))
+            NoteIndexedSource(*metadata, int(file.m_colorMapLength));
         if (preview) {
             PixelPlane small;
             file.ReadRowsAndPreview(plane, small, 512, progress);

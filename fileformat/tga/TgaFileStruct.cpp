@@ -36,9 +36,9 @@ uint32_t packEntry(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
     return entry;
 }
 
-bool isColorMapped(uint8_t type) { return type == 1 || type == 9; }
-
 } // namespace
+
+bool isColorMapped(uint8_t type) { return type == 1 || type == 9; }
 
 QString TgaFileStruct::HeaderFault(const QByteArray& header, int64_t fileSize)
 {

@@ -35,6 +35,9 @@ class ProgressData;
 
 namespace Pelor::Document::FileFormat {
 
+// Whether an image type is colour-mapped (1 and 9).
+bool isColorMapped(uint8_t type);
+
 class TgaFileStruct : public BaseReadWrite {
 public:
     explicit TgaFileStruct(QIODevice* device) : BaseReadWrite(device, kLittleEndian) {}

@@ -172,6 +172,8 @@ bool FileFormatTiff::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane
             NodeToSection(*metadata->GetSectionRW("/").Detach(), root);
             if (missingProfile)
                 metadata->GetSectionRW("/TMP/FileHints").Detach()->SetValue("MissingProfile", true);
+            if (tiff.photometric == 3)
+                NoteIndexedSource(*metadata, int(tiff.colorMap.size()));
             NoteProfileAsRead(*metadata, read, profile, model);
         }
         CompactPlane(plane);

@@ -13,6 +13,7 @@
 // readers a user has of its kind.
 
 #include "tests/common/SourceTree.h"
+#include "tests/common/TestSupport.h"
 #include "tests/fileformat/tiff/TiffTestSupport.h"
 #include "tools/convert/Converter.h"
 
@@ -47,6 +48,20 @@ bool haveJudges()
     return runTool(QStringLiteral("/usr/bin/python3"),
                    {QStringLiteral("-c"), QStringLiteral("import numpy, PIL, tifffile, psd_tools")}) &&
            Pelor::Test::Tiff::haveTool("pdfimages") && QFile::exists(QStringLiteral("/usr/bin/convert"));
+}
+
+// The converter's save of `in` as `out` by the writer of its extension
+// (WebP lossless, so that its colours are the picture's), the lines of the
+// save into `notes`: the words of a failure, empty on success.
+std::string savedBy(const QString& in, const QString& out, const char* writer, QStringList* notes = nullptr)
+{
+    Pelor::Tools::Convert::SaveOptions options;
+    if (QByteArray(writer) == "webp")
+        options.push_back({QStringLiteral("Webp/Lostless"), QStringLiteral("true")});
+    QString message;
+    if (Pelor::Tools::Convert::convert(in, out, message, options, notes) == Pelor::Tools::Convert::Converted)
+        return std::string();
+    return message.isEmpty() ? std::string("not converted") : message.toStdString();
 }
 
 } // namespace
@@ -94,22 +109,15 @@ TEST(ConvertModes, EveryModelsProfileGoesThroughEveryWriterAndBack)
             SCOPED_TRACE(name.toStdString() + " to ." + writer);
             const QString out =
                 dir.filePath(QStringLiteral("out-%1.%2").arg(QString::fromUtf8(name), QLatin1String(writer)));
-            Pelor::Tools::Convert::SaveOptions options;
-            if (QByteArray(writer) == "webp")
-                options.push_back({QStringLiteral("Webp/Lostless"), QStringLiteral("true")});
-            QString message;
             QStringList notes;
-            ASSERT_EQ(Pelor::Tools::Convert::convert(in, out, message, options, &notes),
-                      Pelor::Tools::Convert::Converted)
-                << message.toStdString();
+            ASSERT_EQ(savedBy(in, out, writer, &notes), "");
             static const QRegularExpression notKept(QStringLiteral("the colour profile \".*\" is not kept"));
             const bool told = notes.join(QLatin1Char('\n')).contains(notKept);
             if (QByteArray(writer) != "pelor")
                 row(in, out, writer, told);
             if (QByteArray("psd psb pelor tif").contains(writer)) {
                 const QString back = out + QStringLiteral(".tif");
-                ASSERT_EQ(Pelor::Tools::Convert::convert(out, back, message), Pelor::Tools::Convert::Converted)
-                    << message.toStdString();
+                ASSERT_EQ(savedBy(out, back, "tif"), "");
                 row(in, back, "rt", told);
             }
         }
@@ -149,12 +157,7 @@ TEST(ConvertModes, EveryModelAndDepthKeepsItsDepthAlphaAndColoursInEveryWriter)
             SCOPED_TRACE(name.toStdString() + " to ." + writer);
             const QString out =
                 dir.filePath(QStringLiteral("%1.%2").arg(QString::fromUtf8(name)).arg(QLatin1String(writer)));
-            Pelor::Tools::Convert::SaveOptions options;
-            if (QByteArray(writer) == "webp")
-                options.push_back({QStringLiteral("Webp/Lostless"), QStringLiteral("true")});
-            QString message;
-            ASSERT_EQ(Pelor::Tools::Convert::convert(in, out, message, options), Pelor::Tools::Convert::Converted)
-                << message.toStdString();
+            ASSERT_EQ(savedBy(in, out, writer), "");
             const QString row = in + QLatin1Char('\t') + out + QLatin1Char('\t') + QLatin1String(writer);
             manifest.write((row + QLatin1Char('\n')).toUtf8());
             ++outputs;
@@ -395,6 +398,65 @@ TEST(ConvertModes, FloatingPointSamplesOutsideTheUnitRangeAreToldWhereTheReadCla
     ASSERT_EQ(Pelor::Tools::Convert::convert(plain, saved, message, {}, &notes), Pelor::Tools::Convert::Converted);
     for (const QString& note : notes)
         EXPECT_FALSE(note.contains(QLatin1String("floating-point"))) << note.toStdString();
+}
+
+
+// An indexed picture of every kind a reader takes (PNG palettes of 1, 2, 4
+// and 8 bits, an 8-bit palette BMP, a colour-mapped TGA and a palette TIFF
+// made by Pillow; an indexed and a bitmap PSD of another program), saved
+// by every writer, none of which writes a palette of colours or 1-bit
+// pixels: each save says in one line that the mode is not kept, and the
+// colours that Pillow reads from the file are the ones it reads from the
+// source. A PNG and a BMP of the ramp of 256 greys, read as grey, are told
+// by every writer but the BMP one, whose grey table keeps them.
+TEST(ConvertModes, AnIndexedOrBitmapSourceIsToldNotKeptByEveryWriterWithItsColours)
+{
+    if (!haveJudges())
+        GTEST_SKIP() << "Debian's python3 with numpy, PIL, tifffile and psd-tools, poppler-utils and ImageMagick "
+                        "are needed";
+    const QString script = QString::fromStdString(Pelor::Test::sourceFile("tests/tools/indexed_sources.py").string());
+    QTemporaryDir dir;
+    QByteArray names;
+    ASSERT_TRUE(runTool(
+        QStringLiteral("/usr/bin/python3"),
+        {script, QStringLiteral("make"), dir.path(),
+         QString::fromStdString(Pelor::Test::dataFile("psd-outside/colormodes__4x4_8bit_index_color.psd.gz").string()),
+         QString::fromStdString(Pelor::Test::dataFile("psd-outside/colormodes__4x4_1bit_bitmap.psd.gz").string())},
+        &names));
+    static const char* const writers[] = {"png", "odi", "svg", "tif", "psd", "psb", "jpg",
+                                          "webp", "bmp", "tga", "pdf", "hdr", "pelor"};
+    // The writers whose files Pillow reads without loss.
+    static const QByteArray judged = "png tif psd webp bmp tga";
+    int sources = 0;
+    for (const QByteArray& line : names.trimmed().split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        ASSERT_EQ(fields.size(), 3) << line.toStdString();
+        const QString in = dir.filePath(QString::fromUtf8(fields[0]));
+        const int colours = fields[1].toInt();
+        const bool greys = fields[2] == "1";
+        ++sources;
+        for (const char* writer : writers) {
+            SCOPED_TRACE(fields[0].toStdString() + " to ." + writer);
+            const QString out = dir.filePath(QStringLiteral("out-%1.%2").arg(QString::fromUtf8(fields[0]),
+                                                                             QLatin1String(writer)));
+            QStringList notes;
+            ASSERT_EQ(savedBy(in, out, writer, &notes), "");
+            const QString expected =
+                colours == 0 ? QStringLiteral("the bitmap mode (1 bit per pixel) is not kept")
+                             : QStringLiteral("the palette of %1 colours is not kept").arg(colours);
+            const int told = greys && QByteArray(writer) == "bmp" ? 0 : 1;
+            EXPECT_EQ(notes.filter(expected).size(), told) << notes.join(QLatin1Char('\n')).toStdString();
+            static const QRegularExpression anyMode(QStringLiteral(": the (palette of|bitmap mode)"));
+            EXPECT_EQ(notes.filter(anyMode).size(), told) << notes.join(QLatin1Char('\n')).toStdString();
+            if (!judged.contains(writer))
+                continue;
+            QByteArray verdict;
+            ASSERT_TRUE(runTool(QStringLiteral("/usr/bin/python3"), {script, QStringLiteral("judge"), in, out},
+                                &verdict));
+            EXPECT_EQ(verdict.trimmed().toStdString(), "same");
+        }
+    }
+    EXPECT_EQ(sources, 11);
 }
 
 } // namespace ConvertModesTestFile

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -1003,7 +1004,15 @@ TEST(ConvertProfile, EveryProfileClassAndColourSpaceIsThePicturesWhereLittleCmsR
             if (expected) {
                 ++used;
                 EXPECT_EQ(run.code, 0) << errors.toStdString();
-                EXPECT_TRUE(errors.isEmpty()) << errors.toStdString();
+                // The palette picture's one line: the TIFF has its colours
+                // as RGB, not its palette.
+                const QString told =
+                    std::strcmp(pictures[i].mode, "P") == 0
+                        ? QStringLiteral("canvora-convert: %1: the palette of 256 colours is not kept (the TIFF writer "
+                                         "writes no palette of colours): the picture is saved in its colours\n")
+                              .arg(out)
+                        : QString();
+                EXPECT_EQ(errors.toStdString(), told.toStdString());
                 EXPECT_EQ(written, icc) << "the file's own profile";
             } else {
                 ++refused;

@@ -66,7 +66,9 @@ QString picture(const QTemporaryDir& dir)
                                             "-alpha off -compose copyopacity -composite -depth 8 "
                                             "-define png:exclude-chunk=date,time")
                                  .split(QLatin1Char(' '));
-    runTool(QStringLiteral("convert"), args + QStringList{png});
+    // RGBA, where ImageMagick would write the gradient's few colours as a
+    // palette (whose save is told as not kept).
+    runTool(QStringLiteral("convert"), args + QStringList{QStringLiteral("PNG32:") + png});
     return png;
 }
 
