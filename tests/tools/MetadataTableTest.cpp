@@ -723,13 +723,15 @@ TEST(MetadataTable, LaterExifSegmentsAreReadIntoTheFirstThroughEverySave)
             SCOPED_TRACE(save.toStdString());
             const QJsonObject& reading = readings.at(saves.read.at(save));
             for (const QString& key : expected.keys())
-                if (key != QLatin1String("SourceFile"))
+                if (key != QLatin1String("SourceFile")) {
                     EXPECT_EQ(jsonOf(reading.value(key)), jsonOf(expected.value(key))) << key.toStdString();
+                }
             const QByteArray& words = saves.words.at(save);
             // A load that tells damage ends the conversion with 3.
             for (const Job& job : saves.jobs)
-                if (job.out == save)
+                if (job.out == save) {
                     EXPECT_EQ(job.code, *r.told ? 3 : 0) << words.toStdString();
+                }
             if (*r.told)
                 EXPECT_TRUE(words.contains(r.told)) << words.toStdString();
             else

@@ -567,8 +567,9 @@ TEST_F(BrightnessPanel, ThePresetsExportBoxIsAcceptedOnAWrittenFileAlone)
             return false;
         };
         EXPECT_EQ(failureTold(), row.told == Told::Failure);
-        if (row.told == Told::Failure)
+        if (row.told == Told::Failure) {
             EXPECT_NE(said[2].find(QDir::toNativeSeparators(row.file).toStdString()), std::string::npos) << said[2];
+        }
         // The file: written where accepted (the export read back by the
         // store), else no file made and the old bytes untouched.
         QFile written(row.file);
@@ -590,8 +591,9 @@ TEST_F(BrightnessPanel, ThePresetsExportBoxIsAcceptedOnAWrittenFileAlone)
         if (row.accepted && row.file == fresh)
             after.removeOne(QStringLiteral("fresh.presets"));
         EXPECT_EQ(after, before) << "no file left beside";
-        if (folderRefuses)
+        if (folderRefuses) {
             EXPECT_TRUE(QDir(closedFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+        }
     }
     QFile(closedFolder).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     store->RemovePreset(QStringLiteral("Exported"));

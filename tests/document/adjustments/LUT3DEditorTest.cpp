@@ -368,9 +368,10 @@ TEST_F(LUT3DEditor, NamesSavesAndHaldImages)
             const qsizetype told = messages.size();
             save();
             ASSERT_EQ(messages.size(), told + (chosen.isEmpty() ? 0 : 1));
-            if (!chosen.isEmpty())
+            if (!chosen.isEmpty()) {
                 EXPECT_TRUE(messages.back().endsWith(QStringLiteral(" Error during saving of file")))
                     << messages.back().toStdString();
+            }
             EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
         }
     }

@@ -298,8 +298,9 @@ TEST_F(LUT3DPanel, ImportExportAndDelete)
         const qsizetype told = errors.size();
         p->OnExport_clicked();
         ASSERT_EQ(errors.size(), told + (chosen.isEmpty() ? 0 : 1));
-        if (!chosen.isEmpty())
+        if (!chosen.isEmpty()) {
             EXPECT_EQ(errors.back(), QStringLiteral("Error copy the LUT file to:\n\"%1.cube\"").arg(chosen));
+        }
         EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), before);
     }
     EXPECT_EQ(lutPanelRead(target), oldOne);

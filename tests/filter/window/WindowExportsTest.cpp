@@ -266,8 +266,9 @@ TEST_F(WindowExportsTest, EachExportWritesOnANewNameOrAYesAloneAndTellsAFailedWr
             for (const QString& path : {existing, aFile}) {
                 QFile file(path);
                 ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-                if (path == existing)
+                if (path == existing) {
                     ASSERT_EQ(file.write(oldBytes), oldBytes.size());
+                }
             }
             const QStringList before =
                 QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
@@ -283,8 +284,9 @@ TEST_F(WindowExportsTest, EachExportWritesOnANewNameOrAYesAloneAndTellsAFailedWr
                 if (words.find(e.failed) != std::string::npos)
                     failure = words;
             EXPECT_EQ(!failure.empty(), row.failureTold) << failure;
-            if (row.failureTold)
+            if (row.failureTold) {
                 EXPECT_NE(failure.find(row.file.toStdString()), std::string::npos) << failure;
+            }
             if (row.written) {
                 EXPECT_TRUE(e.holdsTheExport(row.file));
             } else {
@@ -300,9 +302,10 @@ TEST_F(WindowExportsTest, EachExportWritesOnANewNameOrAYesAloneAndTellsAFailedWr
             if (row.written && row.file == fresh)
                 after.removeOne(QFileInfo(fresh).fileName());
             EXPECT_EQ(after, before) << "no file left beside";
-            if (folderRefuses)
+            if (folderRefuses) {
                 EXPECT_TRUE(
                     QDir(closedFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+            }
         }
     }
     QFile(closedFolder).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
