@@ -39,6 +39,21 @@ using namespace Pelor::Filter;
 class WindowExportsTest : public WindowTest {
 protected:
     QStringList filesThere() const { return QDir(dir.path()).entryList(QDir::Files); }
+    // The comics window opened with two lines drawn and a preset "Mine" of
+    // an edit saved, for the exports to have something to write.
+    PluginUI& withLinesAndAPreset()
+    {
+        PluginUI& w = make();
+        w.activateStyle(w.form().modeCombo->findData(StyleComics));
+        opened();
+        QTest::mouseClick(w.form().btnLinePen, Qt::LeftButton);
+        drag(w, w.brushes().lines, {{10, 10}, {40, 20}, {80, 60}});
+        EXPECT_EQ(w.data().outlines.size(), 2);
+        userEdit(w.form().panelPoster->form().posterColorDiff, 60);
+        w.form().comboPresets->lineEdit()->setText(QStringLiteral("Mine"));
+        w.my_savePreset_clicked();
+        return w;
+    }
     QTemporaryDir dir;
 };
 
@@ -109,15 +124,8 @@ TEST_F(WindowExportsTest, ExportedPresetsAreListedAndOpenedByTheImport)
 // lines and the presets stay as they were.
 TEST_F(WindowExportsTest, AnExportOrImportLeftWithoutAFileWritesAndReadsNothing)
 {
-    PluginUI& w = make();
-    w.activateStyle(w.form().modeCombo->findData(StyleComics));
-    opened();
-    QTest::mouseClick(w.form().btnLinePen, Qt::LeftButton);
-    drag(w, w.brushes().lines, {{10, 10}, {40, 20}, {80, 60}});
+    PluginUI& w = withLinesAndAPreset();
     ASSERT_EQ(w.data().outlines.size(), 2);
-    userEdit(w.form().panelPoster->form().posterColorDiff, 60);
-    w.form().comboPresets->lineEdit()->setText(QStringLiteral("Mine"));
-    w.my_savePreset_clicked();
     const int presets = w.presetList(StyleComics).size();
     WindowSupport::storeWindowSetting(QStringLiteral("outlinesFilePath"), dir.path());
     WindowSupport::storeWindowSetting(QStringLiteral("presetsFilePath"), dir.path());
@@ -173,15 +181,8 @@ TEST_F(WindowExportsTest, AnExportOrImportLeftWithoutAFileWritesAndReadsNothing)
 // they were.
 TEST_F(WindowExportsTest, EachExportWritesOnANewNameOrAYesAloneAndTellsAFailedWrite)
 {
-    PluginUI& w = make();
-    w.activateStyle(w.form().modeCombo->findData(StyleComics));
-    opened();
-    QTest::mouseClick(w.form().btnLinePen, Qt::LeftButton);
-    drag(w, w.brushes().lines, {{10, 10}, {40, 20}, {80, 60}});
+    PluginUI& w = withLinesAndAPreset();
     ASSERT_EQ(w.data().outlines.size(), 2);
-    userEdit(w.form().panelPoster->form().posterColorDiff, 60);
-    w.form().comboPresets->lineEdit()->setText(QStringLiteral("Mine"));
-    w.my_savePreset_clicked();
     WindowSupport::storeWindowSetting(QStringLiteral("presetsFilePath"), dir.path());
     WindowSupport::storeWindowSetting(QStringLiteral("outlinesFilePath"), dir.path());
     // A folder its owner may not write in; root writes anywhere, and its
