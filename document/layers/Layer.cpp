@@ -187,10 +187,16 @@ void Layer::UpdateThumbnail(const DocumentData& document, int flags)
     } else if (!(!hasColour && m == 0) && (old & ~uint32_t(0x2000u | 0x4000u | 0x20000u)) != 0) {
         set = document.Channels().bits();
     }
-    if (old & kMaskBit.bits())
-        set = m_mask ? (set | kMaskBit.bits()) : (set & ~kMaskBit.bits());
-    if (old & kVectorMaskBit.bits())
-        set = m_vectorMask ? (set | kVectorMaskBit.bits()) : (set & ~kVectorMaskBit.bits());
+    // Whether the mask and the vector mask are on is the layer's own, never
+    // the document's channels' (a document whose channels carry the mask
+    // bit turned a layer's mask on at every read of a layer without it, and
+    // off again at the next).
+    const uint32_t own = kMaskBit.bits() | kVectorMaskBit.bits();
+    set = (set & ~own) | (old & own);
+    if (!m_mask)
+        set &= ~kMaskBit.bits();
+    if (!m_vectorMask)
+        set &= ~kVectorMaskBit.bits();
     m_channels = set | kAlphaBit.bits();
 
     const bool renew = (flags & 0x2) != 0;

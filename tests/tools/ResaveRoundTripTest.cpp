@@ -157,6 +157,11 @@ TEST(ResaveRoundTrip, FilesWhoseSavesOnceDifferedSaveTheSameBytesTwice)
         // gradient with its ends off whole pixels (the layer's plane and
         // picture differed) and the PSD save wrote the fill as pixels.
         {"tests/fuzz/tools/corpus/fuzz_resave/psd-32-bit-gradient-fill-of-a-damaged-source-key", -1},
+        // A native document whose channels carry the mask bit, with a
+        // layer of other colour channels and no mask: the layer took the
+        // document's channels, its mask bit among them, and lost it again
+        // at the next read.
+        {"tests/fuzz/tools/corpus/fuzz_resave/pelor-document-channels-with-the-mask-bit", -1},
     };
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());

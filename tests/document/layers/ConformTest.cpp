@@ -108,19 +108,41 @@ TEST(Conform, KeysGoToTheMaskListFirstAndAreRenewedOnlyWhenAsked)
     EXPECT_GT(DocumentData::ThumbnailKeySerial(layer.GetThumbnailKey(false)), layerGen);
 }
 
+// The colour channels follow the document's model; whether the mask and
+// the vector mask are on (bits 0x4000 and 0x20000) stays the layer's own,
+// and off without the mask: a layer that took the document's channels took
+// the document's mask bit too, so that a native file's layer had its mask
+// turned on at one read and off at the next.
 TEST(Conform, ChannelSetFollowsTheColourModel)
 {
     struct Case {
-        uint32_t document, layer, expected;
-    } cases[] = {{0x201c, 0x201c, 0x201c}, {0x21e0, 0x201c, 0x21e0}, {0x21e0, 0x2000, 0x2000},
-                 {0x201c, 0x6004, 0x2004}, {0x201c, 0x0, 0x2000}};
+        uint32_t document, layer;
+        bool mask;
+        uint32_t expected;
+    } cases[] = {
+        {0x201c, 0x201c, false, 0x201c}, {0x21e0, 0x201c, false, 0x21e0}, {0x21e0, 0x2000, false, 0x2000},
+        {0x201c, 0x6004, false, 0x2004}, {0x201c, 0x0, false, 0x2000},
+        // The document's mask and vector mask bits are never the layer's.
+        {0x601c, 0x0644, false, 0x201c}, {0x2201c, 0x0644, false, 0x201c}, {0x2601c, 0x0644, false, 0x201c},
+        {0x601c, 0x21e0, true, 0x201c}, {0x601c, 0x201c, true, 0x201c},
+        // The layer's own mask bit stays with its mask, goes without it.
+        {0x601c, 0x4644, true, 0x601c}, {0x201c, 0x4644, true, 0x601c}, {0x201c, 0x61e0, true, 0x601c},
+        {0x601c, 0x4644, false, 0x201c}, {0x201c, 0x2601c, false, 0x201c},
+    };
     for (const Case& c : cases) {
         DocumentData doc = document(10, 10);
         doc.SetChannels(c.document);
         RasterLayer layer;
+        if (c.mask)
+            layer.SetMask(DataChannel::shared_ptr_t(new DataChannel(ISize(10, 10), -1)));
         layer.SetChannels(c.layer);
         layer.UpdateThumbnail(doc, 0);
-        EXPECT_EQ(layer.Channels().bits(), c.expected) << std::hex << c.document << " " << c.layer;
+        EXPECT_EQ(layer.Channels().bits(), c.expected)
+            << std::hex << c.document << " " << c.layer << (c.mask ? " with a mask" : "");
+        // Conformed again, the set stays.
+        layer.UpdateThumbnail(doc, 0);
+        EXPECT_EQ(layer.Channels().bits(), c.expected)
+            << std::hex << c.document << " " << c.layer << (c.mask ? " with a mask" : "") << ", again";
     }
 }
 
