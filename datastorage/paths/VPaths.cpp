@@ -129,8 +129,10 @@ const VPaths::sCache& VPaths::cache() const
     return *cacheRef_;
 }
 
-DRect VPaths::boundingRect(bool ignoreKinds) const
+DRect VPaths::boundingRect(bool ignoreKinds, bool* combined) const
 {
+    if (combined)
+        *combined = false;
     const size_t n = size();
     if (n == 0)
         return DRect();
@@ -184,6 +186,8 @@ DRect VPaths::boundingRect(bool ignoreKinds) const
             ++i;
         }
     }
+    if (combined)
+        *combined = exact;
     if (exact)
         return cache().bounds;
 

@@ -58,8 +58,11 @@ public:
 
     // With ignoreKinds, the union of the paths' bounding rectangles. Without,
     // the bounds of the combined shape, built only when a subtraction, an
-    // intersection or an exclusion can change them.
-    DRect boundingRect(bool ignoreKinds) const;
+    // intersection or an exclusion can change them; `combined` says whether
+    // they were (such bounds hold to the flattening of the combination,
+    // kCombinedBoundsTolerance, and move with the paths' position within it).
+    DRect boundingRect(bool ignoreKinds, bool* combined = nullptr) const;
+    static constexpr double kCombinedBoundsTolerance = 0.5;
 
     // Moves every path (copying paths that are shared first) and the combined
     // cache when it is current; offsets within eps of zero do nothing.

@@ -76,9 +76,10 @@ IRect storedBounds(const Selection& channel)
 
 } // namespace
 
-bool StartsAtOrigin(const DRect& bounds)
+bool StartsAtOrigin(const DRect& bounds, bool combined)
 {
-    const double hair = std::max(1e-9 * (1.0 + std::max(bounds.width(), bounds.height())), VPath::eps);
+    const double hair = std::max({1e-9 * (1.0 + std::max(bounds.width(), bounds.height())), VPath::eps,
+                                  combined ? VPaths::kCombinedBoundsTolerance : 0.0});
     return std::abs(bounds.left) <= hair && std::abs(bounds.top) <= hair;
 }
 
@@ -120,8 +121,9 @@ int64_t WritePathRecord(PelorFileStruct& structure, const DocPath* path)
     std::optional<DocPath::sDataHolder> placed;
     const DocPath::sDataHolder* stored = path->Data().get();
     if (stored->paths) {
-        const DRect bounds = stored->paths->boundingRect(false);
-        if (!bounds.isEmpty() && !StartsAtOrigin(bounds)) {
+        bool combined = false;
+        const DRect bounds = stored->paths->boundingRect(false, &combined);
+        if (!bounds.isEmpty() && !StartsAtOrigin(bounds, combined)) {
             placed.emplace(*stored);
             DocPath::NormalizeOrigin(*placed, placed->GetXForm(false));
         }
@@ -164,8 +166,9 @@ void ReadPathRecord(BlockFileStruct& view, DocPath& path)
     // the stored origin the transformed corner of its bounds. Geometry that
     // already starts at (0, 0), as this writer stores it, keeps its origin
     // as stored (the transform maps the corner back onto it).
-    const DRect bounds = data.paths->boundingRect(false);
-    if (!bounds.isEmpty() && !StartsAtOrigin(bounds))
+    bool combined = false;
+    const DRect bounds = data.paths->boundingRect(false, &combined);
+    if (!bounds.isEmpty() && !StartsAtOrigin(bounds, combined))
         DocPath::NormalizeOrigin(data, data.GetXForm(false));
     DocPath::Render(data, nullptr);
 }

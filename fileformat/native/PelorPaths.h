@@ -40,7 +40,11 @@ namespace Pelor::Document::FileFormat {
 // distance that moving paths passes over (VPath::eps) are at (0, 0) too:
 // placing them would shift their origin by their corner and leave them
 // where they are, at every save again.
-bool StartsAtOrigin(const DRect& bounds);
+// Bounds of a combined shape (a subtraction, intersection or exclusion that
+// changes them) hold only to the combination's flattening, and move within
+// it with the paths' position: within it, such paths are at (0, 0) too, or
+// each read would place them again by a fraction of a pixel.
+bool StartsAtOrigin(const DRect& bounds, bool combined = false);
 
 int64_t WritePathRecord(PelorFileStruct& structure, const DocPath* path);
 // Into a new, empty path: name, placement and vector paths; geometry that

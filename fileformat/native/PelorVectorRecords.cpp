@@ -930,8 +930,9 @@ void readShapesExtras(BlockFileStruct& view, const BlockDirectory& directory, ui
 void drawReadShapes(ShapesLayer& shapes, ShapesLayer::sDataHolder& data, const DocumentData& document)
 {
     data.plane = emptyLayerPlane(document);
-    const DRect bounds = data.paths ? data.paths->boundingRect(false) : DRect();
-    if (!bounds.isEmpty() && !StartsAtOrigin(bounds)) {
+    bool combined = false;
+    const DRect bounds = data.paths ? data.paths->boundingRect(false, &combined) : DRect();
+    if (!bounds.isEmpty() && !StartsAtOrigin(bounds, combined)) {
         data.UpdateBounds(shapes, data.GetXForm(false));
     } else if (!bounds.isEmpty()) {
         const double extent = data.GetStrokeExtent();

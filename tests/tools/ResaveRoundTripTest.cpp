@@ -162,6 +162,12 @@ TEST(ResaveRoundTrip, FilesWhoseSavesOnceDifferedSaveTheSameBytesTwice)
         // document's channels, its mask bit among them, and lost it again
         // at the next read.
         {"tests/fuzz/tools/corpus/fuzz_resave/pelor-document-channels-with-the-mask-bit", -1},
+        // A vector mask of paths combined (a subtraction, an intersection or
+        // an exclusion), far past the document: the combined shape's bounds
+        // hold to the flattening of the combination and moved by 0.09 px
+        // with the paths' position, so that each read of the native save
+        // placed the paths again.
+        {"tests/fuzz/tools/corpus/fuzz_resave/psd-combined-vector-mask-far-past-the-document", -1},
     };
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
