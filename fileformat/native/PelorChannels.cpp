@@ -449,6 +449,16 @@ DataChannel::shared_ptr_t ReadChannelSubBlock(BlockFileStruct& owner, BlockReadC
     return channel;
 }
 
+QString NotPixelsWords(const DataChannel& channel, const QString& what)
+{
+    if (DataStorage::isStandardElementType(channel.elementType()))
+        return QString();
+    return QStringLiteral("a channel of %1 \u00d7 %2 elements of %3, which is no %4 (its elements are of 8, 16 or 32 "
+                          "bits, or doubles)")
+        .arg(countText(channel.width()), countText(channel.height()), countOf(channel.elementType(), "byte", "bytes"),
+             what);
+}
+
 void RefuseIndexChannel(BlockFileStruct& view, uint32_t mask)
 {
     if (mask & (1u << DataStorage::ChannelId::Indexed))

@@ -83,6 +83,12 @@ void ReadChannelBlockOld(BlockFileStruct& view, BlockReadContext& context, DataS
 DataStorage::DataChannel::shared_ptr_t ReadChannelSubBlock(BlockFileStruct& owner, BlockReadContext& context,
                                                            const BlockDirectory& directory, uint64_t contentBase,
                                                            uint32_t currentId, uint32_t olderId);
+// A channel read under the id of a channel of pixels (a layer mask, an alpha
+// channel) that holds elements of a size in bytes, the values of parameter
+// trees, is another block: "a channel of W × H elements of N bytes, which is
+// no <what> (its elements are of 8, 16 or 32 bits, or doubles)". Empty for a
+// channel of pixels.
+QString NotPixelsWords(const DataStorage::DataChannel& channel, const QString& what);
 // Gives tile t of the channel the content of pool record m. Returns the
 // damage of a record whose stream fails at its end after the tile's bytes
 // (kept as inflated), naming the record; empty when there is none, or the

@@ -408,14 +408,11 @@ void ReadLayerMask(BlockFileStruct& view, BlockReadContext& context, Layer& laye
         return;
     // A mask is a channel of 8, 16 or 32 bits, or doubles: a channel of
     // other elements (a size in bytes) under a mask's id is another block.
-    if (!DataStorage::isStandardElementType(mask->elementType())) {
+    if (const QString words = NotPixelsWords(*mask, QStringLiteral("layer mask")); !words.isEmpty()) {
         const BlockEntry* entry = FindBlock(directory, BlockId::LayerMask);
-        context.damage << QStringLiteral("%1: %2 holds a channel of %3 \u00d7 %4 elements of %5, which is no layer "
-                                         "mask (its elements are of 8, 16 or 32 bits, or doubles); the layer is read "
-                                         "without it")
+        context.damage << QStringLiteral("%1: %2 holds %3; the layer is read without it")
                               .arg(LayerNamed(layer), BlockName(entry ? BlockId::LayerMask : BlockId::LayerMaskOld),
-                                   countText(mask->width()), countText(mask->height()),
-                                   countOf(mask->elementType(), "byte", "bytes"));
+                                   words);
         return;
     }
     layer.SetMask(mask);

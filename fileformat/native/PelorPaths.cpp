@@ -215,6 +215,13 @@ void ReadAlphaChannelRecord(BlockFileStruct& view, BlockReadContext& context, Se
         ReadChannelSubBlock(view, context, directory, contentBase, BlockId::Channel, BlockId::ChannelOld);
     if (!mask)
         return;
+    // An alpha channel is a channel of pixels (its writer and every drawing
+    // of it take pixels): one of elements of a size in bytes is another block.
+    if (const QString words = NotPixelsWords(*mask, QStringLiteral("alpha channel")); !words.isEmpty()) {
+        context.damage << QStringLiteral("%1 holds %2; the channel \"%3\" is read without its pixels")
+                              .arg(view.Described(), words, channel.Name());
+        return;
+    }
     channel.SetMask(mask);
     QImage thumbnail;
     if (channel.GetMask() && DataStorage::thumbnail(thumbnail, *channel.GetMask(), Qt::white, 256))

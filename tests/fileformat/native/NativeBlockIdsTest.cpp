@@ -16,6 +16,7 @@
 #include "NativeTestSupport.h"
 #include "document/adjustments/AdjustmentKinds.h"
 #include "document/combiner/LayerCombiner.h"
+#include "document/core/Selection.h"
 #include "document/effects/DropShadow.h"
 #include "document/effects/Emboss.h"
 #include "document/layers/AdjustLayer.h"
@@ -579,6 +580,93 @@ TEST(NativeBlockIds, EveryPlaneOfPixelsRefusesAChannelOfUserElements)
     // they keep goes through the same plane reader).
     EXPECT_EQ(owners, (std::set<uint32_t>{0, 0x800007, 0x800019}));
     EXPECT_EQ(planes.size(), 3u);
+}
+
+// Every channel of pixels outside a plane (a layer's mask, an alpha
+// channel), its element type made a user element of 1 to 127 bytes, its
+// tiles of one value and of many: the file reads with the channel left out
+// and told, the layer's pixels as they were, and its save reads again
+// without a word. Before, an alpha channel of such elements was read as
+// one, and the save of one of more than 8 bytes wrote past the buffer of a
+// tile's value (found by fuzzing the round trip).
+TEST(NativeBlockIds, EveryChannelOfPixelsOutsidePlanesLeavesOutAChannelOfUserElements)
+{
+    app();
+    const ISize size(64, 48);
+    for (const bool uniform : {false, true}) {
+        const auto channel = [&](uint32_t seed) {
+            DataChannel::shared_ptr_t c(new DataChannel(patternChannel(size, -1, seed)));
+            if (uniform) {
+                const uint8_t value = uint8_t(seed);
+                c->fillRect(c->rect(), &value);
+            }
+            return c;
+        };
+        DocumentData::ptr_t document(new DocumentData());
+        document->SetSize(size);
+        document->SetChannels(0x201C);
+        const PixelPlane::ptr_t pixels = patternPlane(0x201C, -1, size, 3);
+        auto* raster = new RasterLayer();
+        raster->SetName(QStringLiteral("Raster"));
+        raster->SetChannels(0x201C);
+        raster->SetCombiner(LayerCombiner::ptr_t(new LayerCombiner()));
+        raster->SetPlane(pixels);
+        raster->SetMask(channel(33));
+        Layer::ptr_t layer(raster);
+        document->AddLayer(layer, 0, 0, 1);
+        const uint32_t rasterId = raster->Id();
+        Selection::ptr_t alpha(new Selection());
+        alpha->SetName(QStringLiteral("Alpha 1"));
+        alpha->SetMask(channel(44));
+        document->AddChannel(alpha, 0, 2);
+        NamedDocumentList list;
+        list.documents.push_back({document, QString()});
+        list.current = 0;
+        const QByteArray file = saveDocuments(list, *pixels, 2, false);
+        for (const bool mask : {true, false})
+            for (const int bytes : {1, 3, 8, 9, 127}) {
+                SCOPED_TRACE(std::string(mask ? "the layer's mask" : "the alpha channel") + ", elements of " +
+                             std::to_string(bytes) + " bytes" + (uniform ? ", of one value" : ""));
+                BlockTree tree = blockTree(file);
+                BlockTree* block = tree.find(0x800017);
+                ASSERT_TRUE(block);
+                if (mask) {
+                    block = block->find(0x800006)->find(0x800007)->find(26);
+                    ASSERT_TRUE(block);
+                    ASSERT_EQ(int8_t(block->header.at(8)), -1);
+                    block->header[8] = char(bytes);
+                } else {
+                    block = block->find(0x80000e);
+                    ASSERT_TRUE(block);
+                    BlockTree record = blockTree(block->header);
+                    BlockTree* c = record.find(25);
+                    ASSERT_TRUE(c);
+                    ASSERT_EQ(int8_t(c->header.at(8)), -1);
+                    c->header[8] = char(bytes);
+                    block->header = record.bytes();
+                }
+                LoadReport read = loadReporting(tree.bytes());
+                ASSERT_TRUE(read.ok) << read.error.toStdString();
+                EXPECT_THAT(joined(read.warnings),
+                            ::testing::HasSubstr(std::string(mask ? "which is no layer mask" : "which is no alpha "
+                                                                                                 "channel") +
+                                                 " (its elements are of 8, 16 or 32 bits, or doubles)"));
+                ASSERT_EQ(read.document->AlphaChannels().size(), 1u);
+                const Selection& readAlpha = *read.document->AlphaChannels()[0];
+                EXPECT_EQ(readAlpha.Name(), QStringLiteral("Alpha 1"));
+                EXPECT_EQ(!readAlpha.GetMask(), !mask);
+                const auto* readRaster = dynamic_cast<const RasterLayer*>(read.document->FindLayer(rasterId).get());
+                ASSERT_TRUE(readRaster);
+                EXPECT_EQ(!readRaster->Mask(), mask);
+                EXPECT_TRUE(planesIdentical(*readRaster->GetPlane(), *pixels));
+                NamedDocumentList again;
+                again.documents.push_back({read.document, QString()});
+                again.current = 0;
+                const LoadReport reread = loadReporting(saveDocuments(again, *pixels, 2, false));
+                ASSERT_TRUE(reread.ok) << reread.error.toStdString();
+                EXPECT_TRUE(reread.warnings.isEmpty()) << joined(reread.warnings);
+            }
+    }
 }
 
 } // namespace
