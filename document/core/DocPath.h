@@ -145,8 +145,9 @@ public:
     static void Render(sDataHolder& data, DataStorage::Region* changed);
     // Moves the paths so that their bounds start at (0, 0) and places the
     // offset by the record: the moved corner mapped through a framed record,
-    // else the old corner for a record framed at (0, 0).
-    static void NormalizeOrigin(sDataHolder& data, const LayerXForm& xform);
+    // else the old corner for a record framed at (0, 0). With `bounds`, by
+    // those bounds of the paths in place of their combined shape's.
+    static void NormalizeOrigin(sDataHolder& data, const LayerXForm& xform, const DRect* bounds = nullptr);
     // This path becomes the source path under the transform: composed with
     // the source's own record, or set directly when the request's integer
     // "DirectXForm" is non-zero; then placed and rendered. Nothing for a

@@ -189,11 +189,11 @@ void DocPath::Render(sDataHolder& data, DataStorage::Region* changed)
             clearChannel(mask, r);
 }
 
-void DocPath::NormalizeOrigin(sDataHolder& data, const LayerXForm& xform)
+void DocPath::NormalizeOrigin(sDataHolder& data, const LayerXForm& xform, const DRect* bounds)
 {
     if (!data.paths)
         return;
-    const DRect b = data.paths->boundingRect(false);
+    const DRect b = bounds ? *bounds : data.paths->boundingRect(false);
     if (b.isEmpty())
         return;
     if (b.left != 0 || b.top != 0) {

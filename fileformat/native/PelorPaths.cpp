@@ -83,6 +83,25 @@ bool StartsAtOrigin(const DRect& bounds, bool combined)
     return std::abs(bounds.left) <= hair && std::abs(bounds.top) <= hair;
 }
 
+bool PlacedAtOrigin(const VPaths& paths)
+{
+    bool combined = false;
+    const DRect bounds = paths.boundingRect(false, &combined);
+    return bounds.isEmpty() || StartsAtOrigin(bounds, combined) ||
+           (combined && StartsAtOrigin(paths.boundingRect(true)));
+}
+
+void PlaceAtOrigin(DocPath::sDataHolder& data)
+{
+    if (!data.paths || PlacedAtOrigin(*data.paths))
+        return;
+    DocPath::NormalizeOrigin(data, data.GetXForm(false));
+    if (PlacedAtOrigin(*data.paths))
+        return;
+    const DRect own = data.paths->boundingRect(true);
+    DocPath::NormalizeOrigin(data, data.GetXForm(false), &own);
+}
+
 int64_t WriteVectorPath(BaseReadWrite& structure, const VPath& path)
 {
     int64_t bytes = structure.WriteU32(uint32_t(path.group()));
@@ -120,13 +139,9 @@ int64_t WritePathRecord(PelorFileStruct& structure, const DocPath* path)
     // same record. The copy shares the stored geometry until it is moved.
     std::optional<DocPath::sDataHolder> placed;
     const DocPath::sDataHolder* stored = path->Data().get();
-    if (stored->paths) {
-        bool combined = false;
-        const DRect bounds = stored->paths->boundingRect(false, &combined);
-        if (!bounds.isEmpty() && !StartsAtOrigin(bounds, combined)) {
-            placed.emplace(*stored);
-            DocPath::NormalizeOrigin(*placed, placed->GetXForm(false));
-        }
+    if (stored->paths && !PlacedAtOrigin(*stored->paths)) {
+        placed.emplace(*stored);
+        PlaceAtOrigin(*placed);
     }
     const DocPath::sDataHolder& data = placed ? *placed : *stored;
     int64_t bytes = WriteUtf16String(structure, path->Name());
@@ -166,10 +181,7 @@ void ReadPathRecord(BlockFileStruct& view, DocPath& path)
     // the stored origin the transformed corner of its bounds. Geometry that
     // already starts at (0, 0), as this writer stores it, keeps its origin
     // as stored (the transform maps the corner back onto it).
-    bool combined = false;
-    const DRect bounds = data.paths->boundingRect(false, &combined);
-    if (!bounds.isEmpty() && !StartsAtOrigin(bounds, combined))
-        DocPath::NormalizeOrigin(data, data.GetXForm(false));
+    PlaceAtOrigin(data);
     DocPath::Render(data, nullptr);
 }
 

@@ -45,12 +45,23 @@ namespace Pelor::Document::FileFormat {
 // it with the paths' position: within it, such paths are at (0, 0) too, or
 // each read would place them again by a fraction of a pixel.
 bool StartsAtOrigin(const DRect& bounds, bool combined = false);
+// Whether the paths are placed as this writer stores them: their bounds
+// start at (0, 0) (StartsAtOrigin), or, for a combined shape, the bounds of
+// its paths themselves do. The second is how PlaceAtOrigin places a
+// combination whose bounds do not follow a move of its paths (the
+// combination of damaged paths far past the page can change its bounds by
+// many pixels with their position, so that placing by them moved the paths
+// again at every read).
+bool PlacedAtOrigin(const DataStorage::VPaths& paths);
+// Moves geometry that is not placed (PlacedAtOrigin) to (0, 0) through the
+// path's transform record, its origin becoming the transformed corner: by
+// the bounds of its combined shape, else, where those do not hold under the
+// move, by its paths' own bounds.
+void PlaceAtOrigin(DocPath::sDataHolder& data);
 
 int64_t WritePathRecord(PelorFileStruct& structure, const DocPath* path);
 // Into a new, empty path: name, placement and vector paths; geometry that
-// does not start at (0, 0) (StartsAtOrigin) is moved there through the
-// path's transform record, its origin becoming the transformed corner, and
-// the path's mask is drawn.
+// is not placed is placed (PlaceAtOrigin), and the path's mask is drawn.
 void ReadPathRecord(BlockFileStruct& view, DocPath& path);
 
 int64_t WriteVectorPath(BaseReadWrite& structure, const DataStorage::VPath& path);

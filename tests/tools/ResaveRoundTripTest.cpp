@@ -168,6 +168,11 @@ TEST(ResaveRoundTrip, FilesWhoseSavesOnceDifferedSaveTheSameBytesTwice)
         // with the paths' position, so that each read of the native save
         // placed the paths again.
         {"tests/fuzz/tools/corpus/fuzz_resave/psd-combined-vector-mask-far-past-the-document", -1},
+        // Another such mask of damaged paths whose combination's bounds
+        // move by 90 px as its paths move: placed by them, the paths went
+        // between two places at every read. They are placed by the paths'
+        // own bounds where the combination's do not hold under the move.
+        {"tests/fuzz/tools/corpus/fuzz_resave/psd-combined-vector-mask-that-moves-its-bounds", -1},
     };
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
