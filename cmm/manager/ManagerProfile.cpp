@@ -5,9 +5,11 @@
 #include "app/PelorApplication.h"
 #include "app/SettingsGroup.h"
 #include "app/SettingsXML.h"
+#include "app/VisibleText.h"
 #include "cmm/core/Log.h"
 #include "cmm/manager/ManagerLock.h"
 #include "cmm/profile/BuiltinProfiles.h"
+#include "cmm/profile/ProfileMatch.h"
 #include "cmm/transform/ProfileUse.h"
 
 #include <QApplication>
@@ -66,6 +68,18 @@ void notFound(const QString& what)
 {
     if (CMM::logCategory().isCriticalEnabled())
         qCCritical(CMM::logCategory()) << "Profile:" << what << "not found\n";
+}
+
+// The hexadecimal identifier of a profile's bytes, which names its file's
+// entry beside the description.
+QString contentName(const cProfile& profile)
+{
+    const QByteArray bytes = profile.Serialized();
+    if (bytes.size() < 128)
+        return QString();
+    uint8_t id[16];
+    CMM::ProfileDigest(bytes.constData(), bytes.size(), id);
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(id), sizeof id).toHex());
 }
 
 cProfile::ptr_t grayProfile(float gamma, const char* description)
@@ -164,8 +178,13 @@ void cManagerCMM_Profile::fill()
         if (profile)
             AddProfile(QString::fromLatin1(name), profile);
 
-    for (const QString& path :
-        Locations::findFiles(Locations::UserPresets, QStringLiteral("/Profiles/*.icc"), Locations::ByPath))
+    // In the order of their paths, whatever order the folders list them in:
+    // which file of a description is read first or last decides what its
+    // names stand for (ManagerProfile.h).
+    QStringList files =
+        Locations::findFiles(Locations::UserPresets, QStringLiteral("/Profiles/*.icc"), Locations::ByPath);
+    files.sort();
+    for (const QString& path : files)
         ImportProfile(path, QLatin1Char('+'), 0);
 
     const QString list = Locations::locate(Locations::UserPresets, QStringLiteral("/Profiles/external.db"));
@@ -186,7 +205,7 @@ cProfile::ptr_t cManagerCMM_Profile::GetProfile(const QString& name)
     QMutexLocker lock(&ManagerLock());
     if (name.isEmpty())
         return {};
-    auto it = table_.constFind(name);
+    auto it = table_.constFind(resolve(name));
     if (it != table_.constEnd())
         return it->profile;
     if (name.startsWith(QLatin1Char('*')) && name.contains(QLatin1String("*SCREEN"))
@@ -197,7 +216,7 @@ cProfile::ptr_t cManagerCMM_Profile::GetProfile(const QString& name)
         return {};
     }
     const QString text = name.mid(1);
-    auto external = table_.constFind(QLatin1Char(':') + text);
+    auto external = table_.constFind(resolve(QLatin1Char(':') + text));
     if (external != table_.constEnd())
         return external->profile;
     for (auto e = table_.constBegin(); e != table_.constEnd(); ++e)
@@ -242,24 +261,57 @@ QString cManagerCMM_Profile::ImportProfile(const QString& path, QChar prefix, in
             CMM::LogCritical("Import profile: incompatible profile color space");
         return QString();
     }
-    const QString name = prefix + profile->DisplayName();
+    const QString described = prefix + profile->DisplayName();
     QMutexLocker lock(&ManagerLock());
-    auto it = table_.find(name);
-    if (it == table_.end()) {
-        table_.insert(name, Entry{profile, path});
-    } else if (it->sourcePath != path) {
-        const cProfile::ptr_t old = it->profile;
-        it->profile = profile;
-        it->sourcePath = path;
-        emit ProfileChanged(profile, old);
+    Described& same = described_[described];
+    QStringList& names = same.names;
+    // The file read again, or another of the same colours, is the entry
+    // it has; each becomes the one read last of its description.
+    QString name;
+    for (const QString& known : names)
+        if (table_.value(known).sourcePath == path)
+            name = known;
+    for (int i = 0; name.isEmpty() && i < names.size(); ++i) {
+        const cProfile::ptr_t& other = table_.value(names[i]).profile;
+        if (other && CMM::SameColors(*other, *profile))
+            name = names[i];
     }
+    if (name.isEmpty()) {
+        name = described + QLatin1Char('#') + contentName(*profile);
+        table_.insert(name, Entry{profile, path});
+    }
+    names.removeAll(name);
+    names.append(name);
+    same.lastPath = path;
     return name;
+}
+
+QString cManagerCMM_Profile::resolve(const QString& name) const
+{
+    QMutexLocker lock(&ManagerLock());
+    if (table_.contains(name))
+        return name;
+    const auto it = described_.constFind(name);
+    if (it == described_.constEnd() || it->names.isEmpty())
+        return QString();
+    const QString& chosen = it->names.last();
+    if (it->names.size() > 1 && !toldAmbiguous_.contains(name)) {
+        toldAmbiguous_.insert(name);
+        if (CMM::logCategory().isCriticalEnabled())
+            qCCritical(CMM::logCategory()).noquote()
+                << QStringLiteral("Profile: \"%1\" names %2 profiles of different colours; the one read last, "
+                                  "from \"%3\", is used\n")
+                       .arg(visibleText(name))
+                       .arg(it->names.size())
+                       .arg(visibleText(it->lastPath));
+    }
+    return chosen;
 }
 
 bool cManagerCMM_Profile::HasProfile(const QString& name) const
 {
     QMutexLocker lock(&ManagerLock());
-    return !name.isEmpty() && table_.contains(name);
+    return !name.isEmpty() && !resolve(name).isEmpty();
 }
 
 int cManagerCMM_Profile::slotOf(int kind) const
@@ -341,8 +393,9 @@ void cManagerCMM_Profile::LoadSettings(const Pelor::SettingsGroupRO& profiles)
         WorkingSlot& slot = slots_[slotOf(kind)];
         const Pelor::SettingsGroupRO sub(working, group);
         const QString key = sub.value(QStringLiteral("Key"), DefaultProfileName(kind)).toString();
-        if (HasProfile(key))
-            slot.name = key;
+        const QString resolved = resolve(key);
+        if (!resolved.isEmpty())
+            slot.name = resolved;
         const QString action = sub.value(QStringLiteral("Action"), QStringLiteral("0")).toString();
         if (action == QLatin1String("PreserveEmbedded"))
             slot.action = 0;

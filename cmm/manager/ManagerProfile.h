@@ -7,12 +7,24 @@
 // Names: "*" built-in and display profiles, "+" the user's files, ":" the
 // external list, "-" names that other parts register; "~" followed by a
 // display name is a lookup form only.
+//
+// A file's profile is named by its prefix, its description and "#" with the
+// hexadecimal identifier of its bytes (ProfileDigest), so that files of one
+// description are each a profile of their own under a name that other files
+// do not change; files of one description whose colours are one
+// (CMM::SameColors) are one profile, the first file read. The prefix and the
+// description alone, the name earlier versions gave (and settings hold),
+// still name the profile: when files of different colours share it, the one
+// read last (as those versions let the last file replace the others; the
+// folder's files are read in the order of their paths), and a message once
+// says so.
 
 #include "cmm/manager/ManagerXForm.h"
 #include "cmm/profile/Profile.h"
 
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -82,6 +94,9 @@ private:
     void fill();
     void LoadDisplayProfiles();
     int slotOf(int kind) const;
+    // The name of the table's entry a name stands for (itself, or the entry
+    // of a file that the prefix and description alone name); empty for none.
+    QString resolve(const QString& name) const;
 
     struct WorkingSlot {
         int kind;
@@ -90,6 +105,15 @@ private:
     };
 
     QMap<QString, Entry> table_;
+    // The names of the files' entries by prefix and description, the entry
+    // read last at the end, and the file read last; and the names of that
+    // form already told to stand for more than one profile.
+    struct Described {
+        QStringList names;
+        QString lastPath;
+    };
+    QMap<QString, Described> described_;
+    mutable QSet<QString> toldAmbiguous_;
     WorkingSlot slots_[3] = {
         {ColorSpace_RGB, QStringLiteral("*sRGB"), 0},
         {ColorSpace_CMYK, QStringLiteral("*CMYK"), 0},

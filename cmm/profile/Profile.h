@@ -168,6 +168,11 @@ private:
     std::map<uint32_t, sTagDamage> tagDamage;
 };
 
+// The identifier of a profile's ICC bytes (at least the 128 of the header):
+// the MD5 digest of the whole profile with its flags, rendering intent and
+// identifier zeroed, as version 4 writers put it into the header.
+void ProfileDigest(const char* data, qint64 size, uint8_t (&id)[16]);
+
 // The engine's profile behind a plane's or pyramid's profile handle: pixel
 // storage only ever holds profiles of this class.
 inline cProfile::ptr_t profileOf(const DataStorage::ProfileHandle& handle)

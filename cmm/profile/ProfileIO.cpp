@@ -443,9 +443,9 @@ bool writeTags(QDataStream& stream, const cProfile& profile)
     return stream.status() == QDataStream::Ok;
 }
 
-// The identifier of a profile's bytes: the MD5 digest of the whole profile
-// with its flags, rendering intent and identifier zeroed.
-void profileDigest(const char* data, qint64 size, uint8_t (&id)[16])
+} // namespace
+
+void ProfileDigest(const char* data, qint64 size, uint8_t (&id)[16])
 {
     char header[100];
     std::memcpy(header, data, sizeof header);
@@ -462,8 +462,6 @@ void profileDigest(const char* data, qint64 size, uint8_t (&id)[16])
     }
     md5.Final(id);
 }
-
-} // namespace
 
 bool cProfile::LoadFromMemory(const void* data, qint64 size)
 {
@@ -576,7 +574,7 @@ void cProfile::keepReadBytes(QDataStream& stream, qint64 base, quint32 size, qin
     static const uint8_t none[16] = {};
     uint8_t digest[16];
     if (IsVersion4() && std::memcmp(bytes.constData() + 84, none, 16) != 0) {
-        profileDigest(bytes.constData(), bytes.size(), digest);
+        ProfileDigest(bytes.constData(), bytes.size(), digest);
         bytes.replace(84, 16, reinterpret_cast<const char*>(digest), 16);
         std::memcpy(profileID, digest, sizeof profileID);
     }
@@ -678,7 +676,7 @@ QByteArray cProfile::built(const QByteArray& header) const
         return {};
     bytes.truncate(int(total));
     if (IsVersion4()) {
-        profileDigest(bytes.constData(), total, id);
+        ProfileDigest(bytes.constData(), total, id);
         std::memcpy(bytes.data() + 84, id, sizeof id);
     }
     return bytes;

@@ -25,7 +25,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -188,13 +191,20 @@ TEST_F(ProfileManager, AddAndImportAnnounceReplacements)
     EXPECT_EQ(spy.calls[0].first, b);
     EXPECT_EQ(spy.calls[0].second, a);
 
+    // A file read again is the entry it has; another file of the
+    // description but other colours is an entry of its own beside it,
+    // which replaces nothing (UserFilesOfOneDescription has the family).
     const QString first = writeProfile(profilesDir() + QStringLiteral("/twin1.icc"), namedRGB("Twin", 1.5f));
     const QString second = writeProfile(profilesDir() + QStringLiteral("/twin2.icc"), namedRGB("Twin", 1.6f));
-    EXPECT_EQ(m->ImportProfile(first, QLatin1Char('+'), ColorSpace_RGB), "+Twin");
-    EXPECT_EQ(m->ImportProfile(first, QLatin1Char('+'), 0), "+Twin");
+    const QString firstName = m->ImportProfile(first, QLatin1Char('+'), ColorSpace_RGB);
+    EXPECT_TRUE(firstName.startsWith(QLatin1String("+Twin#"))) << firstName.toStdString();
+    EXPECT_EQ(m->ImportProfile(first, QLatin1Char('+'), 0), firstName);
     EXPECT_EQ(spy.count(), 1);
-    EXPECT_EQ(m->ImportProfile(second, QLatin1Char('+'), 0), "+Twin");
-    EXPECT_EQ(spy.count(), 2);
+    const QString secondName = m->ImportProfile(second, QLatin1Char('+'), 0);
+    EXPECT_TRUE(secondName.startsWith(QLatin1String("+Twin#"))) << secondName.toStdString();
+    EXPECT_NE(secondName, firstName);
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_NE(m->GetProfile(firstName), m->GetProfile(secondName));
     EXPECT_TRUE(m->ImportProfile(QStringLiteral("/nonexistent.icc"), QLatin1Char('+'), 0).isEmpty());
     EXPECT_TRUE(m->ImportProfile(QString(), QLatin1Char('+'), 0).isEmpty());
 }
@@ -432,6 +442,270 @@ TEST_F(ProfileManager, ScreenProfilesOfEveryKindAgainstLittleCms)
                 << capture.messages().join(QLatin1Char('\n')).toStdString();
         }
     }
+}
+
+// The user's profile files of one description, each kind against Little
+// CMS: its description (the name earlier versions gave the file: "+" and
+// it), its identifier (cmsMD5computeID) and the colours a conversion through
+// the file gives. Files of different colours are each an entry of their own
+// under "+", the description, "#" and the identifier of the first file of
+// those colours, a name the other files in the folder do not change; files
+// of the same colours (the same bytes, another date, another version's form)
+// are one entry. The earlier name still names the profile: when files of
+// different colours share it, the last file by path (the one earlier
+// versions used) with one message.
+namespace {
+
+// A matrix-shaper RGB profile from Little CMS of a gamma and a version, with
+// the description in mluc for one language (none: no description tag).
+QByteArray lcmsDescribedRGB(const wchar_t* description, double gamma, double version = 4.3,
+    const char* language = "en", const char* country = "US")
+{
+    cmsCIExyY white;
+    cmsWhitePointFromTemp(&white, 6504);
+    const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1}, {0.3, 0.6, 1}, {0.15, 0.06, 1}};
+    cmsToneCurve* c = cmsBuildGamma(nullptr, gamma);
+    cmsToneCurve* curves[3] = {c, c, c};
+    cmsHPROFILE h = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(c);
+    cmsSetProfileVersion(h, version);
+    if (!description) {
+        cmsWriteTag(h, cmsSigProfileDescriptionTag, nullptr);
+    } else {
+        cmsMLU* text = cmsMLUalloc(nullptr, 1);
+        cmsMLUsetWide(text, language, country, description);
+        cmsWriteTag(h, cmsSigProfileDescriptionTag, text);
+        cmsMLUfree(text);
+    }
+    return Pelor::Test::lcmsProfileBytes(h);
+}
+
+// The same bytes with another creation date (a copy saved again).
+QByteArray redated(QByteArray bytes)
+{
+    bytes[24] = char(bytes[24] + 1);
+    return bytes;
+}
+
+struct LcmsView {
+    QString description;
+    QString identifier;
+    std::vector<uint8_t> srgb; // the probe colours through the file into sRGB
+};
+
+const std::vector<uint8_t> kProbe = {0, 0, 0, 40, 40, 40, 128, 128, 128, 230, 230, 230, 255, 255, 255, 200, 30,
+    90, 30, 200, 90, 90, 30, 200, 250, 180, 20};
+
+LcmsView lcmsView(const QByteArray& bytes)
+{
+    LcmsView v;
+    cmsHPROFILE h = cmsOpenProfileFromMem(bytes.constData(), cmsUInt32Number(bytes.size()));
+    EXPECT_TRUE(h);
+    if (!h)
+        return v;
+    wchar_t text[256] = {};
+    if (cmsGetProfileInfo(h, cmsInfoDescription, "en", "US", text, 256) > 0)
+        v.description = QString::fromWCharArray(text);
+    v.srgb = Pelor::Test::lcmsToSrgb(h, false, kProbe);
+    cmsMD5computeID(h);
+    cmsUInt8Number id[16];
+    cmsGetHeaderProfileID(h, id);
+    v.identifier = QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(id), 16).toHex());
+    cmsCloseProfile(h);
+    return v;
+}
+
+std::vector<uint8_t> engineToSrgb(cManagerCMM_Profile* m, const cProfile::ptr_t& profile)
+{
+    std::vector<uint8_t> out(kProbe.size(), 0);
+    sXFormOptions relative;
+    relative.intent = 1;
+    const cXForm::ptr_t x = m->XFormManager()->GetXForm(profile, RGB8, m->GetProfile(QStringLiteral("*sRGB")), RGB8,
+        relative);
+    EXPECT_TRUE(x);
+    if (x) {
+        CMM::cInternalProcessing p(*x);
+        p.transform(kProbe.data(), out.data(), int(kProbe.size() / 3));
+    }
+    return out;
+}
+
+int largestDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    int d = a.size() == b.size() ? 0 : 255;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        d = std::max(d, std::abs(int(a[i]) - int(b[i])));
+    return d;
+}
+
+QString pathOf(const char* file)
+{
+    return profilesDir() + QLatin1Char('/') + QLatin1String(file);
+}
+
+struct DescribedFile {
+    const char* file; // in path order within the row
+    QByteArray bytes;
+    int colours; // files of a row with one number hold the same colours
+};
+
+struct DescribedRow {
+    const char* what;
+    std::vector<DescribedFile> files;
+};
+
+} // namespace
+
+TEST_F(ProfileManager, UserFilesOfOneDescription)
+{
+    const QByteArray twinA = lcmsDescribedRGB(L"Monitor calibration", 2.2);
+    const QByteArray copy = lcmsDescribedRGB(L"Shared copy", 1.8);
+    const QByteArray empty = lcmsDescribedRGB(nullptr, 1.6);
+    const DescribedRow rows[] = {
+        {"a unique description", {{"a-unique.icc", lcmsDescribedRGB(L"Unique description", 2.0), 0}}},
+        {"two different profiles of one description",
+            {{"a-calibration.icc", twinA, 0}, {"b-calibration.icc", lcmsDescribedRGB(L"Monitor calibration", 1.5), 1}}},
+        {"three, one of them twice",
+            {{"a-calibration.icc", twinA, 0}, {"b-calibration.icc", lcmsDescribedRGB(L"Monitor calibration", 1.5), 1},
+                {"c-calibration.icc", twinA, 0}}},
+        {"the same profile in two files", {{"a-copy.icc", copy, 0}, {"b-copy.icc", copy, 0}}},
+        {"the same colours in other bytes (date, version 2 form)",
+            {{"a-copy.icc", copy, 0}, {"b-copy.icc", redated(copy), 0},
+                {"c-copy.icc", lcmsDescribedRGB(L"Shared copy", 1.8, 2.1), 0}}},
+        {"the same colours under two descriptions",
+            {{"a-named.icc", lcmsDescribedRGB(L"First name", 2.4), 0},
+                {"b-named.icc", lcmsDescribedRGB(L"Second name", 2.4), 0}}},
+        {"no description, twice with other colours",
+            {{"a-empty.icc", empty, 0}, {"b-empty.icc", lcmsDescribedRGB(nullptr, 2.6), 1}}},
+        {"a description in mluc only, of another language",
+            {{"a-mluc.icc", lcmsDescribedRGB(L"Bildschirm kalibriert \u00e4\u00f6\u00fc", 1.9, 4.3, "de", "DE"), 0},
+                {"b-mluc.icc", lcmsDescribedRGB(L"Bildschirm kalibriert \u00e4\u00f6\u00fc", 2.3, 4.3, "de", "DE"),
+                    1}}},
+    };
+    const auto clearFolder = [](const DescribedRow& row) {
+        for (const DescribedFile& f : row.files)
+            QFile::remove(pathOf(f.file));
+    };
+    const auto writeFiles = [](const std::vector<DescribedFile>& files) {
+        for (const DescribedFile& f : files) {
+            QFile out(pathOf(f.file));
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(f.bytes);
+        }
+    };
+    for (const DescribedRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        const size_t n = row.files.size();
+        std::vector<LcmsView> judged;
+        for (const DescribedFile& f : row.files)
+            judged.push_back(lcmsView(f.bytes));
+        // What the rows say is what Little CMS says: one colour number, the
+        // same colours; two, other colours.
+        for (size_t i = 0; i < n; ++i)
+            for (size_t j = 0; j < i; ++j)
+                ASSERT_EQ(largestDifference(judged[i].srgb, judged[j].srgb) <= 1,
+                    row.files[i].colours == row.files[j].colours)
+                    << row.files[j].file << " " << row.files[i].file;
+
+        writeFiles(row.files);
+        resetProfileManagerForTests();
+        Pelor::Test::LogCapture capture;
+        cManagerCMM_Profile* m = cManagerCMM_Profile::Instance();
+        ASSERT_TRUE(m);
+
+        // The earlier name of each description, through the settings and
+        // through a lookup: the last file of it by path, told once when
+        // files of other colours share it.
+        QMap<QString, std::vector<size_t>> byEarlierName;
+        for (size_t i = 0; i < n; ++i)
+            byEarlierName[QLatin1Char('+') + judged[i].description].push_back(i);
+        QMap<QString, cProfile::ptr_t> earlier;
+        for (auto it = byEarlierName.constBegin(); it != byEarlierName.constEnd(); ++it) {
+            SCOPED_TRACE(it.key().toStdString());
+            SettingsMap store;
+            SettingsGroupRW root(&store, QStringLiteral("Profiles"));
+            root.setValue(QStringLiteral("Working/ColorSpace_RGB/Key"), it.key());
+            m->LoadSettings(root);
+            const QString working = m->WorkingProfileName(ColorSpace_RGB);
+            EXPECT_TRUE(working.startsWith(it.key() + QLatin1Char('#'))) << working.toStdString();
+            ASSERT_TRUE(m->HasProfile(it.key()));
+            earlier[it.key()] = m->GetProfile(it.key());
+            EXPECT_EQ(earlier[it.key()], m->GetProfile(working));
+            const size_t last = it->back();
+            EXPECT_LE(largestDifference(engineToSrgb(m, earlier[it.key()]), judged[last].srgb), 1);
+            QSet<int> colours;
+            for (size_t i : *it)
+                colours.insert(row.files[i].colours);
+            const QString told = QStringLiteral("Profile: \"%1\" names %2 profiles of different colours; the one read "
+                                                "last, from \"%3/%4\", is used")
+                                     .arg(it.key())
+                                     .arg(colours.size())
+                                     .arg(profilesDir(), QLatin1String(row.files[last].file));
+            EXPECT_EQ(capture.count(told), colours.size() > 1 ? 1 : 0)
+                << capture.messages().join(QLatin1Char('\n')).toStdString();
+        }
+        int ambiguous = 0;
+        for (const std::vector<size_t>& files : byEarlierName) {
+            QSet<int> colours;
+            for (size_t i : files)
+                colours.insert(row.files[i].colours);
+            ambiguous += colours.size() > 1 ? 1 : 0;
+        }
+        EXPECT_EQ(capture.count(QStringLiteral("profiles of different colours")), ambiguous);
+
+        // Each file's name (reading it again changes nothing but which is
+        // read last), the name of the first file of its colours, which is
+        // its description and that file's identifier; and the colours
+        // through the name are the file's.
+        std::vector<QString> names;
+        for (size_t i = 0; i < n; ++i)
+            names.push_back(m->ImportProfile(pathOf(row.files[i].file), QLatin1Char('+'), 0));
+        const QMap<QString, cManagerCMM_Profile::Entry> table = m->Table();
+        for (size_t i = 0; i < n; ++i) {
+            SCOPED_TRACE(row.files[i].file);
+            size_t first = i;
+            for (size_t j = 0; j < i; ++j)
+                if (row.files[j].colours == row.files[i].colours && judged[j].description == judged[i].description) {
+                    first = j;
+                    break;
+                }
+            EXPECT_EQ(names[i], QLatin1Char('+') + judged[i].description + QLatin1Char('#') + judged[first].identifier);
+            ASSERT_TRUE(table.contains(names[i]));
+            EXPECT_EQ(table[names[i]].sourcePath, pathOf(row.files[first].file));
+            EXPECT_EQ(table[names[i]].profile->DisplayName(), judged[i].description);
+            EXPECT_LE(largestDifference(engineToSrgb(m, m->GetProfile(names[i])), judged[i].srgb), 1);
+            for (size_t j = 0; j < i; ++j)
+                EXPECT_EQ(names[i] == names[j],
+                    row.files[i].colours == row.files[j].colours && judged[i].description == judged[j].description)
+                    << row.files[j].file;
+        }
+        // The folder's entries are those, and the earlier names no more.
+        int entries = 0;
+        for (auto it = table.constBegin(); it != table.constEnd(); ++it)
+            entries += it.key().startsWith(QLatin1Char('+')) ? 1 : 0;
+        EXPECT_EQ(entries, 1 + int(std::set<QString>(names.begin(), names.end()).size())) << "with User RGB";
+        for (auto it = byEarlierName.constBegin(); it != byEarlierName.constEnd(); ++it)
+            EXPECT_FALSE(table.contains(it.key()));
+
+        // A file's name is its own alone in the folder too.
+        for (size_t i = 0; i < n; ++i) {
+            SCOPED_TRACE(row.files[i].file);
+            clearFolder(row);
+            writeFiles({row.files[i]});
+            resetProfileManagerForTests();
+            cManagerCMM_Profile* alone = cManagerCMM_Profile::Instance();
+            bool firstOfItsColours = true;
+            for (size_t j = 0; j < i; ++j)
+                firstOfItsColours = firstOfItsColours && names[j] != names[i];
+            const QString own = alone->ImportProfile(pathOf(row.files[i].file), QLatin1Char('+'), 0);
+            if (firstOfItsColours) {
+                EXPECT_EQ(own, names[i]);
+            }
+            EXPECT_EQ(alone->GetProfile(QLatin1Char('+') + judged[i].description), alone->GetProfile(own));
+        }
+        clearFolder(row);
+    }
+    resetProfileManagerForTests();
 }
 
 TEST_F(TransformCache, SameRequestSameTransform)
