@@ -850,12 +850,20 @@ unsigned StoredOrientation(const MetaData& metadata)
     return v ? v : 1;
 }
 
-unsigned DirectoryTurningOrientation(const ContainerNode::ptr& directory)
+QVariant DirectoryOrientation(const ContainerNode::ptr& directory)
 {
     if (!directory || directory->IsEmpty())
-        return 0;
+        return {};
     const DataNode::ptr node = directory->Data(QByteArray(kStoredOrientationKey));
-    return node->IsEmpty() ? 0 : turningOrientation(node->Value(0));
+    if (node->IsEmpty() || node->m_values.empty() || node->Attribute("NoValues").toBool())
+        return {};
+    return node->Value(0);
+}
+
+unsigned DirectoryTurningOrientation(const ContainerNode::ptr& directory)
+{
+    const QVariant value = DirectoryOrientation(directory);
+    return value.isValid() ? turningOrientation(value) : 0;
 }
 
 void SetStoredOrientation(MetaData& metadata, unsigned orientation)
@@ -866,7 +874,7 @@ void SetStoredOrientation(MetaData& metadata, unsigned orientation)
 
 void AddStoredOrientation(const ContainerNode::ptr& root, const ContainerNode::ptr& directory, unsigned without)
 {
-    const bool entry = directory && !directory->IsEmpty() && !directory->Data(QByteArray(kStoredOrientationKey))->IsEmpty();
+    const bool entry = DirectoryOrientation(directory).isValid();
     if (const unsigned v = entry ? DirectoryTurningOrientation(directory) : turningOrientation(without))
         TagsFileStruct::childContainer(root, "STD")->AddData(DataNode::Create(kStoredOrientationKey, v));
 }
