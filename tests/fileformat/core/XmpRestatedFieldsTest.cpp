@@ -776,6 +776,22 @@ QByteArray jpegWithXmp(const QByteArray& xmp)
     return base.left(2) + marker + payload + base.mid(2);
 }
 
+// The 1 x 1 lossy WebP fixture, its packet in an XMP chunk after a VP8X
+// chunk that flags it.
+QByteArray webpWithXmp(const QByteArray& xmp)
+{
+    const QByteArray base = Pelor::Test::Jpeg::readFile(Pelor::Test::Jpeg::fixturePath("lossy-1x1.webp"));
+    const auto le32 = [](uint32_t v) {
+        QByteArray b(4, '\0');
+        qToLittleEndian(v, b.data());
+        return b;
+    };
+    const QByteArray extended = "VP8X" + le32(10) + QByteArray("\x04\0\0\0", 4) + QByteArray(6, '\0');
+    const QByteArray chunk = "XMP " + le32(uint32_t(xmp.size())) + xmp + QByteArray(xmp.size() % 2, '\0');
+    const QByteArray body = "WEBP" + extended + base.mid(12) + chunk;
+    return "RIFF" + le32(uint32_t(body.size())) + body;
+}
+
 // The encodings an XML packet's first bytes tell.
 struct Encoding {
     const char* name;
@@ -813,10 +829,11 @@ QByteArray encodedXml(const Encoding& e, const QString& text)
 
 // A TIFF (tag 700) or a PSD (resource 1060) may hold its packet in UTF-16
 // or UTF-32, told by its first bytes (a byte order mark, or the "<" in two
-// or four bytes). Each save writes it as UTF-8 text (JPEG's and WebP's
-// allow no other), read the same. The family: UTF-8, UTF-16 and UTF-32 of
-// either byte order, with and without the mark, each in a TIFF and a PSD
-// made here byte by byte; the packet sound, or broken (x:xmpmeta left
+// or four bytes), and a JPEG's or WebP's may be so written though their
+// formats allow UTF-8 alone (exiftool reads them all). Each save writes it
+// as UTF-8 text, read the same. The family: UTF-8, UTF-16 and UTF-32 of
+// either byte order, with and without the mark, each in a TIFF, a PSD, a
+// JPEG (APP1) and a WebP (its XMP chunk) made here byte by byte; the packet sound, or broken (x:xmpmeta left
 // open). Judges: exiftool's reading of every XMP field of the source
 // against that of the save (characters of the Basic Multilingual Plane
 // alone: exiftool reads a UTF-16 surrogate pair as two characters); the
@@ -850,7 +867,9 @@ TEST_P(XmpRestatedFields, APacketInUtf16OrUtf32IsSavedAsUtf8ReadTheSame)
         std::function<std::unique_ptr<FF::FileFormatBase>()> reader;
     };
     const std::vector<Source> sources = {{"tif", tiffWithXmp, make<FF::FileFormatTiff>},
-                                         {"psd", psdWithXmp, make<FF::FileFormatPSD>}};
+                                         {"psd", psdWithXmp, make<FF::FileFormatPSD>},
+                                         {"jpg", jpegWithXmp, make<FF::FileFormatJpeg>},
+                                         {"webp", webpWithXmp, make<FF::FileFormatWebp>}};
     QTemporaryDir dir;
     struct Made {
         std::string name;
@@ -881,12 +900,15 @@ TEST_P(XmpRestatedFields, APacketInUtf16OrUtf32IsSavedAsUtf8ReadTheSame)
                 ASSERT_TRUE(reader->LoadPlane(&buffer, plane, profile, metadata, nullptr, nullptr))
                     << reader->m_error.toStdString();
                 const QStringList told = FF::MetadataLeftOut(c.extension, metadata, true);
-                // Its size the file's bytes of it, in whatever units.
+                // Its size the file's bytes of it, in whatever units (the
+                // WebP reader keeps the packet from <x:xmpmeta> on, which
+                // it counts).
+                const bool cut = std::string(from.container) == "webp";
                 const QString line = QStringLiteral("the XMP packet of %1 bytes is not kept (it does not read as XML: ")
                                          .arg(QLocale(QLocale::English).toString(xmp.size()));
                 const bool said = std::any_of(told.begin(), told.end(), [&](const QString& l) {
                     return l.startsWith(QLatin1String("the XMP packet of ")) &&
-                           l.contains(QLatin1String("(it does not read as XML: ")) && (!broken || l.startsWith(line));
+                           l.contains(QLatin1String("(it does not read as XML: ")) && (!broken || cut || l.startsWith(line));
                 });
                 EXPECT_EQ(said, broken) << told.join(QLatin1Char('\n')).toStdString();
                 std::unique_ptr<FF::FileFormatBase> writer = c.make();
@@ -920,13 +942,20 @@ TEST_P(XmpRestatedFields, APacketInUtf16OrUtf32IsSavedAsUtf8ReadTheSame)
         // its container), and the saved packet named UTF-8, which xmllint
         // checks.
         const bool againstUtf8 = m.declared && !m.broken;
-        const size_t utf8Row = m.source.endsWith(QLatin1String("tif")) ? 0 : made.size() / 2;
+        const QString container = m.source.section(QLatin1Char('.'), -1);
+        const size_t utf8Row = size_t(std::find_if(made.begin(), made.end(), [&](const Made& other) {
+                                          return other.source.section(QLatin1Char('.'), -1) == container;
+                                      }) -
+                                      made.begin());
         const QJsonObject source = xmpFields(againstUtf8 ? made[utf8Row].source : m.source), save = xmpFields(m.save);
         if (againstUtf8) {
             const Pelor::Test::ChildRun packetOut = Pelor::Test::runChild(
                 QStringLiteral("exiftool"), {QStringLiteral("-b"), QStringLiteral("-XMP"), m.save});
             ASSERT_TRUE(packetOut.ok());
-            EXPECT_TRUE(packetOut.output.startsWith("<?xml version='1.0' encoding=\"UTF-8\"?>"))
+            // (The WebP reader keeps the packet from <x:xmpmeta> on.)
+            EXPECT_TRUE(packetOut.output.startsWith(container == QLatin1String("webp")
+                                                        ? QByteArray("<x:xmpmeta ")
+                                                        : QByteArray("<?xml version='1.0' encoding=\"UTF-8\"?>")))
                 << packetOut.output.left(80).toStdString();
             const QString xml = m.save + QStringLiteral(".xml");
             QFile file(xml);
