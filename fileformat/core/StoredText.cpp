@@ -113,6 +113,25 @@ QString XmlDeclaredAsUtf8(QString text)
     return text.replace(declaredEncoding, QStringLiteral("\\1\"UTF-8\""));
 }
 
+bool XmlUnitsAsUtf8(const QByteArray& bytes, QByteArray& utf8)
+{
+    QTextCodec* codec = QTextCodec::codecForUtfText(bytes, nullptr);
+    if (!codec && bytes.size() >= 4) {
+        const char* b = bytes.constData();
+        const int mib = b[0] == '<' && !b[1] && !b[2] && !b[3]   ? 1019 // UTF-32LE
+                        : !b[0] && !b[1] && !b[2] && b[3] == '<' ? 1018 // UTF-32BE
+                        : b[0] == '<' && !b[1]                  ? 1014 // UTF-16LE
+                        : !b[0] && b[1] == '<'                  ? 1013 // UTF-16BE
+                                                                : 0;
+        codec = mib ? QTextCodec::codecForMib(mib) : nullptr;
+    }
+    if (!codec || codec->mibEnum() == 106)
+        return false;
+    QTextCodec::ConverterState state(QTextCodec::DefaultConversion);
+    utf8 = Utf8Bytes(XmlDeclaredAsUtf8(codec->toUnicode(bytes.constData(), bytes.size(), &state)));
+    return true;
+}
+
 QString StoredDateText(const QVariant& value)
 {
     switch (value.userType()) {

@@ -46,6 +46,14 @@ QByteArray WellFormedUtf8(const QByteArray& bytes);
 // XML text read in another encoding, its declaration's encoding (where it
 // names one) named UTF-8, as the text is written.
 QString XmlDeclaredAsUtf8(QString text);
+// XML text of 16- or 32-bit units (UTF-16 or UTF-32 of either byte order),
+// told by its first bytes as XML tells them (a byte order mark, or its
+// first "<" in two or four bytes), into `utf8` as UTF-8: decoded without
+// the mark, a sequence of no character as U+FFFD, an XML declaration
+// before it then naming UTF-8. False, and `utf8` untouched, for text of
+// bytes (UTF-8, marked or not, or the 8-bit encoding its declaration
+// names), which an XML reader takes as it is.
+bool XmlUnitsAsUtf8(const QByteArray& bytes, QByteArray& utf8);
 
 // A value held as a date, a time or both as the fields the readers took it
 // from store it: a date and time in EXIF's form "yyyy:MM:dd HH:mm:ss" (Qt's

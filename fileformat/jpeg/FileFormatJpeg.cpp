@@ -97,16 +97,23 @@ void jpegSetValue(const ContainerNode::ptr& container, const char* name, const Q
 }
 
 // The comment, Exif, IPTC and XMP segments into the tree (the XMP resource
-// of the Photoshop segments without an XMP segment); the Exif block's
-// orientation, maker, model, author, copyright and (when complete and
+// of the Photoshop segments without an XMP segment); the orientation (the
+// Exif block's, else the XMP packet's), maker, model, author, copyright and (when complete and
 // valid) resolution into the structure, or without a resolution in a unit
 // the Photoshop segments' resolution resource. True when any of them but
 // the resolution gave something.
 bool jpegReadMetadata(JpegFileStruct& jpeg, const ContainerNode::ptr& root)
 {
     const MyJpegSourceMgr* source = jpeg.m_source;
+    jpeg.m_orientation = 1;
     if (!source)
         return false;
+    // Without an EXIF Orientation, the XMP packet's (the Photoshop
+    // segments' without an XMP segment), which ImageMagick's -auto-orient
+    // and Pillow's exif_transpose turn the picture by; the EXIF field, read
+    // below, wins.
+    if (const unsigned turn = XmpOrientation(source->m_xmp.isEmpty() ? source->m_resourceXmp : source->m_xmp))
+        jpeg.m_orientation = quint16(turn);
     bool found = false;
     bool exifSized = false;
     if (!source->m_comments.isEmpty()) {
@@ -152,7 +159,7 @@ bool jpegReadMetadata(JpegFileStruct& jpeg, const ContainerNode::ptr& root)
                 const DataNode::ptr node = ifd0->Data(QByteArray(name));
                 return node && !node->m_values.empty() ? node->m_values.front() : QVariant();
             };
-            if (const QVariant orientation = value("Orientation"); orientation.isValid())
+            if (const QVariant orientation = DirectoryOrientation(ifd0); orientation.isValid())
                 jpeg.m_orientation = quint16(orientation.toUInt());
             // Make and Model are kept as their bytes: by the text rule,
             // as the other texts.
@@ -406,7 +413,6 @@ bool FileFormatJpeg::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane
             return false;
         ContainerNode::ptr root = ContainerNode::Create();
         jpeg.ReadResolution();
-        jpeg.ReadExifOrientation();
         jpegReadMetadata(jpeg, root);
         jpeg.ReadPlane(plane, 1, true, jpeg.m_orientation, progress);
         // A value of no turn is ignored, as every reader of the field
@@ -460,7 +466,7 @@ bool FileFormatJpeg::GetImageInfo(QIODevice* device, ImageInfo& info)
             m_error = formatText("Bad File Format");
             return false;
         }
-        jpeg.ReadExifOrientation();
+        jpegReadMetadata(jpeg, ContainerNode::Create());
         const bool swap = jpeg.m_orientation >= 5 && jpeg.m_orientation <= 8;
         info.width = int(swap ? jpeg.Height() : jpeg.Width());
         info.height = int(swap ? jpeg.Width() : jpeg.Height());
@@ -513,7 +519,6 @@ bool FileFormatJpeg::LoadThumbnail(QIODevice* device, QImage& image, int largest
         JpegFileStruct jpeg(device);
         if (jpeg.ReadHeader(true, true) != 1)
             return false;
-        jpeg.ReadExifOrientation();
         ContainerNode::ptr root = ContainerNode::Create();
         DataStorage::PixelPlane plane;
         if (jpegReadMetadata(jpeg, root) && jpegExifThumbnail(jpeg, root, plane, largestSide, progress))

@@ -610,67 +610,6 @@ void JpegFileStruct::ReadResolution()
     }
 }
 
-namespace {
-
-// The first directory's Orientation entry of an Exif block: true where the
-// block holds one (its value, or 1 where it has none of a type read);
-// false without one, or where the block ends before it.
-bool exifOrientationEntry(const QByteArray& block, quint16& orientation)
-{
-    const auto* data = reinterpret_cast<const uint8_t*>(block.constData());
-    const uint64_t size = uint64_t(block.size());
-    if (size < 8)
-        return false;
-    bool little = false;
-    if (data[0] == 'I' && data[1] == 'I')
-        little = true;
-    else if (!(data[0] == 'M' && data[1] == 'M'))
-        return false;
-    if (exifU16(data + 2, little) != 42)
-        return false;
-    const uint64_t ifd = exifU32(data + 4, little);
-    if (ifd + 2 > size)
-        return false;
-    const uint64_t count = exifU16(data + ifd, little);
-    for (uint64_t i = 0; i < count; ++i) {
-        const uint64_t entry = ifd + 2 + i * 12;
-        if (entry + 12 > size)
-            return false;
-        if (exifU16(data + entry, little) != 274)
-            continue;
-        const uint16_t type = exifU16(data + entry + 2, little);
-        const uint32_t values = exifU32(data + entry + 4, little);
-        if (values >= 1 && type == 3)
-            orientation = exifU16(data + entry + 8, little);
-        else if (values >= 1 && type == 4)
-            orientation = quint16(exifU32(data + entry + 8, little));
-        return true;
-    }
-    return false;
-}
-
-} // namespace
-
-void JpegFileStruct::ReadExifOrientation()
-{
-    m_orientation = 1;
-    if (!m_source)
-        return;
-    // The last block holding an Orientation entry: the load reads the later
-    // blocks' fields over the first's.
-    for (auto later = m_source->m_exifLater.rbegin(); later != m_source->m_exifLater.rend(); ++later)
-        if (exifOrientationEntry(*later, m_orientation))
-            return;
-    if (exifOrientationEntry(m_source->m_exif, m_orientation))
-        return;
-    // Without an EXIF Orientation, the XMP packet's (the Photoshop
-    // segments' without an XMP segment), which ImageMagick's -auto-orient
-    // and Pillow's exif_transpose turn the picture by.
-    const QByteArray& xmp = m_source->m_xmp.isEmpty() ? m_source->m_resourceXmp : m_source->m_xmp;
-    if (const unsigned turn = XmpOrientation(xmp))
-        m_orientation = quint16(turn);
-}
-
 QByteArray JpegFileStruct::IccProfileBytes() const
 {
     QByteArray joined;

@@ -219,10 +219,6 @@ public:
     // centimetre (unit 2, giving unit 3), or an aspect ratio of no size
     // (unit 0, giving 1); other density units keep the setting.
     void ReadResolution();
-    // The Exif block's IFD0 "Orientation" (1 when unreadable) into
-    // m_orientation; the block is read bounded, any damage leaves 1. Without
-    // one, the XMP packet's tiff:Orientation of 1 to 8, else 1.
-    void ReadExifOrientation();
     // Joins the ICC chunks in chunk order; where none is numbered, the
     // chunks numbering leaves out, by their numbers; empty when none was
     // seen.
@@ -283,6 +279,10 @@ public:
     int m_resolutionUnit = 2;
     // Whether the resolution is the JFIF density's (ReadResolution).
     bool m_jfifDensity = false;
+    // The first directory's Orientation as the tag reader reads the Exif
+    // blocks (the later blocks' over the first's), where it reads one;
+    // without one, the XMP packet's tiff:Orientation of 1 to 8; else 1
+    // (jpegReadMetadata).
     quint16 m_orientation = 1;
     QString m_model;
     QString m_make;

@@ -534,6 +534,15 @@ QByteArray xmpPacketAsRead(const MetaData& metadata)
                                                    : XmpPacketUtf8(packet.toByteArray());
 }
 
+// The size of that packet as the file held it (in UTF-16 or UTF-32, its
+// units' bytes), for the line that tells it left out.
+int xmpPacketSizeAsRead(const MetaData& metadata)
+{
+    const QVariant packet = metadata.GetSection("XMP")->GetValue("XMLPacket");
+    return packet.userType() == QMetaType::QString ? int(Utf8Bytes(packet.toString()).size())
+                                                   : int(packet.toByteArray().size());
+}
+
 // Why the packet a read kept goes out of no save: it does not read as XML,
 // which every XMP reader refuses (exiftool: "XMP format error"); empty
 // where it reads, or is too large for Qt's reader to tell in time (it is
@@ -565,7 +574,7 @@ void xmpLosses(Losses& l, const MetaData& metadata)
     }
     if (!trouble.isEmpty()) {
         l.lines << QStringLiteral("the XMP packet of %1 is not kept (it does not read as XML: %2)")
-                       .arg(countOf(bytes.size(), "byte", "bytes"), trouble);
+                       .arg(countOf(xmpPacketSizeAsRead(metadata), "byte", "bytes"), trouble);
         return;
     }
     if (l.writer->xmpLargest >= 0 && bytes.size() > l.writer->xmpLargest)
@@ -841,12 +850,20 @@ unsigned StoredOrientation(const MetaData& metadata)
     return v ? v : 1;
 }
 
-unsigned DirectoryTurningOrientation(const ContainerNode::ptr& directory)
+QVariant DirectoryOrientation(const ContainerNode::ptr& directory)
 {
     if (!directory || directory->IsEmpty())
-        return 0;
+        return {};
     const DataNode::ptr node = directory->Data(QByteArray(kStoredOrientationKey));
-    return node->IsEmpty() ? 0 : turningOrientation(node->Value(0));
+    if (node->IsEmpty() || node->m_values.empty() || node->Attribute("NoValues").toBool())
+        return {};
+    return node->Value(0);
+}
+
+unsigned DirectoryTurningOrientation(const ContainerNode::ptr& directory)
+{
+    const QVariant value = DirectoryOrientation(directory);
+    return value.isValid() ? turningOrientation(value) : 0;
 }
 
 void SetStoredOrientation(MetaData& metadata, unsigned orientation)
@@ -857,7 +874,7 @@ void SetStoredOrientation(MetaData& metadata, unsigned orientation)
 
 void AddStoredOrientation(const ContainerNode::ptr& root, const ContainerNode::ptr& directory, unsigned without)
 {
-    const bool entry = directory && !directory->IsEmpty() && !directory->Data(QByteArray(kStoredOrientationKey))->IsEmpty();
+    const bool entry = DirectoryOrientation(directory).isValid();
     if (const unsigned v = entry ? DirectoryTurningOrientation(directory) : turningOrientation(without))
         TagsFileStruct::childContainer(root, "STD")->AddData(DataNode::Create(kStoredOrientationKey, v));
 }
@@ -1159,24 +1176,8 @@ QByteArray renamedExtension(const QByteArray& standard, const QByteArray& named,
 
 QByteArray XmpPacketUtf8(const QByteArray& packet)
 {
-    // The encoding by the first bytes, as XML tells it: a byte order mark,
-    // or the packet's "<" in two or four bytes.
-    QTextCodec* codec = QTextCodec::codecForUtfText(packet, nullptr);
-    if (!codec && packet.size() >= 4) {
-        const char* b = packet.constData();
-        const int mib = b[0] == '<' && !b[1] && !b[2] && !b[3]   ? 1019 // UTF-32LE
-                        : !b[0] && !b[1] && !b[2] && b[3] == '<' ? 1018 // UTF-32BE
-                        : b[0] == '<' && !b[1]                  ? 1014 // UTF-16LE
-                        : !b[0] && b[1] == '<'                  ? 1013 // UTF-16BE
-                                                                : 0;
-        codec = mib ? QTextCodec::codecForMib(mib) : nullptr;
-    }
-    if (!codec || codec->mibEnum() == 106)
-        return WellFormedUtf8(packet);
-    // Decoded without its byte order mark; a sequence of no character reads
-    // as U+FFFD, as in a UTF-8 packet.
-    QTextCodec::ConverterState state(QTextCodec::DefaultConversion);
-    return Utf8Bytes(XmlDeclaredAsUtf8(codec->toUnicode(packet.constData(), packet.size(), &state)));
+    QByteArray utf8;
+    return XmlUnitsAsUtf8(packet, utf8) ? utf8 : WellFormedUtf8(packet);
 }
 
 bool XmlTagsSmallEnough(const QString& text)
@@ -1187,7 +1188,7 @@ bool XmlTagsSmallEnough(const QString& text)
 unsigned XmpOrientation(const QByteArray& packet)
 {
     static const QRegularExpression property(QStringLiteral("tiff:Orientation\\s*(=\\s*[\"']|>)\\s*([1-8])\\s*[\"'<]"));
-    const QRegularExpressionMatch m = property.match(QString::fromUtf8(packet));
+    const QRegularExpressionMatch m = property.match(QString::fromUtf8(XmpPacketUtf8(packet)));
     return m.hasMatch() ? m.captured(2).toUInt() : 0;
 }
 

@@ -109,6 +109,12 @@ bool DescribesFilePicture(const QByteArray& name);
 // and the writers of no EXIF tell it as lost.
 unsigned StoredOrientation(const MetaData& metadata);
 
+// The first value of a first directory's Orientation entry (a container
+// of the tree, null or empty for none); none where the directory holds no
+// such entry or one of no values (a count of 0), which exiftool reads as
+// no Orientation.
+QVariant DirectoryOrientation(const ContainerNode::ptr& directory);
+
 // The Orientation of a first directory (a container of the tree, null or
 // empty for none) where it turns or mirrors the pixels, 2 to 8 (the first
 // value of an entry of more); 0 otherwise.

@@ -16,47 +16,22 @@
 #include <QBuffer>
 #include <QIODevice>
 #include <QImage>
-#include <QTextCodec>
 #include <QXmlStreamReader>
 
 namespace Pelor::Document::FileFormat {
 
 namespace {
 
-// The codec of an XML file of 16-bit units (UTF-16), told by its first
-// four bytes: its byte-order mark, or, as XML tells it without one, "<?" in
-// such units; null for a file of bytes (FF FE 00 00 and 00 00 FE FF start
-// 32-bit units).
-QTextCodec* utf16Codec(const QByteArray& start)
+// A file of 16- or 32-bit units from where the device stands, as UTF-8,
+// its declaration then naming UTF-8: the structure reads bytes. False, and
+// nothing read, for a file of bytes.
+bool utf8OfUnits(QIODevice* device, QByteArray& utf8)
 {
-    if (start.size() < 4 || start.endsWith(QByteArray(2, '\0')))
-        return nullptr;
-    if (start.startsWith("\xFF\xFE") || start == QByteArray("<\0?\0", 4))
-        return QTextCodec::codecForName("UTF-16LE");
-    if (start.startsWith("\xFE\xFF") || start == QByteArray("\0<\0?", 4))
-        return QTextCodec::codecForName("UTF-16BE");
-    return nullptr;
-}
-
-QString utf16Text(QTextCodec* codec, const QByteArray& bytes)
-{
-    QString text = codec->toUnicode(bytes);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    return text;
-}
-
-// A file of 16-bit units as UTF-8, its declaration then naming UTF-8: the
-// structure reads bytes. False, and nothing read, for a file of bytes.
-bool utf8OfUtf16(QIODevice* device, QByteArray& utf8)
-{
-    if (!device->seek(0))
+    QByteArray start = device->peek(4);
+    QByteArray ignored;
+    if (start.size() < 4 || !XmlUnitsAsUtf8(start, ignored))
         return false;
-    QTextCodec* codec = utf16Codec(device->peek(4));
-    if (!codec)
-        return false;
-    utf8 = XmlDeclaredAsUtf8(utf16Text(codec, device->readAll())).toUtf8();
-    return true;
+    return XmlUnitsAsUtf8(device->readAll(), utf8);
 }
 
 } // namespace
@@ -65,8 +40,6 @@ bool FileFormatSVG::Probe(QIODevice* device)
 {
     if (!openForProbe(device, m_error))
         return false;
-    // Qt's reader takes 16-bit units without a byte-order mark for
-    // little-endian ones whatever their order.
     const QByteArray start = device->peek(4);
     if (start.startsWith(QByteArray("\x1F\x8B", 2))) {
         m_error = textWithCause("Bad File Format", QStringLiteral("the file is gzip-compressed, as an SVGZ file is, "
@@ -76,10 +49,13 @@ bool FileFormatSVG::Probe(QIODevice* device)
     QXmlStreamReader xml;
     QString bound;
     bool complete = false;
-    if (QTextCodec* codec = start.startsWith(QByteArray("\0<", 2)) ? utf16Codec(start) : nullptr) {
-        const QString text = utf16Text(codec, device->readAll());
-        bound = xmlReaderBoundCause(text.toUtf8(), true, &complete);
-        xml.addData(text);
+    // A file of 16- or 32-bit units is read decoded, as the structure reads
+    // it (Qt's reader takes 16-bit units without a byte-order mark for
+    // little-endian ones whatever their order).
+    QByteArray utf8;
+    if (device->seek(0) && utf8OfUnits(device, utf8)) {
+        bound = xmlReaderBoundCause(utf8, true, &complete);
+        xml.addData(utf8);
     } else {
         // The start, counted in growing steps until the first element ends
         // (units of 16 or 32 bits as the characters they are).
@@ -143,7 +119,7 @@ DocumentData::ptr_t FileFormatSVG::ReadDocument(QIODevice* device, DataStorage::
         throwFormatError("File is sequential!");
     QByteArray utf8;
     QBuffer transcoded(&utf8);
-    if (utf8OfUtf16(device, utf8))
+    if (device->seek(0) && utf8OfUnits(device, utf8))
         transcoded.open(QIODevice::ReadOnly);
     SvgFileStruct file(transcoded.isOpen() ? static_cast<QIODevice*>(&transcoded) : device);
     file.Parse();

@@ -917,7 +917,9 @@ void webpLoadMuxMetaInfo(const WebpFirstFrame& frame, const MetaData::ptr& metad
     }
     const QByteArray xmp = frame.Chunk("XMP ");
     if (!xmp.isEmpty()) {
-        QString text = QString::fromUtf8(xmp);
+        // Read as its encoding tells (a UTF-16 or UTF-32 one, which the
+        // format does not allow but writers write, decoded).
+        QString text = QString::fromUtf8(XmpPacketUtf8(xmp));
         const int start = text.indexOf(QLatin1String("<x:xmpmeta"));
         if (start > 0)
             text.remove(0, start);

@@ -886,35 +886,86 @@ QByteArray exifBlock(bool little, uint16_t type, uint32_t count, uint32_t value,
     return t;
 }
 
-TEST(JpegSegments, ExifOrientationIsReadBounded)
+// The orientation a JPEG is turned by comes from the one reading of its
+// Exif block, the tag reader's: the size the file tells (GetImageInfo) and
+// the pixels the load turns agree with each other and with exiftool's
+// Orientation over blocks sound and damaged. Before, the size came from a
+// look-up of its own that took an Orientation entry of a directory whose
+// count reaches past the block, which the load and exiftool ("Bad IFD0
+// directory") read no field of, and the load turned a picture by an entry
+// of no values, which exiftool reads as none.
+TEST(JpegSegments, ExifOrientationIsTheTagReadersAsExiftoolReadsIt)
 {
     Pelor::Test::coreApplication();
+    if (QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty())
+        GTEST_SKIP() << "exiftool is needed";
+    // An entry of a type of none of TIFF's (99) before the Orientation,
+    // after a sound one (exiftool takes a directory whose first entry is of
+    // no type for no directory).
+    QByteArray badEntryBefore = exifBlock(true, 3, 1, 6, 8, 3);
+    badEntryBefore.insert(10, QByteArray("\x0E\x01\x02\0\x01\0\0\0\0\0\0\0"
+                                         "\x0F\x01\x63\0\x01\0\0\0\0\0\0\0",
+                                         24));
     struct Case {
         const char* what;
         QByteArray block;
-        int expected;
     };
     const std::vector<Case> cases = {
-        {"short Motorola", exifBlock(false, 3, 1, 6), 6},
-        {"short Intel", exifBlock(true, 3, 1, 8), 8},
-        {"long", exifBlock(true, 4, 1, 3), 3},
-        {"zero count", exifBlock(true, 3, 0, 6), 1},
-        {"ascii type", exifBlock(true, 2, 1, 6), 1},
-        {"IFD past the end", exifBlock(true, 3, 1, 6, 4000), 1},
-        {"count above the entries present", exifBlock(true, 3, 1, 7, 8, 60000), 7},
-        {"entry cut off", exifBlock(true, 3, 1, 7).left(18), 1},
-        {"IFD offset wraps", exifBlock(false, 3, 1, 6, 0xFFFFFFFF), 1},
-        {"bad magic", QByteArray("MM\0\x2B\0\0\0\x08", 8), 1},
-        {"too short", QByteArray("II*\0", 4), 1},
+        {"short Motorola", exifBlock(false, 3, 1, 6)},
+        {"short Intel", exifBlock(true, 3, 1, 8)},
+        {"long", exifBlock(true, 4, 1, 5)},
+        {"signed short", exifBlock(true, 8, 1, 7)},
+        {"two values", exifBlock(true, 3, 2, 6)},
+        {"zero count", exifBlock(true, 3, 0, 6)},
+        {"ascii type", exifBlock(true, 2, 1, 6)},
+        {"type 0", exifBlock(true, 0, 1, 6)},
+        {"type 20", exifBlock(true, 20, 1, 6)},
+        {"value 9", exifBlock(true, 3, 1, 9)},
+        {"an entry of an unknown type before it", badEntryBefore},
+        {"IFD past the end", exifBlock(true, 3, 1, 6, 4000)},
+        {"count above the entries present", exifBlock(true, 3, 1, 7, 8, 60000)},
+        {"count one above the entries present", exifBlock(true, 3, 1, 7, 8, 2)},
+        {"entry cut off", exifBlock(true, 3, 1, 7).left(18)},
+        {"IFD offset wraps", exifBlock(false, 3, 1, 6, 0xFFFFFFFF)},
+        {"bad magic", QByteArray("MM\0\x2B\0\0\0\x08", 8)},
+        {"too short", QByteArray("II*\0", 4)},
     };
-    for (const Case& c : cases) {
-        QBuffer buffer;
-        buffer.setData(withSegments(segment(0xE1, QByteArray("Exif\0\0", 6) + c.block)));
-        buffer.open(QIODevice::ReadOnly);
-        JpegFileStruct jpeg(&buffer);
-        ASSERT_EQ(jpeg.ReadHeader(true, true), 1) << c.what;
-        jpeg.ReadExifOrientation();
-        EXPECT_EQ(jpeg.m_orientation, c.expected) << c.what;
+    const QByteArray base = J::readFile(J::fixturePath("rgb-37x23.jpg"));
+    QTemporaryDir dir;
+    QStringList files;
+    for (size_t k = 0; k < cases.size(); ++k) {
+        files << dir.filePath(QStringLiteral("c%1.jpg").arg(k));
+        QFile file(files.back());
+        const QByteArray bytes =
+            base.left(2) + segment(0xE1, QByteArray("Exif\0\0", 6) + cases[k].block) + base.mid(2);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+    }
+    const auto readings = J::exiftoolReadings({QStringLiteral("-n"), QStringLiteral("-IFD0:Orientation")}, files);
+    ASSERT_EQ(readings.size(), cases.size());
+    for (size_t k = 0; k < cases.size(); ++k) {
+        SCOPED_TRACE(cases[k].what);
+        // exiftool's first value ("6 0" for two), none for an empty one.
+        const QString read = readings.at(files[int(k)]).value(QStringLiteral("Orientation")).toVariant().toString();
+        const int exiftool = read.section(QLatin1Char(' '), 0, 0).toInt();
+        const bool swapped = exiftool >= 5 && exiftool <= 8;
+        const ISize upright = swapped ? ISize(23, 37) : ISize(37, 23);
+        QFile file(files[int(k)]);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        FileFormatJpeg format;
+        ImageInfo info;
+        ASSERT_TRUE(format.GetImageInfo(&file, info)) << format.m_error.toStdString();
+        EXPECT_EQ(ISize(info.width, info.height), upright) << "exiftool: " << read.toStdString();
+        ASSERT_TRUE(file.seek(0));
+        PixelPlane plane;
+        cProfile::ptr_t profile;
+        Pelor::Document::MetaData::ptr metadata(new Pelor::Document::MetaData);
+        ASSERT_TRUE(format.LoadPlane(&file, plane, profile, metadata, nullptr, nullptr)) << format.m_error.toStdString();
+        EXPECT_EQ(plane.size(), upright) << "exiftool: " << read.toStdString();
+        // A value of none of 1 to 8 is told, and read as stored.
+        const bool told = std::any_of(format.m_notes.begin(), format.m_notes.end(), [](const QString& n) {
+            return n.contains(QLatin1String("EXIF Orientation"));
+        });
+        EXPECT_EQ(told, !read.isEmpty() && (exiftool < 1 || exiftool > 8)) << format.m_notes.join('\n').toStdString();
     }
 }
 

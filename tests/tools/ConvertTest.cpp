@@ -445,6 +445,11 @@ TEST(Convert, AnSvgWithTextConvertsWithItsTextWhereRsvgDrawsIt)
 // rsvg-convert draws each as it draws the UTF-8 file, and so does the
 // converter. Before, a file of 16-bit units failed with "Missing 'svg'
 // section!" (and one of big-endian units without its mark was no SVG).
+// The files XML tells the encoding of by their first bytes that
+// rsvg-convert does not read (UTF-32 of either order, marked or not, and
+// UTF-16 without a mark or a declaration) the converter draws as the UTF-8
+// file, as it reads an XMP packet so encoded; before, they failed ("Missing
+// 'svg' section!").
 TEST(Convert, AnSvgInEachEncodingDrawsAsItsUtf8DrawsAsRsvgDrawsIt)
 {
     if (!haveTool("rsvg-convert"))
@@ -464,6 +469,13 @@ TEST(Convert, AnSvgInEachEncodingDrawsAsItsUtf8DrawsAsRsvgDrawsIt)
         }
         return bytes;
     };
+    const auto units32 = [](const QString& text, bool littleEndian, bool mark) {
+        QByteArray bytes;
+        for (const uint c : ((mark ? QString(QChar(0xFEFF)) : QString()) + text).toUcs4())
+            for (int b = 0; b < 4; ++b)
+                bytes.append(char(c >> (8 * (littleEndian ? b : 3 - b))));
+        return bytes;
+    };
     const std::pair<const char*, QByteArray> rows[] = {
         {"UTF-8", declared("UTF-8").toUtf8()},
         {"ISO-8859-1", declared("iso-8859-1").toLatin1()},
@@ -472,7 +484,15 @@ TEST(Convert, AnSvgInEachEncodingDrawsAsItsUtf8DrawsAsRsvgDrawsIt)
         {"UTF-16, little-endian, unmarked", units(declared("UTF-16"), true, false)},
         {"UTF-16, big-endian, unmarked", units(declared("UTF-16"), false, false)},
         {"ISO-10646-UCS-2, little-endian, marked", units(declared("ISO-10646-UCS-2"), true, true)},
+        // Those rsvg-convert does not read.
+        {"UTF-16, little-endian, unmarked, undeclared", units(body, true, false)},
+        {"UTF-16, big-endian, unmarked, undeclared", units(body, false, false)},
+        {"UTF-32, little-endian, marked", units32(declared("UTF-32"), true, true)},
+        {"UTF-32, big-endian, marked", units32(declared("UTF-32"), false, true)},
+        {"UTF-32, little-endian, unmarked", units32(declared("UTF-32"), true, false)},
+        {"UTF-32, big-endian, unmarked", units32(body, false, false)},
     };
+    constexpr size_t kRsvgReads = 7;
     QTemporaryDir dir;
     const auto pixels = [](const QString& path) { return QImage(path).convertToFormat(QImage::Format_ARGB32); };
     QImage ourUtf8, theirUtf8;
@@ -483,6 +503,10 @@ TEST(Convert, AnSvgInEachEncodingDrawsAsItsUtf8DrawsAsRsvgDrawsIt)
         const QString ours = svg + QStringLiteral(".png"), theirs = svg + QStringLiteral(".rsvg.png");
         const ConvertRun run = convert(svg, ours);
         ASSERT_EQ(run.code, 0) << run.errors.toStdString();
+        if (k >= kRsvgReads) {
+            EXPECT_EQ(pixels(ours), ourUtf8);
+            continue;
+        }
         ASSERT_TRUE(runTool(QStringLiteral("rsvg-convert"), {QStringLiteral("-o"), theirs, svg}));
         if (k == 0) {
             ourUtf8 = pixels(ours);

@@ -4051,6 +4051,103 @@ TEST(MetadataTable, EveryKindOfGpsFieldComesBackFromEveryWriterOfExif)
 
 namespace MetadataTableTestFile {
 
+// Every Orientation 1 to 8 from every place a file holds it, as exiftool
+// reads it: the EXIF of a JPEG, a TIFF (tag 274), a PSD (resource 1058), a
+// WebP (its EXIF chunk) and a PNG (eXIf), the XMP tiff:Orientation alone,
+// and both disagreeing (the XMP one the next value), each written by
+// exiftool into a picture Pillow (ImageMagick for the PSD) made. Each is
+// converted to a TIFF, whose stored pixels (tifffile's, which no orientation
+// turns) and Orientation tell what the reader did, judged against exiftool's
+// reading of the source and what the program does by its documents: the
+// EXIF field wins where both are there; the XMP one counts for a JPEG, a
+// TIFF and a PSD alone, as ImageMagick's -auto-orient takes it (not a PNG's
+// or a WebP's); the JPEG and TIFF readers turn the pixels upright (the save
+// then says 1), the PSD, WebP and PNG readers keep them as stored with the
+// turn as their orientation, which the TIFF save writes.
+TEST(MetadataTable, EveryOrientationFromEveryPlaceIsReadAsExiftoolReadsIt)
+{
+    if (!Pelor::Test::Psd::havePsdTools() || !haveTool("exiftool") || !Pelor::Test::Psd::haveMagick())
+        GTEST_SKIP() << "python3 with Pillow, exiftool and ImageMagick are needed";
+    QTemporaryDir dir;
+    const QString make = QStringLiteral(R"py(
+import subprocess
+from PIL import Image
+out = sys.argv[1]
+image = Image.new("RGB", (6, 4))
+image.putdata([(40 * x, 60 * y, 0 if x < 3 else 255) for y in range(4) for x in range(6)])
+image.save("%s/plain.tif" % out)
+for format in ("jpg", "tif", "psd", "webp", "png"):
+    for place in ("exif", "xmp", "both"):
+        paths = ["%s/%s%d.%s" % (out, place, n, format) for n in range(1, 9)]
+        for path in paths:
+            if format == "psd":
+                subprocess.run(["convert", "%s/plain.tif" % out, "PSD:" + path], check=True, capture_output=True,
+                               timeout=60)
+            else:
+                image.save(path, **{"jpg": {"quality": 100, "subsampling": 0}, "webp": {"lossless": True}}.get(format, {}))
+        for n, path in zip(range(1, 9), paths):
+            tags = (["-EXIF:Orientation=%d" % n] if place != "xmp" else []) + \
+                   (["-XMP-tiff:Orientation=%d" % (n if place == "xmp" else n % 8 + 1)] if place != "exif" else [])
+            subprocess.run(["exiftool", "-q", "-m", "-overwrite_original", "-n"] + tags + [path], check=True,
+                           capture_output=True, timeout=60)
+)py");
+    ASSERT_TRUE(Pelor::Test::Psd::runPsdPython(make, {dir.path()}));
+    std::vector<Job> jobs;
+    QStringList files;
+    for (const char* format : {"jpg", "tif", "psd", "webp", "png"})
+        for (const char* place : {"exif", "xmp", "both"})
+            for (int n = 1; n <= 8; ++n) {
+                const QString in =
+                    dir.filePath(QStringLiteral("%1%2.%3").arg(QLatin1String(place)).arg(n).arg(QLatin1String(format)));
+                jobs.push_back({in, in + QStringLiteral(".tif")});
+                files << in << jobs.back().out;
+            }
+    runAll(jobs);
+    // The turn that takes the stored picture to each save's stored pixels.
+    const QString judge = QStringLiteral(R"py(
+import json, tifffile
+from PIL import Image
+stored = Image.open(sys.argv[1]).convert("RGB")
+turns = {1: None, 2: Image.FLIP_LEFT_RIGHT, 3: Image.ROTATE_180, 4: Image.FLIP_TOP_BOTTOM, 5: Image.TRANSPOSE,
+         6: Image.ROTATE_270, 7: Image.TRANSVERSE, 8: Image.ROTATE_90}
+found = {}
+for path in sys.argv[2:]:
+    a = tifffile.imread(path)[..., :3].astype(np.float64)
+    fits = []
+    for n, method in turns.items():
+        b = np.asarray(stored if method is None else stored.transpose(method), dtype=np.float64)
+        if b.shape == a.shape:
+            fits.append((float(np.abs(a - b).mean()), n))
+    best = min(fits)
+    found[path] = best[1] if best[0] < 4 else 0
+print(json.dumps(found))
+)py");
+    QStringList saves{dir.filePath(QStringLiteral("plain.tif"))};
+    for (const Job& job : jobs)
+        saves << job.out;
+    QByteArray output;
+    ASSERT_TRUE(Pelor::Test::Psd::runPsdPython(judge, saves, &output));
+    const QJsonObject turned = QJsonDocument::fromJson(output).object();
+    const std::map<QString, QJsonObject> readings =
+        exiftoolReadings(files, {QStringLiteral("-n"), QStringLiteral("-G1"), QStringLiteral("-a")});
+    for (const Job& job : jobs) {
+        SCOPED_TRACE(job.in.section(QLatin1Char('/'), -1).toStdString());
+        EXPECT_EQ(job.code, 0) << job.errors.toStdString();
+        const QJsonObject& source = readings.at(job.in);
+        const int exif = source.value(QStringLiteral("IFD0:Orientation")).toInt();
+        const int xmp = source.value(QStringLiteral("XMP-tiff:Orientation")).toInt();
+        const QString format = job.in.section(QLatin1Char('.'), -1);
+        ASSERT_TRUE(exif || xmp) << "exiftool reads the orientation written";
+        const bool xmpCounts = format == QLatin1String("jpg") || format == QLatin1String("tif") ||
+                               format == QLatin1String("psd");
+        const int turn = exif ? exif : xmpCounts ? xmp : 1;
+        const bool turnsPixels = format == QLatin1String("jpg") || format == QLatin1String("tif");
+        const int saved = readings.at(job.out).value(QStringLiteral("IFD0:Orientation")).toInt(1);
+        EXPECT_EQ(turned.value(job.out).toInt(), turnsPixels ? turn : 1) << "exiftool: EXIF " << exif << ", XMP " << xmp;
+        EXPECT_EQ(saved, turnsPixels ? 1 : turn) << "exiftool: EXIF " << exif << ", XMP " << xmp;
+    }
+}
+
 // A picture whose only orientation is its XMP tiff:Orientation (3, 6 and
 // 8, as exiftool writes it, as an attribute and as an element), of every
 // reader of a format that carries XMP and an EXIF orientation: ImageMagick's

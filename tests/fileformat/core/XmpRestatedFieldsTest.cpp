@@ -53,6 +53,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextCodec>
@@ -722,18 +723,124 @@ TEST_P(XmpRestatedFields, APacketOfBrokenXmlIsLeftOutAndToldASoundOneKeptByteFor
     }
 }
 
+// A 2 x 1 grey TIFF, little-endian, its packet in tag 700.
+QByteArray tiffWithXmp(const QByteArray& xmp)
+{
+    QByteArray f("II*\0\x08\0\0\0", 8);
+    const auto u16 = [&f](uint16_t v) { f.append(char(v & 0xFF)).append(char(v >> 8)); };
+    const auto u32 = [&](uint32_t v) { u16(uint16_t(v & 0xFFFF)); u16(uint16_t(v >> 16)); };
+    const uint32_t count = 10, data = 8 + 2 + count * 12 + 4;
+    u16(uint16_t(count));
+    const auto entry = [&](uint16_t tag, uint16_t type, uint32_t n, uint32_t value) {
+        u16(tag);
+        u16(type);
+        u32(n);
+        u32(value);
+    };
+    entry(256, 3, 1, 2);
+    entry(257, 3, 1, 1);
+    entry(258, 3, 1, 8);
+    entry(259, 3, 1, 1);
+    entry(262, 3, 1, 1);
+    entry(273, 4, 1, data);
+    entry(277, 3, 1, 1);
+    entry(278, 3, 1, 1);
+    entry(279, 4, 1, 2);
+    entry(700, 1, uint32_t(xmp.size()), data + 2);
+    u32(0);
+    return f + QByteArray(2, '\x80') + xmp;
+}
+
+// A 4 x 4 RGB PSD, its packet in resource 1060.
+QByteArray psdWithXmp(const QByteArray& xmp)
+{
+    const auto be16 = [](uint16_t v) {
+        QByteArray b(2, '\0');
+        qToBigEndian(v, b.data());
+        return b;
+    };
+    const auto be32 = [&](uint32_t v) { return be16(uint16_t(v >> 16)) + be16(uint16_t(v & 0xFFFF)); };
+    const QByteArray resource = "8BIM" + be16(1060) + QByteArray(2, '\0') + be32(uint32_t(xmp.size())) + xmp +
+                                QByteArray(xmp.size() % 2, '\0');
+    return "8BPS" + be16(1) + QByteArray(6, '\0') + be16(3) + be32(4) + be32(4) + be16(8) + be16(3) + be32(0) +
+           be32(uint32_t(resource.size())) + resource + be32(0) + be16(0) + QByteArray(48, '\0');
+}
+
+// The 37 x 23 JPEG fixture, its packet in an APP1 segment after SOI.
+QByteArray jpegWithXmp(const QByteArray& xmp)
+{
+    const QByteArray base = Pelor::Test::Jpeg::readFile(Pelor::Test::Jpeg::fixturePath("rgb-37x23.jpg"));
+    const QByteArray payload = QByteArray("http://ns.adobe.com/xap/1.0/\0", 29) + xmp;
+    QByteArray marker("\xFF\xE1\0\0", 4);
+    qToBigEndian(uint16_t(payload.size() + 2), marker.data() + 2);
+    return base.left(2) + marker + payload + base.mid(2);
+}
+
+// The 1 x 1 lossy WebP fixture, its packet in an XMP chunk after a VP8X
+// chunk that flags it.
+QByteArray webpWithXmp(const QByteArray& xmp)
+{
+    const QByteArray base = Pelor::Test::Jpeg::readFile(Pelor::Test::Jpeg::fixturePath("lossy-1x1.webp"));
+    const auto le32 = [](uint32_t v) {
+        QByteArray b(4, '\0');
+        qToLittleEndian(v, b.data());
+        return b;
+    };
+    const QByteArray extended = "VP8X" + le32(10) + QByteArray("\x04\0\0\0", 4) + QByteArray(6, '\0');
+    const QByteArray chunk = "XMP " + le32(uint32_t(xmp.size())) + xmp + QByteArray(xmp.size() % 2, '\0');
+    const QByteArray body = "WEBP" + extended + base.mid(12) + chunk;
+    return "RIFF" + le32(uint32_t(body.size())) + body;
+}
+
+// The encodings an XML packet's first bytes tell.
+struct Encoding {
+    const char* name;
+    const char* codec;
+    QByteArray mark;
+    QString declaration = {}; // before the packet, which exiftool does not read in UTF-16
+};
+
+const std::vector<Encoding>& xmlEncodings()
+{
+    static const std::vector<Encoding> encodings = {
+        {"UTF-8", "UTF-8", {}},
+        {"UTF-16BE", "UTF-16BE", {}},
+        {"UTF-16LE", "UTF-16LE", {}},
+        {"UTF-16BE, marked", "UTF-16BE", QByteArray("\xFE\xFF", 2)},
+        {"UTF-16LE, marked", "UTF-16LE", QByteArray("\xFF\xFE", 2)},
+        {"UTF-32BE", "UTF-32BE", {}},
+        {"UTF-32LE", "UTF-32LE", {}},
+        {"UTF-32BE, marked", "UTF-32BE", QByteArray("\x00\x00\xFE\xFF", 4)},
+        {"UTF-32LE, marked", "UTF-32LE", QByteArray("\xFF\xFE\x00\x00", 4)},
+        {"UTF-16BE, marked, declared", "UTF-16BE", QByteArray("\xFE\xFF", 2),
+         QStringLiteral("<?xml version='1.0' encoding='UTF-16'?>\n")},
+    };
+    return encodings;
+}
+
+// The text in the encoding, with the row's mark alone (none of the codec's
+// own).
+QByteArray encodedXml(const Encoding& e, const QString& text)
+{
+    QTextCodec::ConverterState unmarked(QTextCodec::IgnoreHeader);
+    const QString whole = e.declaration + text;
+    return e.mark + QTextCodec::codecForName(e.codec)->fromUnicode(whole.constData(), whole.size(), &unmarked);
+}
+
 // A TIFF (tag 700) or a PSD (resource 1060) may hold its packet in UTF-16
 // or UTF-32, told by its first bytes (a byte order mark, or the "<" in two
-// or four bytes). Each save writes it as UTF-8 text (JPEG's and WebP's
-// allow no other), read the same. The family: UTF-8, UTF-16 and UTF-32 of
-// either byte order, with and without the mark, each in a TIFF and a PSD
-// made here byte by byte; the packet sound, or broken (x:xmpmeta left
+// or four bytes), and a JPEG's or WebP's may be so written though their
+// formats allow UTF-8 alone (exiftool reads them all). Each save writes it
+// as UTF-8 text, read the same. The family: UTF-8, UTF-16 and UTF-32 of
+// either byte order, with and without the mark, each in a TIFF, a PSD, a
+// JPEG (APP1) and a WebP (its XMP chunk) made here byte by byte; the packet sound, or broken (x:xmpmeta left
 // open). Judges: exiftool's reading of every XMP field of the source
 // against that of the save (characters of the Basic Multilingual Plane
 // alone: exiftool reads a UTF-16 surrogate pair as two characters); the
-// save's own line, for the broken packet alone; a broken one out of the
-// save. Before, the XML check read the packet's bytes as UTF-8 and told
-// every sound UTF-16 and UTF-32 packet broken, and left it out.
+// save's own line, for the broken packet alone, of the packet's size in the
+// file's bytes; a broken one out of the save. Before, the XML check read the
+// packet's bytes as UTF-8 and told every sound UTF-16 and UTF-32 packet
+// broken, and left it out; then the line gave a broken one's size in UTF-8.
 TEST_P(XmpRestatedFields, APacketInUtf16OrUtf32IsSavedAsUtf8ReadTheSame)
 {
     Pelor::Test::coreApplication();
@@ -753,70 +860,16 @@ TEST_P(XmpRestatedFields, APacketInUtf16OrUtf32IsSavedAsUtf8ReadTheSame)
         return QStringLiteral("<?xpacket begin='\uFEFF' id='W5M0MpCehiHzreSzNTczkc9d'?>\n") + text +
                QStringLiteral("<?xpacket end='w'?>");
     };
-    struct Encoding {
-        const char* name;
-        const char* codec;
-        QByteArray mark;
-        QString declaration = {}; // before the packet, which exiftool does not read in UTF-16
-    };
-    const std::vector<Encoding> encodings = {
-        {"UTF-8", "UTF-8", {}},
-        {"UTF-16BE", "UTF-16BE", {}},
-        {"UTF-16LE", "UTF-16LE", {}},
-        {"UTF-16BE, marked", "UTF-16BE", QByteArray("\xFE\xFF", 2)},
-        {"UTF-16LE, marked", "UTF-16LE", QByteArray("\xFF\xFE", 2)},
-        {"UTF-32BE", "UTF-32BE", {}},
-        {"UTF-32LE", "UTF-32LE", {}},
-        {"UTF-32BE, marked", "UTF-32BE", QByteArray("\x00\x00\xFE\xFF", 4)},
-        {"UTF-32LE, marked", "UTF-32LE", QByteArray("\xFF\xFE\x00\x00", 4)},
-        {"UTF-16BE, marked, declared", "UTF-16BE", QByteArray("\xFE\xFF", 2),
-         QStringLiteral("<?xml version='1.0' encoding='UTF-16'?>\n")},
-    };
-    // A 1 x 1 grey TIFF, little-endian, its packet in tag 700.
-    const auto tiff = [](const QByteArray& xmp) {
-        QByteArray f("II*\0\x08\0\0\0", 8);
-        const auto u16 = [&f](uint16_t v) { f.append(char(v & 0xFF)).append(char(v >> 8)); };
-        const auto u32 = [&](uint32_t v) { u16(uint16_t(v & 0xFFFF)); u16(uint16_t(v >> 16)); };
-        const uint32_t count = 10, data = 8 + 2 + count * 12 + 4;
-        u16(uint16_t(count));
-        const auto entry = [&](uint16_t tag, uint16_t type, uint32_t n, uint32_t value) {
-            u16(tag);
-            u16(type);
-            u32(n);
-            u32(value);
-        };
-        entry(256, 3, 1, 1);
-        entry(257, 3, 1, 1);
-        entry(258, 3, 1, 8);
-        entry(259, 3, 1, 1);
-        entry(262, 3, 1, 1);
-        entry(273, 4, 1, data);
-        entry(277, 3, 1, 1);
-        entry(278, 3, 1, 1);
-        entry(279, 4, 1, 1);
-        entry(700, 1, uint32_t(xmp.size()), data + 2);
-        u32(0);
-        return f + QByteArray(2, '\x80') + xmp;
-    };
-    // A 4 x 4 RGB PSD, its packet in resource 1060.
-    const auto psd = [](const QByteArray& xmp) {
-        const auto be16 = [](uint16_t v) {
-            QByteArray b(2, '\0');
-            qToBigEndian(v, b.data());
-            return b;
-        };
-        const auto be32 = [&](uint32_t v) { return be16(uint16_t(v >> 16)) + be16(uint16_t(v & 0xFFFF)); };
-        const QByteArray resource = "8BIM" + be16(1060) + QByteArray(2, '\0') + be32(uint32_t(xmp.size())) + xmp +
-                                    QByteArray(xmp.size() % 2, '\0');
-        return "8BPS" + be16(1) + QByteArray(6, '\0') + be16(3) + be32(4) + be32(4) + be16(8) + be16(3) + be32(0) +
-               be32(uint32_t(resource.size())) + resource + be32(0) + be16(0) + QByteArray(48, '\0');
-    };
+    const std::vector<Encoding>& encodings = xmlEncodings();
     struct Source {
         const char* container;
         std::function<QByteArray(const QByteArray&)> bytes;
         std::function<std::unique_ptr<FF::FileFormatBase>()> reader;
     };
-    const std::vector<Source> sources = {{"tif", tiff, make<FF::FileFormatTiff>}, {"psd", psd, make<FF::FileFormatPSD>}};
+    const std::vector<Source> sources = {{"tif", tiffWithXmp, make<FF::FileFormatTiff>},
+                                         {"psd", psdWithXmp, make<FF::FileFormatPSD>},
+                                         {"jpg", jpegWithXmp, make<FF::FileFormatJpeg>},
+                                         {"webp", webpWithXmp, make<FF::FileFormatWebp>}};
     QTemporaryDir dir;
     struct Made {
         std::string name;
@@ -831,11 +884,7 @@ TEST_P(XmpRestatedFields, APacketInUtf16OrUtf32IsSavedAsUtf8ReadTheSame)
                 Made m{std::string(from.container) + ", " + e.name + (broken ? ", broken" : ", sound"), broken, {}, {},
                        !e.declaration.isEmpty()};
                 SCOPED_TRACE(m.name);
-                // (No mark of the codec's own: the row's alone.)
-                QTextCodec::ConverterState unmarked(QTextCodec::IgnoreHeader);
-                const QString text = e.declaration + packet(broken);
-                const QByteArray xmp =
-                    e.mark + QTextCodec::codecForName(e.codec)->fromUnicode(text.constData(), text.size(), &unmarked);
+                const QByteArray xmp = encodedXml(e, packet(broken));
                 const int k = int(made.size());
                 m.source = dir.filePath(QStringLiteral("source%1.%2").arg(k).arg(QLatin1String(from.container)));
                 QByteArray bytes = from.bytes(xmp);
@@ -851,9 +900,15 @@ TEST_P(XmpRestatedFields, APacketInUtf16OrUtf32IsSavedAsUtf8ReadTheSame)
                 ASSERT_TRUE(reader->LoadPlane(&buffer, plane, profile, metadata, nullptr, nullptr))
                     << reader->m_error.toStdString();
                 const QStringList told = FF::MetadataLeftOut(c.extension, metadata, true);
-                const bool said = std::any_of(told.begin(), told.end(), [](const QString& l) {
+                // Its size the file's bytes of it, in whatever units (the
+                // WebP reader keeps the packet from <x:xmpmeta> on, which
+                // it counts).
+                const bool cut = std::string(from.container) == "webp";
+                const QString line = QStringLiteral("the XMP packet of %1 bytes is not kept (it does not read as XML: ")
+                                         .arg(QLocale(QLocale::English).toString(xmp.size()));
+                const bool said = std::any_of(told.begin(), told.end(), [&](const QString& l) {
                     return l.startsWith(QLatin1String("the XMP packet of ")) &&
-                           l.contains(QLatin1String("(it does not read as XML: "));
+                           l.contains(QLatin1String("(it does not read as XML: ")) && (!broken || cut || l.startsWith(line));
                 });
                 EXPECT_EQ(said, broken) << told.join(QLatin1Char('\n')).toStdString();
                 std::unique_ptr<FF::FileFormatBase> writer = c.make();
@@ -887,13 +942,20 @@ TEST_P(XmpRestatedFields, APacketInUtf16OrUtf32IsSavedAsUtf8ReadTheSame)
         // its container), and the saved packet named UTF-8, which xmllint
         // checks.
         const bool againstUtf8 = m.declared && !m.broken;
-        const size_t utf8Row = m.source.endsWith(QLatin1String("tif")) ? 0 : made.size() / 2;
+        const QString container = m.source.section(QLatin1Char('.'), -1);
+        const size_t utf8Row = size_t(std::find_if(made.begin(), made.end(), [&](const Made& other) {
+                                          return other.source.section(QLatin1Char('.'), -1) == container;
+                                      }) -
+                                      made.begin());
         const QJsonObject source = xmpFields(againstUtf8 ? made[utf8Row].source : m.source), save = xmpFields(m.save);
         if (againstUtf8) {
             const Pelor::Test::ChildRun packetOut = Pelor::Test::runChild(
                 QStringLiteral("exiftool"), {QStringLiteral("-b"), QStringLiteral("-XMP"), m.save});
             ASSERT_TRUE(packetOut.ok());
-            EXPECT_TRUE(packetOut.output.startsWith("<?xml version='1.0' encoding=\"UTF-8\"?>"))
+            // (The WebP reader keeps the packet from <x:xmpmeta> on.)
+            EXPECT_TRUE(packetOut.output.startsWith(container == QLatin1String("webp")
+                                                        ? QByteArray("<x:xmpmeta ")
+                                                        : QByteArray("<?xml version='1.0' encoding=\"UTF-8\"?>")))
                 << packetOut.output.left(80).toStdString();
             const QString xml = m.save + QStringLiteral(".xml");
             QFile file(xml);
@@ -915,6 +977,87 @@ TEST_P(XmpRestatedFields, APacketInUtf16OrUtf32IsSavedAsUtf8ReadTheSame)
                   QStringLiteral("Kept \u00E9 \u6F22 & \u263A"));
         EXPECT_EQ(save, source) << QJsonDocument(save).toJson().toStdString() << " against "
                                 << QJsonDocument(source).toJson().toStdString();
+    }
+}
+
+// The XMP tiff:Orientation turns a JPEG, a TIFF and a PSD that hold no EXIF
+// Orientation whatever the packet's encoding, as in UTF-8: each encoding
+// of xmlEncodings (without a declaration) in each container, the value 6 as an attribute and 8 as
+// an element, judged by exiftool's reading of the source's XMP-tiff:
+// Orientation (the JPEG and TIFF readers turn the pixels upright, the PSD
+// reader keeps them with the turn as their orientation). Before, a UTF-16
+// or UTF-32 packet's turned nothing.
+TEST(XmpOrientation, TurnsThePictureInEveryEncodingOfThePacket)
+{
+    Pelor::Test::coreApplication();
+    if (QStandardPaths::findExecutable(QStringLiteral("exiftool")).isEmpty())
+        GTEST_SKIP() << "exiftool is needed";
+    const auto packet = [](int orientation, bool element) {
+        const QString property =
+            element ? QStringLiteral("><tiff:Orientation>%1</tiff:Orientation></rdf:Description>").arg(orientation)
+                    : QStringLiteral(" tiff:Orientation='%1'/>").arg(orientation);
+        return QStringLiteral("<?xpacket begin='\uFEFF' id='W5M0MpCehiHzreSzNTczkc9d'?>\n"
+                              "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF "
+                              "xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'><rdf:Description rdf:about='' "
+                              "xmlns:tiff='http://ns.adobe.com/tiff/1.0/'") +
+               property + QStringLiteral("</rdf:RDF></x:xmpmeta>\n<?xpacket end='w'?>");
+    };
+    struct Container {
+        const char* extension;
+        std::function<QByteArray(const QByteArray&)> bytes;
+        std::function<std::unique_ptr<FF::FileFormatBase>()> reader;
+    };
+    const std::vector<Container> containers = {{"tif", tiffWithXmp, make<FF::FileFormatTiff>},
+                                               {"psd", psdWithXmp, make<FF::FileFormatPSD>},
+                                               {"jpg", jpegWithXmp, make<FF::FileFormatJpeg>}};
+    QTemporaryDir dir;
+    struct Made {
+        std::string name;
+        const Container* container;
+        QString path;
+        QByteArray bytes;
+    };
+    std::vector<Made> made;
+    for (const Container& c : containers)
+        for (const Encoding& e : xmlEncodings())
+            for (const int orientation : {6, 8}) {
+                if (!e.declaration.isEmpty())
+                    continue; // exiftool reads no declared UTF-16 packet
+                const QByteArray bytes = c.bytes(encodedXml(e, packet(orientation, orientation == 8)));
+                const QString path =
+                    dir.filePath(QStringLiteral("o%1.%2").arg(made.size()).arg(QLatin1String(c.extension)));
+                QFile file(path);
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size());
+                made.push_back({std::string(c.extension) + ", " + e.name + ", " + std::to_string(orientation), &c,
+                                path, bytes});
+            }
+    QStringList paths;
+    for (const Made& m : made)
+        paths << m.path;
+    const std::map<QString, QJsonObject> readings = Pelor::Test::Jpeg::exiftoolReadings(
+        {QStringLiteral("-n"), QStringLiteral("-XMP-tiff:Orientation")}, paths);
+    for (const Made& m : made) {
+        SCOPED_TRACE(m.name);
+        const auto found = readings.find(m.path);
+        ASSERT_NE(found, readings.end());
+        const int exiftool = found->second.value(QLatin1String("Orientation")).toInt();
+        ASSERT_GE(exiftool, 5) << "exiftool reads the packet's orientation";
+        QByteArray bytes = m.bytes;
+        QBuffer buffer(&bytes);
+        std::unique_ptr<FF::FileFormatBase> reader = m.container->reader();
+        PixelPlane plane;
+        Pelor::CMM::cProfile::ptr_t profile;
+        MetaData::ptr metadata(new MetaData);
+        ASSERT_TRUE(reader->LoadPlane(&buffer, plane, profile, metadata, nullptr, nullptr))
+            << reader->m_error.toStdString();
+        const std::string extension = m.container->extension;
+        if (extension == "psd") {
+            EXPECT_EQ(FF::StoredOrientation(*metadata), unsigned(exiftool));
+            EXPECT_EQ(plane.size(), Pelor::ISize(4, 4));
+        } else {
+            EXPECT_EQ(FF::StoredOrientation(*metadata), 1u) << "the pixels are upright";
+            EXPECT_EQ(plane.size(), extension == "tif" ? Pelor::ISize(1, 2) : Pelor::ISize(23, 37));
+        }
     }
 }
 
