@@ -2,6 +2,7 @@
 
 #include "fileformat/native/PelorPaths.h"
 
+#include "app/VisibleText.h"
 #include "cmm/planes/Thumbnail.h"
 #include "datastorage/planes/ContentBounds.h"
 #include "fileformat/core/FileFormatError.h"
@@ -231,7 +232,7 @@ void ReadAlphaChannelRecord(BlockFileStruct& view, BlockReadContext& context, Se
     // of it take pixels): one of elements of a size in bytes is another block.
     if (const QString words = NotPixelsWords(*mask, QStringLiteral("alpha channel")); !words.isEmpty()) {
         context.damage << QStringLiteral("%1 holds %2; the channel \"%3\" is read without its pixels")
-                              .arg(view.Described(), words, channel.Name());
+                              .arg(view.Described(), words, visibleText(channel.Name()));
         return;
     }
     channel.SetMask(mask);
