@@ -203,8 +203,10 @@ CMM::cProfile::ptr_t workingProfile(int kind)
 // profile's colours (ProfileMatch.h: its curves and colorants, or what its
 // tables give on a grid), so that the replacement changes no colour: a
 // linear "sRGB linear" space, or a CMYK profile described "CMYK virtual
-// profile" over tables of its own, is a profile of its own.
-bool isPlaceholder(const CMM::cProfile& p, int kind)
+// profile" over tables of its own, is a profile of its own. The colours
+// are the working profile's as the document's samples (`elementType`)
+// see them: 16-bit and float ones only where the two are one profile.
+bool isPlaceholder(const CMM::cProfile& p, int kind, int elementType)
 {
     const QString* text = p.Tag<QString>(CMM::Sig("desc"));
     const QString description = text ? *text : QString();
@@ -233,7 +235,7 @@ bool isPlaceholder(const CMM::cProfile& p, int kind)
     if (p.colorSpace != space)
         return true;
     const CMM::cProfile::ptr_t working = named ? workingProfile(kind) : CMM::cProfile::ptr_t();
-    return working && CMM::SameColors(p, *working);
+    return working && CMM::SameColors(p, *working, elementType);
 }
 
 // Whether the run can use the profile in both directions: host colours into
@@ -271,7 +273,7 @@ CMM::cProfile::ptr_t documentProfileOfMode(CMM::cProfile::ptr_t profile, int16_t
             *refusal = QStringLiteral("describes another colour model than the document's");
         profile.reset();
     }
-    if (profile && m && !isPlaceholder(*profile, kind) && !usableBothWays(profile, *m)) {
+    if (profile && m && !isPlaceholder(*profile, kind, m->type) && !usableBothWays(profile, *m)) {
         if (refusal)
             *refusal = QStringLiteral("cannot convert its colours both ways");
         profile.reset();
@@ -297,7 +299,7 @@ CMM::cProfile::ptr_t documentProfileOfMode(CMM::cProfile::ptr_t profile, int16_t
         if (!profile)
             return {};
     }
-    if (isPlaceholder(*profile, kind))
+    if (isPlaceholder(*profile, kind, m ? m->type : ElementType::UInt8))
         profile = workingProfile(kind);
     return profile;
 }

@@ -350,10 +350,12 @@ bool SameProfile(const DataStorage::ColorProfileBase* a, const DataStorage::Colo
     return SameProfile(static_cast<const cProfile*>(a), static_cast<const cProfile*>(b));
 }
 
-bool SameColors(const cProfile& a, const cProfile& b)
+bool SameColors(const cProfile& a, const cProfile& b, int elementType)
 {
     if (SameProfile(&a, &b))
         return true;
+    if (elementType != DataStorage::ElementType::UInt8)
+        return false;
     if (a.colorSpace != b.colorSpace)
         return false;
     if (hasTables(a) || hasTables(b) || !HasMatrixShaperTags(a) || !HasMatrixShaperTags(b))

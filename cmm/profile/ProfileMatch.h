@@ -10,6 +10,7 @@
 // description says.
 
 #include "datastorage/core/ColorProfileBase.h"
+#include "datastorage/core/ElementTypes.h"
 
 namespace Pelor::CMM {
 
@@ -53,7 +54,14 @@ bool SameProfile(const DataStorage::ColorProfileBase* a, const DataStorage::Colo
 // media white points within 0.002; spaces of more than four channels match
 // only themselves.
 // Profiles that are one profile (SameProfile) hold the same colours.
-bool SameColors(const cProfile& a, const cProfile& b);
+// Those tolerances hold for pictures of 8-bit samples (`elementType`
+// ElementType::UInt8), where they move no sample by more than a step. A
+// picture of 16-bit or float samples sees more: a pair within one 8-bit step
+// moves 16-bit samples by up to 257 steps. For those (any other type) the
+// two hold the same colours only where they are one profile (SameProfile:
+// Little CMS moves no 16-bit sample between such profiles by more than 8
+// steps, 0.012 %), so that a picture taken as it is keeps its colours.
+bool SameColors(const cProfile& a, const cProfile& b, int elementType = DataStorage::ElementType::UInt8);
 
 // Whether the greys of a grey profile are the RGB profile's greys: every
 // 8-bit grey g converted from the one into the other (perceptual, with

@@ -180,7 +180,7 @@ CMM::cProfile::ptr_t SharedProfileWithIntent(const CMM::cProfile::ptr_t& shared,
     return copy;
 }
 
-bool ResolveVirtualProfile(CMM::cProfile::ptr_t& profile, int model)
+bool ResolveVirtualProfile(CMM::cProfile::ptr_t& profile, int model, int elementType)
 {
     using DataStorage::cManagerCMM_Profile;
     const bool missing = !profile;
@@ -202,7 +202,7 @@ bool ResolveVirtualProfile(CMM::cProfile::ptr_t& profile, int model)
     // curves and colorants, or what its tables give on a grid (ProfileMatch.h
     // gives the tolerances).
     const auto takeIfSame = [&](const CMM::cProfile::ptr_t& builtIn) {
-        if (builtIn && CMM::SameColors(*profile, *builtIn))
+        if (builtIn && CMM::SameColors(*profile, *builtIn, elementType))
             profile = SharedProfileWithIntent(builtIn, profile->renderingIntent);
         else
             qCDebug(logCategory(),

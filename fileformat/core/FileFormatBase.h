@@ -427,7 +427,18 @@ DataStorage::PixelPlane PictureOfConverted(const DocumentData::ptr_t& converted)
 // Replaces a missing, mismatched or virtual embedded profile by the built-in
 // profile of the model; true when the profile was missing. A profile taken
 // for a built-in one keeps its rendering intent (SharedProfileWithIntent).
-bool ResolveVirtualProfile(CMM::cProfile::ptr_t& profile, int model);
+// A profile is taken for the built-in one it names where it holds its
+// colours for pictures of `elementType` samples (CMM::SameColors: looser
+// for 8-bit samples than for 16-bit and float ones).
+bool ResolveVirtualProfile(CMM::cProfile::ptr_t& profile, int model,
+                           int elementType = DataStorage::ElementType::UInt8);
+// The element type of a file's samples of that many bits: 8-bit for up to
+// 8, 16-bit for up to 16, float beyond.
+inline int SampleTypeOfBits(int bits)
+{
+    return bits <= 8 ? DataStorage::ElementType::UInt8
+                     : bits <= 16 ? DataStorage::ElementType::UInt16 : DataStorage::ElementType::Float;
+}
 
 // A shared profile (a built-in one) under a file's rendering intent (0 to
 // 3): the profile itself where its intent is that one, else one copy of it

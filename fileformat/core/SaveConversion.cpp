@@ -168,14 +168,17 @@ CMM::cProfile::ptr_t workingProfileOf(int model)
 // the working profile's of its kind; for grey, the greys of the working RGB
 // profile (readers show grey samples as sRGB's greys, which no grey curve of
 // gamma 2.2 or 1.8 gives: the built-in "Gray Gamma 2.2" too is converted).
-bool inWorkingProfile(const CMM::cProfile& profile, int model)
+// The colours are the working profile's as a picture of `elementType`
+// samples sees them (CMM::SameColors: a profile an 8-bit picture takes for
+// the working one moves 16-bit samples).
+bool inWorkingProfile(const CMM::cProfile& profile, int model, int elementType)
 {
     const CMM::cProfile::ptr_t working = workingProfileOf(model == 1 ? 2 : model);
     if (!working)
         return false;
     if (model == 1)
         return CMM::ShowsGreysOf(profile, *working);
-    return CMM::SameColors(profile, *working);
+    return CMM::SameColors(profile, *working, elementType);
 }
 
 } // namespace
@@ -366,11 +369,13 @@ namespace {
 
 // Whether the plane's colours go out as they are, as a reader takes a file
 // without profile: in the working profile already, or a grey picture read
-// from a file without one.
-bool shownWithoutProfile(const FileSaveOptionsBase& options, const CMM::cProfile::ptr_t& profile, int model)
+// from a file without one; `elementType` the samples the file gets.
+bool shownWithoutProfile(const FileSaveOptionsBase& options, const CMM::cProfile::ptr_t& profile, int model,
+                         int elementType)
 {
     return profile &&
-           (inWorkingProfile(*profile, model) || (model == 1 && GreyReadWithoutProfile(options.m_metadata, profile)));
+           (inWorkingProfile(*profile, model, elementType) ||
+            (model == 1 && GreyReadWithoutProfile(options.m_metadata, profile)));
 }
 
 // A grey plane's greys as the working RGB profile shows them, into the grey
@@ -438,12 +443,12 @@ void FileFormatBase::ConvertPlaneForSave(const FileSaveOptionsBase& options, Dat
     // one: in the working profile. The lost word does not tell (LostFeatures
     // clears what the format cannot keep in any case).
     const bool profileKept = (caps & Profile) && (options.m_usedFeatures & Profile);
-    const bool asTheyAre = shownWithoutProfile(options, sourceProfile, model);
+    const int depth = ChooseDepth(source.colorType());
+    const bool asTheyAre = shownWithoutProfile(options, sourceProfile, model, depth);
     const bool profileGoes = !profileKept && sourceProfile && !asTheyAre;
     const bool due = (lost & (LostProfile | LostColorModel | LostDepth)) || ((caps & Profile) && !profileKept) ||
                      profileGoes;
     const ISize size = source.size();
-    const int depth = ChooseDepth(source.colorType());
     if (!due || size.w <= 0 || size.h <= 0 || !DataStorage::isStandardElementType(depth))
         return;
     DataStorage::ChannelSet chosen = ChooseChannels(present);
@@ -682,7 +687,7 @@ DocumentData::ptr_t DocumentInWorkingProfile(const DocumentData& document)
 {
     const CMM::cProfile::ptr_t& profile = document.Profile();
     const int model = colorModelOfChannels(document.Channels());
-    if (!profile || inWorkingProfile(*profile, model) ||
+    if (!profile || inWorkingProfile(*profile, model, document.ColorType()) ||
         (model == 1 && GreyReadWithoutProfile(document.GetMetaData(), profile)))
         return {};
     LayerIds visitor;

@@ -444,7 +444,7 @@ ISize ReadDocumentSummary(BlockFileStruct& view, uint32_t id, BlockReadContext& 
     const uint32_t width = view.ReadU32();
     const uint32_t height = view.ReadU32();
     const uint32_t channels = view.ReadU32() & 0x7FFFFFFFu;
-    view.ReadU8();
+    const int colorType = int8_t(view.ReadU8());
     view.ReadU32();
     if (id == BlockId::Document)
         view.ReadU32();
@@ -458,7 +458,7 @@ ISize ReadDocumentSummary(BlockFileStruct& view, uint32_t id, BlockReadContext& 
     const bool missing = !profile;
     const CMM::cProfile::ptr_t read = profile;
     if (profile)
-        ResolveVirtualProfile(profile, model);
+        ResolveVirtualProfile(profile, model, colorType);
     if (metadata) {
         if (const BlockEntry* entry = FindBlock(directory, BlockId::DocumentMetaData)) {
             BlockFileStruct block = OpenBlock(view, contentBase, *entry);

@@ -685,10 +685,10 @@ MetaData::ptr readDocumentMetaData(BlockFileStruct& view, const BlockDirectory& 
 // The document's profile (the virtual one of its colour model where none is
 // stored, or none that can be used: the metadata's file hints then say
 // "MissingProfile", as the other readers' do), and the colours the document
-// holds in a stored profile.
+// holds in a stored profile. `colorType` is the document's samples'.
 CMM::cProfile::ptr_t readDocumentProfile(BlockFileStruct& view, const BlockDirectory& directory,
-                                         uint64_t contentBase, uint32_t channels, BlockReadContext& context,
-                                         MetaData& metadata)
+                                         uint64_t contentBase, uint32_t channels, int colorType,
+                                         BlockReadContext& context, MetaData& metadata)
 {
     CMM::cProfile::ptr_t profile;
     const int model = colorModelOfChannels(DataStorage::ChannelSet(channels));
@@ -698,7 +698,7 @@ CMM::cProfile::ptr_t readDocumentProfile(BlockFileStruct& view, const BlockDirec
         stored = ReadProfileBlock(block, model, context.damage, profile);
     }
     const CMM::cProfile::ptr_t read = profile;
-    if (ResolveVirtualProfile(profile, model))
+    if (ResolveVirtualProfile(profile, model, colorType))
         metadata.GetSectionRW("/TMP/FileHints")->SetValue("MissingProfile", true);
     NoteProfileAsRead(metadata, read, profile, model);
     BeginRecordColours(view, profile);
@@ -776,7 +776,8 @@ void ReadDocumentBlock(BlockFileStruct& view, uint32_t id, BlockReadContext& con
     document->SetSize(ISize(int(fields.width), int(fields.height)));
     const MetaData::ptr metadata = readDocumentMetaData(view, directory, contentBase, context);
     document->SetMetaData(metadata);
-    document->SetProfile(readDocumentProfile(view, directory, contentBase, fields.channels, context, *metadata));
+    document->SetProfile(readDocumentProfile(view, directory, contentBase, fields.channels,
+                                              document->ColorType(), context, *metadata));
 
     LayerReadState state{context, *document, progress, {}, {}};
     readRootGroup(view, directory, contentBase, state);

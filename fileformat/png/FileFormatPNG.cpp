@@ -84,7 +84,7 @@ bool FileFormatPNG::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane,
         png.ReadStructure();
         png.ReadProfile(profile);
         const CMM::cProfile::ptr_t read = profile;
-        const bool missing = ResolveVirtualProfile(profile, png.m_colorModel);
+        const bool missing = ResolveVirtualProfile(profile, png.m_colorModel, SampleTypeOfBits(png.m_bitDepth));
         if (!preview) {
             png.LoadPlaneSubsampled(plane, 1, progress);
         } else {
@@ -177,7 +177,7 @@ bool FileFormatPNG::LoadThumbnail(QIODevice* device, QImage& image, int largestS
         DataStorage::PixelPlane plane;
         png.LoadPlaneSubsampled(plane, PngFileStruct::ReductionFactor(png.m_width, png.m_height, largestSide),
                                 progress);
-        ResolveVirtualProfile(profile, planeColorModel(plane));
+        ResolveVirtualProfile(profile, planeColorModel(plane), plane.colorType());
         plane.setProfile(profile);
         if (DataStorage::thumbnail(image, plane, largestSide))
             return true;

@@ -145,7 +145,7 @@ bool samplesProfile(PsdFileStruct& file, int model, CMM::cProfile::ptr_t& profil
     profile = ReadEmbeddedProfile(file.iccProfile, model, file.m_damage);
     if (read)
         *read = profile;
-    const bool missing = ResolveVirtualProfile(profile, model);
+    const bool missing = ResolveVirtualProfile(profile, model, SampleTypeOfBits(file.bitsPerSample));
     if (file.bitsPerSample == 32 && profile && hasLinearCurves(*profile)) {
         profile.reset();
         ResolveVirtualProfile(profile, model);

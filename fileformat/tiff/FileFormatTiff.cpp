@@ -146,7 +146,7 @@ bool FileFormatTiff::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane
         const int model = tiffColorModel(tiff.photometric, tiff.compression, tiff.samplesPerPixel);
         tiff.ReadColorProfile(root, model, profile);
         const CMM::cProfile::ptr_t read = profile;
-        const bool missingProfile = ResolveVirtualProfile(profile, model);
+        const bool missingProfile = ResolveVirtualProfile(profile, model, SampleTypeOfBits(int(tiff.bitsPerSample)));
         if (preview) {
             DataStorage::PixelPlane reduced;
             tiff.ReadImageWithPreview(plane, reduced, 512, progress);
@@ -224,7 +224,7 @@ bool FileFormatTiff::LoadThumbnail(QIODevice* device, QImage& image, int largest
         if (!tiff.ReadThumbnailPlane(root, plane, 3, largestSide, progress))
             return false;
         CMM::cProfile::ptr_t profile = CMM::profileOf(plane.profile());
-        ResolveVirtualProfile(profile, planeColorModel(plane));
+        ResolveVirtualProfile(profile, planeColorModel(plane), plane.colorType());
         plane.setProfile(profile);
         return DataStorage::thumbnail(image, plane, largestSide);
     });

@@ -5,6 +5,7 @@
 
 #include "tests/RPC/InProcessHost.h"
 #include "tests/cmm/common/TestProfiles.h"
+#include "tests/common/LcmsProfileBytes.h"
 #include "tests/common/LogCapture.h"
 #include "tests/common/TestSupport.h"
 
@@ -222,7 +223,12 @@ CMM::cProfile::ptr_t tiffProfile(const char* name)
 // under the working one's curves or tables it becomes the working profile,
 // under tables or colorants of its own it is the document's own (a naive
 // CMYK table and a table taking L x 0.8 were replaced by the working CMYK
-// and Lab, and sRGB with a colorant 0.0015 off by the working sRGB).
+// and Lab, and sRGB with a colorant 0.0015 off by the working sRGB). An
+// RGB profile is the working one where Little CMS's conversion between the
+// two moves no sample of the document's depth by more than an 8-bit
+// document's step or a 16-bit document's 8 steps: Little CMS's own sRGB is
+// the working sRGB for an 8-bit document, not for a 16-bit one (it moves
+// 16-bit samples by some hundred steps).
 TEST_F(HostImageIO, APlaceholderDescriptionStandsForTheWorkingProfileOnlyWithItsColours)
 {
     const CMM::cProfile::ptr_t naiveCmyk = tiffProfile("colour/cmyk8-naive-described-CMYK-virtual-profile.tif");
@@ -239,6 +245,9 @@ TEST_F(HostImageIO, APlaceholderDescriptionStandsForTheWorkingProfileOnlyWithIts
     CMM::sCIEXYZ red = *redMoved->Tag<CMM::sCIEXYZ>(CMM::Sig("rXYZ"));
     red.X += 98.0f / 65536.0f;
     redMoved->SetXYZ(CMM::Sig("rXYZ"), red);
+    CMM::cProfile::ptr_t lcmsSrgb(new CMM::cProfile);
+    const QByteArray lcmsSrgbBytes = Pelor::Test::lcmsProfileBytes(cmsCreate_sRGBProfile());
+    ASSERT_TRUE(lcmsSrgb->LoadFromMemory(lcmsSrgbBytes.constData(), lcmsSrgbBytes.size()));
     const struct {
         const char* name;
         const char* mode;
@@ -256,9 +265,23 @@ TEST_F(HostImageIO, APlaceholderDescriptionStandsForTheWorkingProfileOnlyWithIts
         {"a table taking L x 0.8", "lab8", ColorSpace_LAB, describedAs(labTimes08, "Lab D50 identity"), false},
         {"the working sRGB", "rgb8", ColorSpace_RGB, describedAs(working(ColorSpace_RGB), "sRGB IEC61966-2.1"), true},
         {"sRGB with its red 0.0015 off", "rgb8", ColorSpace_RGB, describedAs(redMoved, "sRGB IEC61966-2.1"), false},
+        {"the working sRGB, 16-bit", "rgb16", ColorSpace_RGB, describedAs(working(ColorSpace_RGB), "sRGB IEC61966-2.1"),
+         true},
+        {"Little CMS's sRGB", "rgb8", ColorSpace_RGB, describedAs(lcmsSrgb, "sRGB IEC61966-2.1"), true},
+        {"Little CMS's sRGB, 16-bit", "rgb16", ColorSpace_RGB, describedAs(lcmsSrgb, "sRGB IEC61966-2.1"), false},
+        {"sRGB with its red 0.0015 off, 16-bit", "rgb16", ColorSpace_RGB, describedAs(redMoved, "sRGB IEC61966-2.1"),
+         false},
     };
+    const QByteArray workingRgb = working(ColorSpace_RGB)->Serialized();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.kind == ColorSpace_RGB) {
+            const int bits = std::string(c.mode) == "rgb16" ? 16 : 8;
+            const double moved = Pelor::Test::lcmsLargestMove(
+                QByteArray(reinterpret_cast<const char*>(c.embedded.data()), int(c.embedded.size())), workingRgb, bits);
+            ASSERT_GE(moved, 0);
+            EXPECT_EQ(moved <= Pelor::Test::lcmsMoveOfNone(bits), c.isWorking) << "Little CMS moves samples by " << moved;
+        }
         open(HostDocument::blank(c.mode, 8, 8, false), [&](HostEmu::SessionOptions& o) { o.iccProfile = c.embedded; });
         const CMM::cProfile::ptr_t p = hostDocumentProfile();
         ASSERT_TRUE(p);

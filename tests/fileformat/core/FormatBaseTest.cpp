@@ -228,14 +228,19 @@ TEST(ResolveVirtualProfile, MissingMismatchedAndVirtualProfilesBecomeBuiltIns)
 }
 
 // A profile described as the built-in sRGB is taken for it exactly where
-// Little CMS's 8-bit conversion from the one into the other moves no
-// sample of a 17-point grid by more than one step: the built-in's bytes under another date, CMM,
-// creator and profile identifier are it; the same bytes with a colorant
-// moved by 0.0015 or 0.0018 (within the tolerance by which they were once
-// taken for sRGB, their colours converted through the built-in's and their
-// own bytes lost) or with Adobe RGB's red are not, and keep their own
-// colours; colord's sRGB is judged by the same rule.
-TEST(ResolveVirtualProfile, AProfileDescribedSRGBIsTheBuiltInOneOnlyWhereLittleCMSConvertsNothing)
+// Little CMS's conversion from the one into the other at the picture's
+// depth moves no sample of a 17-point grid by more than an 8-bit picture's
+// step, or a 16-bit or float picture's 8 16-bit steps (0.012 %: what two
+// profiles of one content give, and no more): the built-in's bytes under
+// another date, CMM, creator and profile identifier are it at every depth;
+// Little CMS's and the colour packages' sRGB are it for 8-bit pictures
+// only (they move 16-bit samples by up to some hundred steps, which a
+// 16-bit picture taken as it is would lose); the same bytes with a
+// colorant moved by 0.0005 to 0.002 (within the tolerance by which they
+// were once taken for sRGB, their colours converted through the
+// built-in's and their own bytes lost) or with Adobe RGB's red are not,
+// and keep their own colours; colord's sRGB is judged by the same rule.
+TEST(ResolveVirtualProfile, AProfileDescribedSRGBIsTheBuiltInOneOnlyWhereLittleCMSConvertsNothingAtItsDepth)
 {
     Pelor::Test::coreApplication();
     cManagerCMM_Profile* manager = cManagerCMM_Profile::Instance();
@@ -257,56 +262,53 @@ TEST(ResolveVirtualProfile, AProfileDescribedSRGBIsTheBuiltInOneOnlyWhereLittleC
         bytes.replace(at, 20, from.mid(there, 20));
         return bytes;
     };
-    const QByteArray otherMaker = systemFile("colord/sRGB.icc");
     const struct Case {
         const char* what;
         QByteArray bytes;
     } cases[] = {
         {"the built-in's bytes", builtIn},
         {"under another date, CMM, creator and identifier", Pelor::Test::iccRedated(builtIn)},
+        {"red's X moved by 0.0005", Pelor::Test::iccColorantMoved(builtIn, "rXYZ", 0, 33)},
         {"red's X moved by 0.0015", Pelor::Test::iccColorantMoved(builtIn, "rXYZ", 0, 98)},
         {"blue's Z moved by 0.0018, under another date",
          Pelor::Test::iccRedated(Pelor::Test::iccColorantMoved(builtIn, "bXYZ", 2, 120))},
+        {"green's Y moved by 0.002", Pelor::Test::iccColorantMoved(builtIn, "gXYZ", 1, 131)},
         {"Adobe RGB's red colorant", tagOf(builtIn, adobe, "rXYZ")},
-        {"colord's sRGB", otherMaker},
+        {"colord's sRGB", systemFile("colord/sRGB.icc")},
+        {"the colour packages' sRGB", systemFile("sRGB.icc")},
         {"Little CMS's sRGB", Pelor::Test::lcmsProfileBytes(cmsCreate_sRGBProfile())},
     };
-    std::vector<uint8_t> grid;
-    for (int r = 0; r < 17; ++r)
-        for (int g = 0; g < 17; ++g)
-            for (int b = 0; b < 17; ++b)
-                grid.insert(grid.end(), {uint8_t(std::min(255, r * 16)), uint8_t(std::min(255, g * 16)),
-                                         uint8_t(std::min(255, b * 16))});
-    cmsHPROFILE reference = cmsOpenProfileFromMem(builtIn.constData(), cmsUInt32Number(builtIn.size()));
-    ASSERT_TRUE(reference);
+    const struct Depth {
+        int bits, elementType;
+    } depths[] = {{8, Pelor::DataStorage::ElementType::UInt8},
+                  {16, Pelor::DataStorage::ElementType::UInt16},
+                  {32, Pelor::DataStorage::ElementType::Float}};
+    int matchedAtEightBitsOnly = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_FALSE(c.bytes.isEmpty());
-        cmsHPROFILE in = cmsOpenProfileFromMem(c.bytes.constData(), cmsUInt32Number(c.bytes.size()));
-        ASSERT_TRUE(in);
-        cmsHTRANSFORM t = cmsCreateTransform(in, TYPE_RGB_8, reference, TYPE_RGB_8, INTENT_PERCEPTUAL,
-                                             cmsFLAGS_BLACKPOINTCOMPENSATION | cmsFLAGS_NOOPTIMIZE);
-        ASSERT_TRUE(t);
-        std::vector<uint8_t> shown(grid.size());
-        cmsDoTransform(t, grid.data(), shown.data(), cmsUInt32Number(grid.size() / 3));
-        cmsDeleteTransform(t);
-        cmsCloseProfile(in);
-        int moved = 0;
-        for (size_t i = 0; i < grid.size(); ++i)
-            moved = std::max(moved, std::abs(int(shown[i]) - int(grid[i])));
-        SCOPED_TRACE(moved);
-        const bool identity = moved <= 1;
-        cProfile::ptr_t p = Pelor::Test::profileOfBytes(c.bytes);
-        ASSERT_TRUE(p);
-        p->SetText(Sig("desc"), QStringLiteral("sRGB IEC61966-2.1"));
-        const cProfile::ptr_t read = p;
-        EXPECT_FALSE(FF::ResolveVirtualProfile(p, 2));
-        if (identity)
-            EXPECT_EQ(p.get(), srgb.get()) << "Little CMS converts nothing, yet it is kept";
-        else
-            EXPECT_EQ(p.get(), read.get()) << "Little CMS converts it, yet it became the built-in";
+        ASSERT_FALSE(c.bytes.isEmpty()) << "scripts/install-deps.sh installs the colour packages' profiles";
+        bool eightBits = false;
+        for (const Depth& d : depths) {
+            const double moved = Pelor::Test::lcmsLargestMove(c.bytes, builtIn, d.bits);
+            SCOPED_TRACE(testing::Message() << d.bits << " bits: Little CMS moves samples by " << moved);
+            ASSERT_GE(moved, 0);
+            const bool identity = moved <= Pelor::Test::lcmsMoveOfNone(d.bits);
+            cProfile::ptr_t p = Pelor::Test::profileOfBytes(c.bytes);
+            ASSERT_TRUE(p);
+            p->SetText(Sig("desc"), QStringLiteral("sRGB IEC61966-2.1"));
+            const cProfile::ptr_t read = p;
+            EXPECT_FALSE(FF::ResolveVirtualProfile(p, 2, d.elementType));
+            if (identity)
+                EXPECT_EQ(p.get(), srgb.get()) << "Little CMS converts nothing, yet it is kept";
+            else
+                EXPECT_EQ(p.get(), read.get()) << "Little CMS converts it, yet it became the built-in";
+            if (d.bits == 8)
+                eightBits = identity;
+            else if (eightBits && !identity)
+                ++matchedAtEightBitsOnly;
+        }
     }
-    cmsCloseProfile(reference);
+    EXPECT_GT(matchedAtEightBitsOnly, 0) << "no row tells the depths apart";
 }
 
 // The first "Gray D50 virtual profile" read is registered; a later one is

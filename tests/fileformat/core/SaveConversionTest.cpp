@@ -27,10 +27,12 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
 #include <vector>
 
 namespace {
@@ -705,6 +707,99 @@ TEST(ConvertForSave, APictureInAnotherObjectOfTheWorkingProfileReadFromAFileIsNo
     }
     setWorking("ColorSpace_RGB", rgbBefore);
     setWorking("ColorSpace_CMYK", cmykBefore);
+}
+
+namespace {
+
+// A 17-point grid of RGB samples of the type (8-bit, 16-bit or float), as
+// the bytes of a plane's rows.
+template <class T>
+std::vector<uint8_t> gridBytes()
+{
+    std::vector<T> grid;
+    for (int r = 0; r < 17; ++r)
+        for (int g = 0; g < 17; ++g)
+            for (int b = 0; b < 17; ++b)
+                for (const int v : {r, g, b}) {
+                    const double x = std::min(1.0, v / 16.0 * 256.0 / 255.0);
+                    if constexpr (std::is_floating_point_v<T>)
+                        grid.push_back(T(x));
+                    else
+                        grid.push_back(T(std::lround(x * std::numeric_limits<T>::max())));
+                }
+    std::vector<uint8_t> bytes(grid.size() * sizeof(T));
+    std::memcpy(bytes.data(), grid.data(), bytes.size());
+    return bytes;
+}
+
+} // namespace
+
+// A save into a format without a profile takes a picture's colours for the
+// working sRGB's, its samples unconverted, exactly where Little CMS's
+// conversion from the picture's profile into the working one moves no
+// sample of the picture's depth by more than a step of the picture
+// (8-bit), or 8 16-bit steps (16-bit and float: what two profiles of one
+// content give): other makers' sRGB profiles, within an 8-bit step of the
+// built-in's, move 16-bit samples by some hundred steps, which went out
+// unconverted.
+TEST(ConvertForSave, APictureGoesOutUnconvertedOnlyWhereLittleCMSMovesNoSampleAtItsDepth)
+{
+    Pelor::Test::coreApplication();
+    cManagerCMM_Profile* manager = cManagerCMM_Profile::Instance();
+    ASSERT_TRUE(manager);
+    const cProfile::ptr_t working = manager->GetProfile(manager->WorkingProfileName(2));
+    ASSERT_TRUE(working);
+    const QByteArray workingBytes = working->Serialized();
+    const auto systemFile = [](const char* name) {
+        QFile file(QStringLiteral("/usr/share/color/icc/") + QLatin1String(name));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } pairs[] = {
+        {"the working profile under another date and identifier", Pelor::Test::iccRedated(workingBytes)},
+        {"a colorant 0.0005 off", Pelor::Test::iccColorantMoved(workingBytes, "rXYZ", 0, 33)},
+        {"a colorant 0.002 off", Pelor::Test::iccColorantMoved(workingBytes, "gXYZ", 1, 131)},
+        {"colord's sRGB", systemFile("colord/sRGB.icc")},
+        {"the colour packages' sRGB", systemFile("sRGB.icc")},
+        {"Little CMS's sRGB", Pelor::Test::lcmsProfileBytes(cmsCreate_sRGBProfile())},
+    };
+    const struct {
+        int bits, type;
+        std::vector<uint8_t> bytes;
+    } depths[] = {{8, Pelor::DataStorage::ElementType::UInt8, gridBytes<uint8_t>()},
+                  {16, Pelor::DataStorage::ElementType::UInt16, gridBytes<uint16_t>()},
+                  {32, Pelor::DataStorage::ElementType::Float, gridBytes<float>()}};
+    AnyModelFormat format(0x7);
+    int told = 0;
+    for (const auto& c : pairs) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.bytes.isEmpty()) << "scripts/install-deps.sh installs the colour packages' profiles";
+        bool eightBits = false;
+        for (const auto& d : depths) {
+            const double moved = Pelor::Test::lcmsLargestMove(c.bytes, workingBytes, d.bits);
+            SCOPED_TRACE(testing::Message() << d.bits << " bits: Little CMS moves samples by " << moved);
+            ASSERT_GE(moved, 0);
+            const PixelFormat pixels(Pelor::DataStorage::ChannelSet(0x1C), d.type);
+            PixelPlane plane(0x1C, d.type, ISize(17 * 17 * 17, 1));
+            Pelor::DataStorage::setData(plane, plane.rect(), d.bytes.data(), 0, pixels);
+            plane.setProfile(Pelor::Test::profileOfBytes(c.bytes));
+            ASSERT_TRUE(plane.profile());
+            const FF::FileSaveOptionsPtr options = convertWithDefaults(format, plane);
+            ASSERT_EQ(options->m_plane.colorType(), d.type);
+            std::vector<uint8_t> saved(d.bytes.size());
+            Pelor::DataStorage::getData(options->m_plane, options->m_plane.rect(), saved.data(), 0, pixels);
+            const bool asItIs = moved <= Pelor::Test::lcmsMoveOfNone(d.bits);
+            EXPECT_EQ(saved == d.bytes, asItIs) << (asItIs ? "Little CMS moves nothing, yet the samples changed"
+                                                           : "Little CMS moves samples, yet they went out as they are");
+            if (d.bits == 8)
+                eightBits = asItIs;
+            else if (eightBits && !asItIs)
+                ++told;
+        }
+    }
+    EXPECT_GT(told, 0) << "no row tells the depths apart";
 }
 
 } // namespace SaveConversionProfileTest

@@ -476,6 +476,12 @@ struct RoundTrip {
     // composite of the original, with why when it is not near 0.
     double psdTools;
     const char* why;
+    // Whether the save embeds the document's profile: a 16-bit picture in
+    // its own sRGB profile (another maker's, which Little CMS's conversion
+    // into the built-in's moves by more than 8 16-bit steps) goes out of a
+    // save without it converted into the working sRGB, its samples and its
+    // records' colours changed.
+    bool withProfile = false;
 };
 
 void PrintTo(const RoundTrip& c, std::ostream* out) { *out << c.name; }
@@ -484,7 +490,7 @@ constexpr double kSame = 0.002;
 
 const RoundTrip kRoundTrips[] = {
     {"300dpi", [] { return editorBytes("300dpi"); }, 1, kSame, nullptr},
-    {"4x4_16bit_rgb", [] { return editorBytes("4x4_16bit_rgb"); }, 1, kSame, nullptr},
+    {"4x4_16bit_rgb", [] { return editorBytes("4x4_16bit_rgb"); }, 1, kSame, nullptr, true},
     {"4x4_8bit_rgb", [] { return editorBytes("4x4_8bit_rgb"); }, 1, kSame, nullptr},
     {"clipping-mask3", [] { return editorBytes("clipping-mask3"); }, 1, kSame, nullptr},
     {"dissolve", [] { return editorBytes("dissolve"); }, 1, kSame, nullptr},
@@ -557,8 +563,8 @@ TEST_P(PsdFillRoundTrip, KeepsTheCompositeTheRecordsTheVectorMasksAndTheFills)
         SCOPED_TRACE(throughTheNativeFormat ? "through the native format" : "directly");
         const DocumentData::ptr_t& source = throughTheNativeFormat ? native : first.document;
         QStringList& told = tolds.emplace_back();
-        const QByteArray saved = saveDocument(source, compositeOf(source), uint16_t(c.version), false, false, false,
-                                              &told);
+        const QByteArray saved = saveDocument(source, compositeOf(source), uint16_t(c.version), false, c.withProfile,
+                                              false, &told);
         const LoadedDocument second = loadDocument(saved, false);
         ASSERT_TRUE(second.ok) << second.error.toStdString();
         // A pattern fill saved as its pixels keeps its vector mask on only

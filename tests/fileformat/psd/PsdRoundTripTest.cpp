@@ -52,10 +52,11 @@ PixelPlane compositeOf(const DocumentData::ptr_t& document)
 }
 
 
-// The document saved as PSD (the option word clear) and read back.
-DocumentData::ptr_t throughPsd(const DocumentData::ptr_t& document)
+// The document saved as PSD (the option word clear), with its profile
+// where asked, and read back.
+DocumentData::ptr_t throughPsd(const DocumentData::ptr_t& document, bool withProfile = false)
 {
-    return readPsd(saveDocument(document, compositeOf(document), 1, false));
+    return readPsd(saveDocument(document, compositeOf(document), 1, false, withProfile));
 }
 
 // The composite in the merged image's sRGB (a 32-bit document's is linear).
@@ -97,6 +98,11 @@ struct EditorFile {
     // the mask's partial coverage out of them; a few levels are left at the
     // edge where the editor's coverage was more than ours).
     double throughPsd = 0;
+    // Whether the PSD saves embed the document's profile: a 16-bit picture
+    // in its own sRGB profile (another maker's, which Little CMS's
+    // conversion into the built-in's moves by more than 8 16-bit steps)
+    // goes out of a save without it converted into the working sRGB.
+    bool withProfile = false;
 };
 
 void PrintTo(const EditorFile& file, std::ostream* out) { *out << file.name; }
@@ -105,7 +111,7 @@ const EditorFile kFiles[] = {
     {"300dpi", 0.07, "32-bit, compared through the linear profile"},
     {"32bit", -1, "32-bit pixels compared through the linear profile the output carries"},
     {"4x4_16bit_grayscale", -1, "the stored gradient angle differs from the one the editor drew"},
-    {"4x4_16bit_rgb", -1, "the stored gradient angle differs from the one the editor drew"},
+    {"4x4_16bit_rgb", -1, "the stored gradient angle differs from the one the editor drew", 0, true},
     {"4x4_32bit_rgb", -1, "32-bit gradient compared through the linear profile"},
     {"4x4_8bit_rgb", 0.002, nullptr},
     {"clipping-mask3", 0.002, nullptr},
@@ -139,9 +145,9 @@ TEST_P(PsdEditorRoundTrip, IsTheSamePictureDirectlyThroughTheNativeFormatAndThro
     const DocumentData::ptr_t native = throughNative(direct);
     ASSERT_TRUE(native);
     EXPECT_EQ(rgbaFloats(compositeOf(native)), ours) << "through the native format";
-    const DocumentData::ptr_t psd = throughPsd(direct);
+    const DocumentData::ptr_t psd = throughPsd(direct, file.withProfile);
     ASSERT_TRUE(psd);
-    const DocumentData::ptr_t both = throughPsd(native);
+    const DocumentData::ptr_t both = throughPsd(native, file.withProfile);
     ASSERT_TRUE(both);
     if (file.throughPsd == 0) {
         EXPECT_EQ(rgbaFloats(compositeOf(psd)), ours) << "through PSD";
