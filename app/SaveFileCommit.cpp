@@ -6,13 +6,12 @@ namespace Pelor {
 
 QString writeFailure(QSaveFile& file)
 {
-    if (file.error() == QFileDevice::NoError)
-        return QString();
-    // A flush that wrote part of the buffer has no reason of its own
-    // ("Unknown error"); writing the rest fails with the system's.
-    if (file.isOpen())
+    // What is still buffered is written now, where the failure may lie; a
+    // flush that wrote part of the buffer has no reason of its own
+    // ("Unknown error"), and writing the rest fails with the system's.
+    if (file.isOpen() && !file.flush())
         file.flush();
-    return file.errorString();
+    return file.error() == QFileDevice::NoError ? QString() : file.errorString();
 }
 
 bool commitWhole(QSaveFile& file)
@@ -20,7 +19,7 @@ bool commitWhole(QSaveFile& file)
     // A failed flush leaves the file uncommitted: the QSaveFile removes its
     // temporary file when it goes.
     if (file.isOpen() && !file.flush()) {
-        writeFailure(file);
+        file.flush();
         return false;
     }
     return file.commit();

@@ -156,10 +156,7 @@ TEST(FullDisk, EveryConverterWriterFailsWholeAndKeepsTheOldFile)
                 ASSERT_TRUE(ran.finished && ran.exited) << errors;
                 EXPECT_EQ(ran.exitCode, 1) << errors;
                 EXPECT_NE(errors.find(out.toStdString() + ": "), std::string::npos) << errors;
-                // The system's words; the OpenDocument writer tells its own only.
-                if (extension != QStringLiteral("odi")) {
-                    EXPECT_NE(errors.find("File too large"), std::string::npos) << errors;
-                }
+                EXPECT_NE(errors.find("File too large"), std::string::npos) << errors;
                 EXPECT_EQ(checksum(out), before);
                 EXPECT_EQ(folderEntries(runs), entries);
             }
