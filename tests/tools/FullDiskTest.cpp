@@ -97,6 +97,58 @@ TEST(FullDisk, ProgramRefusesASparseChannelFileItCannotAllocate)
         << channelLog;
 }
 
+// The emulator's writes onto a full disk after a painting: the stored
+// parameter tree (--params) and the result (--output), each over a file of
+// its own. Each is told with the system's words, the old file keeps its
+// bytes, and no temporary file is left beside it.
+TEST(FullDisk, EmulatorKeepsTheParametersAndTheResultItCannotWrite)
+{
+    struct Row {
+        const char* name;
+        const char* onDisk;     // the file on the full disk
+        const char* arguments;  // where the emulator writes
+        const char* told;       // its words
+        int exitCode;
+    };
+    const Row rows[] = {
+        {"the parameter tree", "params.info",
+         "--params \"$disk/params.info\" --output \"$outside/painted.png\"",
+         "warning: the parameter tree was not stored in", 0},
+        {"the result", "painted.png", "--params \"$outside/params.info\" --output \"$disk/painted.png\"",
+         "painted.png", 1},
+    };
+    const std::string photo = Pelor::Test::dataFile("astronaut.png").string();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path dir = Pelor::Test::makeTempDir("fulldisk-emulator");
+        const fs::path disk = dir / "disk", outside = dir / "outside";
+        fs::create_directories(disk);
+        fs::create_directories(outside);
+        const std::string old = "old bytes of " + std::string(row.onDisk);
+        // The old file goes onto the disk before it is filled; what the disk
+        // holds afterwards is listed outside it, as the disk goes with the
+        // namespace.
+        const int status = runOnFullDisk(
+            disk,
+            "outside=" + quoted(outside.string()) + "; rm \"$disk/fill\"; printf '%s' " + quoted(old) +
+                " > \"$disk/" + row.onDisk + "\" && head -c 1M /dev/zero > \"$disk/fill\" 2>/dev/null; " +
+                quoted(PELOR_HOSTEMU) + " --slave " + quoted(PELOR_PROGRAM) + " --input " + quoted(photo) +
+                " --work-dir \"$outside/work\" --no-trace --style pen " + row.arguments +
+                "; code=$?; ls -A \"$disk\" > \"$outside/list\"; cat \"$disk/" + row.onDisk +
+                "\" > \"$outside/after\"; exit $code",
+            dir / "errors.txt");
+        if (status < 0)
+            GTEST_SKIP() << "no user and mount namespace here to make a full disk in";
+        const std::string errors = Pelor::Test::readText(dir / "errors.txt");
+        ASSERT_TRUE(WIFEXITED(status)) << errors;
+        EXPECT_EQ(WEXITSTATUS(status), row.exitCode) << errors;
+        EXPECT_NE(errors.find(row.told), std::string::npos) << errors;
+        EXPECT_NE(errors.find("No space left on device"), std::string::npos) << errors;
+        EXPECT_EQ(Pelor::Test::readText(outside / "after"), old);
+        EXPECT_EQ(Pelor::Test::readText(outside / "list"), "fill\n" + std::string(row.onDisk) + "\n");
+    }
+}
+
 // The file's bytes' SHA-256, empty when there is no file.
 QByteArray checksum(const QString& path)
 {
