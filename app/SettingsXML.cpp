@@ -3,6 +3,7 @@
 #include "app/KernelUtils.h"
 #include "app/VisibleText.h"
 #include "app/XmlReaderBound.h"
+#include "app/SaveFileCommit.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -295,7 +296,7 @@ void SettingsXML::sync()
             error = file.errorString();
         else if (file.write(doc) != doc.size())
             error = file.errorString();
-        else if (!file.commit())
+        else if (!commitWhole(file))
             error = file.errorString();
         else
             ok = true;

@@ -1,6 +1,7 @@
 #include "cmm/manager/ManagerProfile.h"
 #include "cmm/manager/ManagerProfileReset.h"
 
+#include "app/InterfaceHooks.h"
 #include "app/Locations.h"
 #include "app/PelorApplication.h"
 #include "app/SettingsGroup.h"
@@ -255,8 +256,9 @@ QString cManagerCMM_Profile::ImportProfile(const QString& path, QChar prefix, in
     if (kind != 0 && colorModelOf(profile->colorSpace) != kind) {
         auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
         if (app && QThread::currentThread() == app->thread())
-            QMessageBox::critical(QApplication::activeWindow(), QCoreApplication::translate("Profiles", "Import profile"),
-                QCoreApplication::translate("Profiles", "Incompatible profile color space"), QMessageBox::Ok);
+            Pelor::showMessageBox(QMessageBox::Critical, QCoreApplication::translate("Profiles", "Import profile"),
+                                  QCoreApplication::translate("Profiles", "Incompatible profile color space"),
+                                  QMessageBox::Ok, QApplication::activeWindow());
         else
             CMM::LogCritical("Import profile: incompatible profile color space");
         return QString();

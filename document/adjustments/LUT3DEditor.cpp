@@ -1070,11 +1070,7 @@ void Adj_LUTedit_UI::OnDefferedUpdate()
     }
     if (m_dirty3D) {
         m_dirty3D = false;
-        m_work->Resize3D(m_cubeSize->value());
-        const int n = m_work->Size3D();
-        if (n > 0)
-            m_work->Valid3D = m_polar->makeLUTbyOffs(m_polar->colorSpace(), m_polar->gridData(),
-                                                     m_work->Grid3D.data, n);
+        buildGrid(*m_work, m_cubeSize->value());
     }
     *m_published = *m_work;
     ++m_params->Revision;
@@ -1082,6 +1078,14 @@ void Adj_LUTedit_UI::OnDefferedUpdate()
     m_params->Trilinear = m_radioTrilinear->isChecked();
     emit DefferedUpdate();
     viewAreaChanged();
+}
+
+void Adj_LUTedit_UI::buildGrid(cLUT_1D3_3D& table, int n) const
+{
+    table.Resize3D(n);
+    const int size = table.Size3D();
+    if (size > 0)
+        table.Valid3D = m_polar->makeLUTbyOffs(m_polar->colorSpace(), m_polar->gridData(), table.Grid3D.data, size);
 }
 
 void Adj_LUTedit_UI::flushUpdate()
@@ -1773,14 +1777,22 @@ void Adj_LUTedit_UI::on_btnSaveHald_clicked()
         chosen += suffix;
     chosen.replace(QLatin1Char('\\'), QLatin1Char('/'));
     lutEditStoreSetting(chosen);
-    if (m_cubeSize->value() != m_work->Size3D())
-        return;
+    // The table's grid follows the cube size only after an edit: one opened
+    // without a grid of that size (curves only) has none yet. The image is
+    // then of the grid the editor shows at that size, made aside, so that
+    // the export changes neither the table being edited nor the published one.
+    const cLUT_1D3_3D* table = m_work.get();
+    cLUT_1D3_3D shown;
+    if (m_cubeSize->value() != m_work->Size3D()) {
+        buildGrid(shown, m_cubeSize->value());
+        table = &shown;
+    }
     const int level = m_haldLevel->currentData().toInt();
-    if (level <= 0 || level * level != m_work->Size3D()) {
+    if (level <= 0 || level * level != table->Size3D()) {
         DialogHooks().message(2, lutEditText("Error: cube size is not the square of hald-level"));
         return;
     }
-    const QImage image = LUT3DLibrary::MakeHaldImage(m_work.get(), level);
+    const QImage image = LUT3DLibrary::MakeHaldImage(table, level);
     if (image.isNull() || !LUT3DLibrary::WriteHaldImage(image, chosen))
         DialogHooks().message(3, lutEditText("Error during saving of file"));
 }

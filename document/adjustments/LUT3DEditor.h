@@ -227,6 +227,8 @@ private:
     void buildImageArea(QWidget* area);
     // Publishes an edit that is still gathered or waiting for the preview.
     void flushUpdate();
+    // The table's 3D grid of size n made from the polar view's grid.
+    void buildGrid(cLUT_1D3_3D& table, int n) const;
     // Reads the pixel at pt (full-size coordinates) from the pyramid's
     // current level, shows it in the button and the label and returns its
     // display colour.

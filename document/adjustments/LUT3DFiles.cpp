@@ -16,6 +16,7 @@
 #include "document/adjustments/LUT3DLibrary.h"
 
 #include "app/CountWords.h"
+#include "app/SaveFileCommit.h"
 
 #include <QFileInfo>
 #include <QIODevice>
@@ -1307,7 +1308,7 @@ bool LUT3DLibrary::WriteHaldImage(const QImage& image, const QString& path)
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    return commitWhole(file);
 }
 
 bool LUT3DLibrary::WriteFile(const sParams& params, const QString& path)
@@ -1321,7 +1322,7 @@ bool LUT3DLibrary::WriteFile(const sParams& params, const QString& path)
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    return commitWhole(file);
 }
 
 } // namespace Pelor::Document

@@ -14,6 +14,7 @@
 #include "gui/widgets/FloatingLUT.h"
 #include "gui/widgets/PopupDialog.h"
 #include "gui/widgets/FileDialogNames.h"
+#include "app/SaveFileCommit.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -86,7 +87,7 @@ bool lutPanelCopyReplacing(const QString& source, const QString& target)
         out.cancelWriting();
         return false;
     }
-    return out.commit();
+    return commitWhole(out);
 }
 
 // Keeps the enclosing popup open while a dialog of the panel runs; gives

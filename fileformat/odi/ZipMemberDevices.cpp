@@ -55,7 +55,15 @@ uLong deviceRead(voidpf /*opaque*/, voidpf stream, void* buffer, uLong size)
 uLong deviceWrite(voidpf /*opaque*/, voidpf stream, const void* buffer, uLong size)
 {
     auto* s = static_cast<DeviceStream*>(stream);
-    const qint64 written = s->device->write(static_cast<const char*>(buffer), qint64(size));
+    const char* bytes = static_cast<const char*>(buffer);
+    qint64 written = s->device->write(bytes, qint64(size));
+    // A short count tells no reason: the rest is written once more, which
+    // goes, or fails with the system's words (a full disk, a file too large).
+    if (written > 0 && written < qint64(size)) {
+        const qint64 more = s->device->write(bytes + written, qint64(size) - written);
+        if (more > 0)
+            written += more;
+    }
     if (written != qint64(size)) {
         s->error = true;
         return written < 0 ? 0 : uLong(written);

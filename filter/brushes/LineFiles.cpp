@@ -5,6 +5,7 @@
 #include "app/PelorApplication.h"
 #include "app/VisibleText.h"
 #include "app/XmlReaderBound.h"
+#include "app/SaveFileCommit.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -174,7 +175,7 @@ bool saveLines(const QString& path, ISize size, const OutlineList& lines)
     QXmlStreamWriter xml;
     xml.setAutoFormatting(true);
     xml.setAutoFormattingIndent(4);
-    if (!writeLines(xml, file, size, lines) || !file.commit()) {
+    if (!writeLines(xml, file, size, lines) || !commitWhole(file)) {
         qWarning("Error writing '%s': %s\n", qUtf8Printable(visibleText(path)), qUtf8Printable(file.errorString()));
         file.cancelWriting();
         return false;

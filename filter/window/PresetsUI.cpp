@@ -6,6 +6,7 @@
 #include "filter/window/PresetList.h"
 #include "gui/PelorMessageBox.h"
 #include "gui/widgets/FileDialogNames.h"
+#include "app/SaveFileCommit.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -238,7 +239,7 @@ bool PresetsUI::saveFile(const QString& path)
         return false;
     }
     PresetListWriter writer;
-    if (!writer.write(&file, chosen, 0, style_) || writer.hasError() || !file.commit()) {
+    if (!writer.write(&file, chosen, 0, style_) || writer.hasError() || !Pelor::commitWhole(file)) {
         const QString reason = writer.refusal().isEmpty() ? file.errorString() : writer.refusal();
         file.cancelWriting();
         showError(presetsText("Error writing %1").arg(Pelor::visibleText(path)) +

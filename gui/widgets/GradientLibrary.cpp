@@ -12,6 +12,7 @@
 #include "gui/widgets/GradientsDelegate.h"
 #include "gui/widgets/WidgetSettings.h"
 #include "gui/widgets/FileDialogNames.h"
+#include "app/SaveFileCommit.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -263,7 +264,7 @@ bool GradientLibrary::writeLibraryFile(const QString& path, const std::map<int, 
     }
     xml.writeEndElement();
     xml.writeEndDocument();
-    if (xml.hasError() || !file.commit()) {
+    if (xml.hasError() || !Pelor::commitWhole(file)) {
         if (error)
             *error = file.errorString();
         return false;

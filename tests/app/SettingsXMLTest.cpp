@@ -2,6 +2,7 @@
 #include "app/SettingsXML.h"
 
 #include "tests/app/QtPrinters.h"
+#include "tests/common/FullDiskWrites.h"
 #include "tests/common/LogCapture.h"
 #include "tests/common/TestSupport.h"
 
@@ -523,6 +524,20 @@ TEST(ColourText, BothDirections)
     EXPECT_EQ(clamped, QColor(255, 0, 0));
     const QColor c = colorFromString(QColor(12, 34, 56).name());
     EXPECT_EQ(c, QColor(12, 34, 56));
+}
+
+// The store's save on a disk that fills up: told by its status, with no file
+// left and the old file kept.
+TEST(SettingsXmlDocument, AFullDiskFailsTheSaveWhole)
+{
+    const QString dir = QString::fromStdString(Pelor::Test::makeTempDir("settings-full").string());
+    Pelor::Test::expectFullDiskWritesFailWhole(dir, QStringLiteral("settings.xml"), [&](const QString& path) {
+        SettingsXML store(path, false);
+        for (int i = 0; i < 200; ++i)
+            store.setValue(QStringLiteral("Group/Key%1").arg(i), QStringLiteral("value %1").arg(i));
+        store.sync();
+        return store.status() == 0;
+    });
 }
 
 } // namespace

@@ -207,7 +207,6 @@ const OwnWords kOwnWords[] = {
     {"filter/window/AboutBox.cpp", "std::fprintf(stderr", "the About box's own words"},
     {"tools/convert/main.cpp", "usageText()", "the converter's own usage"},
     {"app/InterfaceHooks.cpp", "QMessageBox box(icon, shownTitle, shownText", "its words made visible above"},
-    {"cmm/manager/ManagerProfile.cpp", "QMessageBox::critical(QApplication::activeWindow()", "its own words"},
 };
 
 // Every message path of the libraries, the program, the converter and the

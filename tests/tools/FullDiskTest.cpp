@@ -2,8 +2,20 @@
 // the file's blocks before they map it, so a full disk is an error with
 // words, not a fault at the first store into the mapping. The disk is a
 // tmpfs of 256 KiB, filled up, in a user and mount namespace of its own.
+// Every writer of the converter where the disk fills up (a file size limit,
+// the converter's SIGXFSZ ignored, so that writes fail partway): an error
+// with the system's words, no file left at the path or beside it, and a file
+// that was there unchanged.
 
+#include "tests/common/ChildProcess.h"
 #include "tests/common/TestSupport.h"
+#include "tools/convert/ConvertFormats.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QRandomGenerator>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +95,125 @@ TEST(FullDisk, ProgramRefusesASparseChannelFileItCannotAllocate)
     EXPECT_EQ(WEXITSTATUS(status), 15);
     EXPECT_NE(channelLog.find("slave cannot allocate the channel file: No space left on device"), std::string::npos)
         << channelLog;
+}
+
+// The emulator's writes onto a full disk after a painting: the stored
+// parameter tree (--params) and the result (--output), each over a file of
+// its own. Each is told with the system's words, the old file keeps its
+// bytes, and no temporary file is left beside it.
+TEST(FullDisk, EmulatorKeepsTheParametersAndTheResultItCannotWrite)
+{
+    struct Row {
+        const char* name;
+        const char* onDisk;     // the file on the full disk
+        const char* arguments;  // where the emulator writes
+        const char* told;       // its words
+        int exitCode;
+    };
+    const Row rows[] = {
+        {"the parameter tree", "params.info",
+         "--params \"$disk/params.info\" --output \"$outside/painted.png\"",
+         "warning: the parameter tree was not stored in", 0},
+        {"the result", "painted.png", "--params \"$outside/params.info\" --output \"$disk/painted.png\"",
+         "painted.png", 1},
+    };
+    const std::string photo = Pelor::Test::dataFile("astronaut.png").string();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path dir = Pelor::Test::makeTempDir("fulldisk-emulator");
+        const fs::path disk = dir / "disk", outside = dir / "outside";
+        fs::create_directories(disk);
+        fs::create_directories(outside);
+        const std::string old = "old bytes of " + std::string(row.onDisk);
+        // The old file goes onto the disk before it is filled; what the disk
+        // holds afterwards is listed outside it, as the disk goes with the
+        // namespace.
+        const int status = runOnFullDisk(
+            disk,
+            "outside=" + quoted(outside.string()) + "; rm \"$disk/fill\"; printf '%s' " + quoted(old) +
+                " > \"$disk/" + row.onDisk + "\" && head -c 1M /dev/zero > \"$disk/fill\" 2>/dev/null; " +
+                quoted(PELOR_HOSTEMU) + " --slave " + quoted(PELOR_PROGRAM) + " --input " + quoted(photo) +
+                " --work-dir \"$outside/work\" --no-trace --style pen " + row.arguments +
+                "; code=$?; ls -A \"$disk\" > \"$outside/list\"; cat \"$disk/" + row.onDisk +
+                "\" > \"$outside/after\"; exit $code",
+            dir / "errors.txt");
+        if (status < 0)
+            GTEST_SKIP() << "no user and mount namespace here to make a full disk in";
+        const std::string errors = Pelor::Test::readText(dir / "errors.txt");
+        ASSERT_TRUE(WIFEXITED(status)) << errors;
+        EXPECT_EQ(WEXITSTATUS(status), row.exitCode) << errors;
+        EXPECT_NE(errors.find(row.told), std::string::npos) << errors;
+        EXPECT_NE(errors.find("No space left on device"), std::string::npos) << errors;
+        EXPECT_EQ(Pelor::Test::readText(outside / "after"), old);
+        EXPECT_EQ(Pelor::Test::readText(outside / "list"), "fill\n" + std::string(row.onDisk) + "\n");
+    }
+}
+
+// The file's bytes' SHA-256, empty when there is no file.
+QByteArray checksum(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    hash.addData(&file);
+    return hash.result().toHex();
+}
+
+QStringList folderEntries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
+}
+
+TEST(FullDisk, EveryConverterWriterFailsWholeAndKeepsTheOldFile)
+{
+    const QString dir = QString::fromStdString(Pelor::Test::makeTempDir("fulldisk-convert").string());
+    // Noise, which no writer compresses below a few kilobytes.
+    QImage noise(96, 96, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, random.generate() | 0xff000000u);
+    const QString in = dir + QStringLiteral("/in.png");
+    ASSERT_TRUE(noise.save(in));
+    QByteArray old(3000, Qt::Uninitialized);
+    for (char& c : old)
+        c = char(random.bounded(256));
+    const QString runs = dir + QStringLiteral("/runs");
+    ASSERT_TRUE(QDir().mkpath(runs));
+    for (const QString& extension : Pelor::Tools::Convert::writableExtensions()) {
+        SCOPED_TRACE(extension.toStdString());
+        const QString whole = dir + QStringLiteral("/whole.") + extension;
+        const Pelor::Test::ChildRun made = Pelor::Test::runChild(QStringLiteral(PELOR_CONVERT), {in, whole});
+        ASSERT_TRUE(made.ok()) << made.errors.constData();
+        const qint64 size = QFileInfo(whole).size();
+        ASSERT_GT(size, 1000);
+        // Below any header, and halfway through the data.
+        for (const qint64 limit : {qint64(10), size / 2}) {
+            for (const bool existing : {false, true}) {
+                SCOPED_TRACE("limit " + std::to_string(limit) + (existing ? ", over a file" : ", a new path"));
+                const QString out = runs + QStringLiteral("/out.") + extension;
+                QFile::remove(out);
+                if (existing) {
+                    QFile file(out);
+                    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                    ASSERT_EQ(file.write(old), old.size());
+                }
+                const QByteArray before = checksum(out);
+                const QStringList entries = folderEntries(runs);
+                const Pelor::Test::ChildRun ran = Pelor::Test::runChild(
+                    QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("trap '' XFSZ; exec prlimit --fsize=%1 \"$0\" \"$@\"").arg(limit),
+                                           QStringLiteral(PELOR_CONVERT), in, out});
+                const std::string errors = ran.errors.toStdString();
+                ASSERT_TRUE(ran.finished && ran.exited) << errors;
+                EXPECT_EQ(ran.exitCode, 1) << errors;
+                EXPECT_NE(errors.find(out.toStdString() + ": "), std::string::npos) << errors;
+                EXPECT_NE(errors.find("File too large"), std::string::npos) << errors;
+                EXPECT_EQ(checksum(out), before);
+                EXPECT_EQ(folderEntries(runs), entries);
+            }
+        }
+    }
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "cmm/profile/Profile.h"
 #include "tests/common/ChildProcess.h"
 #include "tests/common/FailingAllocation.h"
+#include "tests/common/FullDiskWrites.h"
 #include "tests/common/ScopedSettingsStore.h"
 #include "tests/common/SourceTree.h"
 #include "tests/common/TestSupport.h"
@@ -24,6 +25,7 @@
 #include "tools/hostemu/HostDocument.h"
 #include "tools/hostemu/LibraryInput.h"
 #include "tools/hostemu/ResultOutput.h"
+#include "tools/convert/ConvertFormats.h"
 
 #include <QColor>
 #include <QDir>
@@ -31,6 +33,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -674,6 +677,25 @@ HostDocument patternDocument(const char* mode, int w, int h, bool transparency)
 // ones do not fail), each run ends in words, leaving no file and no
 // temporary file, or reads back whole. A wait that fails is told once the
 // write has ended.
+// The emulator's result in every format it writes on a disk that fills up:
+// refused, with no file left and an old one kept.
+TEST(HostResultOutput, EveryFormatFailsWholeOnAFullDisk)
+{
+    Pelor::Test::coreApplication();
+    QImage noise(64, 64, QImage::Format_RGB32);
+    QRandomGenerator random(11);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, random.generate() | 0xff000000u);
+    const auto picture = HostDocument::fromImage(noise, "rgb8", false).toPicture();
+    const QString dir = QString::fromStdString(Pelor::Test::makeTempDir("result-full").string());
+    for (const QString& extension : Pelor::Tools::Convert::writableExtensions())
+        Pelor::Test::expectFullDiskWritesFailWhole(dir, QStringLiteral("result.") + extension, [&](const QString& path) {
+            QString error;
+            return Pelor::HostEmu::writeResultImage(path, picture, error);
+        });
+}
+
 TEST(HostResultOutput, AWriteWhileTheProgramEndsIsMadeOrEndsInWords)
 {
     if (!Pelor::Test::allocationsCanFail())

@@ -2,6 +2,7 @@
 // Writes the program's default CMYK profile (resources/profiles/cmyk.icc).
 
 #include "tools/cmm/CmykCharacterization.h"
+#include "app/SaveFileCommit.h"
 
 #include <QCoreApplication>
 #include <QSaveFile>
@@ -22,7 +23,7 @@ int main(int argc, char** argv)
     }
     Pelor::CMM::cProfile::ptr_t profile = Pelor::CMM::Tools::MakeCmykProfile(patches);
     QSaveFile out(QString::fromLocal8Bit(argv[2]));
-    if (!profile || !out.open(QIODevice::WriteOnly) || !profile->SaveToDevice(&out) || !out.commit()) {
+    if (!profile || !out.open(QIODevice::WriteOnly) || !profile->SaveToDevice(&out) || !Pelor::commitWhole(out)) {
         std::fprintf(stderr, "%s: cannot write the profile\n", argv[2]);
         return 1;
     }

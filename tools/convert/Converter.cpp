@@ -13,6 +13,7 @@
 #include "fileformat/core/FileSaveOptions.h"
 #include "fileformat/core/FileSaveOptionsSupport.h"
 #include "tools/convert/ConvertFormats.h"
+#include "app/SaveFileCommit.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -77,11 +78,16 @@ bool saveSteps(FileFormatBase& format, const NamedDocumentList& documents, const
     const bool saved = format.Save(options, nullptr);
     options->m_device = nullptr;
     if (!saved) {
+        // The system's reason for a write the device refused (a full disk, a
+        // file too large) beside the format's words.
+        const QString reason = writeFailure(file);
         file.cancelWriting();
         message = format.m_error.isEmpty() ? QStringLiteral("Write error!") : format.m_error;
+        if (!reason.isEmpty() && !message.contains(reason))
+            message += QStringLiteral(" (%1)").arg(reason);
         return false;
     }
-    if (!file.commit()) {
+    if (!commitWhole(file)) {
         message = file.errorString();
         return false;
     }

@@ -30,6 +30,7 @@
 #include "fileformat/core/ToolkitImageReader.h"
 #include "fileformat/raw/RawDecoder.h"
 #include "tools/convert/Converter.h"
+#include "app/SaveFileCommit.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -357,7 +358,7 @@ void storeParameterText(const HostSession& session, const std::string& params)
         return;
     QSaveFile out(QFile::decodeName(QByteArray::fromStdString(params)));
     const auto size = qint64(session.parameterText.size());
-    if (!out.open(QIODevice::WriteOnly) || out.write(session.parameterText.data(), size) != size || !out.commit())
+    if (!out.open(QIODevice::WriteOnly) || out.write(session.parameterText.data(), size) != size || !Pelor::commitWhole(out))
         std::fprintf(stderr, "host emulator: warning: the parameter tree was not stored in %s: %s\n",
                      visibleText(params).c_str(), Pelor::visibleText(out.errorString()).toUtf8().constData());
 }

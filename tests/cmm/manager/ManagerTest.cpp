@@ -4,6 +4,7 @@
 // files it wrote, so the cases run in any order beside other users of the
 // manager.
 
+#include "app/InterfaceHooks.h"
 #include "app/Locations.h"
 #include "app/Settings.h"
 #include "app/SettingsGroup.h"
@@ -207,6 +208,22 @@ TEST_F(ProfileManager, AddAndImportAnnounceReplacements)
     EXPECT_NE(m->GetProfile(firstName), m->GetProfile(secondName));
     EXPECT_TRUE(m->ImportProfile(QStringLiteral("/nonexistent.icc"), QLatin1Char('+'), 0).isEmpty());
     EXPECT_TRUE(m->ImportProfile(QString(), QLatin1Char('+'), 0).isEmpty());
+
+    // A profile of another colour model is refused in the program's own box
+    // (which a headless run answers at once), not in a box of Qt's.
+    const Pelor::InterfaceHooks saved = Pelor::interfaceHooks();
+    Pelor::InterfaceHooks hooks = saved;
+    QStringList shown;
+    hooks.messageBox = [&](int kind, const QString& title, const QString& text, QMessageBox::StandardButtons,
+                           QWidget*) {
+        shown << QStringLiteral("%1 %2: %3").arg(kind).arg(title, text);
+        return int(QMessageBox::Ok);
+    };
+    Pelor::setInterfaceHooks(hooks);
+    const QString refused = m->ImportProfile(first, QLatin1Char('+'), ColorSpace_CMYK);
+    Pelor::setInterfaceHooks(saved);
+    EXPECT_TRUE(refused.isEmpty());
+    EXPECT_EQ(shown, QStringList{QStringLiteral("3 Import profile: Incompatible profile color space")});
 }
 
 TEST_F(ProfileManager, Settings)

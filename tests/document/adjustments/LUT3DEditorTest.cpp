@@ -385,6 +385,50 @@ TEST_F(LUT3DEditor, NamesSavesAndHaldImages)
 }
 
 
+
+// A table opened without a 3D grid (curves only): the cube size shows 25 and
+// Hald level 5, and "Save to Hald image" writes the grid the editor shows at
+// that size (the identity here), where it wrote nothing and said nothing.
+TEST_F(LUT3DEditor, SaveToHaldImageOfATableWithoutAGridWritesTheShownGrid)
+{
+    Adjustment_LUT3D::sParams params;
+    params.Name = QStringLiteral("curves.cube");
+    params.Table = std::make_shared<cLUT_1D3_3D>();
+    params.Table->Kind = 1;
+    params.Table->UsedTables = 1;
+    params.Table->Resize1D(16);
+    params.Table->Valid1D = true;
+    const cLUT_1D3_3D::ptr_t original = params.Table;
+    Adj_LUTedit_UI editor(false);
+    editor.Setup(&params, nullptr);
+    settle();
+    ASSERT_TRUE(editor.IsReady());
+    ASSERT_EQ(child<QSpinBox>(&editor, "sboxCubeSize")->value(), 25);
+    ASSERT_EQ(child<QComboBox>(&editor, "cboxHaldLevel")->currentText(), QStringLiteral("5"));
+    ASSERT_NE(editor.WorkingTable().Size3D(), 25);
+    QTemporaryDir dir;
+    Adj_LUTedit_UI::DialogHooks().saveFile = [&](QWidget*, const QString&, const QString&, const QString&) {
+        return dir.filePath("curves");
+    };
+    editor.on_btnSaveHald_clicked();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('|')).toStdString();
+    const QImage written(dir.filePath("curves.png"));
+    ASSERT_EQ(written.size(), QSize(125, 125));
+    const QImage identity = LUT3DLibrary::MakeHaldImage(nullptr, 5);
+    int worst = 0;
+    for (int y = 0; y < 125; ++y)
+        for (int x = 0; x < 125; ++x) {
+            const QRgb a = written.pixel(x, y), b = identity.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b))});
+        }
+    EXPECT_LE(worst, 1);
+    // The export changes neither the table being edited nor the published one.
+    EXPECT_NE(editor.WorkingTable().Size3D(), 25);
+    EXPECT_EQ(params.Table, original);
+    EXPECT_FALSE(params.Table->Valid3D);
+}
+
 // Saving an edited table in place asks "Overwrite preset?" in its real
 // box: only a yes writes the edit over the library's file.
 TEST_F(LUT3DEditor, SavingInPlaceOverwritesOnYesAlone)

@@ -8,6 +8,7 @@
 #include "document/adjustments/LUT3DLibrary.h"
 
 #include "tests/common/TestSupport.h"
+#include "tests/common/FullDiskWrites.h"
 #include "tests/document/support/PythonOracle.h"
 
 #include <gtest/gtest.h>
@@ -1243,6 +1244,27 @@ TEST_F(LUT3DLibraryTest, NamesFromOutsideAreOneComponent)
     EXPECT_FALSE(LUT3DLibrary::ValidName(nul));
     for (const char* name : {"Warm.cube", ".Warm.cube", "name with spaces.3dl", "a..b.cube"})
         EXPECT_TRUE(LUT3DLibrary::ValidName(QString::fromLatin1(name))) << name;
+}
+
+// Every table file and the Hald image on a disk that fills up: refused,
+// with no file left and an old one kept.
+TEST(LUT3DFiles, EveryWriterFailsWholeOnAFullDisk)
+{
+    QTemporaryDir dir;
+    sParams table;
+    table.Title = QStringLiteral("Full");
+    table.Table = std::make_shared<cLUT_1D3_3D>();
+    table.Table->Kind = 3;
+    table.Table->Resize3D(17);
+    table.Table->Valid3D = true;
+    for (const char* name : {"table.cube", "table.3dl"})
+        Pelor::Test::expectFullDiskWritesFailWhole(dir.path(), QString::fromLatin1(name), [&](const QString& path) {
+            return LUT3DLibrary::WriteFile(table, path);
+        });
+    const QImage hald = LUT3DLibrary::MakeHaldImage(nullptr, 4);
+    Pelor::Test::expectFullDiskWritesFailWhole(dir.path(), QStringLiteral("hald.png"), [&](const QString& path) {
+        return LUT3DLibrary::WriteHaldImage(hald, path);
+    });
 }
 
 } // namespace

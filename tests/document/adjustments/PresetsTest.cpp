@@ -7,6 +7,7 @@
 #include "app/SettingsXML.h"
 #include "document/adjustments/TonalPanels.h"
 #include "document/core/Presets.h"
+#include "tests/common/FullDiskWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -408,6 +409,23 @@ TEST_F(PresetsStore, AUserFileThatDidNotReadIsKeptAsideNotWrittenOver)
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{"BrightnessContrast.presets"});
     BCStore again(folder.filePath("none"), folder.path());
     EXPECT_EQ(again.Keys(), (QStringList{"Good", "New"}));
+}
+
+// The export on a disk that fills up: refused, with no file left and an old
+// one kept.
+TEST_F(PresetsStore, AFullDiskFailsTheExportWhole)
+{
+    BCStore store(factory, user);
+    std::vector<QString> names;
+    for (int i = 0; i < 60; ++i) {
+        names.push_back(QStringLiteral("Preset %1").arg(i));
+        store.SetPreset(names.back(), bc(i, 60 - i));
+    }
+    const QString folder = dir.filePath(QStringLiteral("full"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    Pelor::Test::expectFullDiskWritesFailWhole(folder, QStringLiteral("all.presets"), [&](const QString& path) {
+        return store.ExportToFile(path, names);
+    });
 }
 
 } // namespace PresetsTestFile

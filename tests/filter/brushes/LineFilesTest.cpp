@@ -7,6 +7,7 @@
 
 #include "tests/common/TestApplication.h"
 #include "tests/common/TestSupport.h"
+#include "tests/common/FullDiskWrites.h"
 #include "tests/common/Utf16Bytes.h"
 
 #include <QBuffer>
@@ -327,6 +328,15 @@ TEST(LineFiles, TheDialogsStartInTheUserDataFolder)
     Pelor::Test::coreApplication();
     const QString folder = linesFolder();
     EXPECT_FALSE(folder.isEmpty());
+}
+
+TEST(LineFiles, AFullDiskFailsTheSaveWhole)
+{
+    const QString dir = QString::fromStdString(Pelor::Test::makeTempDir("lines-full").string());
+    const OutlineList lines = someLines(300);
+    Pelor::Test::expectFullDiskWritesFailWhole(dir, QStringLiteral("lines.direction"), [&](const QString& path) {
+        return saveLines(path, {640, 480}, lines);
+    });
 }
 
 } // namespace

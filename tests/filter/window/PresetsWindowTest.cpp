@@ -20,6 +20,7 @@
 #include "filter/window/PresetsUI.h"
 #include "filter/window/StyleCompare.h"
 #include "gui/widgets/PelorComboBox.h"
+#include "tests/common/FullDiskWrites.h"
 #include "tests/common/LogCapture.h"
 #include "tests/common/Utf16Bytes.h"
 #include "tests/document/support/PythonOracle.h"
@@ -1519,6 +1520,19 @@ TEST_F(PresetsWindowTest, AStyleSwitchReturnsWhileItsThumbnailsWaitAndOnlyTheLas
         ++compared;
     }
     EXPECT_GT(compared, 3);
+}
+
+// The export on a disk that fills up: refused, with no file left and an old
+// one kept.
+TEST_F(PresetsWindowTest, AFullDiskFailsTheExportWhole)
+{
+    PresetsUI dialog(false);
+    dialog.setStyle(StylePenInk);
+    for (int i = 0; i < 40; ++i)
+        dialog.presets().append(preset(QStringLiteral("Ink %1").arg(i), {{"kLTh", "4"}, {"kLFo", "RGB(1/2/3)"}}));
+    dialog.fillPresetList();
+    Pelor::Test::expectFullDiskWritesFailWhole(dir.path(), QStringLiteral("out.canvora"),
+                                               [&](const QString& path) { return dialog.saveFile(path); });
 }
 
 } // namespace PresetsWindowTestFile

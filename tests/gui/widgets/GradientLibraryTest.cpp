@@ -8,6 +8,7 @@
 #include "app/Settings.h"
 #include "app/SettingsGroup.h"
 #include "gui/widgets/WidgetSettings.h"
+#include "tests/common/FullDiskWrites.h"
 
 #include <QDir>
 #include <QFile>
@@ -1000,6 +1001,20 @@ TEST_F(GradientLibraryTest, NewInOneLibraryReachesTheOthersThroughTheSignaller)
     c.Update();
     a.findChild<QToolButton*>(QStringLiteral("btnNew"))->click();
     EXPECT_EQ(c.entries().size(), 4u);
+}
+
+// The library's export on a disk that fills up: refused, with no file left
+// and an old one kept.
+TEST(GradientLibraryFile, AFullDiskFailsTheWriteWhole)
+{
+    const QString dir = QString::fromStdString(Pelor::Test::makeTempDir("gradients-full").string());
+    std::map<int, GradientLibrary::Entry> entries;
+    for (int i = 1; i <= 40; ++i)
+        entries[i] = {QStringLiteral("Gradient %1").arg(i), i % 2 ? firstGradient() : secondGradient()};
+    Pelor::Test::expectFullDiskWritesFailWhole(dir, QStringLiteral("library.gradlib"), [&](const QString& path) {
+        QString error;
+        return GradientLibrary::writeLibraryFile(path, entries, &error);
+    });
 }
 
 } // namespace GradientLibraryTestFile
