@@ -113,8 +113,15 @@ template <class SpinBox, class Value>
 tPelorSpinBox<SpinBox, Value>::~tPelorSpinBox()
 {
     stopDebounce();
-    if (box_)
+    // The inner box outlives this part of the widget: QWidget's destructor
+    // takes the focus from it, and its focus-out ends its editing. What it
+    // then says must not reach the reports of a widget half destroyed (a
+    // dialog closed with an edit in its box called the concrete class's
+    // signal after that class was gone).
+    if (box_) {
         box_->removeEventFilter(this);
+        QObject::disconnect(box_.data(), nullptr, this, nullptr);
+    }
 }
 
 template <class SpinBox, class Value>

@@ -362,9 +362,8 @@ TEST_F(LUT3DEditor, NamesSavesAndHaldImages)
              {"Save to Hald image", [&] { second.on_btnSaveHald_clicked(); }}}) {
         for (const QString& chosen : {QString(), dir.filePath("a-file/out")}) {
             SCOPED_TRACE(std::string(name) + (chosen.isEmpty() ? ", cancelled" : ", a file in the folder's place"));
-            Adj_LUTedit_UI::DialogHooks().saveFile = [&](QWidget*, const QString&, const QString&, const QString&) {
-                return chosen;
-            };
+            Adj_LUTedit_UI::DialogHooks().saveFile = [chosen](QWidget*, const QString&, const QString&,
+                                                              const QString&) { return chosen; };
             const qsizetype told = messages.size();
             save();
             ASSERT_EQ(messages.size(), told + (chosen.isEmpty() ? 0 : 1));
@@ -376,6 +375,9 @@ TEST_F(LUT3DEditor, NamesSavesAndHaldImages)
         }
     }
     const qsizetype toldBefore = messages.size();
+    Adj_LUTedit_UI::DialogHooks().saveFile = [&dir](QWidget*, const QString&, const QString&, const QString&) {
+        return dir.filePath("hald");
+    };
     child<QSpinBox>(&second, "sboxCubeSize")->setValue(5);
     second.OnDefferedUpdate();
     second.on_btnSaveHald_clicked();

@@ -163,6 +163,33 @@ TEST(PelorSpinBox, TypedDigitsReportOnceThenFinalOnReturn)
     EXPECT_EQ(changed.count(), 1);
 }
 
+// A box destroyed while its inner box has the focus and an edit in it (a
+// dialog closed with the focus in its box): the inner box's end of editing,
+// which the focus taken from it brings, reports nothing. Before, it called
+// the report of a widget whose class was already gone (a crash).
+TEST(PelorSpinBox, ABoxDestroyedWithTheFocusAndAnEditReportsNothing)
+{
+    app();
+    for (const bool typed : {false, true}) {
+        SCOPED_TRACE(typed ? "digits typed" : "no edit");
+        QWidget window;
+        auto* box = new PelorSpinBoxDbl(&window);
+        box->setRange(0, 1000);
+        showActive(window);
+        box->spinBox()->setFocus(Qt::OtherFocusReason);
+        ASSERT_TRUE(box->spinBox()->hasFocus());
+        if (typed) {
+            box->spinBox()->selectAll();
+            QTest::keyClicks(box->spinBox(), QStringLiteral("42"));
+        }
+        int reports = 0;
+        QObject::connect(box, &PelorSpinBoxDbl::finalizedValue, [&reports] { ++reports; });
+        QObject::connect(box, &PelorSpinBoxDbl::valueChanged, [&reports] { ++reports; });
+        delete box;
+        EXPECT_EQ(reports, 0);
+    }
+}
+
 TEST(PelorSpinBox, KeyboardSteppingIsReportedAfterTheQuietPeriod)
 {
     app();
