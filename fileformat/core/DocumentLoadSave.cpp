@@ -135,15 +135,21 @@ void NoteLowDepthSource(MetaData& metadata, int bitsPerSample, int colorModel)
         metadata.GetSectionRW("/TMP/FileHints").Detach()->SetValue(kLowDepthSourceHint, bitsPerSample);
 }
 
-QString LowDepthSaveWarning(const MetaData::ptr& metadata, const char* extension)
+int LowDepthSourceBits(const MetaData::ptr& metadata)
 {
     const MetaDataSection::ptr& hints =
         metadata ? metadata->GetSection("/TMP/FileHints") : MetaDataSection::NullHandle();
     const int bits = hints ? hints->GetValue(kLowDepthSourceHint).toInt() : 0;
-    if (bits < 1 || bits >= 8)
+    return bits >= 1 && bits < 8 ? bits : 0;
+}
+
+QString LowDepthSaveWarning(const MetaData::ptr& metadata, const char* extension)
+{
+    const int bits = LowDepthSourceBits(metadata);
+    if (bits == 0)
         return QString();
-    return QStringLiteral("the file's %1-bit samples are not kept (the %2 writer writes none of fewer than 8 "
-                          "bits): the picture is saved in its levels at 8 bits")
+    return QStringLiteral("the file's %1-bit samples are not kept (the %2 writer writes them as 8-bit samples): the "
+                          "picture is saved in its levels at 8 bits")
         .arg(bits)
         .arg(WriterName(extension));
 }

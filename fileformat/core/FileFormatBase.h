@@ -141,12 +141,15 @@ QString IndexedSaveWarning(const MetaData::ptr& metadata, const char* extension)
 // of a file of integer samples of fewer than 8 bits (no palette), widened to
 // 8 bits as libpng and libtiff widen them (1 bit to 0 and 255, 2 bits times
 // 85, 4 bits times 17): the bits of a sample. No writer writes such
-// samples, so a save says the depth is not kept.
+// samples but TGA's packed pixels (5 bits), so a save says the depth is not
+// kept.
 inline constexpr char kLowDepthSourceHint[] = "SampleBits";
 // Notes a source of `bitsPerSample`-bit samples of the colour model (1
 // grey, 2 RGB ...) when they are fewer than 8: 1-bit grey is a bitmap
 // (NoteIndexedSource), any other the bits of a sample.
 void NoteLowDepthSource(MetaData& metadata, int bitsPerSample, int colorModel);
+// The noted bits of a sample: 0 without the note.
+int LowDepthSourceBits(const MetaData::ptr& metadata);
 // What a save by the writer of the extension tells of those samples; empty
 // for metadata without the note.
 QString LowDepthSaveWarning(const MetaData::ptr& metadata, const char* extension);

@@ -494,9 +494,11 @@ TEST(ConvertModes, AnIndexedOrBitmapSourceIsToldNotKeptByEveryWriterWithItsColou
 // indexed_sources.py make-depths: grey PNGs of 1, 2, 4, 8 and 16 bits and
 // an 8-bit grey with alpha, bilevel TIFFs min-is-white and min-is-black,
 // uncompressed, PackBits, CCITT group 3 and 4, 2 and 4-bit grey TIFFs, a
-// 16-bit and a floating-point RGB TIFF), saved by every writer: a source of
-// fewer than 8 bits, which every read widens and no writer writes, is told
-// in one line (1-bit grey as the bitmap mode), and so is a 16-bit or
+// TGA of 5-bit samples, a 16-bit and a floating-point RGB TIFF), saved by
+// every writer (and the TGA by TGA's packed pixels, which keep it): a
+// source of fewer than 8 bits, which every read widens and no writer's
+// default writes, is told in one line (1-bit grey as the bitmap mode), and
+// so is a 16-bit or
 // floating-point source wherever the writer writes fewer bits a sample;
 // an 8-bit source, and a deeper one where the writer keeps its depth, is
 // told nothing of its depth (both were saved without a word). The colours
@@ -523,7 +525,7 @@ TEST(ConvertModes, ASourcesSampleDepthIsToldWhereAWriterDoesNotKeepIt)
             QString expected;
             if (bits == "1")
                 expected = QStringLiteral("the bitmap mode (1 bit per pixel) is not kept (the ");
-            else if (bits == "2" || bits == "4")
+            else if (bits == "2" || bits == "4" || bits == "5")
                 expected = QStringLiteral("the file's %1-bit samples are not kept (the ").arg(QLatin1String(bits));
             else if (bits == "16" && eightBits.contains(writer))
                 expected = QStringLiteral("the 16-bit samples are not kept (the ");
@@ -538,10 +540,25 @@ TEST(ConvertModes, ASourcesSampleDepthIsToldWhereAWriterDoesNotKeepIt)
             const bool deep = bits == "16" || bits == "32f";
             if (deep && eightBits.contains(writer) && QByteArray(writer) != "jpg")
                 judgedSame(QStringLiteral("judge-wide"), in, out);
-            else if (!deep && QByteArray("png tif psd webp bmp tga").contains(writer))
+            // (Pillow widens 5 bits as floor(v x 255 / 31), where libtga,
+            // GIMP and this reader repeat the high bits: 30 is 246 or 247.)
+            else if (!deep && bits != "5" && QByteArray("png tif psd webp bmp tga").contains(writer))
                 judgedSame(QStringLiteral("judge"), in, out);
         });
-    EXPECT_EQ(sources, 18);
+    EXPECT_EQ(sources, 19);
+
+    // TGA's packed pixels keep a packed TGA's 5 bits: no word, and Pillow
+    // reads the same colours from both.
+    const QString in = dir.filePath(QStringLiteral("rgb5.tga"));
+    const QString out = dir.filePath(QStringLiteral("packed.tga"));
+    QString message;
+    QStringList notes;
+    ASSERT_EQ(Pelor::Tools::Convert::convert(in, out, message, {{QStringLiteral("TGA/Packed"), QStringLiteral("true")}},
+                                             &notes),
+              Pelor::Tools::Convert::Converted)
+        << message.toStdString();
+    EXPECT_EQ(notes.filter(anyDepth).size(), 0) << notes.join(QLatin1Char('\n')).toStdString();
+    judgedSame(QStringLiteral("judge"), in, out);
 }
 
 } // namespace ConvertModesTestFile

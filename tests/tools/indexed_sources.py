@@ -16,7 +16,8 @@
 #     with alpha (Pillow; the 2 and 4-bit ones, which Pillow does not write,
 #     packed by hand), bilevel TIFFs min-is-white and min-is-black,
 #     uncompressed (tifffile), PackBits, CCITT group 3 and group 4 (tiffcp),
-#     2 and 4-bit grey TIFFs (packed by hand), a 16-bit RGB and a 32-bit
+#     2 and 4-bit grey TIFFs (packed by hand), a TGA of 16-bit pixels (5
+#     bits a colour sample, by hand), a 16-bit RGB and a 32-bit
 #     floating-point RGB TIFF (tifffile), and prints each file's name and
 #     its bits a sample, tab-separated, one a line ("32f" for the floats).
 #
@@ -138,6 +139,11 @@ def make_depths(directory):
             name = "bilevel-%s-%s.tif" % (photometric, compression)
             subprocess.run(["tiffcp", "-c", compression, at(plain), at(name)], check=True)
             print("%s\t1" % name)
+    import struct
+    with open(at("rgb5.tga"), "wb") as f:
+        f.write(struct.pack("<BBBHHBHHHHBB", 0, 0, 2, 0, 0, 0, 0, 0, w, h, 16, 0x20) +
+                (ramp * 40503 % 32768).astype("<u2").tobytes())
+    print("rgb5.tga\t5")
     rgb = numpy.stack([ramp * 9001 % 65536, 65535 - ramp * 611 % 65536, ramp * 40503 % 65536], axis=-1)
     tifffile.imwrite(at("rgb16.tif"), rgb.astype(numpy.uint16), photometric="rgb")
     print("rgb16.tif\t16")
