@@ -125,12 +125,76 @@ QString IndexedSaveWarning(const MetaData::ptr& metadata, const char* extension)
         .arg(countOf(colours, "colour", "colours"), writer);
 }
 
-void FileFormatBase::StartSaveWarnings(const MetaData::ptr& metadata)
+void NoteLowDepthSource(MetaData& metadata, int bitsPerSample, int colorModel)
+{
+    if (bitsPerSample < 1 || bitsPerSample >= 8)
+        return;
+    if (bitsPerSample == 1 && colorModel == 1)
+        NoteIndexedSource(metadata, 0);
+    else
+        metadata.GetSectionRW("/TMP/FileHints").Detach()->SetValue(kLowDepthSourceHint, bitsPerSample);
+}
+
+int LowDepthSourceBits(const MetaData::ptr& metadata)
+{
+    const MetaDataSection::ptr& hints =
+        metadata ? metadata->GetSection("/TMP/FileHints") : MetaDataSection::NullHandle();
+    const int bits = hints ? hints->GetValue(kLowDepthSourceHint).toInt() : 0;
+    return bits >= 1 && bits < 8 ? bits : 0;
+}
+
+QString LowDepthSaveWarning(const MetaData::ptr& metadata, const char* extension)
+{
+    const int bits = LowDepthSourceBits(metadata);
+    if (bits == 0)
+        return QString();
+    return QStringLiteral("the file's %1-bit samples are not kept (the %2 writer writes them as 8-bit samples): the "
+                          "picture is saved in its levels at 8 bits")
+        .arg(bits)
+        .arg(WriterName(extension));
+}
+
+namespace {
+
+// Samples of the element type in words: "16-bit samples".
+QString samplesOf(int depth)
+{
+    switch (depth) {
+    case DataStorage::ElementType::UInt8: return QStringLiteral("8-bit samples");
+    case DataStorage::ElementType::UInt16: return QStringLiteral("16-bit samples");
+    case DataStorage::ElementType::Float: return QStringLiteral("32-bit floating-point samples");
+    default: return QStringLiteral("64-bit floating-point samples");
+    }
+}
+
+} // namespace
+
+QString FileFormatBase::DepthSaveWarning(int depth)
+{
+    if (!DataStorage::isStandardElementType(depth))
+        return QString();
+    const int written = ChooseDepth(depth);
+    if (!DataStorage::isStandardElementType(written) || written == depth ||
+        DataStorage::elementTypeSize(written) > DataStorage::elementTypeSize(depth))
+        return QString();
+    const QString bits = written == DataStorage::ElementType::UInt8    ? QStringLiteral("8 bits")
+                         : written == DataStorage::ElementType::UInt16 ? QStringLiteral("16 bits")
+                                                                       : QStringLiteral("32-bit floating point");
+    return QStringLiteral("the %1 are not kept (the %2 writer writes samples of at most %3): the picture is saved "
+                          "at %3")
+        .arg(samplesOf(depth), WriterName(Extension()), bits);
+}
+
+void FileFormatBase::StartSaveWarnings(const MetaData::ptr& metadata, int depth)
 {
     m_warnings.clear();
     if (const QString warning = DuotoneSaveWarning(metadata); !warning.isEmpty())
         m_warnings << warning;
     if (const QString warning = IndexedSaveWarning(metadata, Extension()); !warning.isEmpty())
+        m_warnings << warning;
+    if (const QString warning = LowDepthSaveWarning(metadata, Extension()); !warning.isEmpty())
+        m_warnings << warning;
+    if (const QString warning = DepthSaveWarning(depth); !warning.isEmpty())
         m_warnings << warning;
 }
 
@@ -146,7 +210,7 @@ void FileFormatBase::PrepareDocumentForSave(const FileSaveOptionsPtr& options, c
     DocumentData* document = documents.Current();
     const MetaData::ptr metadata = document ? document->GetMetaData() : MetaData::ptr();
     SetPlaneForSave(options, plane, document ? document->Profile() : CMM::cProfile::ptr_t(), metadata);
-    StartSaveWarnings(metadata);
+    StartSaveWarnings(metadata, plane.colorType());
     if (options)
         TellMetadataLeftOut(*options, metadata);
 }

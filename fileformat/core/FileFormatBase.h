@@ -137,6 +137,22 @@ int IndexedSourceColours(const MetaData::ptr& metadata);
 // What a save by the writer of the extension tells of that mode; empty for
 // metadata without the note.
 QString IndexedSaveWarning(const MetaData::ptr& metadata, const char* extension);
+// The "/TMP/FileHints" key under which a reader notes that the picture is
+// of a file of integer samples of fewer than 8 bits (no palette), widened to
+// 8 bits as libpng and libtiff widen them (1 bit to 0 and 255, 2 bits times
+// 85, 4 bits times 17): the bits of a sample. No writer writes such
+// samples but TGA's packed pixels (5 bits), so a save says the depth is not
+// kept.
+inline constexpr char kLowDepthSourceHint[] = "SampleBits";
+// Notes a source of `bitsPerSample`-bit samples of the colour model (1
+// grey, 2 RGB ...) when they are fewer than 8: 1-bit grey is a bitmap
+// (NoteIndexedSource), any other the bits of a sample.
+void NoteLowDepthSource(MetaData& metadata, int bitsPerSample, int colorModel);
+// The noted bits of a sample: 0 without the note.
+int LowDepthSourceBits(const MetaData::ptr& metadata);
+// What a save by the writer of the extension tells of those samples; empty
+// for metadata without the note.
+QString LowDepthSaveWarning(const MetaData::ptr& metadata, const char* extension);
 
 class FileFormatBase {
 public:
@@ -217,7 +233,8 @@ public:
                                                           const QString& section) = 0;
     // SetPlaneForSave with the current document's profile and metadata;
     // m_warnings then holds what the save leaves out that the document
-    // holds (DuotoneSaveWarning, IndexedSaveWarning).
+    // holds (DuotoneSaveWarning, IndexedSaveWarning, LowDepthSaveWarning,
+    // DepthSaveWarning of the plane's depth).
     virtual void PrepareDocumentForSave(const FileSaveOptionsPtr& options, const NamedDocumentList& documents,
                                         const DataStorage::PixelPlane& plane);
     // Hands the plane and the document's metadata to the save record
@@ -262,8 +279,15 @@ public:
 protected:
     // Begins m_warnings of a save of a document of the metadata with what
     // every format's save leaves out of it (DuotoneSaveWarning,
-    // IndexedSaveWarning); a format that keeps the duotone does not call it.
-    void StartSaveWarnings(const MetaData::ptr& metadata);
+    // IndexedSaveWarning, LowDepthSaveWarning) and, for a picture of the
+    // element type `depth` (0: none), DepthSaveWarning; a format that keeps
+    // the duotone does not call it.
+    void StartSaveWarnings(const MetaData::ptr& metadata, int depth = 0);
+    // What a save of a picture of the element type `depth` tells where the
+    // format writes fewer bits a sample (ChooseDepth): "the 16-bit samples
+    // are not kept (the JPEG writer writes samples of at most 8 bits): the
+    // picture is saved at 8 bits"; empty where it keeps them.
+    QString DepthSaveWarning(int depth);
     // Adds to m_warnings what the save leaves out of the metadata's text
     // and metadata fields, by the format's extension (MetadataLeftOut),
     // unless the user turned the format's metadata off.

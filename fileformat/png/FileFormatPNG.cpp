@@ -117,6 +117,8 @@ void FileFormatPNG::WriteMetaData(PngFileStruct& png, MetaData& metadata)
     metadata.GetSectionRW("/TMP/FileHints")->SetValue("FileFormat", QStringLiteral("PNG"));
     if (png.m_colorType == 3)
         NoteIndexedSource(metadata, int(png.m_palette.size() / 3));
+    else if (png.m_colorType == 0)
+        NoteLowDepthSource(metadata, png.m_bitDepth, 1);
     SetStoredOrientation(metadata, png.m_exifOrientation);
     if (png.ReadTime())
         metadata.GetSectionRW("/TMP/IFD0")->SetValue("DateTime", png.m_dateTime);

@@ -799,6 +799,10 @@ void FileFormatPSD::PrepareDocumentForSave(const FileSaveOptionsPtr& options, co
     m_warnings = visitor.warnings;
     if (const QString warning = IndexedSaveWarning(document->GetMetaData(), Extension()); !warning.isEmpty())
         m_warnings << warning;
+    if (const QString warning = LowDepthSaveWarning(document->GetMetaData(), Extension()); !warning.isEmpty())
+        m_warnings << warning;
+    if (const QString warning = DepthSaveWarning(plane.colorType()); !warning.isEmpty())
+        m_warnings << warning;
     if (notKept)
         m_warnings << linearProfileNotKept(*own);
     TellMetadataLeftOut(*job, document->GetMetaData());

@@ -758,7 +758,7 @@ void FileFormatSVG::PrepareDocumentForSave(const FileSaveOptionsPtr& options, co
     }
     job->m_document = data;
     SetPlaneForSave(options, plane, document->Profile(), document->GetMetaData());
-    StartSaveWarnings(document->GetMetaData());
+    StartSaveWarnings(document->GetMetaData(), plane.colorType());
     m_warnings << visitor.notKept;
     TellMetadataLeftOut(*job, document->GetMetaData());
 }

@@ -56,6 +56,9 @@ bool FileFormatTGA::LoadPlane(QIODevice* device, PixelPlane& plane, CMM::cProfil
             metadata->GetSectionRW("/TMP/FileHints")->SetValue("MissingProfile", true);
         if (metadata && isColorMapped(file.m_imageType))
             NoteIndexedSource(*metadata, int(file.m_colorMapLength));
+        // 15 and 16-bit true colour: 5 bits a colour sample.
+        else if (metadata && (file.m_imageType & ~8) == 2 && file.m_pixelDepth <= 16)
+            NoteLowDepthSource(*metadata, 5, 2);
         if (preview) {
             PixelPlane small;
             file.ReadRowsAndPreview(plane, small, 512, progress);
@@ -169,6 +172,9 @@ bool FileFormatTGA::Save(const FileSaveOptionsPtr& options, DataStorage::Progres
         if (rgb) {
             file.m_imageType = uint8_t(rle + 2);
             file.m_pixelDepth = alpha ? 32 : job->m_packed ? 16 : 24;
+            // Packed pixels keep the 5 bits of a packed source's samples.
+            if (file.m_pixelDepth == 16 && LowDepthSourceBits(job->m_metadata) == 5)
+                m_warnings.removeAll(LowDepthSaveWarning(job->m_metadata, Extension()));
         } else {
             file.m_imageType = uint8_t(rle + 3);
             file.m_pixelDepth = alpha ? 16 : 8;

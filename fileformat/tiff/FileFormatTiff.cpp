@@ -174,6 +174,8 @@ bool FileFormatTiff::LoadPlane(QIODevice* device, DataStorage::PixelPlane& plane
                 metadata->GetSectionRW("/TMP/FileHints").Detach()->SetValue("MissingProfile", true);
             if (tiff.photometric == 3)
                 NoteIndexedSource(*metadata, int(tiff.colorMap.size()));
+            else if (tiff.sampleFormat != 3)
+                NoteLowDepthSource(*metadata, int(tiff.bitsPerSample), model);
             NoteProfileAsRead(*metadata, read, profile, model);
         }
         CompactPlane(plane);

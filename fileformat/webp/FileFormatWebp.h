@@ -43,8 +43,10 @@ public:
     unsigned MaxDimension() override { return 16383; }
     // RGB with alpha: the save converts grey, CMYK and Lab pictures to the
     // working RGB first (grey stays R = G = B; a grey picture read without a
-    // profile keeps its greys).
+    // profile keeps its greys). 8-bit samples: the save converts others to
+    // 8 bits first, as the other 8-bit writers' do.
     int ChooseColorModel(int) override { return 2; }
+    int ChooseDepth(int) override { return -1; }
     DataStorage::ChannelSet ChooseChannels(DataStorage::ChannelSet) override { return DataStorage::ChannelSet(0x201Cu); }
     int FormatId() override { return 11; }
 

@@ -166,9 +166,17 @@ std::vector<int> convertedSamples(const QString& out, const QString& extension, 
 // its colours: nothing, but where the input holds a description (the JSON
 // one tifffile wrote into two of the pictures) that a writer of no EXIF
 // leaves out, the line telling it.
-QByteArray expectedWords(const QByteArray& input, const QString& out, const char* extension)
+QByteArray expectedWords(const QByteArray& input, int bits, const QString& out, const char* extension)
 {
     const QByteArray e(extension);
+    // A 16-bit source in a writer of 8-bit samples alone.
+    const char* eightBits = e == "bmp" ? "BMP" : e == "tga" ? "TGA" : e == "jpg" ? "JPEG" : e == "webp" ? "WebP"
+                                                                                                        : nullptr;
+    const QByteArray depth = bits == 16 && eightBits
+                                 ? "canvora-convert: " + out.toUtf8() + ": the 16-bit samples are not kept (the " +
+                                       eightBits + " writer writes samples of at most 8 bits): the picture is saved "
+                                                   "at 8 bits\n"
+                                 : QByteArray();
     const char* writer = e == "png"   ? "PNG"
                          : e == "bmp" ? "BMP"
                          : e == "tga" ? "TGA"
@@ -177,9 +185,9 @@ QByteArray expectedWords(const QByteArray& input, const QString& out, const char
                          : e == "svg" ? "SVG"
                                       : nullptr;
     if (!writer || !input.contains("{\"shape\""))
-        return {};
-    return "canvora-convert: " + out.toUtf8() + ": the EXIF field ImageDescription is not kept (the " + writer +
-           " writer writes no EXIF)\n";
+        return depth;
+    return depth + "canvora-convert: " + out.toUtf8() + ": the EXIF field ImageDescription is not kept (the " +
+           writer + " writer writes no EXIF)\n";
 }
 
 bool haveReaderFor(const char* extension)
@@ -207,7 +215,7 @@ TEST_P(ConvertColour, TheOutputShowsTheColoursLittleCmsGives)
     const QString out = dir.filePath(QStringLiteral("out.%1").arg(QLatin1String(row.extension)));
     const ConvertRun run = convert(colourFile(row.file), out);
     ASSERT_EQ(run.code, 0) << run.errors.toStdString();
-    EXPECT_EQ(run.errors, expectedWords(input, out, row.extension));
+    EXPECT_EQ(run.errors, expectedWords(input, bits, out, row.extension));
     const size_t channel = 1; // the README names the green sample of a coloured pixel
 
     switch (row.outcome) {
@@ -375,7 +383,7 @@ TEST_P(ConvertColourDropped, TheFileHasNoProfileAndShowsTheColoursAsSrgb)
         args << QStringLiteral("--save-option") << QStringLiteral("Jpeg/Quality=100");
     const ConvertRun run = convertWith(args << colourFile(row.file) << out);
     ASSERT_EQ(run.code, 0) << run.errors.toStdString();
-    EXPECT_EQ(run.errors, expectedWords(input, out, row.extension));
+    EXPECT_EQ(run.errors, expectedWords(input, bits, out, row.extension));
     // The native format is read by the converter alone: its picture goes on
     // to a TIFF, which keeps the profile the document is read with.
     QString shown = out;

@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -64,6 +65,58 @@ std::string savedBy(const QString& in, const QString& out, const char* writer, Q
     return message.isEmpty() ? std::string("not converted") : message.toStdString();
 }
 
+// Every writer of the converter.
+const char* const kAllWriters[] = {"png", "odi", "svg", "tif", "psd", "psb", "jpg",
+                                   "webp", "bmp", "tga", "pdf", "hdr", "pelor"};
+
+// What a row of a source table gets: its tab-separated fields (the source's
+// name first), the source, the output, the writer and the save's lines.
+using SourceCheck = std::function<void(const QList<QByteArray>& fields, const QString& in, const QString& out,
+                                       const char* writer, const QStringList& notes)>;
+
+// The sources that tests/tools/indexed_sources.py makes by `arguments`
+// (the command, the folder, any more), one a line of `fieldCount` fields,
+// each saved by every writer and checked: the number of sources, -1 where
+// the script fails.
+int everySourceThroughEveryWriter(const QStringList& arguments, const QTemporaryDir& dir, int fieldCount,
+                                  const SourceCheck& check)
+{
+    const QString script = QString::fromStdString(Pelor::Test::sourceFile("tests/tools/indexed_sources.py").string());
+    QByteArray names;
+    if (!runTool(QStringLiteral("/usr/bin/python3"), QStringList{script} + arguments, &names))
+        return -1;
+    int sources = 0;
+    for (const QByteArray& line : names.trimmed().split('\n')) {
+        const QList<QByteArray> fields = line.split('\t');
+        EXPECT_EQ(fields.size(), fieldCount) << line.toStdString();
+        if (fields.size() != fieldCount)
+            continue;
+        const QString in = dir.filePath(QString::fromUtf8(fields[0]));
+        ++sources;
+        for (const char* writer : kAllWriters) {
+            SCOPED_TRACE(fields[0].toStdString() + " to ." + writer);
+            const QString out = dir.filePath(QStringLiteral("out-%1.%2").arg(QString::fromUtf8(fields[0]),
+                                                                             QLatin1String(writer)));
+            QStringList notes;
+            const std::string failure = savedBy(in, out, writer, &notes);
+            EXPECT_EQ(failure, "");
+            if (failure.empty())
+                check(fields, in, out, writer, notes);
+        }
+    }
+    return sources;
+}
+
+// Whether Pillow reads the output's colours as the source's, by
+// tests/tools/indexed_sources.py `judge` (or `judge-wide`).
+void judgedSame(const QString& judge, const QString& in, const QString& out)
+{
+    const QString script = QString::fromStdString(Pelor::Test::sourceFile("tests/tools/indexed_sources.py").string());
+    QByteArray verdict;
+    ASSERT_TRUE(runTool(QStringLiteral("/usr/bin/python3"), {script, judge, in, out}, &verdict));
+    EXPECT_EQ(verdict.trimmed().toStdString(), "same");
+}
+
 } // namespace
 
 // The profile of every colour model and depth through every writer
@@ -93,8 +146,6 @@ TEST(ConvertModes, EveryModelsProfileGoesThroughEveryWriterAndBack)
     QByteArray names;
     ASSERT_TRUE(runTool(QStringLiteral("/usr/bin/python3"),
                         {judgeScript(), QStringLiteral("make-profiles"), dir.path()}, &names));
-    static const char* const writers[] = {"png", "odi", "svg", "tif", "psd", "psb", "jpg",
-                                          "webp", "bmp", "tga", "pdf", "hdr", "pelor"};
     QFile manifest(dir.filePath(QStringLiteral("manifest.txt")));
     ASSERT_TRUE(manifest.open(QIODevice::WriteOnly));
     int outputs = 0;
@@ -105,7 +156,7 @@ TEST(ConvertModes, EveryModelsProfileGoesThroughEveryWriterAndBack)
     };
     for (const QByteArray& name : names.trimmed().split('\n')) {
         const QString in = dir.filePath(QString::fromUtf8(name));
-        for (const char* writer : writers) {
+        for (const char* writer : kAllWriters) {
             SCOPED_TRACE(name.toStdString() + " to ." + writer);
             const QString out =
                 dir.filePath(QStringLiteral("out-%1.%2").arg(QString::fromUtf8(name), QLatin1String(writer)));
@@ -414,33 +465,18 @@ TEST(ConvertModes, AnIndexedOrBitmapSourceIsToldNotKeptByEveryWriterWithItsColou
     if (!haveJudges())
         GTEST_SKIP() << "Debian's python3 with numpy, PIL, tifffile and psd-tools, poppler-utils and ImageMagick "
                         "are needed";
-    const QString script = QString::fromStdString(Pelor::Test::sourceFile("tests/tools/indexed_sources.py").string());
     QTemporaryDir dir;
-    QByteArray names;
-    ASSERT_TRUE(runTool(
-        QStringLiteral("/usr/bin/python3"),
-        {script, QStringLiteral("make"), dir.path(),
-         QString::fromStdString(Pelor::Test::dataFile("psd-outside/colormodes__4x4_8bit_index_color.psd.gz").string()),
-         QString::fromStdString(Pelor::Test::dataFile("psd-outside/colormodes__4x4_1bit_bitmap.psd.gz").string())},
-        &names));
-    static const char* const writers[] = {"png", "odi", "svg", "tif", "psd", "psb", "jpg",
-                                          "webp", "bmp", "tga", "pdf", "hdr", "pelor"};
     // The writers whose files Pillow reads without loss.
     static const QByteArray judged = "png tif psd webp bmp tga";
-    int sources = 0;
-    for (const QByteArray& line : names.trimmed().split('\n')) {
-        const QList<QByteArray> fields = line.split('\t');
-        ASSERT_EQ(fields.size(), 3) << line.toStdString();
-        const QString in = dir.filePath(QString::fromUtf8(fields[0]));
-        const int colours = fields[1].toInt();
-        const bool greys = fields[2] == "1";
-        ++sources;
-        for (const char* writer : writers) {
-            SCOPED_TRACE(fields[0].toStdString() + " to ." + writer);
-            const QString out = dir.filePath(QStringLiteral("out-%1.%2").arg(QString::fromUtf8(fields[0]),
-                                                                             QLatin1String(writer)));
-            QStringList notes;
-            ASSERT_EQ(savedBy(in, out, writer, &notes), "");
+    const int sources = everySourceThroughEveryWriter(
+        {QStringLiteral("make"), dir.path(),
+         QString::fromStdString(Pelor::Test::dataFile("psd-outside/colormodes__4x4_8bit_index_color.psd.gz").string()),
+         QString::fromStdString(Pelor::Test::dataFile("psd-outside/colormodes__4x4_1bit_bitmap.psd.gz").string())},
+        dir, 3,
+        [&](const QList<QByteArray>& fields, const QString& in, const QString& out, const char* writer,
+            const QStringList& notes) {
+            const int colours = fields[1].toInt();
+            const bool greys = fields[2] == "1";
             const QString expected =
                 colours == 0 ? QStringLiteral("the bitmap mode (1 bit per pixel) is not kept")
                              : QStringLiteral("the palette of %1 colours is not kept").arg(colours);
@@ -448,15 +484,81 @@ TEST(ConvertModes, AnIndexedOrBitmapSourceIsToldNotKeptByEveryWriterWithItsColou
             EXPECT_EQ(notes.filter(expected).size(), told) << notes.join(QLatin1Char('\n')).toStdString();
             static const QRegularExpression anyMode(QStringLiteral(": the (palette of|bitmap mode)"));
             EXPECT_EQ(notes.filter(anyMode).size(), told) << notes.join(QLatin1Char('\n')).toStdString();
-            if (!judged.contains(writer))
-                continue;
-            QByteArray verdict;
-            ASSERT_TRUE(runTool(QStringLiteral("/usr/bin/python3"), {script, QStringLiteral("judge"), in, out},
-                                &verdict));
-            EXPECT_EQ(verdict.trimmed().toStdString(), "same");
-        }
-    }
+            if (judged.contains(writer))
+                judgedSame(QStringLiteral("judge"), in, out);
+        });
     EXPECT_EQ(sources, 11);
+}
+
+// A source of every sample depth a reader takes (tests/tools/
+// indexed_sources.py make-depths: grey PNGs of 1, 2, 4, 8 and 16 bits and
+// an 8-bit grey with alpha, bilevel TIFFs min-is-white and min-is-black,
+// uncompressed, PackBits, CCITT group 3 and 4, 2 and 4-bit grey TIFFs, a
+// TGA of 5-bit samples, a 16-bit and a floating-point RGB TIFF), saved by
+// every writer (and the TGA by TGA's packed pixels, which keep it): a
+// source of fewer than 8 bits, which every read widens and no writer's
+// default writes, is told in one line (1-bit grey as the bitmap mode), and
+// so is a 16-bit or
+// floating-point source wherever the writer writes fewer bits a sample;
+// an 8-bit source, and a deeper one where the writer keeps its depth, is
+// told nothing of its depth (both were saved without a word). The colours
+// Pillow reads from the writers it reads without loss are those it reads
+// from a source of 8 bits or fewer (widened as libpng and libtiff widen:
+// 1 bit to 0 and 255, 2 bits times 85, 4 bits times 17), and the nearest
+// 8-bit value of each sample of a deeper one in the 8-bit writers.
+TEST(ConvertModes, ASourcesSampleDepthIsToldWhereAWriterDoesNotKeepIt)
+{
+    if (!haveJudges() || !Pelor::Test::Tiff::haveTool("tiffcp"))
+        GTEST_SKIP() << "Debian's python3 with numpy, PIL, tifffile and psd-tools, libtiff-tools, poppler-utils and "
+                        "ImageMagick are needed";
+    QTemporaryDir dir;
+    // The writers of 8-bit samples alone, and those of at most 16 bits.
+    static const QByteArray eightBits = "jpg webp bmp tga";
+    static const QByteArray sixteenBits = "png odi svg pdf";
+    static const QRegularExpression anyDepth(
+        QStringLiteral(": the (bitmap mode|file's \\d-bit samples|16-bit samples|32-bit floating-point samples) "));
+    const int sources = everySourceThroughEveryWriter(
+        {QStringLiteral("make-depths"), dir.path()}, dir, 2,
+        [&](const QList<QByteArray>& fields, const QString& in, const QString& out, const char* writer,
+            const QStringList& notes) {
+            const QByteArray bits = fields[1];
+            QString expected;
+            if (bits == "1")
+                expected = QStringLiteral("the bitmap mode (1 bit per pixel) is not kept (the ");
+            else if (bits == "2" || bits == "4" || bits == "5")
+                expected = QStringLiteral("the file's %1-bit samples are not kept (the ").arg(QLatin1String(bits));
+            else if (bits == "16" && eightBits.contains(writer))
+                expected = QStringLiteral("the 16-bit samples are not kept (the ");
+            else if (bits == "32f" && (eightBits.contains(writer) || sixteenBits.contains(writer)))
+                expected = QStringLiteral("the 32-bit floating-point samples are not kept (the ");
+            const QString text = notes.join(QLatin1Char('\n'));
+            EXPECT_EQ(notes.filter(anyDepth).size(), expected.isEmpty() ? 0 : 1) << text.toStdString();
+            if (!expected.isEmpty())
+                EXPECT_EQ(notes.filter(expected).size(), 1) << text.toStdString();
+            // JPEG is lossy; the 8-bit writers hold a deeper source's nearest
+            // values, the others its depth (judged by the depth table above).
+            const bool deep = bits == "16" || bits == "32f";
+            if (deep && eightBits.contains(writer) && QByteArray(writer) != "jpg")
+                judgedSame(QStringLiteral("judge-wide"), in, out);
+            // (Pillow widens 5 bits as floor(v x 255 / 31), where libtga,
+            // GIMP and this reader repeat the high bits: 30 is 246 or 247.)
+            else if (!deep && bits != "5" && QByteArray("png tif psd webp bmp tga").contains(writer))
+                judgedSame(QStringLiteral("judge"), in, out);
+        });
+    EXPECT_EQ(sources, 19);
+
+    // TGA's packed pixels keep a packed TGA's 5 bits: no word, and Pillow
+    // reads the same colours from both.
+    const QString in = dir.filePath(QStringLiteral("rgb5.tga"));
+    const QString out = dir.filePath(QStringLiteral("packed.tga"));
+    QString message;
+    QStringList notes;
+    ASSERT_EQ(Pelor::Tools::Convert::convert(in, out, message, {{QStringLiteral("TGA/Packed"), QStringLiteral("true")}},
+                                             &notes),
+              Pelor::Tools::Convert::Converted)
+        << message.toStdString();
+    EXPECT_EQ(notes.filter(anyDepth).size(), 0) << notes.join(QLatin1Char('\n')).toStdString();
+    judgedSame(QStringLiteral("judge"), in, out);
 }
 
 } // namespace ConvertModesTestFile

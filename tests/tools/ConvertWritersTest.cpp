@@ -931,9 +931,16 @@ TEST(ConvertWriters, AJpegOrRadianceFileOfAPictureWithAlphaShowsItOverWhite)
                                                                                   : "djpeg")};
         const QStringList notes = files.add(picture(c.colours, true, c.type), c.extension, {}, reader);
         const QString writer = QLatin1String(c.extension == std::string("hdr") ? "Radiance HDR" : "JPEG");
-        EXPECT_EQ(notes, QStringList{QStringLiteral("%1: the transparency is not kept (the %2 writer writes no "
-                                                    "alpha): the picture is saved over white")
-                                         .arg(files.path(files.count() - 1), writer)});
+        QStringList told;
+        // A 16-bit picture in JPEG's 8 bits.
+        if (c.type == -2)
+            told << QStringLiteral("%1: the 16-bit samples are not kept (the JPEG writer writes samples of at most 8 "
+                                   "bits): the picture is saved at 8 bits")
+                        .arg(files.path(files.count() - 1));
+        told << QStringLiteral("%1: the transparency is not kept (the %2 writer writes no alpha): the picture is saved "
+                               "over white")
+                    .arg(files.path(files.count() - 1), writer);
+        EXPECT_EQ(notes, told);
     }
     ASSERT_TRUE(files.read());
     for (size_t i = 0; i < std::size(cases); ++i) {
