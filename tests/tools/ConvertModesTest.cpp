@@ -533,8 +533,9 @@ TEST(ConvertModes, ASourcesSampleDepthIsToldWhereAWriterDoesNotKeepIt)
                 expected = QStringLiteral("the 32-bit floating-point samples are not kept (the ");
             const QString text = notes.join(QLatin1Char('\n'));
             EXPECT_EQ(notes.filter(anyDepth).size(), expected.isEmpty() ? 0 : 1) << text.toStdString();
-            if (!expected.isEmpty())
+            if (!expected.isEmpty()) {
                 EXPECT_EQ(notes.filter(expected).size(), 1) << text.toStdString();
+            }
             // JPEG is lossy; the 8-bit writers hold a deeper source's nearest
             // values, the others its depth (judged by the depth table above).
             const bool deep = bits == "16" || bits == "32f";
