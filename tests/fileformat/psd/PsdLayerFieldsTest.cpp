@@ -109,7 +109,10 @@ const char* const kFiles[] = {
 // clamp past half a 16-bit step is told). A channel past the colour mode's
 // (the one the editor's animation documents give every frame) is not kept:
 // its id is listed under "extra", with the record's number (from 1, file
-// order), which the load's words must name.
+// order), which the load's words must name; and whether the record's flags
+// mark its pixel data irrelevant to the picture (0x10 with 0x8). After the
+// layers, "R" and the "lyid" id of every record, dividers too, in file
+// order (null for none).
 const char* const kFieldReader = R"(import io, json, hashlib, warnings, logging
 warnings.filterwarnings('ignore'); logging.disable(logging.CRITICAL)
 from psd_tools import PSDImage
@@ -627,8 +630,11 @@ std::vector<std::pair<std::string, QByteArray>> filesToCompare()
 // the same tree) then as PSD: psd-tools reads each save's layers as it
 // reads the file's, the Pascal name, the record's rectangle, the mask as it
 // applies on the page with its flags, densities and feathers, the vector
-// mask with its flags and paths, and the pixels of every channel too, but for what a save tells it wrote as drawn
-// here.
+// mask with its flags and paths, whether the pixel data are irrelevant to
+// the picture, and the pixels of every channel too, but for what a save
+// tells it wrote as drawn here; and every record's id as the file's where
+// the file gives it once and not 0, else a new one, told where the file
+// gave one.
 TEST(PsdLayerFields, EveryFieldOfALayerIsReadAndSavedAsPsdToolsReadsIt)
 {
     if (!havePsdTools())
