@@ -229,12 +229,14 @@ void PsdFileStruct::keepRecordBlocks(Layer& layer, const PsdLayerRecord& record,
         kept.blocks.push_back({key, uint8_t(guard), fingerprint(guard), body});
     }
     if (divider)
-        for (const auto& [key, body] : divider->keptBodies)
+        for (const auto& [key, body] : divider->keptBodies) {
+            const uint32_t dividerKey = key;
             if ((key == fourCC("lclr") || key == fourCC("lyid")) &&
                 std::none_of(kept.dividerBlocks.begin(), kept.dividerBlocks.end(),
-                             [&](const PsdKeptBlock& block) { return block.key == key; }) &&
+                             [&](const PsdKeptBlock& block) { return block.key == dividerKey; }) &&
                 PsdKeptBlockTrouble(key, body).isEmpty())
                 kept.dividerBlocks.push_back({key, GuardNone, 0, body});
+        }
     // An adjustment's or a group's record flags, which say whether its
     // pixels are irrelevant to the picture.
     if (layer.Kind() == Layer::AdjustKind || layer.Kind() == Layer::GroupKind) {
