@@ -229,9 +229,20 @@ void PsdFileStruct::keepRecordBlocks(Layer& layer, const PsdLayerRecord& record,
         kept.blocks.push_back({key, uint8_t(guard), fingerprint(guard), body});
     }
     if (divider)
-        for (const auto& [key, body] : divider->keptBodies)
-            if (key == fourCC("lclr") && kept.dividerBlocks.empty() && PsdKeptBlockTrouble(key, body).isEmpty())
+        for (const auto& [key, body] : divider->keptBodies) {
+            const uint32_t dividerKey = key;
+            if ((key == fourCC("lclr") || key == fourCC("lyid")) &&
+                std::none_of(kept.dividerBlocks.begin(), kept.dividerBlocks.end(),
+                             [&](const PsdKeptBlock& block) { return block.key == dividerKey; }) &&
+                PsdKeptBlockTrouble(key, body).isEmpty())
                 kept.dividerBlocks.push_back({key, GuardNone, 0, body});
+        }
+    // An adjustment's or a group's record flags, which say whether its
+    // pixels are irrelevant to the picture.
+    if (layer.Kind() == Layer::AdjustKind || layer.Kind() == Layer::GroupKind) {
+        kept.hasRecordFlags = true;
+        kept.recordFlags = record.psdFlags;
+    }
     // What the layer's pixels stand for, where they are all that is left
     // of it, and the rectangle they came in.
     if (pixels) {

@@ -695,7 +695,9 @@ PsdFileStruct::ResolutionUnits PsdFileStruct::resolutionUnits(const MetaData::pt
     // The unit of the resolution (1 per inch, 2 per centimetre) and the
     // units the editor shows sizes in (1 inches, 2 centimetres, 3 points,
     // 4 picas, 5 columns): as a read of this resource kept them while the
-    // document's unit is still the one read, else the unit's own length.
+    // document's unit is still the one read, else the unit's own length. A
+    // unit of 0 (none of these) goes out as read too, as other readers
+    // read it so.
     ResolutionUnits units;
     units.horizontal = units.vertical = resolutionUnit == 2 ? 1 : 2;
     units.width = units.height = units.horizontal;
@@ -711,12 +713,14 @@ PsdFileStruct::ResolutionUnits PsdFileStruct::resolutionUnits(const MetaData::pt
         bool ok = false;
         const unsigned value = fields[k].toUInt(&ok);
         const unsigned largest = k % 2 == 0 ? 2 : 5;
-        if (!ok || value < 1 || value > largest)
+        if (!ok || value > largest)
             return units;
         kept[k] = uint16_t(value);
     }
-    if (kept[0] != units.horizontal)
+    // A read takes a horizontal unit of 0 for per centimetre.
+    if ((kept[0] == 0 ? 2 : kept[0]) != units.horizontal)
         return units;
+    units.horizontal = kept[0];
     units.width = kept[1];
     units.vertical = kept[2];
     units.height = kept[3];

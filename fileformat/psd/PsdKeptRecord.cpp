@@ -319,6 +319,7 @@ int fixedBodySize(uint32_t key)
     switch (key) {
     case fourCC("lclr"): return 8;
     case fourCC("fxrp"): return 16;
+    case fourCC("lyid"):
     case fourCC("tsly"):
     case fourCC("vmgm"):
     case fourCC("infx"):
@@ -435,6 +436,7 @@ int PsdBlockGuardOf(uint32_t key, bool shapes)
 {
     switch (key) {
     case fourCC("lclr"):
+    case fourCC("lyid"):
     case fourCC("tsly"):
     case fourCC("infx"):
     case fourCC("lyvr"):
@@ -495,17 +497,21 @@ QByteArray PsdFixedBlockAsRead(uint32_t key, const QByteArray& body, QString* da
 {
     damage->clear();
     const int fixed = fixedBodySize(key);
-    if (fixed < 0 || PsdBlockGuardOf(key, false) != GuardNone || body.size() == fixed)
+    if (fixed < 0 || body.size() == fixed)
         return body;
-    // The bytes of the value: the switches' one byte (three of padding
-    // after it), the version's word, the sheet colour's word and its six
-    // bytes of padding, the reference point's two doubles.
-    const bool byteSwitch =
-        key == fourCC("tsly") || key == fourCC("infx") || key == fourCC("lmgm") || key == fourCC("vmgm");
+    // The bytes of the value: the switches' and the knockout's one byte
+    // (three of padding after it), the version's, the id's and the locks'
+    // word, the sheet colour's word and its six bytes of padding, the
+    // reference point's two doubles.
+    const bool byteSwitch = key == fourCC("tsly") || key == fourCC("infx") || key == fourCC("lmgm") ||
+                            key == fourCC("vmgm") || key == fourCC("knko") || key == fourCC("clbl");
     const int value = byteSwitch ? 1 : fixed;
     const QString what = key == fourCC("lclr")   ? QStringLiteral("sheet colour")
                          : key == fourCC("fxrp") ? QStringLiteral("reference point")
                          : key == fourCC("lyvr") ? QStringLiteral("version")
+                         : key == fourCC("lyid") ? QStringLiteral("id")
+                         : key == fourCC("knko") ? QStringLiteral("knockout")
+                         : key == fourCC("lspf") ? QStringLiteral("locks")
                                                  : QStringLiteral("switch");
     const QString size = countOf(body.size(), "byte", "bytes");
     if (body.size() < value) {
@@ -803,8 +809,12 @@ KeptFileRecord KeepPsdBlocks(const PsdKeptBlocks& blocks)
     bytes.append(char(uint8_t(std::min<int>(blocks.pascalName.size(), 255))));
     bytes.append(blocks.pascalName.left(255));
     // Flags: 1 a rectangle follows, 2 (with 1) its pixels had no
-    // transparency, 4 the record was read without a name.
-    bytes.append(char((!blocks.hasRect ? 0 : blocks.withoutTransparency ? 3 : 1) | (blocks.nameEmptyAsRead ? 4 : 0)));
+    // transparency, 4 the record was read without a name, 8 the record's
+    // flags byte as read follows (before the rectangle).
+    bytes.append(char((!blocks.hasRect ? 0 : blocks.withoutTransparency ? 3 : 1) | (blocks.nameEmptyAsRead ? 4 : 0) |
+                      (blocks.hasRecordFlags ? 8 : 0)));
+    if (blocks.hasRecordFlags)
+        bytes.append(char(blocks.recordFlags));
     if (blocks.hasRect)
         for (const int32_t side : {blocks.rect.left, blocks.rect.top, blocks.rect.right, blocks.rect.bottom})
             appendU32(bytes, uint32_t(side));
@@ -853,7 +863,7 @@ bool ReadPsdKeptBlocks(const KeptFileRecord& kept, PsdKeptBlocks& blocks, QStrin
             block.body = bytes.mid(at, int(length));
             at += int(length);
             const int shapes = PsdBlockGuardOf(block.key, true), other = PsdBlockGuardOf(block.key, false);
-            if ((shapes < 0 && other < 0) || (divider && block.key != fourCC("lclr")))
+            if ((shapes < 0 && other < 0) || (divider && block.key != fourCC("lclr") && block.key != fourCC("lyid")))
                 return refuse(why, QStringLiteral("%1 has a key the record does not keep there").arg(named));
             if (block.guard != shapes && block.guard != other)
                 return refuse(why, QStringLiteral("%1 stands for %2, not what its key stands for")
@@ -900,9 +910,16 @@ bool ReadPsdKeptBlocks(const KeptFileRecord& kept, PsdKeptBlocks& blocks, QStrin
     read.hasRect = (flags & 3) != 0;
     read.withoutTransparency = (flags & 3) == 3;
     read.nameEmptyAsRead = (flags & 4) != 0;
+    read.hasRecordFlags = (flags & 8) != 0;
     ++at;
-    if (flags > 7)
-        return refuse(why, QStringLiteral("its flags byte is %1, of which this reader knows 1, 2 and 4").arg(flags));
+    if (flags > 15)
+        return refuse(why, QStringLiteral("its flags byte is %1, of which this reader knows 1, 2, 4 and 8").arg(flags));
+    if (read.hasRecordFlags) {
+        if (!has(1))
+            return cut(QStringLiteral("its record's flags"));
+        read.recordFlags = uint8_t(bytes[at]);
+        ++at;
+    }
     if (read.nameEmptyAsRead && (read.nameFingerprint == 0 || read.nameFingerprint == kPsdEmptyNameRead ||
                                  !read.pascalName.isEmpty()))
         return refuse(why, QStringLiteral("it was read without a name but keeps no name it was given"));

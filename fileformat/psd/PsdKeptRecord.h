@@ -101,7 +101,7 @@ IRect KeptArtboardRect(const PsdKeptRecord& record);
 //          fingerprint (0 for guard 0), uint32 length, the block's body as
 //          read
 //   uint32 d, then d blocks of the group's closing divider record, as
-//          above, all of guard 0 ("lclr" only)
+//          above, all of guard 0 ("lclr" and "lyid" only)
 //   uint32 m, then m keys of blocks turned into pixels ("TySh", "PlLd",
 //          "SoLd", "SoLE", and the adjustment blocks "levl", "curv",
 //          "expA" and the other kinds of PsdPixelsOfWords)
@@ -115,11 +115,15 @@ IRect KeptArtboardRect(const PsdKeptRecord& record);
 //          written again while the layer's pixels lie within it), 3 when
 //          it follows and the record listed no transparency channel (a
 //          background, written again without one while it is the bottom
-//          layer, covers the page, is opaque and has no mask), else 0; then int32 left,
-//          top, right, bottom
+//          layer, covers the page, is opaque and has no mask), else 0;
+//          with 4 added when the record was read without a name, 8 when
+//          the record's flags byte as read follows (an adjustment's or a
+//          group's):
+//          uint8 those flags; then, with 1, int32 left, top, right, bottom
 //
 // Guards and the keys each takes: 0 none, always written ("lclr" the
-// sheet colour, 8 bytes; "tsly" transparency shapes the layer, "infx"
+// sheet colour, 8 bytes; "lyid" the record's id, 4 bytes, which the save
+// gives the record again where no other layer was read with it; "tsly" transparency shapes the layer, "infx"
 // blend interior elements, "lyvr" the layer version, "sn2P" the shape's
 // aligned edges, "vowv" a further origination setting, "lmgm" the layer
 // mask as global mask, "vmgm" the vector mask hiding the effects, 4 bytes
@@ -170,6 +174,13 @@ struct PsdKeptBlocks {
     bool hasRect = false;
     IRect rect;
     bool withoutTransparency = false;
+    // The record's flags byte as read (an adjustment layer's or a group's:
+    // whether its pixel data are marked irrelevant to the picture, 0x10
+    // with 0x8),
+    // written again but for the visibility and transparency-lock bits,
+    // which the layer gives.
+    bool hasRecordFlags = false;
+    uint8_t recordFlags = 0;
     // Kept by this format's reader from the file it read (KeptFileRecord::
     // asRead); not stored.
     bool asRead = false;
@@ -177,7 +188,7 @@ struct PsdKeptBlocks {
     bool IsEmpty() const
     {
         return blocks.empty() && dividerBlocks.empty() && pixelsOf.empty() && pascalName.isEmpty() &&
-               nameFingerprint == 0 && !hasRect;
+               nameFingerprint == 0 && !hasRect && !hasRecordFlags;
     }
     // The blocks of the guard, in the order they were read.
     std::vector<const PsdKeptBlock*> Of(uint8_t guard) const;
@@ -212,9 +223,10 @@ int PsdBlockGuardOf(uint32_t key, bool shapes);
 QString PsdKeptBlockTrouble(uint32_t key, const QByteArray& body);
 // A block of a fixed size the reader keeps as read and a save writes so
 // (the sheet colour "lclr", the switches "tsly", "infx", "lmgm", "vmgm",
-// "sn2P", "vowv", the version "lyvr", the reference point "fxrp") of
-// another size, as psd-tools reads it: from its first bytes where it is
-// longer, its first byte padded with zeros for a switch of one to three,
+// "sn2P", "vowv", "clbl", the knockout "knko", the locks "lspf", the
+// version "lyvr", the id "lyid", the reference point "fxrp") of another
+// size, as psd-tools reads it: from its first bytes where it is longer,
+// its first byte padded with zeros for a switch or knockout of one to three,
 // none (empty) where it is too short for its value; damage then says so in
 // words that follow "record N's "lclr" block ". Any other block, or one of
 // its size, comes back as it is, damage empty.

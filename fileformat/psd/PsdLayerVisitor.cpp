@@ -26,6 +26,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cmath>
@@ -403,6 +404,23 @@ DocPath::ptr_t SavedVectorMask(const Layer& layer, bool keepShapesEditable, uint
     return layer.VectorMask();
 }
 
+namespace {
+
+// The "lyid" id the layer's record (its group's divider's where `divider`)
+// was read with; -1 for none.
+int64_t readRecordId(const Layer& layer, bool divider)
+{
+    PsdKeptBlocks kept;
+    if (!layer.BlocksFileRecord().IsOf(kPsdRecordTag) || !ReadPsdKeptBlocks(layer.BlocksFileRecord(), kept, nullptr))
+        return -1;
+    for (const PsdKeptBlock& block : divider ? kept.dividerBlocks : kept.blocks)
+        if (block.key == fourCC("lyid") && block.body.size() == 4)
+            return qFromBigEndian<uint32_t>(block.body.constData());
+    return -1;
+}
+
+} // namespace
+
 PsdLayerRecord MakeLayerRecordFromPlane(const DataStorage::PixelPlane& plane)
 {
     PsdLayerRecord record;
@@ -436,15 +454,61 @@ PsdLayerVisitor::PsdLayerVisitor(const DocumentData& document, bool keepEditable
         }
         int64_t pixels = 0;
     } contents;
-    if (document.Root())
+    // New records' ids come past every id the layers were read with.
+    struct ReadIds : LayerVisitor {
+        ReadIds() : LayerVisitor(true, true) {}
+        void VisitGroup(LayerGroup& group) override
+        {
+            if (group.Id() != 0)
+                for (const bool divider : {false, true})
+                    largest = std::max(largest, readRecordId(group, divider));
+        }
+        void VisitLayer(Layer& layer) override { largest = std::max(largest, readRecordId(layer, false)); }
+        int64_t largest = 0;
+    } ids;
+    if (document.Root()) {
         document.Root()->Accept(contents);
+        document.Root()->Accept(ids);
+    }
+    nextRecordId = uint32_t(ids.largest + 1);
     keptRectBudget =
         kKeptRectMultiple * (int64_t(documentBounds.width()) * documentBounds.height() + contents.pixels);
 }
 
+void PsdLayerVisitor::keptRecordFlags(PsdLayerRecord& record)
+{
+    if (record.keptBlocks && record.keptBlocks->hasRecordFlags)
+        record.psdFlags = uint8_t((record.keptBlocks->recordFlags & ~0x3) | (record.psdFlags & 0x3));
+}
+
+uint32_t PsdLayerVisitor::RecordId(const Layer& layer, bool divider)
+{
+    const int64_t read = readRecordId(layer, divider);
+    if (read > 0 && recordIds.insert(uint32_t(read)).second)
+        return uint32_t(read);
+    // Past the largest id 0 follows, which is no id.
+    while (nextRecordId == 0 || recordIds.count(nextRecordId))
+        ++nextRecordId;
+    const uint32_t id = nextRecordId++;
+    recordIds.insert(id);
+    if (read >= 0) {
+        const QString whose = divider ? QStringLiteral("its group's closing record's id") : QStringLiteral("its id");
+        warnings << PsdSaveLossLine(layer.Name(), read == 0 ? QStringLiteral("%1 as read is 0, which is no id (it is "
+                                                                             "saved as %2)")
+                                                                  .arg(whose)
+                                                                  .arg(id)
+                                                            : QStringLiteral("%1 %2 as read is another layer's too "
+                                                                             "(it is saved as %3)")
+                                                                  .arg(whose)
+                                                                  .arg(read)
+                                                                  .arg(id));
+    }
+    return id;
+}
+
 void PsdLayerVisitor::FillRecord(PsdLayerRecord& record, Layer& layer, Pixels pixels)
 {
-    record.layerId = nextRecordId++;
+    record.layerId = RecordId(layer, false);
     record.name = layer.Name();
     const IPoint offset(floorToInt(layer.Offset().x), floorToInt(layer.Offset().y));
     const DataStorage::PixelPlane::ptr_t& shown = layer.GetPlane();
@@ -556,7 +620,7 @@ void PsdLayerVisitor::EnterGroup(LayerGroup& group)
     if (group.Id() == 0)
         return;
     PsdLayerRecord record;
-    record.layerId = nextRecordId++;
+    record.layerId = RecordId(group, true);
     record.name = QString::fromLatin1(kPsdDividerName);
     record.sectionType = PsdSectionEnd;
     record.nameSource = fourCC("lset");
@@ -584,6 +648,7 @@ void PsdLayerVisitor::LeaveGroup(LayerGroup& group)
     record.sectionType = group.Flags() & Layer::GroupCollapsed ? PsdClosedFolder : PsdOpenFolder;
     record.blendMode = 1;
     FillRecord(record, group);
+    keptRecordFlags(record);
     // An artboard's group writes its block again. The mask that holds the
     // artboard's clip goes out too (readers that draw no artboards clip the
     // content by it), unless it is the bare rectangle, which the block
@@ -631,6 +696,7 @@ void PsdLayerVisitor::VisitAdjustLayer(AdjustLayer& layer)
     record.nameSource = fourCC("cont");
     record.psdFlags = 24;
     FillRecord(record, layer);
+    keptRecordFlags(record);
     record.adjustment = layer.GetAdjustment();
     records.push_back(record);
 }
@@ -756,8 +822,11 @@ void PsdLayerVisitor::VisitShapesLayer(ShapesLayer& layer)
     // source key, flags and blocks, its vector mask's key and flags, or no
     // vector mask (a fill over the page) when it had none.
     const bool asRead = !keepShapesEditable;
-    if (asRead) {
+    // The record's flags as read (whether its pixels are irrelevant to the
+    // picture), kept editable too.
+    if (present)
         record.psdFlags = read.flags & ~uint8_t(0x3);
+    if (asRead) {
         record.fillKey = read.fillKey;
         record.strokeBlock = read.strokeBlock;
         record.vectorMaskKey = read.maskKey;

@@ -68,6 +68,13 @@ public:
     enum class Pixels { Content, WholePlane, Page };
     void FillRecord(PsdLayerRecord& record, Layer& layer, Pixels pixels = Pixels::Content);
 
+    // The id of the layer's record (its group's divider's where `divider`):
+    // the "lyid" id it was read with while no record of the save has it
+    // already and it is not 0; else a new one past every id the layers
+    // were read with, the save telling why where the layer was read with
+    // one.
+    uint32_t RecordId(const Layer& layer, bool divider);
+
     uint32_t nextRecordId = 1;
     DataStorage::ChannelSet colorChannels;
     IRect documentBounds;
@@ -108,8 +115,14 @@ private:
     // read where they still stand for the layer; a warning when they do not
     // check. What the reader made pixels of is told.
     void keptBlocks(PsdLayerRecord& record, const Layer& layer);
+    // The record's flags as the layer was read with them (an adjustment's
+    // or a group's: whether its pixels are irrelevant to the picture), the
+    // visibility and transparency-lock bits as the layer has them.
+    static void keptRecordFlags(PsdLayerRecord& record);
     // The pixels of the kept rectangles taken so far.
     int64_t keptRectPixels = 0;
+    // The ids the save's records have.
+    std::set<uint32_t> recordIds;
 };
 
 // The pixel channels of a record from the part of the plane in the

@@ -1063,6 +1063,9 @@ uint64_t PsdFileStruct::writeSettingBlocks(const PsdLayerRecord& record)
     if (record.keptBlocks) {
         const std::vector<const PsdKeptBlock*> none = record.keptBlocks->Of(GuardNone);
         for (const PsdKeptBlock* kept : none) {
+            // The id goes out as the record's (above), which the save gives.
+            if (kept->key == fourCC("lyid"))
+                continue;
             if (const QString why = keptBodyTrouble(record, GuardNone, *kept, none); !why.isEmpty())
                 tellKeptNotSaved(record, kept->key, why);
             else

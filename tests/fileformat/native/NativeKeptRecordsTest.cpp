@@ -560,6 +560,14 @@ TEST(NativeKeptRecords, ABlocksRecordThatDoesNotCheckIsLeftOut)
         std::function<QByteArray()> record;
         const char* words;
     };
+    // The record without a rectangle, its last byte (the flags) replaced.
+    const auto withFlagsByte = [&](int flags) {
+        FF::PsdKeptBlocks b = sound;
+        b.hasRect = false;
+        QByteArray r = bytes(b);
+        r[r.size() - 1] = char(flags);
+        return r;
+    };
     const Case cases[] = {
         {"a layout of another number", [&] { QByteArray b = bytes(sound); b[0] = 2; return b; }, "layout is 2"},
         {"cut within a block", [&] { return bytes(sound).left(20); }, "ends within"},
@@ -584,15 +592,8 @@ TEST(NativeKeptRecords, ABlocksRecordThatDoesNotCheckIsLeftOut)
          [&] { FF::PsdKeptBlocks b = sound; b.hasRect = true; b.rect = Pelor::IRect(9, 9, 4, 4); return bytes(b); },
          "inverted"},
         {"a byte after the record", [&] { return bytes(sound) + QByteArray(1, '\0'); }, "1 byte follows"},
-        {"a flag of no meaning",
-         [&] {
-             FF::PsdKeptBlocks b = sound;
-             b.hasRect = false;
-             QByteArray r = bytes(b);
-             r[r.size() - 1] = char(8);
-             return r;
-         },
-         "flags byte is 8"},
+        {"a flag of no meaning", [&] { return withFlagsByte(16); }, "flags byte is 16"},
+        {"the record's flags told, not there", [&] { return withFlagsByte(8); }, "ends within its record's flags"},
         {"read without a name, keeping no name given",
          [&] {
              FF::PsdKeptBlocks b = sound;

@@ -5,8 +5,8 @@
 // the file, field by field and layer by layer. The native file read back
 // is our model of the file again.
 //
-// PELOR_PSD_FIELDS_DIR names a folder whose every .psd and .psb is taken in
-// place of the table (a run over a whole corpus).
+// PELOR_PSD_FIELDS_DIR names a folder whose every .psd and .psb (gzipped
+// or not) is taken in place of the table (a run over a whole corpus).
 
 #include "tests/fileformat/psd/PsdTestSupport.h"
 #include "tests/fileformat/svg/SvgDocumentSupport.h"
@@ -27,6 +27,7 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -108,7 +109,10 @@ const char* const kFiles[] = {
 // clamp past half a 16-bit step is told). A channel past the colour mode's
 // (the one the editor's animation documents give every frame) is not kept:
 // its id is listed under "extra", with the record's number (from 1, file
-// order), which the load's words must name.
+// order), which the load's words must name; and whether the record's flags
+// mark its pixel data irrelevant to the picture (0x10 with 0x8). After the
+// layers, "R" and the "lyid" id of every record, dividers too, in file
+// order (null for none).
 const char* const kFieldReader = R"(import io, json, hashlib, warnings, logging
 warnings.filterwarnings('ignore'); logging.disable(logging.CRITICAL)
 from psd_tools import PSDImage
@@ -199,36 +203,88 @@ def fields(p):
                 vm.path.write(path)
                 f['vmask'] = dict(invert=bool(vm.invert), unlinked=bool(vm.not_link), disabled=bool(vm.disable),
                                   paths=hashlib.md5(path.getvalue()).hexdigest())
+            f['irrelevant'] = bool(r.flags.photoshop_v5_later and r.flags.pixel_data_irrelevant)
             f['extra'] = sorted(cid for cid in raw if cid >= colours)
             f['record'] = next((k + 1 for k, q in enumerate(records) if q is r), 0)
             out.append(f)
             if l.is_group():
                 walk(l, depth + 1)
     walk(p, 0)
-    return out
+    ids = [int(q.tagged_blocks.get_data(Tag.LAYER_ID)) if q.tagged_blocks is not None and
+           Tag.LAYER_ID in q.tagged_blocks else None for q in records]
+    return out, ids
 for path in sys.argv[1:]:
-    for f in fields(PSDImage.open(path)):
+    out, ids = fields(PSDImage.open(path))
+    for f in out:
         print('L ' + json.dumps(f, sort_keys=True))
+    print('R ' + json.dumps(ids))
     print('E')
 )";
 
 using Reading = std::vector<QJsonObject>;
 
-// psd-tools' readings of the files, in one run; empty on failure.
-std::vector<Reading> psdToolsFields(const QStringList& paths)
+// psd-tools' readings of the files, in one run, and the "lyid" id of each
+// file's every record in file order (null for none); empty on failure.
+std::vector<Reading> psdToolsFields(const QStringList& paths, std::vector<QJsonArray>* recordIds)
 {
     QByteArray out;
     if (!runPsdPython(QString::fromLatin1(kFieldReader), paths, &out))
         return {};
     std::vector<Reading> files(1);
+    recordIds->clear();
     for (const QByteArray& line : out.split('\n')) {
         if (line == "E")
             files.emplace_back();
         else if (line.startsWith("L "))
             files.back().push_back(QJsonDocument::fromJson(line.mid(2)).object());
+        else if (line.startsWith("R "))
+            recordIds->push_back(QJsonDocument::fromJson(line.mid(2)).array());
     }
     files.pop_back();
-    return files.size() == size_t(paths.size()) ? files : std::vector<Reading>();
+    return files.size() == size_t(paths.size()) && recordIds->size() == files.size() ? files : std::vector<Reading>();
+}
+
+// The records' ids a save gives against those of the file, in file order:
+// each id read that no record before it has and that is not 0 as read;
+// any other a new one, none of the file's, and told as the layer's (a
+// record read without an id takes one silently); every id of the save
+// given once.
+QStringList idDifferences(const QJsonArray& file, const QJsonArray& save, const QStringList& told)
+{
+    const auto idOf = [](const QJsonValue& v) { return qint64(v.toDouble()); };
+    QStringList out;
+    std::map<qint64, int> saved;
+    for (const QJsonValue& v : save) {
+        if (v.isNull() || idOf(v) == 0)
+            out << QStringLiteral("a record of the save has no id");
+        else if (++saved[idOf(v)] == 2)
+            out << QStringLiteral("the save gives id %1 twice").arg(idOf(v));
+    }
+    if (file.size() != save.size())
+        return out << QStringLiteral("%1 records where the file has %2").arg(save.size()).arg(file.size());
+    std::set<qint64> read, taken;
+    for (const QJsonValue& v : file)
+        if (!v.isNull())
+            read.insert(idOf(v));
+    int renumbered = 0;
+    for (int k = 0; k < file.size(); ++k) {
+        const QJsonValue was = file[k];
+        const qint64 is = idOf(save[k]);
+        if (!was.isNull() && idOf(was) != 0 && taken.insert(idOf(was)).second) {
+            if (is != idOf(was))
+                out << QStringLiteral("record %1: id %2, was %3").arg(k + 1).arg(is).arg(idOf(was));
+            continue;
+        }
+        if (read.count(is))
+            out << QStringLiteral("record %1: renumbered as %2, an id of the file").arg(k + 1).arg(is);
+        renumbered += was.isNull() ? 0 : 1;
+    }
+    const auto words = told.filter(QRegularExpression(QStringLiteral(
+        "^layer '.*': its (group's closing record's )?id (\\d+ as read is another layer's too|as read is 0, "
+        "which is no id) \\(it is saved as \\d+\\)$")));
+    if (words.size() != renumbered)
+        out << QStringLiteral("%1 ids read are renumbered, the save tells %2").arg(renumbered).arg(words.size());
+    return out;
 }
 
 // Our model's fields of each layer, in psd-tools' order: depth, kind, name, group
@@ -466,6 +522,7 @@ QStringList saveDifferences(const Reading& file, const Reading& save, const QStr
         differs("mask", mask(f), mask(s));
         if (!drawn) {
             differs("kind", text(f[QStringLiteral("kind")]), text(s[QStringLiteral("kind")]));
+            differs("irrelevant", text(f[QStringLiteral("irrelevant")]), text(s[QStringLiteral("irrelevant")]));
             differs("bounds", text(f[QStringLiteral("bounds")]), text(s[QStringLiteral("bounds")]));
             differs("pixels", text(f[QStringLiteral("channels")]), text(s[QStringLiteral("channels")]));
         }
@@ -552,9 +609,16 @@ std::vector<std::pair<std::string, QByteArray>> filesToCompare()
             files.emplace_back(name, testDataBytes(name));
         return files;
     }
-    for (const QString& name : QDir(folder).entryList({QStringLiteral("*.psd"), QStringLiteral("*.psb")},
-                                                      QDir::Files, QDir::Name))
-        files.emplace_back(name.toStdString(), readAll(QDir(folder).filePath(name)));
+    for (const QString& name : QDir(folder).entryList({QStringLiteral("*.psd"), QStringLiteral("*.psb"),
+                                                       QStringLiteral("*.psd.gz"), QStringLiteral("*.psb.gz")},
+                                                      QDir::Files, QDir::Name)) {
+        QByteArray bytes = readAll(QDir(folder).filePath(name));
+        if (name.endsWith(QLatin1String(".gz"))) {
+            QByteArray inflated;
+            bytes = Pelor::Test::Vector::inflateAll(bytes, inflated, 16 + MAX_WBITS) ? inflated : QByteArray();
+        }
+        files.emplace_back(name.toStdString(), bytes);
+    }
     return files;
 }
 
@@ -566,8 +630,11 @@ std::vector<std::pair<std::string, QByteArray>> filesToCompare()
 // the same tree) then as PSD: psd-tools reads each save's layers as it
 // reads the file's, the Pascal name, the record's rectangle, the mask as it
 // applies on the page with its flags, densities and feathers, the vector
-// mask with its flags and paths, and the pixels of every channel too, but for what a save tells it wrote as drawn
-// here.
+// mask with its flags and paths, whether the pixel data are irrelevant to
+// the picture, and the pixels of every channel too, but for what a save
+// tells it wrote as drawn here; and every record's id as the file's where
+// the file gives it once and not 0, else a new one, told where the file
+// gave one.
 TEST(PsdLayerFields, EveryFieldOfALayerIsReadAndSavedAsPsdToolsReadsIt)
 {
     if (!havePsdTools())
@@ -620,7 +687,8 @@ TEST(PsdLayerFields, EveryFieldOfALayerIsReadAndSavedAsPsdToolsReadsIt)
         told.push_back(toldNative + toldThrough);
     }
     ASSERT_FALSE(names.empty());
-    const std::vector<Reading> readings = psdToolsFields(paths);
+    std::vector<QJsonArray> recordIds;
+    const std::vector<Reading> readings = psdToolsFields(paths, &recordIds);
     ASSERT_EQ(readings.size(), size_t(paths.size())) << "psd-tools failed";
     for (size_t k = 0; k < names.size(); ++k) {
         SCOPED_TRACE(names[k]);
@@ -630,10 +698,16 @@ TEST(PsdLayerFields, EveryFieldOfALayerIsReadAndSavedAsPsdToolsReadsIt)
                   "")
             << "the extra channels our read does not keep";
         const char* const saves[] = {"the PSD save", "the PSB save", "the native file saved as PSD"};
-        for (size_t n = 0; n < 3; ++n)
+        for (size_t n = 0; n < 3; ++n) {
             EXPECT_EQ(saveDifferences(file, readings[4 * k + 1 + n], told[3 * k + n]).join(QLatin1Char('\n')).toStdString(),
                       "")
                 << saves[n];
+            EXPECT_EQ(idDifferences(recordIds[4 * k], recordIds[4 * k + 1 + n], told[3 * k + n])
+                          .join(QLatin1Char('\n'))
+                          .toStdString(),
+                      "")
+                << saves[n] << ": the records' ids";
+        }
     }
 }
 

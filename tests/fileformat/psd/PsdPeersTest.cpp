@@ -329,23 +329,33 @@ TEST(PsdLayerBlocks, HaveEvenLengths)
 const char* const kLongLengthKeys[] = {"LMsk", "Lr16", "Lr32", "Layr", "Mt16", "Mt32", "Mtrn", "Alph", "FMsk", "lnk2", "FEid",
                                        "FXid", "PxSD", "lnk3", "lnkE", "pths", "extd", "extn", "FELS", "artd", "cinf"};
 
-// A 4 x 4 RGB file, PSD (1) or PSB (2), of one 2 x 2 layer whose Pascal name
-// is "P" and whose record ends in `blocks`, at 8 bits in the layer
-// information or, with `global` before them, at 16 bits in an "Lr16" block
-// after the global blocks `global`.
-QByteArray oneLayerFile(uint16_t version, const QByteArray& blocks, const QByteArray* global = nullptr)
+// A made record: its blocks and its flags byte.
+struct MadeRecord {
+    QByteArray blocks;
+    uint8_t flags = 8;
+};
+
+// A 4 x 4 RGB file, PSD (1) or PSB (2), of 2 x 2 layers whose Pascal names
+// are "P" and whose records (bottom first) end in their blocks, at 8 bits
+// in the layer information or, with `global` before them, at 16 bits in an
+// "Lr16" block after the global blocks `global`.
+QByteArray layersFile(uint16_t version, const std::vector<MadeRecord>& records, const QByteArray* global = nullptr)
 {
     const bool psb = version == 2;
     const int bytes = global ? 2 : 1;
     const auto length = [psb](Bytes& b, uint64_t n) -> Bytes& { return psb ? b.u64(n) : b.u32(uint32_t(n)); };
     Bytes info;
-    info.u16(1).u32(0).u32(0).u32(2).u32(2).u16(4);
-    for (int id = -1; id < 3; ++id)
-        length(info.u16(uint16_t(int16_t(id))), uint64_t(2 + 4 * bytes));
-    const QByteArray extra = Bytes().u32(0).u32(0).u8(1).text("P").u16(0).raw(blocks).data;
-    info.text("8BIMnorm").u8(255).u8(0).u8(8).u8(0).u32(uint32_t(extra.size())).raw(extra);
-    for (int id = -1; id < 3; ++id)
-        info.u16(0).zeros(4 * bytes);
+    info.u16(uint16_t(records.size()));
+    for (const MadeRecord& record : records) {
+        info.u32(0).u32(0).u32(2).u32(2).u16(4);
+        for (int id = -1; id < 3; ++id)
+            length(info.u16(uint16_t(int16_t(id))), uint64_t(2 + 4 * bytes));
+        const QByteArray extra = Bytes().u32(0).u32(0).u8(1).text("P").u16(0).raw(record.blocks).data;
+        info.text("8BIMnorm").u8(255).u8(0).u8(record.flags).u8(0).u32(uint32_t(extra.size())).raw(extra);
+    }
+    for (size_t k = 0; k < records.size(); ++k)
+        for (int id = -1; id < 3; ++id)
+            info.u16(0).zeros(4 * bytes);
     while (info.size() % 4)
         info.u8(0);
     Bytes section;
@@ -360,6 +370,12 @@ QByteArray oneLayerFile(uint16_t version, const QByteArray& blocks, const QByteA
     length(file, uint64_t(section.size())).raw(section.data);
     file.u16(0).zeros(3 * 16 * bytes);
     return file.data;
+}
+
+// The file of one such layer, of the flags 8.
+QByteArray oneLayerFile(uint16_t version, const QByteArray& blocks, const QByteArray* global = nullptr)
+{
+    return layersFile(version, {{blocks, 8}}, global);
 }
 
 // A tagged block of the signature and key whose length field is 64-bit or
@@ -1420,13 +1436,15 @@ TEST(PsdLayerBlocks, EverySettingsValueIsSavedAsRead)
 
 // A settings block of a fixed size the save writes as read, of another
 // size, is read as psd-tools reads it and told as damage: a longer one by
-// its first bytes (the sheet colour's 8, a switch's or version's 4, the
-// reference point's 16), a switch of two bytes by its first byte, and one
-// too short for its value without it. psd-tools reads the value of each
-// original and of each save (PSD and PSB): the saves read as the
-// original, a block of the format's size, and as none where the block was
-// too short for psd-tools too. (Before, every block of another size was
-// dropped at load without a word.)
+// its first bytes (the sheet colour's 8, a switch's, knockout's, locks',
+// id's or version's 4, the reference point's 16), a switch or knockout of
+// two bytes by its first byte, and one too short for its value without it.
+// psd-tools reads the value of each original and of each save (PSD and
+// PSB): the saves read as the original, a block of the format's size, and
+// as a layer without the block saves where the block was too short for
+// psd-tools too. (Before, every block of another size was dropped at load
+// without a word; the knockout, clipped-layers and locks blocks were read
+// from their first bytes without one.)
 TEST(PsdLayerBlocks, ASettingsBlockOfAnotherSizeIsReadAsPsdToolsReadsItAndTold)
 {
     if (!havePsdTools())
@@ -1451,6 +1469,10 @@ TEST(PsdLayerBlocks, ASettingsBlockOfAnotherSizeIsReadAsPsdToolsReadsItAndTold)
         {"sn2P", Bytes().u32(1).data, "switch"},
         {"vowv", Bytes().u32(1).data, "switch"},
         {"fxrp", Bytes().u64(xBits).u64(yBits).data, "reference point"},
+        {"knko", byteWord(2), "knockout"},
+        {"clbl", byteWord(1), "switch"},
+        {"lspf", Bytes().u32(0x4).data, "locks"},
+        {"lyid", Bytes().u32(77).data, "id"},
     };
     struct Row {
         std::string name;
@@ -1473,19 +1495,34 @@ TEST(PsdLayerBlocks, ASettingsBlockOfAnotherSizeIsReadAsPsdToolsReadsItAndTold)
         // sheet colour's word, half the version's; one double of the point.
         const int shortSize = qstrcmp(k.key, "fxrp") == 0 ? 8 : 2;
         rows.push_back({std::string(k.key) + " short", k.exact.left(shortSize),
-                        byteSwitch ? head + QStringLiteral("2 bytes is shorter than the 4 of its switch (it is read "
+                        byteSwitch ? head + QStringLiteral("2 bytes is shorter than the 4 of its %1 (it is read "
                                                            "from its first byte)")
+                                                .arg(QLatin1String(k.value))
                                    : head + QStringLiteral("%1 bytes is too short for its %2 (it is read without it)")
                                                 .arg(shortSize)
                                                 .arg(QLatin1String(k.value)),
                         byteSwitch});
         if (byteSwitch)
             rows.push_back({std::string(k.key) + " empty", QByteArray(),
-                            head + QStringLiteral("0 bytes is too short for its switch (it is read without it)"), false});
+                            head + QStringLiteral("0 bytes is too short for its %1 (it is read without it)")
+                                       .arg(QLatin1String(k.value)),
+                            false});
     }
     QTemporaryDir dir;
     QStringList paths;
     std::vector<QByteArray> saves; // each row's PSD and PSB saves
+    // The layer without the block, saved as PSD and PSB: what a block read
+    // without its value saves as (none, or the value a save always writes:
+    // no locks, a new id).
+    QStringList without;
+    {
+        const LoadedDocument loaded = loadDocument(oneLayerFile(1, QByteArray()), false);
+        ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+        NamedDocumentList list = documentList(loaded.document);
+        for (const uint16_t version : {uint16_t(1), uint16_t(2)})
+            without << writeTemp(dir, version == 2 ? "without.psb" : "without.psd",
+                                 saveDocument(loaded.document, CompositeDocuments(list), version, false));
+    }
     for (size_t k = 0; k < rows.size(); ++k) {
         const Row& row = rows[k];
         const char* key = row.name.c_str();
@@ -1533,20 +1570,21 @@ TEST(PsdLayerBlocks, ASettingsBlockOfAnotherSizeIsReadAsPsdToolsReadsItAndTold)
                                  QStringList args;
                                  for (size_t k = 0; k < rows.size(); ++k)
                                      args << QStringLiteral("key=") + QString::fromLatin1(rows[k].name.c_str(), 4)
-                                          << paths.mid(int(3 * k), 3);
+                                          << paths.mid(int(3 * k), 3) << without;
                                  return args;
                              }(),
                              &out));
     const QList<QByteArray> lines = out.trimmed().split('\n');
-    ASSERT_EQ(lines.size(), int(paths.size())) << out.toStdString();
+    ASSERT_EQ(lines.size(), int(paths.size() + 2 * rows.size())) << out.toStdString();
     for (size_t k = 0; k < rows.size(); ++k) {
         const Row& row = rows[k];
-        const std::string original = lines[int(3 * k)].toStdString();
+        const std::string original = lines[int(5 * k)].toStdString();
         for (int save = 1; save < 3; ++save) {
-            const std::string saved = lines[int(3 * k) + save].toStdString();
+            const std::string saved = lines[int(5 * k) + save].toStdString();
             const std::string what = row.name + (save == 2 ? ", PSB save" : ", PSD save");
             if (!row.kept) {
-                EXPECT_EQ(saved, "none") << what << " (the original: " << original << ")";
+                EXPECT_EQ(saved, lines[int(5 * k) + 2 + save].toStdString())
+                    << what << " (the original: " << original << ")";
                 continue;
             }
             // The value psd-tools reads from the original, in a block of the
@@ -1564,6 +1602,139 @@ TEST(PsdLayerBlocks, ASettingsBlockOfAnotherSizeIsReadAsPsdToolsReadsItAndTold)
         if (!row.kept) {
             EXPECT_TRUE(original == "error" || original == "none") << row.name << ": " << original;
         }
+    }
+}
+
+// A made file of the records, PSD and PSB, loaded as the converter loads
+// it and saved in its version directly and through the native format: for
+// each version the made file, then the two saves with their words.
+struct MadeSave {
+    std::string name;
+    QByteArray bytes;
+    QStringList told;
+};
+std::vector<MadeSave> madeSaves(const std::vector<MadeRecord>& records, const std::string& name)
+{
+    std::vector<MadeSave> out;
+    for (const uint16_t version : {uint16_t(1), uint16_t(2)}) {
+        const std::string made = name + (version == 2 ? ", PSB" : ", PSD");
+        const QByteArray original = layersFile(version, records);
+        const LoadedDocument loaded = loadDocument(original, false);
+        EXPECT_TRUE(loaded.ok) << made << ": " << loaded.error.toStdString();
+        out.push_back({made + ", the original", original, {}});
+        for (const bool native : {false, true}) {
+            const DocumentData::ptr_t document =
+                !loaded.ok ? DocumentData::ptr_t() : native ? throughNative(loaded.document) : loaded.document;
+            MadeSave save{made + (native ? " through the native format" : " saved"), QByteArray(), {}};
+            if (document) {
+                NamedDocumentList list = documentList(document);
+                save.bytes = saveDocument(document, CompositeDocuments(list), version, false, false, false, &save.told);
+            }
+            EXPECT_FALSE(save.bytes.isEmpty()) << save.name;
+            out.push_back(save);
+        }
+    }
+    return out;
+}
+
+// psd-tools' reading of the saves' records, a line a save: `value` (python
+// of the record `r`) of each record, space-separated.
+QList<QByteArray> recordValues(const std::vector<MadeSave>& saves, const QString& value)
+{
+    QTemporaryDir dir;
+    QStringList paths;
+    for (const MadeSave& save : saves)
+        paths << writeTemp(dir, qPrintable(QString::number(paths.size()) + ".psd"), save.bytes);
+    QByteArray out;
+    EXPECT_TRUE(runPsdPython(QStringLiteral("from psd_tools.psd import PSD\n"
+                                            "for path in sys.argv[1:]:\n"
+                                            "    with open(path, 'rb') as f:\n"
+                                            "        records = PSD.read(f).layer_and_mask_information.layer_info"
+                                            ".layer_records\n"
+                                            "    print(' '.join(str(%1) for r in records))\n")
+                                 .arg(value),
+                             paths, &out));
+    const QList<QByteArray> lines = out.trimmed().split('\n');
+    EXPECT_EQ(lines.size(), paths.size()) << out.toStdString();
+    return lines.size() == paths.size() ? lines : QList<QByteArray>();
+}
+
+// The records' ids ("lyid") go out of the PSD, PSB and native-then-PSD
+// saves as read where each is given once and is not 0; a record of an id
+// another record before it has, of 0, or of none takes a new one past the
+// largest read, which the save tells but for a record read without one.
+// psd-tools reads the saves' ids. (Before, every save numbered the records
+// 1, 2, ... whatever ids they were read with.)
+TEST(PsdLayerBlocks, RecordIdsGoOutAsReadUnlessTheyCollideOrAreZero)
+{
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to read the saves";
+    const int64_t none = -1;
+    struct Row {
+        const char* name;
+        std::vector<int64_t> read;  // bottom first; -1 without the block
+        std::vector<int64_t> saved; // as psd-tools reads the saves
+        QStringList told;           // the save's words of the ids
+    };
+    const QString collision = QStringLiteral("layer 'P': its id %1 as read is another layer's too (it is saved as %2)");
+    const QString zero = QStringLiteral("layer 'P': its id as read is 0, which is no id (it is saved as %1)");
+    const std::vector<Row> rows = {
+        {"unique, out of order", {6, 4, 9}, {6, 4, 9}, {}},
+        {"one id twice", {5, 5, 7}, {5, 8, 7}, {collision.arg(5).arg(8)}},
+        {"one id three times", {3, 3, 3}, {3, 4, 5}, {collision.arg(3).arg(4), collision.arg(3).arg(5)}},
+        {"zero", {0, 3}, {4, 3}, {zero.arg(4)}},
+        {"none", {none, 12}, {13, 12}, {}},
+        {"none at all", {none, none}, {1, 2}, {}},
+        {"the largest id twice", {0xFFFFFFFF, 0xFFFFFFFF, 2}, {0xFFFFFFFF, 1, 2},
+         {collision.arg(0xFFFFFFFFu).arg(1)}},
+    };
+    for (const Row& row : rows) {
+        std::vector<MadeRecord> records;
+        QStringList read, saved;
+        for (const int64_t id : row.read) {
+            records.push_back({id < 0 ? QByteArray() : Bytes().text("8BIMlyid").u32(4).u32(uint32_t(id)).data, 8});
+            read << (id < 0 ? QStringLiteral("-") : QString::number(id));
+        }
+        for (const int64_t id : row.saved)
+            saved << QString::number(id);
+        const std::vector<MadeSave> saves = madeSaves(records, row.name);
+        const QList<QByteArray> lines =
+            recordValues(saves, QStringLiteral("int(r.tagged_blocks.get_data(b'lyid')) if b'lyid' in r.tagged_blocks "
+                                               "else '-'"));
+        ASSERT_EQ(lines.size(), int(saves.size()));
+        for (size_t k = 0; k < saves.size(); ++k) {
+            EXPECT_EQ(lines[int(k)].toStdString(), (k % 3 == 0 ? read : saved).join(' ').toStdString())
+                << saves[k].name;
+            EXPECT_EQ(saves[k].told.filter(QStringLiteral(" as read is ")).join('\n').toStdString(),
+                      k % 3 == 0 ? std::string() : row.told.join('\n').toStdString())
+                << saves[k].name;
+        }
+    }
+}
+
+// An adjustment layer's record flags go out of the PSD, PSB and
+// native-then-PSD saves as read: its pixel data marked irrelevant to the
+// picture (0x10 with 0x8) or not, beside the visibility bit the layer
+// gives; psd-tools reads each save's flags as the original's. (Before,
+// every save marked an adjustment's pixel data irrelevant, 24.)
+TEST(PsdLayerBlocks, AnAdjustmentsRecordFlagsGoOutAsRead)
+{
+    if (!havePsdTools())
+        GTEST_SKIP() << "psd-tools (python3-psd-tools) is needed to read the saves";
+    for (const uint8_t flags : {uint8_t(24), uint8_t(26), uint8_t(8), uint8_t(10), uint8_t(0), uint8_t(16)}) {
+        // An invert adjustment over a pixel layer.
+        const std::vector<MadeRecord> records = {{QByteArray(), 8}, {Bytes().text("8BIMnvrt").u32(0).data, flags}};
+        const LoadedDocument loaded = loadDocument(layersFile(1, records), false);
+        ASSERT_TRUE(loaded.ok) << loaded.error.toStdString();
+        ASSERT_EQ(loaded.document->Root()->Children().size(), 2u);
+        ASSERT_EQ(loaded.document->Root()->Children().front()->Kind(), Layer::AdjustKind);
+        const std::vector<MadeSave> saves = madeSaves(records, "flags " + std::to_string(flags));
+        const QList<QByteArray> lines =
+            recordValues(saves, QStringLiteral("int(r.flags.photoshop_v5_later) * 8 + "
+                                               "int(r.flags.pixel_data_irrelevant) * 16 + int(not r.flags.visible) * 2"));
+        ASSERT_EQ(lines.size(), int(saves.size()));
+        for (size_t k = 0; k < saves.size(); ++k)
+            EXPECT_EQ(lines[int(k)].toStdString(), lines[int(k - k % 3)].toStdString()) << saves[k].name;
     }
 }
 

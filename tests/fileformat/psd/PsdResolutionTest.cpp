@@ -139,16 +139,20 @@ void expectJudgesRead(const QStringList& paths, const std::vector<std::string>& 
 } // namespace
 
 // Every combination of the unit fields read from the PSB and the PSD goes
-// out of each save as read: psd-tools reads the six fields back, exiftool
-// the two resolution units. Before, every save wrote 3 (points) as both
-// display units and the horizontal unit as the vertical one, so a file the
-// editor showed in centimetres or inches came back in points.
+// out of each save as read, 0 too: psd-tools reads the six fields back,
+// exiftool the two resolution units. Before, every save wrote 3 (points)
+// as both display units and the horizontal unit as the vertical one, so a
+// file the editor showed in centimetres or inches came back in points; and
+// a unit of 0 went out as the unit of the document's resolution.
 TEST(PsdResolution, EveryUnitFieldReadGoesOutOfEverySave)
 {
     if (!haveJudges())
         GTEST_SKIP() << "psd-tools and exiftool are needed";
-    const Units combinations[] = {{1, 1, 1, 1}, {2, 2, 2, 2}, {1, 3, 1, 3}, {2, 4, 2, 5},
-                                  {1, 5, 1, 4}, {1, 2, 2, 1}, {2, 1, 1, 3}, {1, 1, 2, 2}};
+    // A unit of 0 (none the format names; a read takes a horizontal one
+    // for per centimetre) goes out as read too.
+    const Units combinations[] = {{1, 1, 1, 1}, {2, 2, 2, 2}, {1, 3, 1, 3}, {2, 4, 2, 5}, {1, 5, 1, 4},
+                                  {1, 2, 2, 1}, {2, 1, 1, 3}, {1, 1, 2, 2}, {0, 0, 0, 0}, {0, 1, 0, 1},
+                                  {1, 0, 1, 0}, {2, 0, 0, 5}, {0, 3, 1, 0}, {1, 1, 0, 2}};
     const uint32_t fixed300 = 300u << 16;
     QTemporaryDir dir;
     QStringList paths;
