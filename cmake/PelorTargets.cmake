@@ -202,11 +202,25 @@ function(pelor_add_test name)
     # must not depend on the machine the suite runs on. Not in the sanitizer
     # builds, whose programs run several times slower (their main run takes
     # the processors WORKERS names).
+    # The suites PELOR_RERUN_OWN_BOUND names for the program fix their own
+    # worker bound, at most the main run's pool, in every case: at 14 and 64
+    # processors they run the same bounds, so the same work, as there, and
+    # those two reruns leave them out; the one-processor rerun, where every
+    # bound is 1, runs them.
     if("concurrency" IN_LIST labels AND NOT PELOR_SANITIZE)
+      set(own_bound)
+      foreach(entry IN LISTS PELOR_RERUN_OWN_BOUND)
+        if(entry MATCHES "^${name}=(.+)$")
+          set(own_bound "${CMAKE_MATCH_1}")
+        endif()
+      endforeach()
       foreach(count 1 14 64)
         add_test(NAME ${name}.cpus${count} COMMAND ${name})
-        set_tests_properties(${name}.cpus${count} PROPERTIES LABELS processors
-          ENVIRONMENT "LD_PRELOAD=$<TARGET_FILE:pelor_processor_count>;PELOR_TEST_PROCESSORS=${count}")
+        set(rerun_environment "LD_PRELOAD=$<TARGET_FILE:pelor_processor_count>;PELOR_TEST_PROCESSORS=${count}")
+        if(own_bound AND count GREATER 1)
+          list(APPEND rerun_environment "GTEST_FILTER=-${own_bound}")
+        endif()
+        set_tests_properties(${name}.cpus${count} PROPERTIES LABELS processors ENVIRONMENT "${rerun_environment}")
       endforeach()
     endif()
   else()

@@ -8,6 +8,10 @@
 // whose samples mislead, within a few per cent of the level's) at the
 // levels 3 to 9 and the level's stream at the others; the sink sees writes of at most the block size; a failing sink or
 // a drop while pieces deflate on the pool leaves the next stream whole.
+//
+// Every case sets its own worker bound (a WorkerLimit of at most 8): the
+// reruns as on machines of 14 and 64 processors, which would run the same
+// bounds, leave this suite out (PELOR_RERUN_OWN_BOUND in tests/CMakeLists.txt).
 
 #include "fileformat/codecs/DeflateStream.h"
 

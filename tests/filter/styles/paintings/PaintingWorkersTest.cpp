@@ -8,7 +8,10 @@
 // the cat of the test data), whose strokes overlap as on real work. The
 // counts run as such on any machine (the program's run starts 13 workers,
 // tests/common/WorkerCounts.h). Also run under the thread sanitizer and as
-// on machines with 1, 14 and 64 hardware threads.
+// on a machine of one hardware thread (every bound then 1); the reruns as on
+// machines of 14 and 64, which give every count here the bound it has in
+// the program's run, leave the comparisons out (PELOR_RERUN_OWN_BOUND in
+// tests/CMakeLists.txt).
 
 #include "filter/styles/common/StyleJobs.h"
 #include "filter/styles/linocut/LinotypeFilter.h"
