@@ -48,6 +48,7 @@ inline int writeWithFileSizeLimit(rlim_t limit, const std::function<bool()>& wri
     return answer;
 }
 
+// The file's bytes' SHA-256, empty when there is no file.
 inline QByteArray fileChecksum(const QString& path)
 {
     QFile file(path);
@@ -56,6 +57,12 @@ inline QByteArray fileChecksum(const QString& path)
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(&file);
     return hash.result().toHex();
+}
+
+// What the folder holds, hidden entries too, by name.
+inline QStringList folderEntries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
 }
 
 // `write` saves to the path it is given; `folder` is an empty folder of the
@@ -81,11 +88,11 @@ inline void expectFullDiskWritesFailWhole(const QString& folder, const QString& 
                 ASSERT_EQ(file.write(old), old.size());
             }
             const QByteArray before = fileChecksum(path);
-            const QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+            const QStringList entries = folderEntries(folder);
             EXPECT_EQ(writeWithFileSizeLimit(rlim_t(limit), [&] { return write(path); }), 0)
                 << "1: told as written, -1: the writer threw";
             EXPECT_EQ(fileChecksum(path), before);
-            EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), entries);
+            EXPECT_EQ(folderEntries(folder), entries);
         }
     }
     QFile::remove(path);

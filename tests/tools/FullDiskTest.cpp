@@ -8,10 +8,10 @@
 // that was there unchanged.
 
 #include "tests/common/ChildProcess.h"
+#include "tests/common/FullDiskWrites.h"
 #include "tests/common/TestSupport.h"
 #include "tools/convert/ConvertFormats.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -149,21 +149,8 @@ TEST(FullDisk, EmulatorKeepsTheParametersAndTheResultItCannotWrite)
     }
 }
 
-// The file's bytes' SHA-256, empty when there is no file.
-QByteArray checksum(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return hash.result().toHex();
-}
-
-QStringList folderEntries(const QString& folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
-}
+using Pelor::Test::fileChecksum;
+using Pelor::Test::folderEntries;
 
 TEST(FullDisk, EveryConverterWriterFailsWholeAndKeepsTheOldFile)
 {
@@ -199,7 +186,7 @@ TEST(FullDisk, EveryConverterWriterFailsWholeAndKeepsTheOldFile)
                     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
                     ASSERT_EQ(file.write(old), old.size());
                 }
-                const QByteArray before = checksum(out);
+                const QByteArray before = fileChecksum(out);
                 const QStringList entries = folderEntries(runs);
                 const Pelor::Test::ChildRun ran = Pelor::Test::runChild(
                     QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("trap '' XFSZ; exec prlimit --fsize=%1 \"$0\" \"$@\"").arg(limit),
@@ -209,7 +196,7 @@ TEST(FullDisk, EveryConverterWriterFailsWholeAndKeepsTheOldFile)
                 EXPECT_EQ(ran.exitCode, 1) << errors;
                 EXPECT_NE(errors.find(out.toStdString() + ": "), std::string::npos) << errors;
                 EXPECT_NE(errors.find("File too large"), std::string::npos) << errors;
-                EXPECT_EQ(checksum(out), before);
+                EXPECT_EQ(fileChecksum(out), before);
                 EXPECT_EQ(folderEntries(runs), entries);
             }
         }
