@@ -191,7 +191,14 @@ int64_t WriteAlphaChannelRecord(PelorFileStruct& structure, const Selection* cha
     if (!channel)
         return 0;
     int64_t bytes = WriteUtf16String(structure, channel->Name());
-    bytes += structure.WriteU32(channel->Flags());
+    // The stored bit as the channel holds it; its caches (the bounds and the
+    // mask's fitting) go out as to be found again, whatever they were when
+    // the document was saved: a reader takes the stored bit alone, and a
+    // document read and saved again is the same bytes (a channel whose
+    // mask, read empty, was dropped went out with caches that the read of
+    // the save did not give it).
+    bytes += structure.WriteU32((channel->Flags() & Selection::StoredFlag) | Selection::BoundsStale |
+                                Selection::NeedsFitting);
     bytes += structure.WriteU32(uint32_t(floorToInt(channel->Offset().x)));
     bytes += structure.WriteU32(uint32_t(floorToInt(channel->Offset().y)));
     const IRect bounds = storedBounds(*channel);

@@ -173,6 +173,10 @@ TEST(ResaveRoundTrip, FilesWhoseSavesOnceDifferedSaveTheSameBytesTwice)
         // between two places at every read. They are placed by the paths'
         // own bounds where the combination's do not hold under the move.
         {"tests/fuzz/tools/corpus/fuzz_resave/psd-combined-vector-mask-that-moves-its-bounds", -1},
+        // A native alpha channel whose mask reads as 0 x 0 pixels: dropped,
+        // it left the channel's caches marked as a mask's, which its record
+        // wrote and the read of the save did not give.
+        {"tests/fuzz/tools/corpus/fuzz_resave/pelor-alpha-channel-of-an-empty-mask", -1},
     };
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());

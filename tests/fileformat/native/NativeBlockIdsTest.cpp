@@ -27,6 +27,7 @@
 #include "document/layers/TextLayer.h"
 #include "document/layers/TextOnPathLayer.h"
 #include "document/workspace/DocumentComposite.h"
+#include "tests/common/SaveTimes.h"
 #include "tests/common/TestSupport.h"
 #include "tests/fileformat/psd/PsdTestSupport.h"
 
@@ -666,6 +667,62 @@ TEST(NativeBlockIds, EveryChannelOfPixelsOutsidePlanesLeavesOutAChannelOfUserEle
                 ASSERT_TRUE(reread.ok) << reread.error.toStdString();
                 EXPECT_TRUE(reread.warnings.isEmpty()) << joined(reread.warnings);
             }
+    }
+}
+
+
+// An alpha channel's record through a read and a save, its caches in every
+// state a document gives them (a mask, none, its bounds found, its offset
+// moved, the stored bit on and off) and its mask read empty: the save of
+// the read is the bytes of the save it read (the record's flags took the
+// caches of the moment, and a mask read as 0 x 0 pixels, dropped, left
+// caches that the read of the save did not give; found by fuzzing the
+// round trip).
+TEST(NativeBlockIds, AnAlphaChannelsRecordIsItsOwnBytesFromTheFirstRead)
+{
+    app();
+    const ISize size(64, 48);
+    const PixelPlane::ptr_t pixels = patternPlane(0x201C, -1, size, 3);
+    for (int row = 0; row < 6; ++row) {
+        SCOPED_TRACE("row " + std::to_string(row));
+        DocumentData::ptr_t document(new DocumentData());
+        document->SetSize(size);
+        document->SetChannels(0x201C);
+        Selection::ptr_t alpha(new Selection());
+        alpha->SetName(QStringLiteral("Alpha"));
+        if (row != 1)
+            alpha->SetMask(DataChannel::shared_ptr_t(new DataChannel(patternChannel(size, -1, 44))));
+        if (row == 2)
+            alpha->GetBounds();
+        if (row == 3)
+            alpha->SetOffset(IPoint(3, -2));
+        if (row == 4)
+            alpha->SetStoredFlag(1);
+        document->AddChannel(alpha, 0, 2);
+        NamedDocumentList list;
+        list.documents.push_back({document, QString()});
+        list.current = 0;
+        QByteArray file = saveDocuments(list, *pixels, 2, false);
+        if (row == 5) {
+            // The mask's channel block of 0 x 0 pixels.
+            BlockTree tree = blockTree(file);
+            BlockTree* block = tree.find(0x800017)->find(0x80000e);
+            ASSERT_TRUE(block);
+            BlockTree record = blockTree(block->header);
+            BlockTree* c = record.find(25);
+            ASSERT_TRUE(c);
+            c->header.replace(0, 8, QByteArray(8, '\0'));
+            block->header = record.bytes();
+            file = tree.bytes();
+        }
+        const QByteArray first = saveDocuments(loadDocuments(file), *pixels, 2, false);
+        const QByteArray second = saveDocuments(loadDocuments(first), *pixels, 2, false);
+        EXPECT_TRUE(Pelor::Test::withoutSaveTimes(first) == Pelor::Test::withoutSaveTimes(second));
+        const LoadReport read = loadReporting(first);
+        ASSERT_TRUE(read.ok) << read.error.toStdString();
+        ASSERT_EQ(read.document->AlphaChannels().size(), 1u);
+        EXPECT_EQ(read.document->AlphaChannels()[0]->StoredFlagSet(), row == 4);
+        EXPECT_EQ(!read.document->AlphaChannels()[0]->GetMask(), row == 1 || row == 5);
     }
 }
 
