@@ -51,6 +51,7 @@ namespace {
 
 using namespace Pelor::Test::Native;
 using Pelor::DPoint;
+using Pelor::IPoint;
 using Pelor::ISize;
 using namespace Pelor::Document;
 
