@@ -513,7 +513,11 @@ void PsdLayerVisitor::FillRecord(PsdLayerRecord& record, Layer& layer, Pixels pi
     const IPoint offset(floorToInt(layer.Offset().x), floorToInt(layer.Offset().y));
     const DataStorage::PixelPlane::ptr_t& shown = layer.GetPlane();
     const IRect own = pixels == Pixels::WholePlane && shown ? shown->rect() : layer.GetBounds();
-    record.bounds = IRect(own.left + offset.x, own.top + offset.y, own.right + offset.x, own.bottom + offset.y);
+    // A layer of no pixels goes out of no place (0, 0, 0, 0), as the readers
+    // give such a record back: at its offset, a save of the read of the save
+    // wrote it at (0, 0).
+    if (!own.isEmpty())
+        record.bounds = IRect(own.left + offset.x, own.top + offset.y, own.right + offset.x, own.bottom + offset.y);
     record.offset = offset;
     record.position = layer.Offset();
     if (std::find(activeLayerIds.begin(), activeLayerIds.end(), layer.Id()) != activeLayerIds.end()) {

@@ -177,6 +177,10 @@ TEST(ResaveRoundTrip, FilesWhoseSavesOnceDifferedSaveTheSameBytesTwice)
         // it left the channel's caches marked as a mask's, which its record
         // wrote and the read of the save did not give.
         {"tests/fuzz/tools/corpus/fuzz_resave/pelor-alpha-channel-of-an-empty-mask", -1},
+        // A shape layer whose damaged record leaves it no pixels, at an
+        // offset: its record went out at the offset, an empty rectangle the
+        // read of the save took for one at (0, 0).
+        {"tests/fuzz/tools/corpus/fuzz_resave/psd-empty-layer-at-an-offset", -1},
     };
     QTemporaryDir work;
     ASSERT_TRUE(work.isValid());
