@@ -454,18 +454,23 @@ PsdLayerVisitor::PsdLayerVisitor(const DocumentData& document, bool keepEditable
         }
         int64_t pixels = 0;
     } contents;
-    // New records' ids come past every id the layers were read with.
+    // The ids the layers were read with; new records' ids come past them.
     struct ReadIds : LayerVisitor {
-        ReadIds() : LayerVisitor(true, true) {}
+        explicit ReadIds(std::map<const Layer*, std::array<int64_t, 2>>& ids) : LayerVisitor(true, true), ids(ids) {}
         void VisitGroup(LayerGroup& group) override
         {
             if (group.Id() != 0)
-                for (const bool divider : {false, true})
-                    largest = std::max(largest, readRecordId(group, divider));
+                take(group, {readRecordId(group, false), readRecordId(group, true)});
         }
-        void VisitLayer(Layer& layer) override { largest = std::max(largest, readRecordId(layer, false)); }
+        void VisitLayer(Layer& layer) override { take(layer, {readRecordId(layer, false), -1}); }
+        void take(const Layer& layer, const std::array<int64_t, 2>& read)
+        {
+            ids[&layer] = read;
+            largest = std::max({largest, read[0], read[1]});
+        }
+        std::map<const Layer*, std::array<int64_t, 2>>& ids;
         int64_t largest = 0;
-    } ids;
+    } ids(readIds);
     if (document.Root()) {
         document.Root()->Accept(contents);
         document.Root()->Accept(ids);
@@ -483,7 +488,8 @@ void PsdLayerVisitor::keptRecordFlags(PsdLayerRecord& record)
 
 uint32_t PsdLayerVisitor::RecordId(const Layer& layer, bool divider)
 {
-    const int64_t read = readRecordId(layer, divider);
+    const auto found = readIds.find(&layer);
+    const int64_t read = found != readIds.end() ? found->second[divider ? 1 : 0] : readRecordId(layer, divider);
     if (read > 0 && recordIds.insert(uint32_t(read)).second)
         return uint32_t(read);
     // Past the largest id 0 follows, which is no id.

@@ -33,6 +33,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <array>
+#include <map>
 #include <set>
 #include <vector>
 
@@ -123,6 +125,9 @@ private:
     int64_t keptRectPixels = 0;
     // The ids the save's records have.
     std::set<uint32_t> recordIds;
+    // The "lyid" ids each layer's record and its group's divider were read
+    // with (-1 for none), read once from the layers' kept blocks.
+    std::map<const Layer*, std::array<int64_t, 2>> readIds;
 };
 
 // The pixel channels of a record from the part of the plane in the
